@@ -168,6 +168,8 @@ class Display final : public platform::InputSink {
   // One character cell at the text cursor, in the foreground colour.
   void draw_cell(unsigned char ch);
   void print_item(std::string_view text, Ending ending);
+  // Holds the program inside the step check while a pause is in force.
+  void hold_pause();
 
   platform::Platform& platform_;
   bool active_ = false;

@@ -1,0 +1,47 @@
+#include "display/keyboard.h"
+
+#include <utility>
+
+namespace display {
+
+using Kind = platform::KeyEvent::Kind;
+
+void Keyboard::deliver(const platform::KeyEvent& event) {
+  if (paused_) {
+    // While paused only a key that produces something, or the break key,
+    // ends the pause; it is taken away either way.
+    if (event.kind == Kind::Key || event.kind == Kind::Break) paused_ = false;
+    return;
+  }
+  switch (event.kind) {
+    case Kind::Pause:
+      pause_requested_ = true;
+      return;
+    case Kind::Break:
+    case Kind::Shift:
+      return;
+    case Kind::Key:
+    case Kind::Lock:
+      if (event.key.empty() || count_ == kCapacity) return;
+      queue_[(head_ + count_) % kCapacity] = event.key;
+      ++count_;
+      return;
+  }
+}
+
+bool Keyboard::take(platform::KeyString& key) {
+  if (count_ == 0) return false;
+  key = std::move(queue_[head_]);
+  head_ = (head_ + 1) % kCapacity;
+  --count_;
+  return true;
+}
+
+void Keyboard::begin_pause() {
+  pause_requested_ = false;
+  paused_ = true;
+}
+
+void Keyboard::reset() { *this = Keyboard{}; }
+
+}  // namespace display
