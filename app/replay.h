@@ -24,6 +24,8 @@ using ReadObserver = std::function<void(const display::Display&, flow::ScreenId)
 
 // Runs the script. `shot:PATH` tokens write screenshots as they are reached.
 // Throws replay::ScriptError (key_script.h) for a bad token, before anything runs.
-Outcome run(std::string_view script, const ReadObserver& on_read = {});
+// `observer` is handed to the game as it is (battle passes, screen entries).
+Outcome run(std::string_view script, const ReadObserver& on_read = {},
+            const flow::Observer& observer = {});
 
 }  // namespace replay
