@@ -7,10 +7,14 @@ namespace display {
 using Kind = platform::KeyEvent::Kind;
 
 void Keyboard::deliver(const platform::KeyEvent& event) {
-  if (paused_) {
-    // While paused only a key that produces something, or the break key,
-    // ends the pause; it is taken away either way.
-    if (event.kind == Kind::Key || event.kind == Kind::Break) paused_ = false;
+  if (paused_ || pause_requested_) {
+    // Once the pause key is down, an ordinary key or the break key ends the
+    // pause (even before the program has reached its step check); it is
+    // taken away, as is everything else typed meanwhile. Shift and Ctrl pass.
+    if (event.kind == Kind::Key || event.kind == Kind::Break) {
+      paused_ = false;
+      pause_requested_ = false;
+    }
     return;
   }
   switch (event.kind) {
