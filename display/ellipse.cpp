@@ -1,0 +1,90 @@
+// The ellipse outline: a midpoint circle with one axis scaled by the aspect.
+#include <cmath>
+#include <cstdint>
+
+#include "display/display.h"
+
+namespace display {
+
+namespace {
+
+// Nearest whole number, halves to the even neighbour, whatever the
+// floating-point rounding mode.
+double round_half_even(double v) {
+  const double below = std::floor(v);
+  const double rest = v - below;
+  if (rest < 0.5) return below;
+  if (rest > 0.5) return below + 1.0;
+  return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
+}
+
+// The default aspect, 187/256: the screen's pixels are taller than wide.
+constexpr std::int64_t kDefaultAspectFactor = 187;
+
+}  // namespace
+
+void Display::ellipse(int cx, int cy, float radius, std::optional<int> colour,
+                      std::optional<float> aspect) {
+  require_graphics();
+  const std::int16_t x0 = coordinate(cx);
+  const std::int16_t y0 = coordinate(cy);
+  const std::uint8_t c = colour_argument(colour);
+
+  if (std::isnan(radius)) fail(kIllegalFunctionCall);
+  const double rounded = round_half_even(static_cast<double>(radius));
+  if (rounded < 0.0) fail(kIllegalFunctionCall);
+  if (rounded >= 32768.0) fail(kOverflow);
+  const auto r = static_cast<std::int64_t>(rounded);
+
+  // f / 256 scales the vertical axis (flat) or the horizontal one (tall).
+  std::int64_t f = kDefaultAspectFactor;
+  bool tall = false;
+  if (aspect) {
+    const double a = static_cast<double>(*aspect);
+    if (std::isnan(a) || a < 0.0) fail(kIllegalFunctionCall);
+    if (a <= 1.0) {
+      f = static_cast<std::int64_t>(round_half_even(256.0 * a));
+    } else {
+      f = static_cast<std::int64_t>(round_half_even(256.0 / a));
+      tall = true;
+    }
+  }
+
+  select_colour(c);
+  set_cursor(x0, y0);
+
+  const auto sc = [f](std::int64_t v) { return (f * v + 128) / 256; };
+  std::uint8_t* const base = pixels_.data();
+  const auto put = [base, c](std::int64_t px, std::int64_t py) {
+    if (on_screen(static_cast<long>(px), static_cast<long>(py))) base[py * kWidth + px] = c;
+  };
+  const auto put_four = [&put, x0, y0](std::int64_t dx, std::int64_t dy) {
+    put(x0 + dx, y0 + dy);
+    put(x0 - dx, y0 + dy);
+    put(x0 + dx, y0 - dy);
+    put(x0 - dx, y0 - dy);
+  };
+
+  std::int64_t x = 0;
+  std::int64_t y = r;
+  std::int64_t d = 1 - r;
+  for (;;) {
+    if (tall) {
+      put_four(sc(y), x);
+      put_four(sc(x), y);
+    } else {
+      put_four(x, sc(y));
+      put_four(y, sc(x));
+    }
+    if (x >= y) break;
+    if (d < 0) {
+      d += 2 * x + 3;
+    } else {
+      d += 2 * (x - y) + 5;
+      --y;
+    }
+    ++x;
+  }
+}
+
+}  // namespace display

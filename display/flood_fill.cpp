@@ -1,0 +1,189 @@
+// The flood fill: runs of non-border pixels, row by row, driven by a
+// first-in first-out queue of rows still to search.
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "display/display.h"
+
+namespace display {
+
+namespace {
+
+constexpr int kLastColumn = kWidth - 1;
+
+// The row next to row `y` (above when !down, below when down), to be
+// searched from column p over n columns.
+struct FillEntry {
+  std::uint16_t p;
+  std::uint16_t y;
+  std::uint16_t n;
+  bool down;
+};
+
+// What a right scan found: the run q..e, the budget it has left after the
+// border pixels it skipped, and the column the next scan starts from.
+struct RightRun {
+  bool found;
+  int q;
+  int length;
+  int budget_left;
+  int end;
+  bool changed;
+};
+
+struct LeftRun {
+  int l;
+  int length;
+  bool changed;
+};
+
+// True when any of the n pixels from p differs from `value`; a word at a
+// time, since whole-screen fills compare every pixel once.
+bool any_differs(const std::uint8_t* p, std::size_t n, std::uint8_t value) {
+  const std::uint64_t pattern = 0x0101010101010101ULL * value;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + i, sizeof word);
+    if (word != pattern) return true;
+  }
+  for (; i < n; ++i) {
+    if (p[i] != value) return true;
+  }
+  return false;
+}
+
+class Filler {
+ public:
+  Filler(std::uint8_t* pixels, std::uint8_t fill, std::uint8_t border)
+      : pixels_(pixels), fill_(fill), border_(border) {}
+
+  void run(int x0, int y0) {
+    std::uint8_t* const row = row_at(y0);
+    const RightRun right = right_scan(row, x0, 1);
+    if (!right.found) return;  // the seed is a border pixel
+    const LeftRun left = left_scan(row, x0);
+    const int n = left.length + right.length;
+    // The rows on both sides of the seed's run are searched whether or not
+    // the run itself changed.
+    push(left.l, y0, n, true);
+    process(FillEntry{static_cast<std::uint16_t>(left.l), static_cast<std::uint16_t>(y0),
+                      static_cast<std::uint16_t>(n), false});
+    while (count_ != 0) {
+      const FillEntry entry = queue_[head_];
+      head_ = (head_ + 1) % queue_.size();
+      --count_;
+      process(entry);
+    }
+  }
+
+ private:
+  std::uint8_t* row_at(int y) const { return pixels_ + static_cast<std::ptrdiff_t>(y) * kWidth; }
+
+  // Gives the run its fill colour unless it has it throughout already.
+  bool paint(std::uint8_t* row, int from, int length) const {
+    const auto n = static_cast<std::size_t>(length);
+    if (!any_differs(row + from, n, fill_)) return false;
+    std::memset(row + from, fill_, n);
+    return true;
+  }
+
+  // Skips at most `budget` border pixels from x, then takes the run of
+  // non-border pixels that follows.
+  RightRun right_scan(std::uint8_t* row, int x, int budget) const {
+    const int start = x;
+    int looked = 0;
+    while (row[x] == border_) {
+      ++looked;
+      if (x == kLastColumn || looked == budget) return RightRun{false, 0, 0, 0, 0, false};
+      ++x;
+    }
+    const int q = x;
+    const void* stop = std::memchr(row + q, border_, static_cast<std::size_t>(kWidth - q));
+    const int after = stop != nullptr ? static_cast<int>(static_cast<const std::uint8_t*>(stop) - row)
+                                      : kWidth;
+    const int e = after - 1;
+    const int length = e - q + 1;
+    const bool changed = paint(row, q, length);
+    return RightRun{true, q, length, budget - (q - start), e == kLastColumn ? e : e + 1, changed};
+  }
+
+  // The run of non-border pixels ending just left of x, if any.
+  LeftRun left_scan(std::uint8_t* row, int x) const {
+    if (x == 0 || row[x - 1] == border_) return LeftRun{x, 0, false};
+    int l = x - 1;
+    while (l > 0 && row[l - 1] != border_) --l;
+    const int length = x - l;
+    return LeftRun{l, length, paint(row, l, length)};
+  }
+
+  void push(int p, int y, int n, bool down) {
+    if (count_ == queue_.size()) fail(kOutOfMemory);
+    queue_[(head_ + count_) % queue_.size()] =
+        FillEntry{static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(y),
+                  static_cast<std::uint16_t>(n), down};
+    ++count_;
+  }
+
+  void process(const FillEntry& entry) {
+    const int y = entry.down ? entry.y + 1 : entry.y - 1;
+    if (y < 0 || y >= kHeight) return;
+    std::uint8_t* const row = row_at(y);
+    const RightRun first = right_scan(row, entry.p, entry.n);
+    if (!first.found) return;
+    const LeftRun left = left_scan(row, first.q);
+    // A run that reaches left beyond the entry's columns is searched back
+    // into the row the entry came from.
+    if (left.changed && left.length >= 2) push(left.l, y, left.length, !entry.down);
+    // Only a run that changed spreads further in the same direction.
+    if (left.changed || first.changed) push(left.l, y, left.length + first.length, entry.down);
+
+    // t: the entry's columns still to search right of the last run;
+    // negative when that run reached beyond them.
+    int x = first.end;
+    int t = first.budget_left - first.length;
+    for (;;) {
+      if (t == 0 || t == -1) return;
+      if (t <= -2) {
+        const int k = -t - 1;
+        push(x - k, y, k, !entry.down);
+        return;
+      }
+      const RightRun next = right_scan(row, x, t);
+      if (!next.found) return;
+      if (next.changed) push(next.q, y, next.length, entry.down);
+      x = next.end;
+      t = next.budget_left - next.length;
+    }
+  }
+
+  std::uint8_t* const pixels_;
+  const std::uint8_t fill_;
+  const std::uint8_t border_;
+  std::array<FillEntry, Display::kFillQueueCapacity> queue_{};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+void Display::flood_fill(int x, int y, std::optional<int> fill, std::optional<int> border) {
+  require_graphics();
+  const std::int16_t px = coordinate(x);
+  const std::int16_t py = coordinate(y);
+  const std::uint8_t fill_colour = colour_argument(fill);
+  const std::uint8_t border_colour = border ? colour_argument(border) : fill_colour;
+  set_cursor(px, py);
+  if (!on_screen(px, py)) return;
+  select_colour(fill_colour);
+  fill_from(px, py, fill_colour, border_colour);
+}
+
+void Display::fill_from(int x, int y, std::uint8_t fill, std::uint8_t border) {
+  if (!on_screen(x, y)) return;
+  Filler filler(pixels_.data(), fill, border);
+  filler.run(x, y);
+}
+
+}  // namespace display
