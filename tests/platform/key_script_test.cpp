@@ -1,0 +1,275 @@
+#include "platform/key_script.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/headless.h"
+
+namespace replay {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = Step::Kind;
+using platform::Moment;
+
+Step key(std::string k) { return {Kind::Key, "", std::move(k)}; }
+Step pause_ended_by(std::string k) { return {Kind::Pause, "", std::move(k)}; }
+Step shot(std::string path) { return {Kind::Shot, std::move(path), ""}; }
+Step idle() { return {Kind::Idle, "", ""}; }
+
+std::string describe(const Step& s) {
+  static const char* const kNames[] = {"shot", "idle", "key", "pause"};
+  std::string out = kNames[static_cast<int>(s.kind)];
+  out += " path=\"" + s.path + "\" key=[";
+  for (char c : s.key) out += std::to_string(static_cast<unsigned char>(c)) + " ";
+  return out + "]";
+}
+
+std::string describe(const Script& script) {
+  std::string out;
+  for (const Step& s : script) out += describe(s) + "; ";
+  return out;
+}
+
+TEST(ParseScript, TokensBecomeSteps) {
+  const struct {
+    std::string text;
+    Script want;
+  } cases[] = {
+      {"a", {key("a")}},
+      {"Q", {key("Q")}},
+      {"q", {key("q")}},
+      {"!", {key("!")}},
+      {"~", {key("~")}},
+      {",", {key(",")}},
+      {"0", {key("0")}},
+      {"space", {key(" ")}},
+      {"chr:0", {key(std::string(1, '\0'))}},
+      {"chr:3", {key("\x03")}},
+      {"chr:007", {key("\x07")}},
+      {"chr:32", {key(" ")}},
+      {"chr:255", {key("\xFF")}},
+      {"ext:81", {key(std::string("\0Q", 2))}},
+      {"ext:0", {key(std::string(2, '\0'))}},
+      {"ext:255", {key(std::string("\0\xFF", 2))}},
+      {"idle", {idle()}},
+      {"shot:out/title.png", {shot("out/title.png")}},
+      {"shot:shot:x", {shot("shot:x")}},
+      {"pause A", {pause_ended_by("A")}},
+      {"pause space", {pause_ended_by(" ")}},
+      {"pause ext:72", {pause_ended_by(std::string("\0H", 2))}},
+      {"pause chr:3", {pause_ended_by("\x03")}},
+      {"", {}},
+      {" \t\n ", {}},
+      {"  q\ty\n space \r\n", {key("q"), key("y"), key(" ")}},
+      {"idle shot:a.png pause p idle x",
+       {idle(), shot("a.png"), pause_ended_by("p"), idle(), key("x")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("script \"" + c.text + "\"");
+    Script got = parse_script(c.text);
+    EXPECT_EQ(got, c.want) << "got " << describe(got) << "\nwant " << describe(c.want);
+  }
+}
+
+TEST(ParseScript, BadScriptsAreRefusedNamingTheToken) {
+  const struct {
+    std::string text;
+    std::string named;  // the token the message must quote
+  } cases[] = {
+      {"ab", "\"ab\""},
+      {"a bc d", "\"bc\""},
+      {"Space", "\"Space\""},
+      {"SPACE", "\"SPACE\""},
+      {"idle2", "\"idle2\""},
+      {"Idle", "\"Idle\""},
+      {"shot:", "\"shot:\""},
+      {"shot", "\"shot\""},
+      {"chr:", "\"chr:\""},
+      {"chr:256", "\"chr:256\""},
+      {"chr:99999999999999999999", "\"chr:99999999999999999999\""},
+      {"chr:-1", "\"chr:-1\""},
+      {"chr:+1", "\"chr:+1\""},
+      {"chr:1a", "\"chr:1a\""},
+      {"chr:0x10", "\"chr:0x10\""},
+      {"ext:256", "\"ext:256\""},
+      {"ext:", "\"ext:\""},
+      {"chr", "\"chr\""},
+      {"pause", "\"pause\""},
+      {"a b pause", "\"pause\""},
+      {"pause idle", "\"idle\""},
+      {"pause pause x", "\"pause\""},
+      {"pause shot:x.png y", "\"shot:x.png\""},
+      {"pause ab", "\"ab\""},
+      {"pause chr:300", "\"chr:300\""},
+      {"\x01", "\"\\x01\""},
+      {"\x7F", "\"\\x7F\""},
+      {"\xC3\xA9", "\"\\xC3\\xA9\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("script \"" + c.text + "\"");
+    try {
+      Script got = parse_script(c.text);
+      ADD_FAILURE() << "accepted as " << describe(got);
+    } catch (const ScriptError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos)
+          << "message: " << e.what();
+    }
+  }
+}
+
+// One script played into a bare display, as the replay tool does.
+class ScriptPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::path(::testing::TempDir()) / "key_script_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void play(std::string_view text) {
+    display_.reset();
+    platform_.reset();
+    used_up_reads_ = 0;
+    player_.emplace(parse_script(text));
+    platform_.emplace([this](Moment moment, platform::HeadlessPlatform& p) {
+      if (!player_->feed(moment, p)) ++used_up_reads_;
+    });
+    display_.emplace(*platform_);
+    display_->switch_to_graphics();
+  }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  std::optional<ScriptPlayer> player_;
+  std::optional<platform::HeadlessPlatform> platform_;
+  std::optional<display::Display> display_;
+  int used_up_reads_ = 0;  // reads at which feed() reported the script used up
+};
+
+TEST_F(ScriptPlayerTest, EachReadTakesOneKeyOrIdle) {
+  const struct {
+    std::string text;
+    std::vector<std::string> reads;  // what successive reads return
+  } cases[] = {
+      {"a B space", {"a", "B", " "}},
+      {"chr:0 chr:200 ext:81", {std::string(1, '\0'), "\xC8", std::string("\0Q", 2)}},
+      {"idle x idle idle y", {"", "x", "", "", "y"}},
+      {"q q q", {"q", "q", "q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("script \"" + c.text + "\"");
+    play(c.text);
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+      // Step checks and delays between reads take nothing from the script.
+      display_->step_check();
+      display_->delay_loop(3);
+      EXPECT_EQ(display_->read_key(), c.reads[i]) << "read " << i + 1;
+      EXPECT_EQ(display_->keyboard().waiting(), 0U) << "read " << i + 1 << " left a key queued";
+    }
+    EXPECT_EQ(used_up_reads_, 0);
+    EXPECT_TRUE(player_->used_up());
+    EXPECT_EQ(display_->read_key(), "");
+    EXPECT_EQ(used_up_reads_, 1) << "the read after the last token finds the script used up";
+    EXPECT_EQ(player_->key_reads(), static_cast<long>(c.reads.size()) + 1);
+  }
+}
+
+TEST_F(ScriptPlayerTest, EmptyScriptIsUsedUpAtTheFirstRead) {
+  play("");
+  EXPECT_TRUE(player_->used_up());
+  display_->delay_loop(10);
+  EXPECT_EQ(used_up_reads_, 0) << "only a key read uses the script";
+  EXPECT_EQ(display_->read_key(), "");
+  EXPECT_EQ(used_up_reads_, 1);
+  EXPECT_EQ(player_->key_reads(), 1);
+}
+
+TEST_F(ScriptPlayerTest, PauseThenKeyPausesTheReadAndResumesWithNothingRead) {
+  play("pause A b");
+  EXPECT_EQ(display_->read_key(), "") << "the key that ends the pause is taken away";
+  EXPECT_EQ(platform_->polls(Moment::Paused), 1) << "the read waited once in the pause";
+  EXPECT_FALSE(display_->keyboard().paused());
+  EXPECT_EQ(display_->keyboard().waiting(), 0U);
+  EXPECT_EQ(display_->read_key(), "b");
+  EXPECT_EQ(platform_->polls(Moment::Paused), 1);
+  EXPECT_EQ(used_up_reads_, 0);
+  EXPECT_EQ(player_->key_reads(), 2);
+}
+
+TEST_F(ScriptPlayerTest, ShotIsTakenAtItsReadAndTheReadGoesOn) {
+  play("shot:" + path("first.png") + " k shot:" + path("second.png"));
+  display_->plot(3, 4, 9);
+  EXPECT_EQ(display_->read_key(), "k") << "shot and key in the same read";
+  EXPECT_TRUE(fs::exists(path("first.png")));
+  EXPECT_FALSE(fs::exists(path("second.png"))) << "the next shot waits for the next read";
+  display_->plot(3, 4, 12);
+  EXPECT_EQ(display_->read_key(), "");
+  EXPECT_EQ(used_up_reads_, 1) << "nothing but a shot was left";
+  EXPECT_TRUE(fs::exists(path("second.png")));
+}
+
+// The first `rows` rows of a palette PNG, one byte per pixel, and its
+// palette. Plain C data only across the setjmp.
+bool read_png_rows(const char* path, int rows, png_byte* pixels, png_color* palette,
+                   int* entries) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  png_set_packing(png);
+  png_read_update_info(png, info);
+  png_colorp plte = nullptr;
+  *entries = 0;
+  png_get_PLTE(png, info, &plte, entries);
+  for (int i = 0; i < *entries && i < 16; ++i) palette[i] = plte[i];
+  for (int y = 0; y < rows; ++y) png_read_row(png, pixels + y * display::kWidth, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return true;
+}
+
+// The shot holds the screen as it was at its read, not as it is later.
+TEST_F(ScriptPlayerTest, ShotHoldsTheScreenOfItsRead) {
+  play("shot:" + path("a.png") + " idle");
+  display_->set_colours(std::nullopt, 20);
+  display_->plot(3, 4, 9);
+  display_->read_key();
+  display_->plot(3, 4, 12);
+
+  std::vector<png_byte> pixels(5 * display::kWidth);
+  png_color palette[16] = {};
+  int entries = 0;
+  ASSERT_TRUE(read_png_rows(path("a.png").c_str(), 5, pixels.data(), palette, &entries));
+  ASSERT_EQ(entries, 16);
+  const int got = pixels[4 * display::kWidth + 3];
+  EXPECT_EQ(got, 9) << "pixel (3,4) got " << got << " want 9";
+  // Background 20 (brown): 0xAA red, 0x55 green.
+  EXPECT_EQ(palette[0].red, 0xAA);
+  EXPECT_EQ(palette[0].green, 0x55);
+  EXPECT_EQ(palette[0].blue, 0x00);
+}
+
+TEST_F(ScriptPlayerTest, ShotThatCannotBeWrittenThrows) {
+  play("shot:" + path("missing/x.png") + " k");
+  EXPECT_THROW(display_->read_key(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace replay
