@@ -1,0 +1,120 @@
+#include "battle/battle.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "battle/battlefield.h"
+#include "battle/images.h"
+#include "battle/shots.h"
+
+namespace battle {
+
+namespace {
+
+using display::Ending;
+
+// Armour on the left and right, the round wins between them. Printed on
+// every pass, so it also repairs what the quit prompt left on the row.
+void print_status_line(display::Display& d, const BattleState& state,
+                       const flow::MatchRecord& match) {
+  d.locate(23, 2);
+  d.print_integer(static_cast<std::int16_t>(state.armour1), Ending::EndLine);
+  d.locate(23, 77);
+  d.print_integer(static_cast<std::int16_t>(state.armour2), Ending::EndLine);
+  d.locate(23, 10);
+  d.print_number(match.wins1, Ending::Continue);
+  d.print_text("/", Ending::Continue);
+  d.print_number(match.wins2, Ending::Continue);
+  d.print_text("           ", Ending::EndLine);
+}
+
+// True when the players confirm; on "N" the prompt is blanked and the
+// battle goes on with both tanks where they were.
+bool confirm_quit(display::Display& d) {
+  d.locate(23, 10);
+  d.print_text("ARE YOU SURE<Y/N>?         ", Ending::EndLine);
+  for (;;) {
+    platform::KeyString key = d.read_key();
+    if (key == "Y" || key == "y") return true;
+    if (key == "N" || key == "n") {
+      d.locate(23, 25);
+      d.print_text("                  ", Ending::EndLine);
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+void start_new_field(display::Display& d, BattleState& state) {
+  d.clear();
+  generate_battlefield(d, state);
+  state.bottom_x = 300;
+  state.top_x = 200;
+  state.bottom_y = 250;
+  state.top_y = 5;
+  d.xor_put(300, 250, state.bottom_tank);
+  d.xor_put(200, 5, state.top_tank);
+}
+
+void move_top_left(display::Display& d, BattleState& state) {
+  d.xor_put(state.top_x, state.top_y, state.top_tank);
+  state.top_x = state.top_x - state.step;
+  if (state.top_x <= 2) state.top_x = 2;
+  d.xor_put(state.top_x, state.top_y, state.top_tank);
+}
+
+void move_top_right(display::Display& d, BattleState& state) {
+  d.xor_put(state.top_x, state.top_y, state.top_tank);
+  state.top_x = state.top_x + state.step;
+  if (state.top_x >= 580) state.top_x = 580;
+  d.xor_put(state.top_x, state.top_y, state.top_tank);
+}
+
+void move_bottom_left(display::Display& d, BattleState& state) {
+  d.xor_put(state.bottom_x, state.bottom_y, state.bottom_tank);
+  state.bottom_x = state.bottom_x - state.step;
+  if (state.bottom_x <= 2) state.bottom_x = 2;
+  d.xor_put(state.bottom_x, state.bottom_y, state.bottom_tank);
+}
+
+void move_bottom_right(display::Display& d, BattleState& state) {
+  d.xor_put(state.bottom_x, state.bottom_y, state.bottom_tank);
+  state.bottom_x = state.bottom_x + state.step;
+  if (state.bottom_x >= 580) state.bottom_x = 580;
+  d.xor_put(state.bottom_x, state.bottom_y, state.bottom_tank);
+}
+
+flow::ScreenId run_battle(display::Display& d, flow::MatchRecord& match,
+                          const flow::Observer& observer) {
+  // Colour number 0 shows black from here on, also under what is left of
+  // the title menu while the images are drawn.
+  d.set_colours(15, 0);
+  BattleState state;
+  build_images(d, state);
+  state.armour1 = 10;
+  state.armour2 = 10;
+  start_new_field(d, state);
+
+  for (;;) {
+    print_status_line(d, state, match);
+    if (observer.on_battle_pass) observer.on_battle_pass(state, match);
+    platform::KeyString key = d.read_key();
+    state.step = 10;
+    if (key == "<" || key == ",") move_top_left(d, state);
+    if (key == ">" || key == ".") move_top_right(d, state);
+    if (key == " ") {
+      if (std::optional<flow::ScreenId> next = fire_player1(d, state)) return *next;
+    }
+    if (key == "4") move_bottom_left(d, state);
+    if (key == "6") move_bottom_right(d, state);
+    if (key == "0") {
+      if (std::optional<flow::ScreenId> next = fire_player2(d, state)) return *next;
+    }
+    if (key == "Q" || key == "q") {
+      if (confirm_quit(d)) return flow::ScreenId::FinalResult;
+    }
+  }
+}
+
+}  // namespace battle
