@@ -1,6 +1,11 @@
 #pragma once
 // The replay engine: the real game from program start on the headless
-// platform, its keyboard a script of tokens (see key_script.h).
+// platform, its keyboard a script of tokens (see platform/key_script.h).
+//
+// Delay loops run on the headless platform's virtual clock, so a whole match
+// replays in a fraction of a second. The replay stops at the first key read
+// that finds the script used up, or when the game ends the program from its
+// closing screen.
 
 #include <functional>
 #include <string>
@@ -8,23 +13,28 @@
 
 #include "display/display.h"
 #include "flow/program.h"
+#include "platform/key_script.h"
 
 namespace replay {
 
 struct Outcome {
   flow::ScreenId screen = flow::ScreenId::TitleMenu;  // the screen the game was in at the end
-  long key_reads = 0;                                 // non-blocking key reads made
-  bool program_ended = false;                         // the closing screen was left
-  display::Pixels pixels{};                           // the last screen
+  long key_reads = 0;  // non-blocking key reads made, the one the replay stopped at included
+  bool program_ended = false;  // the closing screen was left
+  display::Pixels pixels{};    // the last screen
   display::Palette palette{};
 };
 
-// Called at every key read, before the read takes its token.
+// Called at every key read, before the read takes its token (so also at the
+// read that finds the script used up).
 using ReadObserver = std::function<void(const display::Display&, flow::ScreenId)>;
 
 // Runs the script. `shot:PATH` tokens write screenshots as they are reached.
-// Throws replay::ScriptError (key_script.h) for a bad token, before anything runs.
+// Throws replay::ScriptError for a bad token, before anything runs.
 // `observer` is handed to the game as it is (battle passes, screen entries).
+// Lets through what stops the game otherwise: display::Error from a refused
+// display call, platform::Stalled from a pause that no key ends, and
+// std::runtime_error from a screenshot that cannot be written.
 Outcome run(std::string_view script, const ReadObserver& on_read = {},
             const flow::Observer& observer = {});
 

@@ -1,0 +1,50 @@
+#include "app/replay.h"
+
+#include "platform/headless.h"
+
+namespace replay {
+namespace {
+
+// Thrown from the feeder when a key read finds the script used up: unwinds
+// the game from the read it is making.
+struct ScriptDone {};
+
+}  // namespace
+
+Outcome run(std::string_view script, const ReadObserver& on_read,
+            const flow::Observer& observer) {
+  ScriptPlayer player(parse_script(script));
+  flow::ScreenId screen = flow::ScreenId::TitleMenu;
+  const display::Display* shown = nullptr;  // set once the display exists
+
+  platform::HeadlessPlatform platform(
+      [&](platform::Moment moment, platform::HeadlessPlatform& headless) {
+        if (moment == platform::Moment::KeyRead && on_read) on_read(*shown, screen);
+        if (!player.feed(moment, headless)) throw ScriptDone{};
+      });
+  display::Display display(platform);
+  shown = &display;
+
+  flow::Observer watching = observer;
+  watching.on_enter = [&](flow::ScreenId entered) {
+    screen = entered;
+    if (observer.on_enter) observer.on_enter(entered);
+  };
+
+  Outcome outcome;
+  try {
+    flow::run_program(display, watching);
+  } catch (const ScriptDone&) {
+  } catch (const display::ProgramEnd&) {
+    // The display has been handed back, but its pixels still hold the
+    // closing screen.
+    outcome.program_ended = true;
+  }
+  outcome.screen = screen;
+  outcome.key_reads = player.key_reads();
+  outcome.pixels = display.pixels();
+  outcome.palette = display.palette();
+  return outcome;
+}
+
+}  // namespace replay

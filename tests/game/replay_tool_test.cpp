@@ -1,0 +1,317 @@
+// The replay tool end to end: the built murgolax-replay run on key scripts,
+// its screenshots read back, and the replay engine it is built on.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/replay.h"
+#include "flow/program.h"
+#include "platform/key_script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using flow::ScreenId;
+
+constexpr int kW = 640;
+constexpr int kH = 350;
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kLightGrey{0xAA, 0xAA, 0xAA};  // EGA value 7
+constexpr Rgb kDarkGrey{0x55, 0x55, 0x55};   // EGA value 56
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+struct Decoded {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int color_type = -1;
+  int palette_size = 0;
+  std::array<png_color, 256> palette{};
+  std::array<std::uint8_t, kW * kH> pixels{};
+
+  int at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kW + x]; }
+  Rgb colour(int i) const { return {palette[i].red, palette[i].green, palette[i].blue}; }
+};
+
+// Plain C data only across the setjmp. False when the file is no readable
+// PNG of the screen's size.
+bool decode(const char* path, Decoded* out) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  int bit_depth = 0;
+  png_get_IHDR(png, info, &out->width, &out->height, &bit_depth, &out->color_type, nullptr,
+               nullptr, nullptr);
+  png_colorp palette = nullptr;
+  if (png_get_PLTE(png, info, &palette, &out->palette_size) != 0) {
+    for (int i = 0; i < out->palette_size; ++i) out->palette[i] = palette[i];
+  }
+  bool ok = out->width == kW && out->height == kH && out->color_type == PNG_COLOR_TYPE_PALETTE;
+  if (ok) {
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    for (int y = 0; y < kH; ++y) png_read_row(png, &out->pixels[y * kW], nullptr);
+    png_read_end(png, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return ok;
+}
+
+std::string status_line(ScreenId screen, long reads) {
+  return std::string("screen=") + flow::screen_name(screen) + " reads=" + std::to_string(reads) +
+         "\n";
+}
+
+struct Result {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+class ReplayToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef MURGOLAX_REPLAY_EXE
+    GTEST_SKIP() << "murgolax-replay is not built";
+#endif
+    std::string name = (fs::path(::testing::TempDir()) / "replay_tool_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  static std::string shell_quoted(const std::string& arg) {
+    std::string out = "'";
+    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+
+  static std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  Result run_tool(const std::vector<std::string>& args) const {
+    std::string command;
+#ifdef MURGOLAX_REPLAY_EXE
+    command = shell_quoted(MURGOLAX_REPLAY_EXE);
+#endif
+    for (const std::string& arg : args) command += " " + shell_quoted(arg);
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
+    const int status = std::system(command.c_str());
+    Result result;
+    if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    result.out = slurp(out);
+    result.err = slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return result;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ReplayToolTest, EmptyScriptPhotographsTheTitleMenuAfterItsFirstCycle) {
+  const std::string png = path("title.png");
+  const Result r = run_tool({"--keys", "", "--png", png});
+
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, status_line(ScreenId::TitleMenu, 1));
+  EXPECT_EQ(r.err, "");
+  auto got = std::make_unique<Decoded>();
+  ASSERT_TRUE(decode(png.c_str(), got.get())) << "no 640x350 palette PNG at " << png;
+  ASSERT_GE(got->palette_size, 16);
+  EXPECT_EQ(got->colour(0), kLightGrey) << "background 7 shows in palette entry 0";
+  EXPECT_EQ(got->colour(8), kDarkGrey);
+  const struct {
+    int x, y, want;
+    const char* what;
+  } probes[] = {
+      {0, 0, 1, "frame"},           {639, 349, 1, "frame"},       {9, 200, 1, "frame"},
+      {10, 200, 0, "panel"},        {630, 20, 0, "panel"},        {525, 290, 8, "right turret"},
+      {125, 290, 8, "left turret"}, {199, 285, 8, "left barrel"}, {451, 285, 8, "right barrel"},
+      {200, 285, 0, "left barrel tip, erased with the beam"},
+      {450, 285, 0, "right barrel tip, erased with the beam"},
+      {250, 285, 0, "beam erased"}, {320, 285, 0, "explosion erased"},
+      {360, 284, 0, "explosion ring erased"},
+  };
+  for (const auto& p : probes) {
+    EXPECT_EQ(got->at(p.x, p.y), p.want) << "pixel (" << p.x << "," << p.y << ") got "
+                                         << got->at(p.x, p.y) << " want " << p.want << ": "
+                                         << p.what;
+  }
+}
+
+TEST_F(ReplayToolTest, QuitAndLeaveTheClosingScreen) {
+  const std::string shot = path("quit.png");
+  const std::string png = path("closing.png");
+  const Result r = run_tool({"--keys", "q shot:" + shot + " y space", "--png", png});
+
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, status_line(ScreenId::ClosingScreen, 3));
+
+  auto quit = std::make_unique<Decoded>();
+  ASSERT_TRUE(decode(shot.c_str(), quit.get())) << "no shot of the quit confirmation";
+  EXPECT_EQ(quit->colour(0), kBlack);
+  EXPECT_EQ(quit->at(5, 5), 0) << "the quit confirmation clears the screen";
+  int white = 0;
+  for (int y = 126; y < 140; ++y) {  // text row 10
+    for (int x = 152; x < 440; ++x) white += quit->at(x, y) == 15;
+  }
+  EXPECT_GT(white, 0) << "the question in white on row 10";
+
+  auto closing = std::make_unique<Decoded>();
+  ASSERT_TRUE(decode(png.c_str(), closing.get())) << "no PNG of the closing screen";
+  EXPECT_EQ(closing->colour(0), kBlack);
+  const struct {
+    int x, y, want;
+  } frame[] = {{1, 1, 4}, {639, 1, 4}, {639, 150, 4}, {639, 301, 4}, {320, 301, 4},
+               {0, 301, 4}, {0, 150, 4}, {0, 1, 4}, {320, 150, 0}, {320, 320, 0}};
+  for (const auto& p : frame) {
+    EXPECT_EQ(closing->at(p.x, p.y), p.want)
+        << "pixel (" << p.x << "," << p.y << ") got " << closing->at(p.x, p.y) << " want "
+        << p.want;
+  }
+  int cyan_in_row_23 = 0;
+  int cyan_elsewhere = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      if (closing->at(x, y) != 11) continue;
+      ((y >= 308 && y < 322 && x < 30 * 8) ? cyan_in_row_23 : cyan_elsewhere) += 1;
+    }
+  }
+  EXPECT_GT(cyan_in_row_23, 0) << "the prompt in light cyan on row 23";
+  EXPECT_EQ(cyan_elsewhere, 0);
+}
+
+TEST_F(ReplayToolTest, PauseKeyIsTakenAwayByThePause) {
+  // Were the "p" that ends the pause read by the menu, the second cycle
+  // would enter the battle.
+  const Result r = run_tool({"--keys", "pause p idle"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, status_line(ScreenId::TitleMenu, 3));
+}
+
+TEST_F(ReplayToolTest, BadOptionsAndScriptsExitWith2AndWriteNothing) {
+  const std::string png = path("final.png");
+  const std::string shot = path("shot.png");
+  const struct {
+    std::vector<std::string> args;
+    std::string named;  // what the message must mention
+  } cases[] = {
+      {{"--keys", "shot:" + shot + " q ab", "--png", png}, "\"ab\""},
+      {{"--keys", "shot:" + shot + " chr:256", "--png", png}, "chr:256"},
+      {{"--keys", "shot:" + shot + " ext:-3", "--png", png}, "ext:-3"},
+      {{"--keys", "shot:" + shot + " q pause", "--png", png}, "pause"},
+      {{"--keys", "shot:" + shot + " pause idle", "--png", png}, "idle"},
+      {{"--keys", "shot: q", "--png", png}, "shot:"},
+      {{"--keys", "q", "--png", png, "--bogus"}, "--bogus"},
+      {{"--keys", "q", "--keys", "y", "--png", png}, "--keys"},
+      {{"--keys", "q", "--png", png, "--png", shot}, "--png"},
+      {{"--png", png}, "--keys"},
+      {{"--keys", "q", "--png", png, "stray"}, "stray"},
+      {{"--png", png, "--keys"}, "--keys"},
+      {{"--keys", "q", "--png"}, "--png"},
+      {{"--keys", "q", "--png", ""}, "--png"},
+      {{}, "--keys"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += " [" + a + "]";
+    SCOPED_TRACE("args" + shown);
+    const Result r = run_tool(c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << "stderr: " << r.err;
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_FALSE(fs::exists(shot));
+  }
+}
+
+TEST_F(ReplayToolTest, HelpShowsUsage) {
+  const Result r = run_tool({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("--keys"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--png"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+// The engine itself, as the end-to-end tests use it.
+TEST(ReplayRun, ObserversSeeEveryReadAndEveryScreen) {
+  std::vector<ScreenId> read_in;
+  std::vector<ScreenId> entered;
+  flow::Observer observer;
+  observer.on_enter = [&](ScreenId s) { entered.push_back(s); };
+
+  const auto outcome = std::make_unique<replay::Outcome>(replay::run(
+      "q y space", [&](const display::Display&, ScreenId s) { read_in.push_back(s); },
+      observer));
+
+  const std::vector<ScreenId> screens = {ScreenId::TitleMenu, ScreenId::QuitConfirmation,
+                                         ScreenId::ClosingScreen};
+  EXPECT_EQ(read_in, screens);
+  EXPECT_EQ(entered, screens);
+  EXPECT_TRUE(outcome->program_ended);
+  EXPECT_EQ(outcome->screen, ScreenId::ClosingScreen);
+  EXPECT_EQ(outcome->key_reads, 3);
+  EXPECT_EQ(outcome->pixels[1 * kW + 1], 4) << "the closing screen's red frame";
+  EXPECT_EQ(outcome->palette[0], 0);
+}
+
+TEST(ReplayRun, UsedUpScriptStopsAtTheRead) {
+  int reads = 0;
+  const auto outcome = std::make_unique<replay::Outcome>(
+      replay::run("idle x", [&](const display::Display& d, ScreenId) {
+        ++reads;
+        EXPECT_EQ(d.palette()[0], 7) << "read " << reads << " in the title menu";
+      }));
+  EXPECT_EQ(reads, 3);
+  EXPECT_FALSE(outcome->program_ended);
+  EXPECT_EQ(outcome->screen, ScreenId::TitleMenu);
+  EXPECT_EQ(outcome->key_reads, 3);
+  EXPECT_EQ(outcome->palette[0], 7);
+  EXPECT_EQ(outcome->pixels[0], 1) << "the title menu's frame at (0,0)";
+}
+
+TEST(ReplayRun, BadScriptIsRefusedBeforeTheGameRuns) {
+  int reads = 0;
+  EXPECT_THROW(replay::run("q y ab", [&](const display::Display&, ScreenId) { ++reads; }),
+               replay::ScriptError);
+  EXPECT_EQ(reads, 0);
+}
+
+}  // namespace
