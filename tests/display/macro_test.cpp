@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "display/display.h"
@@ -225,7 +224,7 @@ TEST_F(MacroTest, NumbersGiveTheseMoves) {
       {"D65535", {100, 99}},     // 16-bit: 65535 is -1
       {"D65536", {100, 100}},    // wraps to 0
       {"D40000", {100, -25436}},
-      {"R32767 R1", {-32668, 100}},  // pen coordinates wrap too
+      {"R9999 R9999 R9999 R9999", {-25440, 100}},  // pen coordinates wrap too
   };
   for (const PenCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -356,7 +355,7 @@ TEST_F(MacroTest, PenOffTheScreenDrawsOnlyWhatFallsOnIt) {
   EXPECT_EQ(count_colour(d, 5), 15);  // 630..639 on row 100, then 101..105
   EXPECT_TRUE(pixel_is(d, {639, 100, 5}));
   EXPECT_TRUE(pixel_is(d, {630, 105, 5}));
-  d.draw_macro("BM-5,200 M700,200");
+  d.draw_macro("BM-635,+95 M+705,0");  // from (-5, 200) to (700, 200)
   EXPECT_TRUE(pixel_is(d, {0, 200, 5}));
   EXPECT_TRUE(pixel_is(d, {639, 200, 5}));
   EXPECT_EQ(count_colour(d, 5), 15 + 640);
@@ -413,6 +412,7 @@ TEST_F(MacroTest, RotationTurnsMovesAnticlockwiseInSubPixels) {
       {"TA-90 R10", {100, 107}, 128, 206},
       {"TA45 R10", {107, 95}, 146, 86},
       {"A0 R10", {110, 100}, 128, 128},
+      {"TA2 R8192", {8287, -109}, 130, 169},  // X is exactly 2095874.5: halves go to even
   };
   for (const TurnCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -427,14 +427,12 @@ TEST_F(MacroTest, RotationTurnsMovesAnticlockwiseInSubPixels) {
 }
 
 TEST_F(MacroTest, NegativeAngleIsTheSameAsItsTurnPlus360) {
-  platform::HeadlessPlatform other_platform;
-  Display other(other_platform);
-  other.switch_to_graphics();
+  Screen other;
   d.draw_macro("TA-90");
-  other.draw_macro("TA270");
-  EXPECT_EQ(d.macro_state().c, other.macro_state().c);
-  EXPECT_EQ(d.macro_state().u, other.macro_state().u);
-  EXPECT_EQ(d.macro_state().v, other.macro_state().v);
+  other.d.draw_macro("TA270");
+  EXPECT_EQ(d.macro_state().c, other.d.macro_state().c);
+  EXPECT_EQ(d.macro_state().u, other.d.macro_state().u);
+  EXPECT_EQ(d.macro_state().v, other.d.macro_state().v);
   EXPECT_TRUE(d.macro_state().rotated);
 }
 
