@@ -1,0 +1,40 @@
+// A random key stream through the whole game on the headless platform: the
+// game never raises a display error, never stalls and never crashes.
+#include <cstdlib>
+
+#include "flow/program.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+struct StreamEnd {};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Bytes in(data, size);
+  platform::HeadlessPlatform platform([&](platform::Moment moment, platform::HeadlessPlatform& p) {
+    if (moment == platform::Moment::Paused) {
+      p.push_key("x");
+      return;
+    }
+    if (moment != platform::Moment::KeyRead) return;
+    if (in.empty()) throw StreamEnd{};
+    std::uint8_t b = in.byte();
+    switch (b) {
+      case 0: p.push_key(std::string{'\0', static_cast<char>(in.byte())}); break;  // an extended key
+      case 1: p.push({platform::KeyEvent::Kind::Pause, {}}); break;
+      case 2: p.push({platform::KeyEvent::Kind::Break, {}}); break;
+      case 3: break;  // nothing typed
+      default: p.push_key(std::string(1, static_cast<char>(b))); break;
+    }
+  });
+  display::Display d(platform);
+  try {
+    flow::run_program(d);
+  } catch (const StreamEnd&) {
+  } catch (const display::ProgramEnd& end) {
+    if (end.status != 0) std::abort();
+  }
+  // A display error or a stall escapes and is reported as a crash.
+  fuzz::check_screen(d);
+  return 0;
+}
