@@ -1,0 +1,214 @@
+#include "platform/sdl_platform.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <csignal>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Set by SIGINT and SIGTERM. The handler does nothing else: the SDL event
+// queue is not safe to touch from a signal handler. Every sleep is short
+// enough (kLongestSleep) for the flag to be seen promptly.
+volatile std::sig_atomic_t g_signalled = 0;
+struct sigaction g_previous_int {};
+struct sigaction g_previous_term {};
+
+extern "C" void on_signal(int) { g_signalled = 1; }
+
+constexpr Nanos kLongestSleep = 50ms;
+
+void install_signal_handlers() {
+  g_signalled = 0;
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a signal cuts a sleep short
+  sigaction(SIGINT, &action, &g_previous_int);
+  sigaction(SIGTERM, &action, &g_previous_term);
+}
+
+void restore_signal_handlers() {
+  sigaction(SIGINT, &g_previous_int, nullptr);
+  sigaction(SIGTERM, &g_previous_term, nullptr);
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform() {
+  // The program's own handlers, not SDL's, so that they can be given back.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Only video and events: with joysticks open SDL_WaitEventTimeout would
+  // poll instead of sleeping.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+  }
+  try {
+    presenter_ = std::make_unique<Presenter>();
+  } catch (...) {
+    SDL_Quit();
+    throw;
+  }
+  SDL_StartTextInput();
+  install_signal_handlers();
+  counter_origin_ = SDL_GetPerformanceCounter();
+  counter_frequency_ = std::max<Uint64>(SDL_GetPerformanceFrequency(), 1);
+  open_ = true;
+}
+
+SdlPlatform::~SdlPlatform() { close(); }
+
+void SdlPlatform::close() {
+  if (!open_) return;
+  open_ = false;
+  presenter_.reset();
+  SDL_StopTextInput();
+  SDL_Quit();
+  restore_signal_handlers();
+}
+
+Nanos SdlPlatform::now() {
+  const Uint64 ticks = SDL_GetPerformanceCounter() - counter_origin_;
+  const Uint64 f = counter_frequency_;
+  // Split so that the product cannot overflow: ticks % f < f.
+  const Uint64 ns = ticks / f * 1'000'000'000ULL + ticks % f * 1'000'000'000ULL / f;
+  return Nanos(static_cast<Nanos::rep>(ns));
+}
+
+void SdlPlatform::ensure_open() const {
+  if (!open_ || g_signalled != 0) throw QuitRequested{};
+}
+
+void SdlPlatform::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      return;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+      presenter_->handle(event);
+      return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      presenter_->handle(event);
+      return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+      keys_.feed(event, actions_);
+      return;
+    default:
+      return;
+  }
+}
+
+int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
+  if (first != nullptr) handle(*first);
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+  // A key down still waiting for its text gets its own mapping, unless the
+  // text is already on its way.
+  if (keys_.waiting_for_text() &&
+      SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) <= 0) {
+    keys_.end_batch(actions_);
+  }
+  int delivered = 0;
+  for (const KeyAction& action : actions_) {
+    if (action.type == KeyAction::Type::ToggleFullscreen) {
+      presenter_->toggle_fullscreen();
+    } else {
+      sink.deliver(action.event);
+      ++delivered;
+    }
+  }
+  actions_.clear();
+  if (quit_ || g_signalled != 0) throw QuitRequested{};
+  return delivered;
+}
+
+void SdlPlatform::frame(ScreenView screen, Nanos t) {
+  if (t < next_frame_) return;
+  presenter_->refresh(screen);
+  next_frame_ = t + presenter_->frame_period();
+}
+
+bool SdlPlatform::sleep_until(Nanos until, SDL_Event& event) {
+  until = std::min(until, now() + kLongestSleep);
+  for (;;) {
+    const Nanos left = until - now();
+    if (left <= 0ns) return false;
+    if (left >= 1ms) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) return true;
+      if (g_signalled != 0) return false;
+      continue;
+    }
+    // Below SDL's millisecond resolution: a plain short sleep.
+    std::this_thread::sleep_for(left);
+    return SDL_PollEvent(&event) != 0;
+  }
+}
+
+void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
+  ensure_open();
+  const bool arrived = drain(sink, nullptr) > 0;
+  frame(screen, now());
+  if (moment == Moment::Put) {
+    idle_reads_ = 0;
+    wait(now() + kPutTime, sink, screen, false);
+    return;
+  }
+  if (moment != Moment::KeyRead || arrived) {
+    idle_reads_ = 0;
+    return;
+  }
+  // The first read after anything happened returns at once: the program may
+  // still be acting on a key it took. Reads after that with nothing arriving
+  // are a polling loop waiting for a key; nothing can change before the next
+  // frame or event, so sleep until one of them.
+  if (++idle_reads_ < 2) return;
+  SDL_Event event;
+  if (sleep_until(next_frame_, event)) drain(sink, &event);
+  frame(screen, now());
+}
+
+void SdlPlatform::wait_until(Nanos deadline, Moment, InputSink& sink, ScreenView screen) {
+  ensure_open();
+  idle_reads_ = 0;
+  wait(deadline, sink, screen, true);
+}
+
+void SdlPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool return_on_key) {
+  // The program draws nothing while it waits here, so once one frame has
+  // been checked only events and the deadline need waking up for.
+  bool checked = false;
+  for (;;) {
+    if (drain(sink, nullptr) > 0 && return_on_key) {
+      frame(screen, now());
+      return;
+    }
+    const Nanos t = now();
+    if (t >= next_frame_) {
+      frame(screen, t);
+      checked = true;
+    }
+    if (t >= deadline) return;
+    Nanos wake = deadline;
+    if (!checked || presenter_->repaint_pending()) wake = std::min(wake, next_frame_);
+    SDL_Event event;
+    if (sleep_until(wake, event) && drain(sink, &event) > 0 && return_on_key) {
+      frame(screen, now());
+      return;
+    }
+    ensure_open();
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#pragma once
+// The window backend: the screen in an SDL2 window, the keyboard from its
+// events, the clock from the performance counter.
+//
+// The screen is presented at most once per display refresh period, whenever
+// the program polls or waits and the picture has changed. Nothing is
+// presented between those calls, so a drawing becomes visible at the next
+// poll or wait; a key the program handles shows within one frame.
+//
+// Waiting is done in SDL_WaitEventTimeout, which sleeps until an event, the
+// next frame or the deadline. A program that polls an empty keyboard again
+// and again while nothing arrives is put to sleep for up to one frame per
+// poll, so an idle polling loop does not keep a core busy.
+//
+// Closing the window, SIGINT and SIGTERM make poll() and wait_until() throw
+// QuitRequested.
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl_keymap.h"
+#include "platform/sdl_present.h"
+
+namespace platform {
+
+class SdlPlatform final : public Platform {
+ public:
+  // Opens the window. Throws std::runtime_error when SDL cannot.
+  SdlPlatform();
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  // KeyRead returns at once when something arrived or the program has been
+  // busy since its last read, else after at most one frame. Put holds the
+  // program for kPutTime, presenting frames as they fall due.
+  void poll(Moment moment, InputSink& sink, ScreenView screen) override;
+  void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
+  Nanos now() override;
+  // Destroys the window and gives the signals back. Polls and waits after it
+  // throw QuitRequested.
+  void close() override;
+
+  // The real time one exclusive-or put lasts: a beam of a few dozen puts
+  // then grows and vanishes over several frames.
+  static constexpr Nanos kPutTime{2'500'000};
+
+ private:
+  // Handles every waiting event (and `first`, already taken from the queue)
+  // and hands the keystrokes to `sink`; returns how many it handed over.
+  int drain(InputSink& sink, const SDL_Event* first);
+  void handle(const SDL_Event& event);
+  // Presents if a frame is due at `t`.
+  void frame(ScreenView screen, Nanos t);
+  // Waits until `deadline`, presenting as frames fall due; with
+  // `return_on_key` it returns as soon as a keystroke was handed over.
+  void wait(Nanos deadline, InputSink& sink, ScreenView screen, bool return_on_key);
+  // Sleeps until `until` or an event, which it then returns in `event`.
+  bool sleep_until(Nanos until, SDL_Event& event);
+  void ensure_open() const;
+
+  std::unique_ptr<Presenter> presenter_;
+  KeyMapper keys_;
+  std::vector<KeyAction> actions_;
+  Uint64 counter_origin_ = 0;
+  Uint64 counter_frequency_ = 1;
+  Nanos next_frame_{0};
+  int idle_reads_ = 0;  // key reads in a row with nothing arriving
+  bool quit_ = false;
+  bool open_ = false;
+};
+
+}  // namespace platform
