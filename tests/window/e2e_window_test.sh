@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# The real game in a real window: starts a virtual X server, runs murgolax in
+# it, types at it with xdotool and looks at screenshots.
+#
+#   e2e_window_test.sh PATH/TO/murgolax
+#
+# Exits 0 when every step passed, 1 on a failure, 77 (skipped) when Xvfb,
+# xdotool or ImageMagick's import/convert are not installed.
+set -u
+
+GAME=${1:?usage: e2e_window_test.sh PATH/TO/murgolax}
+for tool in Xvfb xdotool import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/murgolax-e2e.XXXXXX")
+XVFB_PID=""
+GAME_PID=""
+
+cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  if [ -f "$WORK/shot.png" ]; then
+    mkdir -p "${E2E_KEEP:-$WORK}" && cp "$WORK/shot.png" "${E2E_KEEP:-$WORK}/failure.png" 2>/dev/null
+  fi
+  exit 1
+}
+step() { echo "--- $*"; }
+
+# --- The X server, on a display number it picks itself --------------------
+step "starting Xvfb"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 100); do
+  [ -s "$WORK/display" ] && break
+  sleep 0.05
+done
+[ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+unset WAYLAND_DISPLAY
+
+# --- The game ---------------------------------------------------------------
+step "starting murgolax on $DISPLAY"
+"$GAME" >"$WORK/game.log" 2>&1 &
+GAME_PID=$!
+WIN=""
+for _ in $(seq 100); do
+  WIN=$(xdotool search --name '^MURGOLAX$' 2>/dev/null | head -n1)
+  [ -n "$WIN" ] && break
+  kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited early: $(cat "$WORK/game.log")"
+  sleep 0.1
+done
+[ -n "$WIN" ] || fail "no MURGOLAX window appeared"
+xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+
+# The window size and where the 4:3 picture lies in it.
+eval "$(xdotool getwindowgeometry --shell "$WIN")"
+read -r PX PY PW PH < <(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
+  if (w * 3 > h * 4) { pw = int(h * 4 / 3); ph = h } else { pw = w; ph = int(w * 3 / 4) }
+  print int((w - pw) / 2), int((h - ph) / 2), pw, ph }')
+echo "window ${WIDTH}x${HEIGHT}, picture ${PW}x${PH} at ${PX},${PY}"
+
+shoot() {
+  local tries
+  for tries in 1 2 3 4 5; do
+    if import -window "$WIN" "$WORK/shot.png" 2>/dev/null; then return 0; fi
+    sleep 0.2
+  done
+  fail "no screenshot could be taken"
+}
+
+# The window pixel at the centre of screen pixel (x, y) of the 640x350 screen.
+window_x() { echo $((PX + (2 * $1 + 1) * PW / 1280)); }
+window_y() { echo $((PY + (2 * $1 + 1) * PH / 700)); }
+
+# "R G B" (0..255) of screen pixel (x, y) in the last screenshot.
+probe() {
+  local wx wy
+  wx=$(window_x "$1")
+  wy=$(window_y "$2")
+  convert "$WORK/shot.png" -format \
+    "%[fx:int(255*p{$wx,$wy}.r+0.5)] %[fx:int(255*p{$wx,$wy}.g+0.5)] %[fx:int(255*p{$wx,$wy}.b+0.5)]" info:
+}
+
+# near R G B X Y: the screen pixel (X, Y) shows about that colour.
+near() {
+  local want_r=$1 want_g=$2 want_b=$3 r g b
+  read -r r g b < <(probe "$4" "$5")
+  local d=$(( (r - want_r) * (r - want_r) + (g - want_g) * (g - want_g) + (b - want_b) * (b - want_b) ))
+  [ "$d" -le 1200 ]
+}
+
+# count_near R G B X1 Y1 X2 Y2 ...: how many of the points show that colour.
+count_near() {
+  local r=$1 g=$2 b=$3 n=0
+  shift 3
+  while [ $# -ge 2 ]; do
+    near "$r" "$g" "$b" "$1" "$2" && n=$((n + 1))
+    shift 2
+  done
+  echo "$n"
+}
+
+# wait_for SECONDS DESCRIPTION COMMAND...: retries COMMAND on fresh screenshots.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local end=$((SECONDS + seconds))
+  while :; do
+    kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited while waiting for $what"
+    shoot
+    "$@" && return 0
+    [ $SECONDS -ge $end ] && fail "timed out waiting for $what"
+    sleep 0.3
+  done
+}
+
+is_title() {
+  near 0 0 170 5 5 && near 0 0 170 635 345 && near 170 170 170 15 200 && near 170 170 170 620 60
+}
+is_instructions() {
+  # Black background; the 200 star points may hit a probe or two.
+  [ "$(count_near 0 0 0 100 20  300 20  500 20  620 300  20 330  300 335)" -ge 5 ]
+}
+is_battle() {
+  # The brown field, with grass, specks, trees and barriers here and there.
+  [ "$(count_near 170 85 0 50 60  150 100  250 150  350 200  450 120  550 220  600 80  100 200  400 60  500 180)" -ge 7 ]
+}
+
+press() {
+  xdotool key --clearmodifiers "$@"
+}
+
+# --- Title menu, instructions and back --------------------------------------
+step "title menu"
+wait_for 10 "the title menu" is_title
+
+step "instructions (i)"
+press i
+wait_for 10 "the instructions" is_instructions
+
+step "back to the title menu (any key)"
+press x
+wait_for 10 "the title menu again" is_title
+
+# --- A battle ----------------------------------------------------------------
+step "battle (p)"
+press p
+wait_for 10 "the battlefield" is_battle
+
+# Player 2's tank starts at (300, 250); its band of rows changes when it moves.
+band() {
+  shoot
+  local y0 y1
+  y0=$(window_y 245)
+  y1=$(window_y 290)
+  convert "$WORK/shot.png" -crop "${PW}x$((y1 - y0))+${PX}+${y0}" +repage "$WORK/$1.png"
+}
+moved() {
+  band after
+  local diff
+  diff=$(compare -metric AE "$WORK/before.png" "$WORK/after.png" null: 2>&1)
+  [ "${diff%% *}" != "0" ]
+}
+
+step "player 2 moves left with keypad 4 (Num Lock on)"
+band before
+press Num_Lock
+sleep 0.2
+press KP_4 KP_4 KP_4
+sleep 0.5
+if ! moved; then
+  # Num Lock was on already and is off now: switch it back on.
+  press Num_Lock
+  sleep 0.2
+  press KP_4 KP_4 KP_4
+  wait_for 5 "player 2's tank to move" moved
+fi
+
+# --- Quit: Q, Y, any key, N, any key on the closing screen --------------------
+step "quit the battle (q y), final result (any key), no new match (n), closing screen (any key)"
+for key in q y space n space; do
+  press "$key"
+  sleep 0.7
+  kill -0 "$GAME_PID" 2>/dev/null || [ "$key" = space ] || fail "murgolax exited after '$key'"
+done
+
+status=""
+for _ in $(seq 100); do
+  if ! kill -0 "$GAME_PID" 2>/dev/null; then
+    wait "$GAME_PID"
+    status=$?
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$status" ] || fail "murgolax did not end after the closing screen"
+GAME_PID=""
+[ "$status" -eq 0 ] || fail "murgolax exited with status $status: $(cat "$WORK/game.log")"
+if xdotool search --name '^MURGOLAX$' >/dev/null 2>&1; then fail "the window is still there"; fi
+
+echo "PASS"
