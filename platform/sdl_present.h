@@ -63,6 +63,11 @@ class Presenter {
   // One refresh period of the display the window is on.
   Nanos frame_period() const { return frame_period_; }
 
+  SDL_Window* window() const { return window_; }
+  // Whether the picture is scaled by a graphics processor (else in software
+  // on the window surface).
+  bool accelerated() const { return renderer_ != nullptr; }
+
  private:
   // Takes over what differs from the last picture shown; returns the
   // changed rectangle (empty when nothing changed).

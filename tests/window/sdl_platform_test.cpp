@@ -1,0 +1,201 @@
+// The window backend on SDL's dummy video driver: no display needed, the
+// window surface is plain memory that the tests can read.
+#include "platform/sdl_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/palette.h"
+#include "platform/sdl_present.h"
+
+namespace {
+
+using platform::KeyEvent;
+using platform::Nanos;
+
+struct Sink final : platform::InputSink {
+  std::vector<KeyEvent> events;
+  void deliver(const KeyEvent& e) override { events.push_back(e); }
+};
+
+struct Screen {
+  std::vector<std::uint8_t> pixels =
+      std::vector<std::uint8_t>(static_cast<std::size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
+  std::array<std::uint8_t, 16> palette = display::kStartPalette;
+  platform::ScreenView view() const { return {pixels.data(), &palette}; }
+  void box(int x0, int y0, int x1, int y1, std::uint8_t colour) {
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) pixels[static_cast<std::size_t>(y) * platform::kScreenWidth + x] = colour;
+    }
+  }
+};
+
+void use_dummy_driver() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+
+class PresenterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    use_dummy_driver();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    presenter_ = std::make_unique<platform::Presenter>();
+  }
+  void TearDown() override {
+    presenter_.reset();
+    SDL_Quit();
+  }
+
+  // 0xRRGGBB of the window pixel at the centre of screen pixel (x, y).
+  std::uint32_t shown(int x, int y) const {
+    SDL_Surface* s = SDL_GetWindowSurface(presenter_->window());
+    const platform::Layout l = platform::layout_for(s->w, s->h);
+    const int wx = l.target.x + (2 * x + 1) * l.target.w / (2 * platform::kScreenWidth);
+    const int wy = l.target.y + (2 * y + 1) * l.target.h / (2 * platform::kScreenHeight);
+    Uint8 r = 0, g = 0, b = 0;
+    const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(wy) * s->pitch;
+    std::uint32_t value = 0;
+    std::memcpy(&value, row + static_cast<std::ptrdiff_t>(wx) * s->format->BytesPerPixel, sizeof value);
+    SDL_GetRGB(value, s->format, &r, &g, &b);
+    return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+  }
+
+  void expect_shown(int x, int y, std::uint32_t want) const {
+    const std::uint32_t got = shown(x, y);
+    EXPECT_EQ(got, want) << "pixel (" << x << "," << y << ") got " << std::hex << got << " want " << want;
+  }
+
+  std::unique_ptr<platform::Presenter> presenter_;
+};
+
+TEST_F(PresenterTest, ShowsTheScreenThroughThePalette) {
+  ASSERT_FALSE(presenter_->accelerated());  // the dummy driver has no graphics processor
+  Screen screen;
+  screen.box(0, 0, 639, 349, 1);
+  screen.box(10, 10, 629, 339, 0);
+  screen.palette[0] = 7;
+  ASSERT_TRUE(presenter_->refresh(screen.view()));
+  expect_shown(5, 5, 0x0000AA);       // palette value 1: blue
+  expect_shown(635, 345, 0x0000AA);
+  expect_shown(320, 175, 0xAAAAAA);   // colour 0 through palette value 7: light grey
+}
+
+TEST_F(PresenterTest, PresentsOnlyWhatChanged) {
+  Screen screen;
+  ASSERT_TRUE(presenter_->refresh(screen.view()));
+  EXPECT_FALSE(presenter_->refresh(screen.view())) << "nothing changed, nothing to present";
+
+  screen.box(300, 100, 309, 110, 4);
+  EXPECT_TRUE(presenter_->refresh(screen.view()));
+  expect_shown(305, 105, 0xAA0000);
+  expect_shown(100, 100, 0x000000);
+  EXPECT_FALSE(presenter_->refresh(screen.view()));
+
+  // A palette change recolours every pixel drawn before it.
+  screen.palette[0] = 1;
+  EXPECT_TRUE(presenter_->refresh(screen.view()));
+  expect_shown(100, 100, 0x0000AA);
+  expect_shown(305, 105, 0xAA0000);
+}
+
+TEST_F(PresenterTest, RepaintsWhenTheWindowAsks) {
+  Screen screen;
+  ASSERT_TRUE(presenter_->refresh(screen.view()));
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  presenter_->handle(exposed);
+  EXPECT_TRUE(presenter_->repaint_pending());
+  EXPECT_TRUE(presenter_->refresh(screen.view()));
+  EXPECT_FALSE(presenter_->repaint_pending());
+}
+
+class SdlPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override { use_dummy_driver(); }
+
+  static void push_key(SDL_Scancode scancode, SDL_Keycode sym, const char* text) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+    if (text != nullptr) {
+      SDL_Event t{};
+      t.type = SDL_TEXTINPUT;
+      std::snprintf(t.text.text, sizeof t.text.text, "%s", text);
+      SDL_PushEvent(&t);
+    }
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+  }
+
+  Screen screen_;
+  Sink sink_;
+};
+
+TEST_F(SdlPlatformTest, KeystrokesReachTheProgramInOrder) {
+  platform::SdlPlatform p;
+  push_key(SDL_SCANCODE_P, SDLK_p, "p");
+  push_key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, nullptr);
+  push_key(SDL_SCANCODE_KP_4, SDLK_KP_4, "4");
+  p.poll(platform::Moment::KeyRead, sink_, screen_.view());
+  ASSERT_EQ(sink_.events.size(), 3U);
+  EXPECT_EQ(sink_.events[0].key, "p");
+  EXPECT_EQ(sink_.events[1].key, std::string("\0Q", 2));
+  EXPECT_EQ(sink_.events[2].key, "4");
+}
+
+TEST_F(SdlPlatformTest, WaitReturnsEarlyForAKeyAndNotBeforeItsDeadlineWithout) {
+  platform::SdlPlatform p;
+  const Nanos start = p.now();
+  const Nanos deadline = start + Nanos(30'000'000);
+  p.wait_until(deadline, platform::Moment::Delay, sink_, screen_.view());
+  EXPECT_GE(p.now(), deadline);
+  EXPECT_TRUE(sink_.events.empty());
+
+  push_key(SDL_SCANCODE_A, SDLK_a, "a");
+  p.wait_until(platform::kForever, platform::Moment::Paused, sink_, screen_.view());
+  ASSERT_EQ(sink_.events.size(), 1U);
+  EXPECT_EQ(sink_.events[0].key, "a");
+}
+
+TEST_F(SdlPlatformTest, PutTakesItsShareOfRealTime) {
+  platform::SdlPlatform p;
+  const Nanos start = p.now();
+  for (int i = 0; i < 4; ++i) p.poll(platform::Moment::Put, sink_, screen_.view());
+  EXPECT_GE(p.now() - start, 4 * platform::SdlPlatform::kPutTime);
+}
+
+TEST_F(SdlPlatformTest, ClosingTheWindowQuits) {
+  platform::SdlPlatform p;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_THROW(p.poll(platform::Moment::KeyRead, sink_, screen_.view()), platform::QuitRequested);
+}
+
+TEST_F(SdlPlatformTest, SignalsQuit) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    platform::SdlPlatform p;
+    std::raise(sig);
+    EXPECT_THROW(p.wait_until(platform::kForever, platform::Moment::Paused, sink_, screen_.view()),
+                 platform::QuitRequested)
+        << "signal " << sig;
+  }
+}
+
+TEST_F(SdlPlatformTest, AfterCloseEveryCallQuits) {
+  platform::SdlPlatform p;
+  p.close();
+  EXPECT_THROW(p.poll(platform::Moment::KeyRead, sink_, screen_.view()), platform::QuitRequested);
+  p.close();  // closing twice is harmless
+}
+
+}  // namespace
