@@ -49,8 +49,6 @@ void run_program(display::Display& d, const Observer& observer) {
       case ScreenId::QuitConfirmation:
         next = quit_confirmation(d);
         break;
-      case ScreenId::ClosingScreen:
-        closing_screen(d);
       case ScreenId::Battle:
         next = battle::run_battle(d, match, observer);
         break;
@@ -63,6 +61,8 @@ void run_program(display::Display& d, const Observer& observer) {
       case ScreenId::FinalResult:
         next = final_result(d, match);
         break;
+      case ScreenId::ClosingScreen:
+        closing_screen(d);  // ends the program
     }
   }
 }
