@@ -11,7 +11,12 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev \
             libbenchmark-dev xvfb xauth xdotool x11-utils
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build deps configure clean check-sanitize check-clang fuzz format format-check
+
+# CI's further checks: the whole suite under ASan+UBSan and under clang,
+# bounded fuzzing runs, and the formatting.
+FUZZ_SECONDS ?= 60
+FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game
 
 run: build
 	./$(BUILD)/app/murgolax
@@ -29,4 +34,38 @@ deps:
 	@bash tools/install-deps $(PACKAGES)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-clang build-fuzz
+
+check-sanitize: deps
+	@bash tools/install-deps clang libclang-rt-14-dev
+	CXX=clang++ cmake -S . -B build-sanitize -DMURGOLAX_SANITIZE=ON -DMURGOLAX_BENCH=OFF
+	cmake --build build-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
+	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+check-clang: deps
+	@bash tools/install-deps clang
+	CXX=clang++ cmake -S . -B build-clang
+	cmake --build build-clang -j $(JOBS)
+	ctest --test-dir build-clang --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	@bash tools/install-deps clang libclang-rt-14-dev
+	CXX=clang++ cmake -S . -B build-fuzz -DMURGOLAX_FUZZ=ON -DMURGOLAX_TESTS=OFF \
+	  -DMURGOLAX_BENCH=OFF -DMURGOLAX_WINDOW=OFF
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZERS)
+	@for f in $(FUZZERS); do \
+	  mkdir -p build-fuzz/corpus/$$f && \
+	  echo "fuzzing $$f for $(FUZZ_SECONDS) s" && \
+	  build-fuzz/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    build-fuzz/corpus/$$f fuzz/corpus/$$f 2>build-fuzz/$$f.log || \
+	    { tail -50 build-fuzz/$$f.log; exit 1; }; \
+	  grep -E "^stat::number_of_executed_units" build-fuzz/$$f.log; \
+	done
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+format-check:
+	@bash tools/install-deps clang-format
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
