@@ -166,7 +166,8 @@ class Filler {
   std::uint8_t* const pixels_;
   const std::uint8_t fill_;
   const std::uint8_t border_;
-  std::array<FillEntry, Display::kFillQueueCapacity> queue_{};
+  // Left uninitialised: only slots written by push() are read.
+  std::array<FillEntry, Display::kFillQueueCapacity> queue_;
   std::size_t head_ = 0;
   std::size_t count_ = 0;
 };

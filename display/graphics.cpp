@@ -1,7 +1,9 @@
 // The graphics screen: mode switch, colours, clear, point, line and box,
 // image capture and exclusive-or put.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "display/display.h"
 #include "display/palette.h"
@@ -16,6 +18,43 @@ bool clamp_span(long a, long b, long limit, long& low, long& high) {
   low = std::max(std::min(a, b), 0L);
   high = std::min(std::max(a, b), limit - 1);
   return low <= high;
+}
+
+// Short gaps between the rows of a wide box are kept here while the box is
+// filled as one stretch.
+constexpr long kMaxKeptGap = 64;
+
+// Fills the box left..right by top..bottom, all on the screen. Many short
+// fills cost far more than one long one, so a box whose rows are (nearly)
+// whole is filled as one stretch from its first to its last pixel, with the
+// few pixels between its rows put back afterwards.
+void fill_box(std::uint8_t* base, long left, long top, long right, long bottom, std::uint8_t c) {
+  const long width = right - left + 1;
+  const long gap = kWidth - width;
+  std::uint8_t* const first = base + top * kWidth + left;
+  const auto stretch = static_cast<std::size_t>((bottom - top) * kWidth + width);
+  if (gap == 0 || top == bottom) {
+    std::memset(first, c, stretch);
+    return;
+  }
+  if (gap > kMaxKeptGap) {
+    for (long row = top; row <= bottom; ++row) {
+      std::memset(base + row * kWidth + left, c, static_cast<std::size_t>(width));
+    }
+    return;
+  }
+  std::array<std::uint8_t, static_cast<std::size_t>((kHeight - 1) * kMaxKeptGap)> kept;
+  std::uint8_t* out = kept.data();
+  for (long row = top; row < bottom; ++row) {
+    const std::uint8_t* in = base + row * kWidth + right + 1;
+    for (long i = 0; i < gap; ++i) *out++ = in[i];
+  }
+  std::memset(first, c, stretch);
+  const std::uint8_t* in = kept.data();
+  for (long row = top; row < bottom; ++row) {
+    std::uint8_t* back = base + row * kWidth + right + 1;
+    for (long i = 0; i < gap; ++i) back[i] = *in++;
+  }
 }
 
 }  // namespace
@@ -84,16 +123,7 @@ void Display::line(int x1, int y1, int x2, int y2, std::optional<int> colour, Sh
       if (!clamp_span(ax, bx, kWidth, left, right) || !clamp_span(ay, by, kHeight, top, bottom)) {
         return;
       }
-      std::uint8_t* const base = pixels_.data();
-      if (left == 0 && right == kWidth - 1) {
-        // Whole rows: one contiguous stretch.
-        std::fill(base + top * kWidth, base + (bottom + 1) * kWidth, c);
-        return;
-      }
-      for (long row = top; row <= bottom; ++row) {
-        std::uint8_t* const line_start = base + row * kWidth;
-        std::fill(line_start + left, line_start + right + 1, c);
-      }
+      fill_box(pixels_.data(), left, top, right, bottom, c);
       return;
     }
   }

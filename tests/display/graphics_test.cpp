@@ -153,6 +153,32 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
+// Boxes drawn over a striped screen leave every pixel outside them alone.
+TEST_F(GraphicsTest, FilledBoxKeepsEverythingAroundIt) {
+  const struct {
+    int x1, y1, x2, y2;
+  } boxes[] = {
+      {1, 1, 640, 290},     // the battlefield: row 0 and column 0 stay
+      {40, 10, 619, 20},    // 60 columns between the rows
+      {0, 5, 638, 340},     // only the last column between the rows
+      {100, 100, 101, 300}, // narrow
+      {0, 349, 639, 349},   // one row
+  };
+  for (const auto& b : boxes) {
+    for (int x = 0; x < display::kWidth; ++x) d.line(x, 0, x, 349, x % 16);
+    d.line(b.x1, b.y1, b.x2, b.y2, 3, Shape::FilledBox);
+    Screen want;
+    for (int y = 0; y < display::kHeight; ++y) {
+      for (int x = 0; x < display::kWidth; ++x) {
+        const bool inside = x >= b.x1 && x <= b.x2 && y >= b.y1 && y <= b.y2;
+        want.set(x, y, static_cast<std::uint8_t>(inside ? 3 : x % 16));
+      }
+    }
+    EXPECT_TRUE(ScreenIs(d, want)) << "box " << b.x1 << "," << b.y1 << " to " << b.x2 << ","
+                                   << b.y2;
+  }
+}
+
 // --- What each operation leaves in the cursor and the drawing colour ----------
 
 struct StateCase {
