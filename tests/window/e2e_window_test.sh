@@ -50,6 +50,10 @@ export DISPLAY=":$(head -n1 "$WORK/display")"
 unset WAYLAND_DISPLAY
 
 # --- The game ---------------------------------------------------------------
+# In a sanitizer build, system libraries (D-Bus, the GL driver) keep memory
+# to the end; the exit status must be the game's own. The unit tests do the
+# leak checking.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 step "starting murgolax on $DISPLAY"
 "$GAME" >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
@@ -208,5 +212,31 @@ done
 GAME_PID=""
 [ "$status" -eq 0 ] || fail "murgolax exited with status $status: $(cat "$WORK/game.log")"
 if xdotool search --name '^MURGOLAX$' >/dev/null 2>&1; then fail "the window is still there"; fi
+
+# --- SIGTERM ends the game like closing its window: status 0 ------------------
+step "SIGTERM at the title menu"
+"$GAME" >"$WORK/game.log" 2>&1 &
+GAME_PID=$!
+WIN=""
+for _ in $(seq 100); do
+  WIN=$(xdotool search --name '^MURGOLAX$' 2>/dev/null | head -n1)
+  [ -n "$WIN" ] && break
+  sleep 0.1
+done
+[ -n "$WIN" ] || fail "no MURGOLAX window appeared the second time"
+sleep 1
+kill -TERM "$GAME_PID"
+status=""
+for _ in $(seq 50); do
+  if ! kill -0 "$GAME_PID" 2>/dev/null; then
+    wait "$GAME_PID"
+    status=$?
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$status" ] || fail "murgolax did not end on SIGTERM"
+GAME_PID=""
+[ "$status" -eq 0 ] || fail "murgolax exited with status $status on SIGTERM: $(cat "$WORK/game.log")"
 
 echo "PASS"

@@ -181,15 +181,18 @@ TEST_F(SdlPlatformTest, ClosingTheWindowQuits) {
   EXPECT_THROW(p.poll(platform::Moment::KeyRead, sink_, screen_.view()), platform::QuitRequested);
 }
 
-TEST_F(SdlPlatformTest, SignalsQuit) {
-  for (int sig : {SIGINT, SIGTERM}) {
-    platform::SdlPlatform p;
-    std::raise(sig);
-    EXPECT_THROW(p.wait_until(platform::kForever, platform::Moment::Paused, sink_, screen_.view()),
-                 platform::QuitRequested)
-        << "signal " << sig;
-  }
+// One signal per test: each test runs in a process of its own, with SDL
+// started once.
+class SignalTest : public SdlPlatformTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, SignalQuits) {
+  platform::SdlPlatform p;
+  std::raise(GetParam());
+  EXPECT_THROW(p.wait_until(platform::kForever, platform::Moment::Paused, sink_, screen_.view()),
+               platform::QuitRequested);
 }
+
+INSTANTIATE_TEST_SUITE_P(SdlPlatform, SignalTest, ::testing::Values(SIGINT, SIGTERM));
 
 TEST_F(SdlPlatformTest, AfterCloseEveryCallQuits) {
   platform::SdlPlatform p;
