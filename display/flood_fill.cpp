@@ -39,7 +39,7 @@ struct LeftRun {
 };
 
 // True when any of the n pixels from p differs from `value`; a word at a
-// time, since whole-screen fills compare every pixel once.
+// time, since a run that already has the fill colour is compared in full.
 bool any_differs(const std::uint8_t* p, std::size_t n, std::uint8_t value) {
   const std::uint64_t pattern = 0x0101010101010101ULL * value;
   std::size_t i = 0;
