@@ -9,7 +9,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages needed to build, test and run.
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev xvfb xauth xdotool x11-utils
+            libbenchmark-dev xvfb xauth xdotool x11-utils dpkg-dev
 
 .PHONY: run test build deps configure clean check-sanitize check-clang fuzz format format-check
 
@@ -69,3 +69,9 @@ format:
 format-check:
 	@bash tools/install-deps clang-format
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+# The Debian package of the game, built from the same tree:
+# $(BUILD)/murgolax_<version>_<arch>.deb.
+.PHONY: package
+package: build
+	cmake --build $(BUILD) --target package

@@ -1,0 +1,40 @@
+# Installation into a desktop and the Debian package.
+#
+#   cmake --install build --prefix ~/.local   the game, its menu entry, its icons
+#   make package                              build/murgolax_<version>_<arch>.deb
+#
+# The executables and the icons are installed by app/CMakeLists.txt; this
+# adds the menu entry and the package description.
+
+if(TARGET murgolax)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/murgolax.desktop DESTINATION share/applications)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME murgolax)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "MURGOLAX project")
+set(CPACK_PACKAGE_CONTACT "MURGOLAX project")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-player tank duel for one keyboard")
+# One line per description line: the package tools indent them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Two tanks face each other across a brown battlefield with two grey"
+  "barriers and fire straight beams at each other. Each hit costs one of ten"
+  "armour points and starts a new field; a match is five rounds. Player 1"
+  "drives with the comma, full stop and space keys, player 2 with keypad 4,"
+  "6 and 0.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "MURGOLAX project")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The library packages (SDL2, libpng, the C++ runtime) come from
+# dpkg-shlibdeps, which reads what the installed executables link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+
+include(CPack)
