@@ -5,10 +5,13 @@
 //   memory after warm-up and a bounded stack depth.
 //
 //   murgolax-soak [--keys N] [--seed S]
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -19,6 +22,26 @@
 #include "flow/match_record.h"
 #include "flow/program.h"
 #include "platform/headless.h"
+
+// Live heap bytes, counted through the global allocation functions. The
+// resident set is no measure under AddressSanitizer, which keeps freed
+// memory in quarantine.
+namespace {
+long live_heap_bytes = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc{};
+  live_heap_bytes += static_cast<long>(malloc_usable_size(p));
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  live_heap_bytes -= static_cast<long>(malloc_usable_size(p));
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -138,6 +161,8 @@ int main(int argc, char** argv) {
   long runs = 0;
   long warm_rss = 0;
   long peak_rss = 0;
+  long warm_heap = 0;
+  long peak_heap = 0;
   std::uintptr_t stack_top = 0;
   std::uintptr_t deepest = 0;
   std::uintptr_t warm_deepest = 0;
@@ -165,12 +190,14 @@ int main(int argc, char** argv) {
       if (deepest == 0 || sp < deepest) deepest = sp;
       if (sent == warm_up) {
         warm_rss = resident_kib();
+        warm_heap = live_heap_bytes;
         warm_deepest = deepest;
       }
       platform::KeyEvent event = keys.next(in_battle ? &last_battle : nullptr);
       in_battle = false;
       p.push(std::move(event));
       ++sent;
+      if (sent > warm_up && live_heap_bytes > peak_heap) peak_heap = live_heap_bytes;
       if (sent % 10000 == 0 && resident_kib() > peak_rss) peak_rss = resident_kib();
     });
     display::Display display(platform);
@@ -221,6 +248,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 8; ++i) std::printf(" %s %ld", flow::screen_name(static_cast<ScreenId>(i)), entered[i]);
   std::printf("\n");
   if (stack_top - deepest > stack_limit) fail("stack deeper than 64 KiB", sent);
-  if (peak_rss > warm_rss + 1024) fail("memory grew after warm-up", sent);
+  std::printf("soak: live heap %ld bytes after warm-up, %ld bytes at most after it\n", warm_heap,
+              peak_heap);
+  // A few kilobytes of slack: key strings and images come and go.
+  if (peak_heap > warm_heap + 16384) fail("heap grew after warm-up", sent);
   return 0;
 }
