@@ -49,9 +49,14 @@ void FloodFillWholeScreen(benchmark::State& state) {
   Machine m;
   int colour = 1;
   for (auto _ : state) {
-    colour = colour % 15 + 1;  // never the colour already there
-    m.display.flood_fill(320, 175, colour, 0);
+    // The border colour 15 is nowhere on the screen, and the fill colour is
+    // never the one already there: every pass repaints all 350 rows.
+    colour = colour % 14 + 1;
+    m.display.flood_fill(320, 175, colour, 15);
     benchmark::ClobberMemory();
+  }
+  if (m.display.pixel(0, 0) != colour || m.display.pixel(639, 349) != colour) {
+    state.SkipWithError("the fill did not cover the screen");
   }
 }
 BENCHMARK(FloodFillWholeScreen);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
 
 namespace display {
@@ -12,6 +13,14 @@ namespace {
 constexpr int kSignificantDigits = 16;
 
 std::string sign_of(bool negative) { return negative ? "-" : " "; }
+
+// Built with append rather than operator+: g++ 12 at -O3 reports a false
+// -Wrestrict overlap for the chained temporaries.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
 
 std::string whole_digits(std::uint64_t magnitude) {
   char buffer[24];
@@ -24,7 +33,8 @@ std::string exponent_text(int exponent) {
   std::string text = exponent < 0 ? "-" : "+";
   std::string digits = whole_digits(static_cast<std::uint64_t>(std::abs(exponent)));
   if (digits.size() < 2) text += '0';
-  return text + digits;
+  text.append(digits);
+  return text;
 }
 
 // A finite, non-zero magnitude as at most 16 digits without trailing zeros
@@ -53,20 +63,20 @@ std::string format_integer(std::int16_t value) {
   // Widened first: the magnitude of -32768 does not fit in 16 bits.
   std::int32_t wide = value;
   std::uint64_t magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-  return sign_of(wide < 0) + whole_digits(magnitude) + " ";
+  return joined({sign_of(wide < 0), whole_digits(magnitude), " "});
 }
 
 std::string format_number(double value) {
   // Never produced by the program's own arithmetic; named so that printing
   // one cannot fail.
   if (std::isnan(value)) return " NaN ";
-  if (std::isinf(value)) return sign_of(value < 0) + "Inf ";
+  if (std::isinf(value)) return joined({sign_of(value < 0), "Inf "});
 
   bool negative = value < 0;  // -0 prints as 0
   double magnitude = std::fabs(value);
   if (magnitude == 0) return " 0 ";
   if (magnitude < 1e16 && magnitude == std::trunc(magnitude)) {
-    return sign_of(negative) + whole_digits(static_cast<std::uint64_t>(magnitude)) + " ";
+    return joined({sign_of(negative), whole_digits(static_cast<std::uint64_t>(magnitude)), " "});
   }
 
   std::string digits;
@@ -78,19 +88,20 @@ std::string format_number(double value) {
   std::string body;
   if (std::abs(exponent) <= kSignificantDigits && point <= kSignificantDigits) {
     if (point <= 0) {
-      body = "." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+      body = joined({".", std::string(static_cast<std::size_t>(-point), '0'), digits});
     } else if (exponent >= 0) {
-      body = digits + std::string(static_cast<std::size_t>(exponent), '0');
+      body = joined({digits, std::string(static_cast<std::size_t>(exponent), '0')});
     } else {
       std::size_t whole = static_cast<std::size_t>(point);
-      body = digits.substr(0, whole) + "." + digits.substr(whole);
+      body = joined({std::string_view(digits).substr(0, whole), ".",
+                     std::string_view(digits).substr(whole)});
     }
   } else {
     body = digits.substr(0, 1);
-    if (n > 1) body += "." + digits.substr(1);
-    body += "D" + exponent_text(point - 1);
+    if (n > 1) body.append(".").append(std::string_view(digits).substr(1));
+    body.append("D").append(exponent_text(point - 1));
   }
-  return sign_of(negative) + body + " ";
+  return joined({sign_of(negative), body, " "});
 }
 
 }  // namespace display

@@ -69,7 +69,7 @@ bool key_token(std::string_view token, KeyString& key) {
     return true;
   }
   if (token == "space") {
-    key = " ";
+    key.assign(1, ' ');
     return true;
   }
   if (token.starts_with("chr:")) {
