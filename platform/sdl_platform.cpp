@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -40,6 +43,28 @@ void restore_signal_handlers() {
   sigaction(SIGTERM, &g_previous_term, nullptr);
 }
 
+// The trace file named by MURGOLAX_TRACE, line-buffered so that a reader
+// sees each line as it happens; null when not asked for or not openable.
+std::FILE* open_trace() {
+  const char* path = std::getenv("MURGOLAX_TRACE");
+  if (path == nullptr || *path == '\0') return nullptr;
+  std::FILE* file = std::fopen(path, "a");
+  if (file != nullptr) std::setvbuf(file, nullptr, _IOLBF, 256);
+  return file;
+}
+
+// A multiply-xor hash of the screen a word at a time: tells frames apart.
+std::uint64_t screen_hash(const std::uint8_t* pixels) {
+  constexpr std::size_t kBytes = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (std::size_t i = 0; i + 8 <= kBytes; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, pixels + i, sizeof word);
+    hash = (hash ^ word) * 0x100000001b3ULL;
+  }
+  return hash;
+}
+
 }  // namespace
 
 SdlPlatform::SdlPlatform() {
@@ -60,6 +85,11 @@ SdlPlatform::SdlPlatform() {
   install_signal_handlers();
   counter_origin_ = SDL_GetPerformanceCounter();
   counter_frequency_ = std::max<Uint64>(SDL_GetPerformanceFrequency(), 1);
+  trace_ = open_trace();
+  if (trace_ != nullptr) {
+    std::fprintf(trace_, "start %lld %lld\n", static_cast<long long>(now().count()),
+                 static_cast<long long>(presenter_->frame_period().count()));
+  }
   open_ = true;
 }
 
@@ -72,6 +102,10 @@ void SdlPlatform::close() {
   SDL_StopTextInput();
   SDL_Quit();
   restore_signal_handlers();
+  if (trace_ != nullptr) {
+    std::fclose(trace_);
+    trace_ = nullptr;
+  }
 }
 
 Nanos SdlPlatform::now() {
@@ -84,6 +118,19 @@ Nanos SdlPlatform::now() {
 
 void SdlPlatform::ensure_open() const {
   if (!open_ || g_signalled != 0) throw QuitRequested{};
+}
+
+void SdlPlatform::trace_key(const KeyEvent& event) {
+  if (event.kind != KeyEvent::Kind::Key) return;
+  const int code = event.key.empty() ? -1 : static_cast<unsigned char>(event.key[0]);
+  std::fprintf(trace_, "key %lld %d\n", static_cast<long long>(now().count()), code);
+}
+
+void SdlPlatform::trace_present(ScreenView screen) {
+  const std::uint8_t sample = screen.pixels[285 * kScreenWidth + 240];
+  std::fprintf(trace_, "present %lld %u %016llx\n", static_cast<long long>(now().count()),
+               static_cast<unsigned>(sample),
+               static_cast<unsigned long long>(screen_hash(screen.pixels)));
 }
 
 void SdlPlatform::handle(const SDL_Event& event) {
@@ -124,6 +171,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
     if (action.type == KeyAction::Type::ToggleFullscreen) {
       presenter_->toggle_fullscreen();
     } else {
+      if (trace_ != nullptr) trace_key(action.event);
       sink.deliver(action.event);
       ++delivered;
     }
@@ -135,7 +183,8 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
 
 void SdlPlatform::frame(ScreenView screen, Nanos t) {
   if (t < next_frame_) return;
-  presenter_->refresh(screen);
+  const bool presented = presenter_->refresh(screen);
+  if (trace_ != nullptr && presented) trace_present(screen);
   next_frame_ = t + presenter_->frame_period();
 }
 

@@ -14,9 +14,20 @@
 //
 // Closing the window, SIGINT and SIGTERM make poll() and wait_until() throw
 // QuitRequested.
+//
+// Timing trace: with MURGOLAX_TRACE=PATH in the environment, one line per
+// event is appended to PATH, times in nanoseconds on the clock of now():
+//   start <ns> <period>                the window opened; one display refresh
+//                                      period in nanoseconds
+//   key <ns> <code>                    a keystroke handed to the program
+//                                      (code: its first byte, -1 for none)
+//   present <ns> <colour> <checksum>   a frame presented: the colour number
+//                                      at (240, 285) and a hash of the screen
+// Without the variable nothing is opened and nothing is written.
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -61,6 +72,8 @@ class SdlPlatform final : public Platform {
   // Sleeps until `until` or an event, which it then returns in `event`.
   bool sleep_until(Nanos until, SDL_Event& event);
   void ensure_open() const;
+  void trace_key(const KeyEvent& event);
+  void trace_present(ScreenView screen);
 
   std::unique_ptr<Presenter> presenter_;
   KeyMapper keys_;
@@ -71,6 +84,7 @@ class SdlPlatform final : public Platform {
   int idle_reads_ = 0;  // key reads in a row with nothing arriving
   bool quit_ = false;
   bool open_ = false;
+  std::FILE* trace_ = nullptr;  // the timing trace, when asked for
 };
 
 }  // namespace platform

@@ -1,0 +1,137 @@
+// The window backend's timing trace (MURGOLAX_TRACE), on SDL's dummy video
+// driver. Each test sets the variable itself and removes it when done.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/palette.h"
+#include "platform/sdl_platform.h"
+
+namespace {
+
+using platform::Nanos;
+
+struct Sink final : platform::InputSink {
+  int keys = 0;
+  void deliver(const platform::KeyEvent&) override { ++keys; }
+};
+
+struct Line {
+  std::string what;
+  long long ns = 0;
+  std::string a;  // period, key code or colour
+  std::string b;  // screen hash of a present
+};
+
+class TraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    path_ = ::testing::TempDir() + "murgolax-trace-" + std::to_string(::getpid()) + ".txt";
+    std::remove(path_.c_str());
+    pixels_.assign(static_cast<std::size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
+  }
+  void TearDown() override {
+    ::unsetenv("MURGOLAX_TRACE");
+    std::remove(path_.c_str());
+  }
+
+  platform::ScreenView view() const { return {pixels_.data(), &palette_}; }
+  void set_sample(std::uint8_t colour) { pixels_[285 * platform::kScreenWidth + 240] = colour; }
+
+  static void push_period_key() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_PERIOD;
+    e.key.keysym.sym = SDLK_PERIOD;
+    SDL_PushEvent(&e);
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    std::snprintf(t.text.text, sizeof t.text.text, "%s", ".");
+    SDL_PushEvent(&t);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+  }
+
+  // A short session: a first frame with the sample red, the same frame
+  // again, a "." and then a frame with the sample at 0.
+  void run_session() {
+    platform::SdlPlatform p;
+    set_sample(4);
+    p.poll(platform::Moment::KeyRead, sink_, view());
+    p.wait_until(p.now() + Nanos(40'000'000), platform::Moment::Delay, sink_, view());
+    push_period_key();
+    p.poll(platform::Moment::KeyRead, sink_, view());
+    set_sample(0);
+    p.wait_until(p.now() + Nanos(40'000'000), platform::Moment::Delay, sink_, view());
+    p.close();
+  }
+
+  std::vector<Line> read_trace() const {
+    std::vector<Line> lines;
+    std::ifstream in(path_);
+    std::string text;
+    while (std::getline(in, text)) {
+      std::istringstream fields(text);
+      Line line;
+      fields >> line.what >> line.ns >> line.a >> line.b;
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  std::string path_;
+  std::vector<std::uint8_t> pixels_;
+  std::array<std::uint8_t, 16> palette_ = display::kStartPalette;
+  Sink sink_;
+};
+
+TEST_F(TraceTest, RecordsTheStartEachKeystrokeAndOnlyFramesThatWerePresented) {
+  ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
+  run_session();
+  EXPECT_EQ(sink_.keys, 1);
+
+  const std::vector<Line> lines = read_trace();
+  ASSERT_EQ(lines.size(), 4U) << "want start, present, key, present";
+  EXPECT_EQ(lines[0].what, "start");
+  EXPECT_GT(std::stoll(lines[0].a), 0) << "the refresh period";
+
+  EXPECT_EQ(lines[1].what, "present");
+  EXPECT_EQ(lines[1].a, "4");  // the unchanged frame after it is not presented
+  EXPECT_EQ(lines[2].what, "key");
+  EXPECT_EQ(lines[2].a, "46");
+  EXPECT_EQ(lines[3].what, "present");
+  EXPECT_EQ(lines[3].a, "0");
+  EXPECT_NE(lines[1].b, lines[3].b) << "frames that differ by one pixel hash apart";
+
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_GE(lines[i].ns, lines[i - 1].ns) << "line " << i;
+  }
+  // The key came after the 40 ms wait that followed the first present.
+  EXPECT_GE(lines[2].ns - lines[1].ns, 40'000'000);
+}
+
+TEST_F(TraceTest, AppendsToWhatTheFileHolds) {
+  ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
+  run_session();
+  run_session();
+  const std::vector<Line> lines = read_trace();
+  ASSERT_EQ(lines.size(), 8U);
+  EXPECT_EQ(lines[4].what, "start");
+}
+
+TEST_F(TraceTest, WritesNothingWithoutTheVariable) {
+  ::unsetenv("MURGOLAX_TRACE");
+  run_session();
+  EXPECT_FALSE(std::ifstream(path_).good());
+}
+
+}  // namespace
