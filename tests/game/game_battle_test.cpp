@@ -6,7 +6,7 @@
 namespace {
 
 using gametest::Keys;
-using gametest::operator+;
+using gametest::operator+;  // NOLINT(misc-unused-using-decls): used on std::vector, which ADL misses
 using gametest::pixel_is;
 using gametest::PutAt;
 using gametest::repeat;

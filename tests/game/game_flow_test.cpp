@@ -11,7 +11,7 @@ using gametest::KeyString;
 using gametest::repeat;
 using gametest::ScreenId;
 using gametest::Session;
-using gametest::operator+;
+using gametest::operator+;  // NOLINT(misc-unused-using-decls): used on std::vector, which ADL misses
 
 constexpr ScreenId T = ScreenId::TitleMenu;
 constexpr ScreenId I = ScreenId::Instructions;

@@ -72,6 +72,7 @@ std::vector<std::string> run(const std::vector<SDL_Event>& events) {
   for (const SDL_Event& e : events) mapper.feed(e, out);
   mapper.end_batch(out);
   std::vector<std::string> result;
+  result.reserve(out.size());
   for (const KeyAction& a : out) result.push_back(describe(a));
   return result;
 }
