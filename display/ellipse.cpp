@@ -30,9 +30,9 @@ void Display::ellipse(int cx, int cy, float radius, std::optional<int> colour,
   const std::int16_t y0 = coordinate(cy);
   const std::uint8_t c = colour_argument(colour);
 
-  if (std::isnan(radius)) fail(kIllegalFunctionCall);
+  // A negative radius is refused even when it would round to 0.
+  if (std::isnan(radius) || radius < 0.0F) fail(kIllegalFunctionCall);
   const double rounded = round_half_even(static_cast<double>(radius));
-  if (rounded < 0.0) fail(kIllegalFunctionCall);
   if (rounded >= 32768.0) fail(kOverflow);
   const auto r = static_cast<std::int64_t>(rounded);
 

@@ -206,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"NegativeRadius", -1.0F, std::nullopt, "Illegal function call"},
         RefusedCase{"RadiusRoundingToMinusOne", -0.6F, std::nullopt, "Illegal function call"},
+        RefusedCase{"NegativeRadiusRoundingToZero", -0.4F, std::nullopt, "Illegal function call"},
         RefusedCase{"Radius32768", 32768.0F, std::nullopt, "Overflow"},
         RefusedCase{"RadiusRoundingTo32768", 32767.5F, std::nullopt, "Overflow"},
         RefusedCase{"HugeRadius", 1e30F, std::nullopt, "Overflow"},
