@@ -135,8 +135,9 @@ Image Display::capture(int x1, int y1, int x2, int y2) {
   const std::int16_t ay = coordinate(y1);
   const std::int16_t bx = coordinate(x2);
   const std::int16_t by = coordinate(y2);
-  if (!on_screen(ax, ay) || !on_screen(bx, by)) fail(kIllegalFunctionCall);
+  // The cursor moves to the second corner also when the capture is refused.
   set_cursor(bx, by);
+  if (!on_screen(ax, ay) || !on_screen(bx, by)) fail(kIllegalFunctionCall);
 
   Image image;
   const int left = std::min<int>(ax, bx);
@@ -157,6 +158,8 @@ void Display::xor_put(int x, int y, const Image& image) {
   require_graphics();
   const std::int16_t px = coordinate(x);
   const std::int16_t py = coordinate(y);
+  // The cursor moves to the point also when the put is refused.
+  set_cursor(px, py);
   // An image that is not a whole rectangle of pixels cannot be put.
   if (image.width < 1 || image.height < 1 ||
       image.pixels.size() !=
@@ -166,7 +169,6 @@ void Display::xor_put(int x, int y, const Image& image) {
   const long far_x = static_cast<long>(px) + image.width - 1;
   const long far_y = static_cast<long>(py) + image.height - 1;
   if (!on_screen(px, py) || !on_screen(far_x, far_y)) fail(kIllegalFunctionCall);
-  set_cursor(px, py);
 
   const std::uint8_t* in = image.pixels.data();
   for (int j = 0; j < image.height; ++j) {

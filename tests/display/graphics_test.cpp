@@ -408,6 +408,11 @@ struct RefusalCase {
   std::string name;
   std::function<void(Display&)> op;
   std::string error;
+  // A capture or put moves the cursor before it is refused; set the text
+  // colours takes a good foreground before it refuses the background.
+  int cursor_x = 3;
+  int cursor_y = 4;
+  int foreground = 11;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -429,10 +434,10 @@ TEST_P(RefusalTest, RefusesAndChangesNothing) {
     EXPECT_EQ(std::string(e.what()), c.error);
   }
   EXPECT_TRUE(ScreenIs(d, before));
-  EXPECT_EQ(d.cursor().x, 3);
-  EXPECT_EQ(d.cursor().y, 4);
+  EXPECT_EQ(d.cursor().x, c.cursor_x);
+  EXPECT_EQ(d.cursor().y, c.cursor_y);
   EXPECT_EQ(d.drawing_colour(), 9);
-  EXPECT_EQ(d.foreground(), 11);
+  EXPECT_EQ(d.foreground(), c.foreground);
   EXPECT_EQ(d.palette(), display::kStartPalette);
 }
 
@@ -450,15 +455,15 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Display& d) { d.line(5, 5, 9, 9, 1, static_cast<Shape>(3)); },
                     kIllegal},
         RefusalCase{"CaptureSecondCornerOff", [](Display& d) { d.capture(0, 0, 640, 10); },
-                    kIllegal},
+                    kIllegal, 640, 10},
         RefusalCase{"CaptureFirstCornerOff", [](Display& d) { d.capture(0, -1, 10, 10); },
-                    kIllegal},
+                    kIllegal, 10, 10},
         RefusalCase{"PutFarCornerRightOfScreen", [](Display& d) { d.xor_put(635, 0, kShot); },
-                    kIllegal},
+                    kIllegal, 635, 0},
         RefusalCase{"PutFarCornerBelowScreen", [](Display& d) { d.xor_put(0, 340, kShot); },
-                    kIllegal},
-        RefusalCase{"PutTopLeftOff", [](Display& d) { d.xor_put(-1, 0, kShot); }, kIllegal},
-        RefusalCase{"PutEmptyImage", [](Display& d) { d.xor_put(0, 0, Image{}); }, kIllegal},
+                    kIllegal, 0, 340},
+        RefusalCase{"PutTopLeftOff", [](Display& d) { d.xor_put(-1, 0, kShot); }, kIllegal, -1, 0},
+        RefusalCase{"PutEmptyImage", [](Display& d) { d.xor_put(0, 0, Image{}); }, kIllegal, 0, 0},
         RefusalCase{"ForegroundAbove15", [](Display& d) { d.set_colours(16, std::nullopt); },
                     kIllegal},
         RefusalCase{"ForegroundNegative", [](Display& d) { d.set_colours(-1, std::nullopt); },
