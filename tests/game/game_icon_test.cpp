@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/png_read.h"
 
 namespace {
 
@@ -22,50 +24,14 @@ constexpr std::uint32_t kBrown = 0xAA5500;   // colour 6
 constexpr int kTankWidth = 41;
 constexpr int kTankHeight = 29;
 
-struct Rgba {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  std::vector<png_byte> bytes;  // 4 per pixel
-
-  std::uint32_t rgb(int x, int y) const {
-    const png_byte* p =
-        &bytes[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4];
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-  }
-  int alpha(int x, int y) const {
-    return bytes[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4 + 3];
-  }
-};
-
-// Plain C data only across the setjmp. False unless the file is an 8-bit
-// RGBA PNG.
-bool decode(const char* path, Rgba* out) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  int depth = 0;
-  int type = 0;
-  png_get_IHDR(png, info, &out->width, &out->height, &depth, &type, nullptr, nullptr, nullptr);
-  const bool ok = depth == 8 && type == PNG_COLOR_TYPE_RGB_ALPHA && out->width > 0 &&
-                  out->width <= 4096 && out->height > 0 && out->height <= 4096;
-  if (ok) {
-    out->bytes.resize(static_cast<std::size_t>(out->width) * out->height * 4);
-    for (png_uint_32 y = 0; y < out->height; ++y) {
-      png_read_row(png, &out->bytes[static_cast<std::size_t>(y) * out->width * 4], nullptr);
-    }
-    png_read_end(png, nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ok;
+// The colour of pixel (x, y) of an 8-bit RGBA image as 0xRRGGBB, and its
+// opacity.
+std::uint32_t rgb(const testsupport::PngImage& image, int x, int y) {
+  return (std::uint32_t{image.sample(x, y, 0)} << 16) |
+         (std::uint32_t{image.sample(x, y, 1)} << 8) | image.sample(x, y, 2);
+}
+int alpha(const testsupport::PngImage& image, int x, int y) {
+  return image.sample(x, y, 3);
 }
 
 std::string quoted(const std::string& arg) {
@@ -151,10 +117,13 @@ TEST_P(IconSizeTest, ShowsTheTankScaledAndCentredOnTransparency) {
   const SizeCase c = GetParam();
   const std::string out = (dir_ / "icon.png").string();
   ASSERT_EQ(run({out, std::to_string(c.size)}), 0);
-  Rgba icon;
-  ASSERT_TRUE(decode(out.c_str(), &icon));
-  ASSERT_EQ(icon.width, static_cast<png_uint_32>(c.size));
-  ASSERT_EQ(icon.height, static_cast<png_uint_32>(c.size));
+  const auto read = testsupport::read_png(out);
+  ASSERT_TRUE(read) << "no readable PNG at " << out;
+  const testsupport::PngImage& icon = *read;
+  ASSERT_EQ(icon.bit_depth, 8);
+  ASSERT_EQ(icon.color_type, PNG_COLOR_TYPE_RGB_ALPHA);
+  ASSERT_EQ(icon.width, static_cast<std::uint32_t>(c.size));
+  ASSERT_EQ(icon.height, static_cast<std::uint32_t>(c.size));
 
   // Opaque exactly on the tank's scaled rectangle, and every scaled pixel a
   // uniform block of yellow or brown.
@@ -164,21 +133,22 @@ TEST_P(IconSizeTest, ShowsTheTankScaledAndCentredOnTransparency) {
       const bool on_tank = x >= c.left && x < c.left + kTankWidth * c.scale && y >= c.top &&
                            y < c.top + kTankHeight * c.scale;
       if (!on_tank) {
-        if (icon.alpha(x, y) != 0) {
+        if (alpha(icon, x, y) != 0) {
           ++wrong;
-          ADD_FAILURE() << "pixel (" << x << "," << y << ") got alpha " << icon.alpha(x, y)
+          ADD_FAILURE() << "pixel (" << x << "," << y << ") got alpha " << alpha(icon, x, y)
                         << " want 0";
         }
         continue;
       }
       const int bx = c.left + (x - c.left) / c.scale * c.scale;
       const int by = c.top + (y - c.top) / c.scale * c.scale;
-      const std::uint32_t got = icon.rgb(x, y);
-      if (icon.alpha(x, y) != 255 || (got != kYellow && got != kBrown) || got != icon.rgb(bx, by)) {
+      const std::uint32_t got = rgb(icon, x, y);
+      if (alpha(icon, x, y) != 255 || (got != kYellow && got != kBrown) ||
+          got != rgb(icon, bx, by)) {
         ++wrong;
         ADD_FAILURE() << "pixel (" << x << "," << y << ") got " << std::hex << got << " alpha "
-                      << std::dec << icon.alpha(x, y) << " want opaque " << std::hex
-                      << icon.rgb(bx, by) << " (yellow or brown)";
+                      << std::dec << alpha(icon, x, y) << " want opaque " << std::hex
+                      << rgb(icon, bx, by) << " (yellow or brown)";
       }
     }
   }
@@ -186,8 +156,8 @@ TEST_P(IconSizeTest, ShowsTheTankScaledAndCentredOnTransparency) {
   for (const TankPoint& p : kTankPoints) {
     const int x = c.left + p.i * c.scale;
     const int y = c.top + p.j * c.scale;
-    EXPECT_EQ(icon.rgb(x, y), p.rgb) << p.what << ": pixel (" << x << "," << y << ") got "
-                                     << std::hex << icon.rgb(x, y) << " want " << p.rgb;
+    EXPECT_EQ(rgb(icon, x, y), p.rgb) << p.what << ": pixel (" << x << "," << y << ") got "
+                                      << std::hex << rgb(icon, x, y) << " want " << p.rgb;
   }
 }
 

@@ -4,12 +4,13 @@
 #include <png.h>
 #include <sys/wait.h>
 
-#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/replay.h"
 #include "flow/program.h"
 #include "platform/key_script.h"
+#include "tests/support/png_read.h"
 
 namespace {
 
@@ -38,49 +40,25 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c) {
   return os << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
-struct Decoded {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  int color_type = -1;
-  int palette_size = 0;
-  std::array<png_color, 256> palette{};
-  std::array<std::uint8_t, kW * kH> pixels{};
+// A screenshot read back: a 640x350 palette PNG, or why the file is none.
+::testing::AssertionResult is_screenshot(const std::optional<testsupport::PngImage>& image) {
+  if (!image) return ::testing::AssertionFailure() << "no readable PNG";
+  if (image->width != kW || image->height != kH) {
+    return ::testing::AssertionFailure() << image->width << "x" << image->height << " pixels";
+  }
+  if (image->color_type != PNG_COLOR_TYPE_PALETTE) {
+    return ::testing::AssertionFailure() << "colour type " << image->color_type;
+  }
+  return ::testing::AssertionSuccess();
+}
 
-  int at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kW + x]; }
-  Rgb colour(int i) const { return {palette[i].red, palette[i].green, palette[i].blue}; }
-};
-
-// Plain C data only across the setjmp. False when the file is no readable
-// PNG of the screen's size.
-bool decode(const char* path, Decoded* out) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  int bit_depth = 0;
-  png_get_IHDR(png, info, &out->width, &out->height, &bit_depth, &out->color_type, nullptr,
-               nullptr, nullptr);
-  png_colorp palette = nullptr;
-  if (png_get_PLTE(png, info, &palette, &out->palette_size) != 0) {
-    for (int i = 0; i < out->palette_size; ++i) out->palette[i] = palette[i];
-  }
-  bool ok = out->width == kW && out->height == kH && out->color_type == PNG_COLOR_TYPE_PALETTE;
-  if (ok) {
-    png_set_packing(png);
-    png_read_update_info(png, info);
-    for (int y = 0; y < kH; ++y) png_read_row(png, &out->pixels[y * kW], nullptr);
-    png_read_end(png, nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ok;
+// The colour number at (x, y) and the colour of palette entry i.
+int at(const testsupport::PngImage& image, int x, int y) {
+  return image.sample(x, y);
+}
+Rgb colour(const testsupport::PngImage& image, std::size_t i) {
+  const png_color& c = image.palette.at(i);
+  return {c.red, c.green, c.blue};
 }
 
 std::string status_line(ScreenId screen, long reads) {
@@ -152,11 +130,11 @@ TEST_F(ReplayToolTest, EmptyScriptPhotographsTheTitleMenuAfterItsFirstCycle) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, status_line(ScreenId::TitleMenu, 1));
   EXPECT_EQ(r.err, "");
-  auto got = std::make_unique<Decoded>();
-  ASSERT_TRUE(decode(png.c_str(), got.get())) << "no 640x350 palette PNG at " << png;
-  ASSERT_GE(got->palette_size, 16);
-  EXPECT_EQ(got->colour(0), kLightGrey) << "background 7 shows in palette entry 0";
-  EXPECT_EQ(got->colour(8), kDarkGrey);
+  const auto got = testsupport::read_png(png);
+  ASSERT_TRUE(is_screenshot(got)) << "no 640x350 palette PNG at " << png;
+  ASSERT_GE(got->palette.size(), 16U);
+  EXPECT_EQ(colour(*got, 0), kLightGrey) << "background 7 shows in palette entry 0";
+  EXPECT_EQ(colour(*got, 8), kDarkGrey);
   const struct {
     int x, y, want;
     const char* what;
@@ -170,9 +148,9 @@ TEST_F(ReplayToolTest, EmptyScriptPhotographsTheTitleMenuAfterItsFirstCycle) {
       {360, 284, 0, "explosion ring erased"},
   };
   for (const auto& p : probes) {
-    EXPECT_EQ(got->at(p.x, p.y), p.want) << "pixel (" << p.x << "," << p.y << ") got "
-                                         << got->at(p.x, p.y) << " want " << p.want << ": "
-                                         << p.what;
+    EXPECT_EQ(at(*got, p.x, p.y), p.want)
+        << "pixel (" << p.x << "," << p.y << ") got " << at(*got, p.x, p.y) << " want " << p.want
+        << ": " << p.what;
   }
 }
 
@@ -184,33 +162,32 @@ TEST_F(ReplayToolTest, QuitAndLeaveTheClosingScreen) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, status_line(ScreenId::ClosingScreen, 3));
 
-  auto quit = std::make_unique<Decoded>();
-  ASSERT_TRUE(decode(shot.c_str(), quit.get())) << "no shot of the quit confirmation";
-  EXPECT_EQ(quit->colour(0), kBlack);
-  EXPECT_EQ(quit->at(5, 5), 0) << "the quit confirmation clears the screen";
+  const auto quit = testsupport::read_png(shot);
+  ASSERT_TRUE(is_screenshot(quit)) << "no shot of the quit confirmation";
+  EXPECT_EQ(colour(*quit, 0), kBlack);
+  EXPECT_EQ(at(*quit, 5, 5), 0) << "the quit confirmation clears the screen";
   int white = 0;
   for (int y = 126; y < 140; ++y) {  // text row 10
-    for (int x = 152; x < 440; ++x) white += quit->at(x, y) == 15;
+    for (int x = 152; x < 440; ++x) white += at(*quit, x, y) == 15;
   }
   EXPECT_GT(white, 0) << "the question in white on row 10";
 
-  auto closing = std::make_unique<Decoded>();
-  ASSERT_TRUE(decode(png.c_str(), closing.get())) << "no PNG of the closing screen";
-  EXPECT_EQ(closing->colour(0), kBlack);
+  const auto closing = testsupport::read_png(png);
+  ASSERT_TRUE(is_screenshot(closing)) << "no PNG of the closing screen";
+  EXPECT_EQ(colour(*closing, 0), kBlack);
   const struct {
     int x, y, want;
   } frame[] = {{1, 1, 4}, {639, 1, 4}, {639, 150, 4}, {639, 301, 4}, {320, 301, 4},
                {0, 301, 4}, {0, 150, 4}, {0, 1, 4}, {320, 150, 0}, {320, 320, 0}};
   for (const auto& p : frame) {
-    EXPECT_EQ(closing->at(p.x, p.y), p.want)
-        << "pixel (" << p.x << "," << p.y << ") got " << closing->at(p.x, p.y) << " want "
-        << p.want;
+    EXPECT_EQ(at(*closing, p.x, p.y), p.want) << "pixel (" << p.x << "," << p.y << ") got "
+                                              << at(*closing, p.x, p.y) << " want " << p.want;
   }
   int cyan_in_row_23 = 0;
   int cyan_elsewhere = 0;
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
-      if (closing->at(x, y) != 11) continue;
+      if (at(*closing, x, y) != 11) continue;
       ((y >= 308 && y < 322 && x < 30 * 8) ? cyan_in_row_23 : cyan_elsewhere) += 1;
     }
   }

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "platform/headless.h"
+#include "tests/support/png_read.h"
 
 namespace replay {
 namespace {
@@ -218,33 +219,6 @@ TEST_F(ScriptPlayerTest, ShotIsTakenAtItsReadAndTheReadGoesOn) {
   EXPECT_TRUE(fs::exists(path("second.png")));
 }
 
-// The first `rows` rows of a palette PNG, one byte per pixel, and its
-// palette. Plain C data only across the setjmp.
-bool read_png_rows(const char* path, int rows, png_byte* pixels, png_color* palette,
-                   int* entries) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_set_packing(png);
-  png_read_update_info(png, info);
-  png_colorp plte = nullptr;
-  *entries = 0;
-  png_get_PLTE(png, info, &plte, entries);
-  for (int i = 0; i < *entries && i < 16; ++i) palette[i] = plte[i];
-  for (int y = 0; y < rows; ++y) png_read_row(png, pixels + y * display::kWidth, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return true;
-}
-
 // The shot holds the screen as it was at its read, not as it is later.
 TEST_F(ScriptPlayerTest, ShotHoldsTheScreenOfItsRead) {
   play("shot:" + path("a.png") + " idle");
@@ -253,17 +227,18 @@ TEST_F(ScriptPlayerTest, ShotHoldsTheScreenOfItsRead) {
   display_->read_key();
   display_->plot(3, 4, 12);
 
-  std::vector<png_byte> pixels(5 * display::kWidth);
-  png_color palette[16] = {};
-  int entries = 0;
-  ASSERT_TRUE(read_png_rows(path("a.png").c_str(), 5, pixels.data(), palette, &entries));
-  ASSERT_EQ(entries, 16);
-  const int got = pixels[4 * display::kWidth + 3];
+  const auto shot = testsupport::read_png(path("a.png"));
+  ASSERT_TRUE(shot) << "no readable PNG at " << path("a.png");
+  ASSERT_EQ(shot->width, std::uint32_t{display::kWidth});
+  ASSERT_EQ(shot->height, std::uint32_t{display::kHeight});
+  ASSERT_EQ(shot->color_type, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(shot->palette.size(), 16U);
+  const int got = shot->sample(3, 4);
   EXPECT_EQ(got, 9) << "pixel (3,4) got " << got << " want 9";
   // Background 20 (brown): 0xAA red, 0x55 green.
-  EXPECT_EQ(palette[0].red, 0xAA);
-  EXPECT_EQ(palette[0].green, 0x55);
-  EXPECT_EQ(palette[0].blue, 0x00);
+  EXPECT_EQ(shot->palette[0].red, 0xAA);
+  EXPECT_EQ(shot->palette[0].green, 0x55);
+  EXPECT_EQ(shot->palette[0].blue, 0x00);
 }
 
 TEST_F(ScriptPlayerTest, ShotThatCannotBeWrittenThrows) {

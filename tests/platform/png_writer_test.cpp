@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/png_read.h"
 
 namespace platform {
 namespace {
@@ -20,49 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr int kW = kScreenWidth;
 constexpr int kH = kScreenHeight;
-
-// What a PNG file holds, read back through libpng.
-struct Decoded {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  int bit_depth = 0;
-  int color_type = 0;
-  int palette_size = 0;
-  std::array<png_color, 256> palette{};
-  std::array<std::uint8_t, kW * kH> pixels{};
-};
-
-// Plain C data only across the setjmp. False when the file is no readable
-// PNG of the screen's size.
-bool decode(const char* path, Decoded* out) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_get_IHDR(png, info, &out->width, &out->height, &out->bit_depth, &out->color_type,
-               nullptr, nullptr, nullptr);
-  png_colorp palette = nullptr;
-  if (png_get_PLTE(png, info, &palette, &out->palette_size) != 0) {
-    for (int i = 0; i < out->palette_size; ++i) out->palette[i] = palette[i];
-  }
-  bool ok = out->width == kW && out->height == kH;
-  if (ok) {
-    png_set_packing(png);  // one byte per pixel, whatever the bit depth
-    png_read_update_info(png, info);
-    for (int y = 0; y < kH; ++y) png_read_row(png, &out->pixels[y * kW], nullptr);
-    png_read_end(png, nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ok;
-}
 
 class PngWriterTest : public ::testing::Test {
  protected:
@@ -106,12 +64,14 @@ TEST_F(PngWriterTest, WritesPaletteImageOfTheScreen) {
 
   write_png(path, ScreenView{pixels.data(), &palette});
 
-  auto got = std::make_unique<Decoded>();
-  ASSERT_TRUE(decode(path.c_str(), got.get())) << "not a 640x350 PNG: " << path;
+  const auto got = testsupport::read_png(path);
+  ASSERT_TRUE(got) << "not a readable PNG: " << path;
+  ASSERT_EQ(got->width, std::uint32_t{kW});
+  ASSERT_EQ(got->height, std::uint32_t{kH});
   EXPECT_EQ(got->color_type, PNG_COLOR_TYPE_PALETTE);
   EXPECT_TRUE(got->bit_depth == 4 || got->bit_depth == 8) << got->bit_depth;
-  ASSERT_EQ(got->palette_size, 16);
-  for (int i = 0; i < 16; ++i) {
+  ASSERT_EQ(got->palette.size(), 16U);
+  for (std::size_t i = 0; i < 16; ++i) {
     EXPECT_EQ(got->palette[i].red, want_rgb[i][0]) << "palette entry " << i;
     EXPECT_EQ(got->palette[i].green, want_rgb[i][1]) << "palette entry " << i;
     EXPECT_EQ(got->palette[i].blue, want_rgb[i][2]) << "palette entry " << i;
@@ -119,7 +79,7 @@ TEST_F(PngWriterTest, WritesPaletteImageOfTheScreen) {
   int wrong = 0;
   for (int y = 0; y < kH && wrong < 10; ++y) {
     for (int x = 0; x < kW && wrong < 10; ++x) {
-      const int a = got->pixels[y * kW + x];
+      const int a = got->sample(x, y);
       const int b = colour_at(x, y);
       if (a != b) {
         ADD_FAILURE() << "pixel (" << x << "," << y << ") got " << a << " want " << b;
@@ -142,10 +102,12 @@ TEST_F(PngWriterTest, ReplacesAnExistingFile) {
 
   write_png(path, ScreenView{pixels.data(), &palette});
 
-  auto got = std::make_unique<Decoded>();
-  ASSERT_TRUE(decode(path.c_str(), got.get()));
-  EXPECT_EQ(got->pixels[0], 9);
-  EXPECT_EQ(got->pixels[kW * kH - 1], 9);
+  const auto got = testsupport::read_png(path);
+  ASSERT_TRUE(got) << "not a readable PNG: " << path;
+  ASSERT_EQ(got->width, std::uint32_t{kW});
+  ASSERT_EQ(got->height, std::uint32_t{kH});
+  EXPECT_EQ(got->sample(0, 0), 9);
+  EXPECT_EQ(got->sample(kW - 1, kH - 1), 9);
 }
 
 TEST_F(PngWriterTest, FailedWriteThrowsAndLeavesNothing) {
