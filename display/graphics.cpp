@@ -69,11 +69,15 @@ void Display::switch_to_graphics() {
 }
 
 void Display::set_colours(std::optional<int> foreground, std::optional<int> background) {
-  // Both are checked before either takes effect.
-  if (foreground && (*foreground < 0 || *foreground > 15)) fail(kIllegalFunctionCall);
-  if (background && (*background < 0 || *background > 63)) fail(kIllegalFunctionCall);
-  if (foreground) foreground_ = static_cast<std::uint8_t>(*foreground);
-  if (background) palette_[0] = static_cast<std::uint8_t>(*background);
+  // Taken in order: a good foreground stays set when the background is refused.
+  if (foreground) {
+    if (*foreground < 0 || *foreground > 15) fail(kIllegalFunctionCall);
+    foreground_ = static_cast<std::uint8_t>(*foreground);
+  }
+  if (background) {
+    if (*background < 0 || *background > 63) fail(kIllegalFunctionCall);
+    palette_[0] = static_cast<std::uint8_t>(*background);
+  }
 }
 
 void Display::clear() {

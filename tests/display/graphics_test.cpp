@@ -470,8 +470,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kIllegal},
         RefusalCase{"BackgroundAbove63", [](Display& d) { d.set_colours(std::nullopt, 64); },
                     kIllegal},
-        // The foreground is not taken when the background is refused.
         RefusalCase{"GoodForegroundBadBackground", [](Display& d) { d.set_colours(2, 64); },
+                    kIllegal, 3, 4, 2},
+        RefusalCase{"BadForegroundGoodBackground", [](Display& d) { d.set_colours(16, 7); },
                     kIllegal}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
