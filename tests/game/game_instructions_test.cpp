@@ -60,10 +60,6 @@ const Text kTexts[] = {
     {23, 6, 35, " 4 = Left    6 = Right    0 = shoot"},
 };
 
-TEST(Instructions, TextsHaveTheirLengths) {
-  for (const Text& t : kTexts) EXPECT_EQ(std::string(t.text).size(), t.length) << t.text;
-}
-
 TEST(Instructions, StarsFromTheSequenceUnderTheTexts) {
   std::vector<Star> stars = first_stars();
   EXPECT_EQ(stars[0], (Star{452, 187}));
@@ -81,6 +77,9 @@ TEST(Instructions, StarsFromTheSequenceUnderTheTexts) {
     if (s.x <= 639 && s.y <= 349) want[static_cast<std::size_t>(s.y) * display::kWidth + static_cast<std::size_t>(s.x)] = 15;
   }
   for (const Text& t : kTexts) {
+    // The table's copy of each text has the length listed for it, so a
+    // blank lost or added there cannot hide the same slip in the game.
+    ASSERT_EQ(std::string(t.text).size(), t.length) << t.text;
     for (std::size_t k = 0; k < t.length; ++k) {
       const display::Glyph& g = display::glyph(static_cast<unsigned char>(t.text[k]));
       int left = (t.column - 1 + static_cast<int>(k)) * 8;

@@ -60,6 +60,8 @@ TEST(Match, RoundsResultsAndPlayingAgain) {
        "Player 2 wins overall! 0  /  5 ", false},
       {"quit at 2 to 1", {1, 2, 1}, true, {T, B, R1, B, R2, B, R1, B, F, C},
        "Player 1 wins overall! 2  /  1 ", false},
+      {"quit at 1 to 1", {2, 1}, true, {T, B, R2, B, R1, B, F, C}, "You have tied!! 1 / 1 ",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
