@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -106,9 +107,29 @@ bool draws_in_software(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether the machine has a graphics device node. Without one, OpenGL can
+// only be a software rasterizer, and finding that out by creating a renderer
+// maps and touches its libraries (some 70 MB resident for llvmpipe) for the
+// rest of the run.
+bool graphics_device_present() {
+#ifdef __linux__
+  std::error_code error;
+  if (std::filesystem::exists("/dev/nvidiactl", error)) return true;
+  for (std::filesystem::directory_iterator it("/dev/dri", error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("card") || name.starts_with("renderD")) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 bool Presenter::open_accelerated_renderer() {
+  if (!graphics_device_present()) return false;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ != nullptr && draws_in_software(renderer_)) {
     SDL_DestroyRenderer(renderer_);
