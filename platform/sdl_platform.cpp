@@ -184,6 +184,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
 void SdlPlatform::frame(ScreenView screen, Nanos t) {
   if (t < next_frame_) return;
   const bool presented = presenter_->refresh(screen);
+  if (presented) last_present_ = t;
   if (trace_ != nullptr && presented) trace_present(screen);
   next_frame_ = t + presenter_->frame_period();
 }
@@ -208,6 +209,19 @@ bool SdlPlatform::sleep_until(Nanos until, SDL_Event& event) {
 void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   ensure_open();
   const bool arrived = drain(sink, nullptr) > 0;
+  // The first key read after the program was busy shows what it drew as
+  // soon as the last frame is one period old, without waiting for the next
+  // frame of the schedule: the effect of a key shows once it is drawn.
+  if (moment == Moment::KeyRead && idle_reads_ == 0) {
+    next_frame_ = std::min(next_frame_, last_present_ + presenter_->frame_period());
+  }
+  // The first put after a key read starts what the key does, and a tank's
+  // move is two puts, off and on again: no frame shows the screen between
+  // them (a beam's first segment shows with its second).
+  if (moment == Moment::Put && last_moment_ == Moment::KeyRead) {
+    next_frame_ = std::max(next_frame_, now() + 2 * kPutTime);
+  }
+  last_moment_ = moment;
   frame(screen, now());
   if (moment == Moment::Put) {
     idle_reads_ = 0;
@@ -224,12 +238,15 @@ void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // frame or event, so sleep until one of them.
   if (++idle_reads_ < 2) return;
   SDL_Event event;
-  if (sleep_until(next_frame_, event)) drain(sink, &event);
+  // A key arriving here is acted on after this read: the next read is again
+  // the first after something happened.
+  if (sleep_until(next_frame_, event) && drain(sink, &event) > 0) idle_reads_ = 0;
   frame(screen, now());
 }
 
-void SdlPlatform::wait_until(Nanos deadline, Moment, InputSink& sink, ScreenView screen) {
+void SdlPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
   ensure_open();
+  last_moment_ = moment;
   idle_reads_ = 0;
   wait(deadline, sink, screen, true);
 }

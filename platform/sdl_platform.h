@@ -5,7 +5,8 @@
 // The screen is presented at most once per display refresh period, whenever
 // the program polls or waits and the picture has changed. Nothing is
 // presented between those calls, so a drawing becomes visible at the next
-// poll or wait; a key the program handles shows within one frame.
+// poll or wait; a key the program handles shows within one frame, at the
+// program's next key read once the last frame is one period old.
 //
 // Waiting is done in SDL_WaitEventTimeout, which sleeps until an event, the
 // next frame or the deadline. A program that polls an empty keyboard again
@@ -81,6 +82,8 @@ class SdlPlatform final : public Platform {
   Uint64 counter_origin_ = 0;
   Uint64 counter_frequency_ = 1;
   Nanos next_frame_{0};
+  Nanos last_present_{0};
+  Moment last_moment_ = Moment::Delay;  // of the last poll or wait
   int idle_reads_ = 0;  // key reads in a row with nothing arriving
   bool quit_ = false;
   bool open_ = false;

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/palette.h"
@@ -92,6 +94,8 @@ class TraceTest : public ::testing::Test {
   std::vector<std::uint8_t> pixels_;
   std::array<std::uint8_t, 16> palette_ = display::kStartPalette;
   Sink sink_;
+  long long before_ = 0;
+  long long after_ = 0;
 };
 
 TEST_F(TraceTest, RecordsTheStartEachKeystrokeAndOnlyFramesThatWerePresented) {
@@ -126,6 +130,52 @@ TEST_F(TraceTest, AppendsToWhatTheFileHolds) {
   const std::vector<Line> lines = read_trace();
   ASSERT_EQ(lines.size(), 8U);
   EXPECT_EQ(lines[4].what, "start");
+}
+
+// Frame pacing, seen through the trace. The real-time sleeps only make sure
+// that the last frame is more than one period old.
+
+TEST_F(TraceTest, AKeyReadAfterDrawingPresentsAtOnceWhenTheLastFrameIsOld) {
+  ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
+  {
+    platform::SdlPlatform p;
+    set_sample(4);
+    p.poll(platform::Moment::KeyRead, sink_, view());
+    // Frames are checked during the wait but nothing changed: the next one
+    // of the schedule lies a period ahead when it ends.
+    p.wait_until(p.now() + Nanos(40'000'000), platform::Moment::Delay, sink_, view());
+    set_sample(1);
+    before_ = p.now().count();
+    p.poll(platform::Moment::KeyRead, sink_, view());
+    after_ = p.now().count();
+    p.close();
+  }
+  const std::vector<Line> lines = read_trace();
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines[2].what, "present");
+  EXPECT_EQ(lines[2].a, "1");
+  EXPECT_GE(lines[2].ns, before_) << "presented within the key read";
+  EXPECT_LE(lines[2].ns, after_) << "presented within the key read";
+}
+
+TEST_F(TraceTest, NoFrameShowsTheScreenBetweenTheFirstTwoPutsAfterAKeyRead) {
+  ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
+  {
+    platform::SdlPlatform p;
+    set_sample(4);
+    p.poll(platform::Moment::KeyRead, sink_, view());
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // a frame is due
+    set_sample(1);  // the tank taken off
+    p.poll(platform::Moment::Put, sink_, view());
+    set_sample(2);  // and put back a step further
+    p.poll(platform::Moment::Put, sink_, view());
+    p.close();
+  }
+  std::vector<std::string> shown;
+  for (const Line& line : read_trace()) {
+    if (line.what == "present") shown.push_back(line.a);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"4", "2"}));
 }
 
 TEST_F(TraceTest, WritesNothingWithoutTheVariable) {
