@@ -104,13 +104,13 @@ int main(int argc, char** argv) {
 
   if (options.png) {
     try {
-      platform::write_png(*options.png, platform::ScreenView{outcome->pixels.data(),
-                                                             &outcome->palette});
+      platform::write_png(*options.png,
+                          platform::ScreenView{outcome->pixels.data(), &outcome->palette});
     } catch (const std::exception& e) {
       return failure(e.what());
     }
   }
-  std::cout << "screen=" << flow::screen_name(outcome->screen)
-            << " reads=" << outcome->key_reads << '\n';
+  std::cout << "screen=" << flow::screen_name(outcome->screen) << " reads=" << outcome->key_reads
+            << '\n';
   return 0;
 }

@@ -80,7 +80,8 @@ void ExplosionEllipses(benchmark::State& state) {
   Machine m;
   int colour = 4;
   for (auto _ : state) {
-    for (int r = 10; r <= 80; r += 4) m.display.ellipse(320, 285, static_cast<float>(r), colour, 0.4F);
+    for (int r = 10; r <= 80; r += 4)
+      m.display.ellipse(320, 285, static_cast<float>(r), colour, 0.4F);
     colour ^= 4;
     benchmark::ClobberMemory();
   }

@@ -51,12 +51,8 @@ std::string whole_match_script() {
   };
   for (std::size_t field = 0; field < kMeetingPlaces.size(); ++field) {
     switch (kMeetingPlaces[field]) {
-      case 'R':
-        repeat(".", 10);
-        break;
-      case 'L':
-        repeat("4", 10);
-        break;
+      case 'R': repeat(".", 10); break;
+      case 'L': repeat("4", 10); break;
       default:
         repeat(".", 5);
         repeat("4", 5);

@@ -16,7 +16,9 @@ inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
 inline constexpr const char* kOverflow = "Overflow";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 
-[[noreturn]] inline void fail(const char* name) { throw Error(name); }
+[[noreturn]] inline void fail(const char* name) {
+  throw Error(name);
+}
 
 // Thrown by Display::end_program() once the display has been handed back;
 // the executable's main() catches it and exits with `status`.

@@ -101,8 +101,8 @@ class Filler {
     }
     const int q = x;
     const void* stop = std::memchr(row + q, border_, static_cast<std::size_t>(kWidth - q));
-    const int after = stop != nullptr ? static_cast<int>(static_cast<const std::uint8_t*>(stop) - row)
-                                      : kWidth;
+    const int after =
+        stop != nullptr ? static_cast<int>(static_cast<const std::uint8_t*>(stop) - row) : kWidth;
     const int e = after - 1;
     const int length = e - q + 1;
     const bool changed = paint(row, q, length);

@@ -15,6 +15,7 @@ struct Art {
 
 // Capitals stand on rows 2 to 10, small letters on rows 5 to 10, descenders
 // reach row 12. Column 7 stays dark so that neighbouring cells keep apart.
+// clang-format off
 constexpr Art kArt[] = {
     {' ', {
         "........",
@@ -1537,6 +1538,7 @@ constexpr Art kArt[] = {
         "........",
     }},
 };
+// clang-format on
 
 constexpr unsigned kFirst = 32;
 constexpr unsigned kLast = 126;
@@ -1568,6 +1570,8 @@ constexpr std::array<Glyph, 256> kGlyphs = build_table();
 
 }  // namespace
 
-const Glyph& glyph(unsigned char code) { return kGlyphs[code]; }
+const Glyph& glyph(unsigned char code) {
+  return kGlyphs[code];
+}
 
 }  // namespace display

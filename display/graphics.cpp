@@ -110,9 +110,7 @@ void Display::line(int x1, int y1, int x2, int y2, std::optional<int> colour, Sh
   set_cursor(bx, by);
 
   switch (shape) {
-    case Shape::Line:
-      draw_line(ax, ay, bx, by, c);
-      return;
+    case Shape::Line: draw_line(ax, ay, bx, by, c); return;
     case Shape::Outline:
       draw_line(ax, by, bx, by, c);
       draw_line(ax, ay, bx, ay, c);

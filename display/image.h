@@ -7,8 +7,8 @@
 namespace display {
 
 struct Image {
-  int width = 0;   // at least 1 once captured
-  int height = 0;  // at least 1 once captured
+  int width = 0;                     // at least 1 once captured
+  int height = 0;                    // at least 1 once captured
   std::vector<std::uint8_t> pixels;  // row by row from the top-left pixel
 
   std::uint8_t at(int i, int j) const {

@@ -18,12 +18,9 @@ void Keyboard::deliver(const platform::KeyEvent& event) {
     return;
   }
   switch (event.kind) {
-    case Kind::Pause:
-      pause_requested_ = true;
-      return;
+    case Kind::Pause: pause_requested_ = true; return;
     case Kind::Break:
-    case Kind::Shift:
-      return;
+    case Kind::Shift: return;
     case Kind::Key:
     case Kind::Lock:
       if (event.key.empty() || count_ == kCapacity) return;
@@ -46,6 +43,8 @@ void Keyboard::begin_pause() {
   paused_ = true;
 }
 
-void Keyboard::reset() { *this = Keyboard{}; }
+void Keyboard::reset() {
+  *this = Keyboard{};
+}
 
 }  // namespace display

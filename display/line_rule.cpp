@@ -21,7 +21,9 @@ struct Ratio {
   std::int64_t den;
 };
 
-bool less(Ratio a, Ratio b) { return a.num * b.den < b.num * a.den; }
+bool less(Ratio a, Ratio b) {
+  return a.num * b.den < b.num * a.den;
+}
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;

@@ -19,10 +19,16 @@ namespace {
 // and so match no letter, digit or sign of the format.
 constexpr int kBlank = 32;
 
-constexpr bool is_letter(int c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(int c) {
+  return c >= 'A' && c <= 'Z';
+}
+constexpr bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
-std::int16_t wrap16(long long value) { return static_cast<std::int16_t>(value); }
+std::int16_t wrap16(long long value) {
+  return static_cast<std::int16_t>(value);
+}
 
 // The text with its read position. Every read skips blanks (code 32 only);
 // codes 96 to 127 read as the code 32 lower, so lower case is upper case.
@@ -170,10 +176,10 @@ class MacroInterpreter {
     }
     // The coefficients are single precision; their products and sums are
     // formed in double before the rounding to 1/256 pixel.
-    const long long step_x = round_half_even(
-        256.0 * (static_cast<double>(dx) * m.c + static_cast<double>(dy) * m.v));
-    const long long step_y = round_half_even(
-        256.0 * (static_cast<double>(dy) * m.c + static_cast<double>(dx) * m.u));
+    const long long step_x =
+        round_half_even(256.0 * (static_cast<double>(dx) * m.c + static_cast<double>(dy) * m.v));
+    const long long step_y =
+        round_half_even(256.0 * (static_cast<double>(dy) * m.c + static_cast<double>(dx) * m.u));
     const long long sum_x = 256LL * pen.x + pen.sub_x + step_x;
     const long long sum_y = 256LL * pen.y + pen.sub_y + step_y;
     finish_move(GraphicsCursor{wrap16(sum_x >> 8), wrap16(sum_y >> 8),

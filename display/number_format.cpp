@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kSignificantDigits = 16;
 
-std::string sign_of(bool negative) { return negative ? "-" : " "; }
+std::string sign_of(bool negative) {
+  return negative ? "-" : " ";
+}
 
 // Built with append rather than operator+: g++ 12 at -O3 reports a false
 // -Wrestrict overlap for the chained temporaries.
@@ -93,8 +95,8 @@ std::string format_number(double value) {
       body = joined({digits, std::string(static_cast<std::size_t>(exponent), '0')});
     } else {
       std::size_t whole = static_cast<std::size_t>(point);
-      body = joined({std::string_view(digits).substr(0, whole), ".",
-                     std::string_view(digits).substr(whole)});
+      body = joined(
+          {std::string_view(digits).substr(0, whole), ".", std::string_view(digits).substr(whole)});
     }
   } else {
     body = digits.substr(0, 1);

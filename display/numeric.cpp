@@ -6,7 +6,9 @@
 
 namespace display {
 
-double floor_value(double value) { return std::floor(value); }
+double floor_value(double value) {
+  return std::floor(value);
+}
 
 std::int16_t to_integer(double value) {
   double rounded = std::nearbyint(value);  // the default mode rounds halves to even

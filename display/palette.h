@@ -8,8 +8,8 @@
 namespace display {
 
 // The palette the graphics screen starts with.
-inline constexpr std::array<std::uint8_t, 16> kStartPalette = {
-    0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+inline constexpr std::array<std::uint8_t, 16> kStartPalette = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                               56, 57, 58, 59, 60, 61, 62, 63};
 
 // 0xRRGGBB for a palette value (only its low 6 bits count).
 constexpr std::uint32_t ega_rgb(std::uint8_t value) {

@@ -29,8 +29,7 @@ void Display::draw_cell(unsigned char ch) {
   // 14 direct row writes, no clipping needed inside the grid.
   const Glyph& rows = glyph(ch);
   const std::uint8_t ink = foreground_;
-  std::uint8_t* out = pixels_.data() +
-                      static_cast<std::size_t>(text_.row - 1) * kRowBytes +
+  std::uint8_t* out = pixels_.data() + static_cast<std::size_t>(text_.row - 1) * kRowBytes +
                       static_cast<std::size_t>(text_.column - 1) * kCellWidth;
   for (std::uint8_t bits : rows) {
     for (int i = 0; i < kCellWidth; ++i) {
@@ -65,7 +64,9 @@ void Display::print_item(std::string_view text, Ending ending) {
   if (ending == Ending::EndLine) end_line();
 }
 
-void Display::print_text(std::string_view text, Ending ending) { print_item(text, ending); }
+void Display::print_text(std::string_view text, Ending ending) {
+  print_item(text, ending);
+}
 
 void Display::print_integer(std::int16_t value, Ending ending) {
   print_item(format_integer(value), ending);

@@ -11,22 +11,14 @@ namespace flow {
 
 const char* screen_name(ScreenId screen) {
   switch (screen) {
-    case ScreenId::TitleMenu:
-      return "title-menu";
-    case ScreenId::Instructions:
-      return "instructions";
-    case ScreenId::QuitConfirmation:
-      return "quit-confirmation";
-    case ScreenId::ClosingScreen:
-      return "closing-screen";
-    case ScreenId::Battle:
-      return "battle";
-    case ScreenId::RoundWonByPlayer1:
-      return "round-won-by-player-1";
-    case ScreenId::RoundWonByPlayer2:
-      return "round-won-by-player-2";
-    case ScreenId::FinalResult:
-      return "final-result";
+    case ScreenId::TitleMenu: return "title-menu";
+    case ScreenId::Instructions: return "instructions";
+    case ScreenId::QuitConfirmation: return "quit-confirmation";
+    case ScreenId::ClosingScreen: return "closing-screen";
+    case ScreenId::Battle: return "battle";
+    case ScreenId::RoundWonByPlayer1: return "round-won-by-player-1";
+    case ScreenId::RoundWonByPlayer2: return "round-won-by-player-2";
+    case ScreenId::FinalResult: return "final-result";
   }
   return "unknown";
 }
@@ -40,29 +32,14 @@ void run_program(display::Display& d, const Observer& observer) {
   for (;;) {
     if (observer.on_enter) observer.on_enter(next);
     switch (next) {
-      case ScreenId::TitleMenu:
-        next = title_menu(d, match);
-        break;
-      case ScreenId::Instructions:
-        next = instructions(d);
-        break;
-      case ScreenId::QuitConfirmation:
-        next = quit_confirmation(d);
-        break;
-      case ScreenId::Battle:
-        next = battle::run_battle(d, match, observer);
-        break;
-      case ScreenId::RoundWonByPlayer1:
-        next = round_won_by_player1(d, match);
-        break;
-      case ScreenId::RoundWonByPlayer2:
-        next = round_won_by_player2(d, match);
-        break;
-      case ScreenId::FinalResult:
-        next = final_result(d, match);
-        break;
-      case ScreenId::ClosingScreen:
-        closing_screen(d);  // ends the program
+      case ScreenId::TitleMenu: next = title_menu(d, match); break;
+      case ScreenId::Instructions: next = instructions(d); break;
+      case ScreenId::QuitConfirmation: next = quit_confirmation(d); break;
+      case ScreenId::Battle: next = battle::run_battle(d, match, observer); break;
+      case ScreenId::RoundWonByPlayer1: next = round_won_by_player1(d, match); break;
+      case ScreenId::RoundWonByPlayer2: next = round_won_by_player2(d, match); break;
+      case ScreenId::FinalResult: next = final_result(d, match); break;
+      case ScreenId::ClosingScreen: closing_screen(d);  // ends the program
     }
   }
 }

@@ -29,8 +29,7 @@ void closing_screen(display::Display& d) {
   d.print_text("              A tank duel for two players on one keyboard.", Ending::EndLine);
   d.print_text("", Ending::EndLine);
   d.set_colours(2, std::nullopt);
-  d.print_text("              Share it with friends and come back for a rematch.",
-               Ending::EndLine);
+  d.print_text("              Share it with friends and come back for a rematch.", Ending::EndLine);
   d.print_text("              Goodbye, and keep your armour up!", Ending::EndLine);
   d.print_text("", Ending::EndLine);
   d.set_colours(14, std::nullopt);

@@ -25,12 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           }
           break;
         }
-        case 2:
-          d.flood_fill(in.range(-5, 645), in.range(-5, 355), in.byte(), in.byte());
-          break;
-        default:
-          d.flood_fill(in.range(0, 639), in.range(0, 349));
-          break;
+        case 2: d.flood_fill(in.range(-5, 645), in.range(-5, 355), in.byte(), in.byte()); break;
+        default: d.flood_fill(in.range(0, 639), in.range(0, 349)); break;
       }
     } catch (const display::Error& e) {
       fuzz::check_error(e);

@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (in.empty()) throw StreamEnd{};
     std::uint8_t b = in.byte();
     switch (b) {
-      case 0: p.push_key(std::string{'\0', static_cast<char>(in.byte())}); break;  // an extended key
+      case 0:
+        p.push_key(std::string{'\0', static_cast<char>(in.byte())});
+        break;  // an extended key
       case 1: p.push({platform::KeyEvent::Kind::Pause, {}}); break;
       case 2: p.push({platform::KeyEvent::Kind::Break, {}}); break;
       case 3: break;  // nothing typed

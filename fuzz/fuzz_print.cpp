@@ -41,11 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           double value;
           std::memcpy(&value, &bits, sizeof value);
           if (std::isfinite(value)) check_number_text(value, display::format_number(value));
-          d.print_number(value, in.byte() & 1 ? display::Ending::EndLine : display::Ending::Continue);
+          d.print_number(value,
+                         in.byte() & 1 ? display::Ending::EndLine : display::Ending::Continue);
           break;
         }
         case 2:
-          d.print_integer(in.int16(), in.byte() & 1 ? display::Ending::EndLine : display::Ending::Continue);
+          d.print_integer(in.int16(),
+                          in.byte() & 1 ? display::Ending::EndLine : display::Ending::Continue);
           break;
         case 3: {
           std::string text(static_cast<std::size_t>(in.byte() % 200), ' ');

@@ -56,7 +56,9 @@ inline void check_screen(const display::Display& d) {
     if (p > 15) std::abort();
   }
   for (int i = 1; i < 16; ++i) {
-    if (d.palette()[static_cast<std::size_t>(i)] != display::kStartPalette[static_cast<std::size_t>(i)]) std::abort();
+    if (d.palette()[static_cast<std::size_t>(i)] !=
+        display::kStartPalette[static_cast<std::size_t>(i)])
+      std::abort();
   }
   if (d.drawing_colour() > 15 || d.foreground() > 15) std::abort();
   const auto& t = d.text_cursor();

@@ -10,11 +10,11 @@ using KeyString = std::string;
 
 struct KeyEvent {
   enum class Kind {
-    Key,       // an ordinary keystroke; `key` may be empty (a key with no key string)
-    Pause,     // Ctrl+Num Lock or the Pause key
-    Break,     // Ctrl+Break, Ctrl+Pause, Ctrl+Scroll Lock
-    Shift,     // Shift or Ctrl alone: produces nothing, passes through a pause
-    Lock,      // Insert, Caps/Num/Scroll Lock, Alt: swallowed while paused, never end a pause
+    Key,    // an ordinary keystroke; `key` may be empty (a key with no key string)
+    Pause,  // Ctrl+Num Lock or the Pause key
+    Break,  // Ctrl+Break, Ctrl+Pause, Ctrl+Scroll Lock
+    Shift,  // Shift or Ctrl alone: produces nothing, passes through a pause
+    Lock,   // Insert, Caps/Num/Scroll Lock, Alt: swallowed while paused, never end a pause
   };
   Kind kind = Kind::Key;
   KeyString key;  // for Key and Lock (Insert gives NUL+82); empty otherwise

@@ -140,11 +140,8 @@ bool ScriptPlayer::feed(platform::Moment moment, platform::HeadlessPlatform& pla
         platform::write_png(step.path, *screen);
         break;  // the same read goes on with the next step
       }
-      case Step::Kind::Idle:
-        return true;
-      case Step::Kind::Key:
-        platform.push_key(step.key);
-        return true;
+      case Step::Kind::Idle: return true;
+      case Step::Kind::Key: platform.push_key(step.key); return true;
       case Step::Kind::Pause:
         platform.push(KeyEvent{KeyEvent::Kind::Pause, {}});
         ending_pause_ = true;

@@ -49,8 +49,7 @@ class Platform {
   // Wait until now() reaches `deadline` (kForever: until input arrives),
   // delivering input and presenting meanwhile. May return early as soon as
   // any event was delivered.
-  virtual void wait_until(Nanos deadline, Moment moment, InputSink& sink,
-                          ScreenView screen) = 0;
+  virtual void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) = 0;
 
   // The platform clock, from an arbitrary origin.
   virtual Nanos now() = 0;

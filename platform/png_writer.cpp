@@ -29,10 +29,9 @@ void on_png_warning(png_structp, png_const_charp) {}
 
 // Encodes the screen into `file`. Only plain C data lives across the setjmp,
 // so the longjmp of an error skips no destructor.
-bool encode(std::FILE* file, const std::uint8_t* pixels, const png_color* palette,
-            char* reason) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, on_png_error,
-                                            on_png_warning);
+bool encode(std::FILE* file, const std::uint8_t* pixels, const png_color* palette, char* reason) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, on_png_error, on_png_warning);
   if (png == nullptr) {
     std::snprintf(reason, kReasonSize, "cannot set up the PNG encoder");
     return false;

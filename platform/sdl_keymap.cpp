@@ -10,22 +10,30 @@ namespace {
 
 using Kind = KeyEvent::Kind;
 
-KeyEvent character(char c) { return KeyEvent::keystroke(std::string(1, c)); }
+KeyEvent character(char c) {
+  return KeyEvent::keystroke(std::string(1, c));
+}
 KeyEvent extended(std::uint8_t scan) {
   std::string key(2, '\0');
   key[1] = static_cast<char>(scan);
   return KeyEvent::keystroke(std::move(key));
 }
 // A keystroke that gives no key string: read as nothing, but it ends a pause.
-KeyEvent nothing() { return KeyEvent::keystroke({}); }
-KeyEvent of_kind(Kind kind, std::string key = {}) { return {kind, std::move(key)}; }
+KeyEvent nothing() {
+  return KeyEvent::keystroke({});
+}
+KeyEvent of_kind(Kind kind, std::string key = {}) {
+  return {kind, std::move(key)};
+}
 
-bool has(const SDL_Keysym& k, int mods) { return (k.mod & mods) != 0; }
+bool has(const SDL_Keysym& k, int mods) {
+  return (k.mod & mods) != 0;
+}
 
 // PC scan codes of the letter keys, 'a' to 'z'.
-constexpr std::array<std::uint8_t, 26> kLetterScan = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::array<std::uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                      31, 20, 22, 47, 17, 45, 21, 44};
 
 // The letter a key stands for: the layout's letter if it has one, else the
 // letter printed at that place on a US keyboard; 0 for no letter.
@@ -44,21 +52,44 @@ int digit_row_index(SDL_Scancode s) {
 }
 
 // The cursor-block key a key stands for (keypad keys as with Num Lock off).
-enum class Cursor { None, Home, Up, PageUp, Left, Centre, Right, End, Down, PageDown, Insert, Delete };
+enum class Cursor {
+  None,
+  Home,
+  Up,
+  PageUp,
+  Left,
+  Centre,
+  Right,
+  End,
+  Down,
+  PageDown,
+  Insert,
+  Delete
+};
 
 Cursor cursor_of(SDL_Scancode s) {
   switch (s) {
-    case SDL_SCANCODE_HOME: case SDL_SCANCODE_KP_7: return Cursor::Home;
-    case SDL_SCANCODE_UP: case SDL_SCANCODE_KP_8: return Cursor::Up;
-    case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_KP_9: return Cursor::PageUp;
-    case SDL_SCANCODE_LEFT: case SDL_SCANCODE_KP_4: return Cursor::Left;
+    case SDL_SCANCODE_HOME:
+    case SDL_SCANCODE_KP_7: return Cursor::Home;
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_KP_8: return Cursor::Up;
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_KP_9: return Cursor::PageUp;
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_KP_4: return Cursor::Left;
     case SDL_SCANCODE_KP_5: return Cursor::Centre;
-    case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_KP_6: return Cursor::Right;
-    case SDL_SCANCODE_END: case SDL_SCANCODE_KP_1: return Cursor::End;
-    case SDL_SCANCODE_DOWN: case SDL_SCANCODE_KP_2: return Cursor::Down;
-    case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_KP_3: return Cursor::PageDown;
-    case SDL_SCANCODE_INSERT: case SDL_SCANCODE_KP_0: return Cursor::Insert;
-    case SDL_SCANCODE_DELETE: case SDL_SCANCODE_KP_PERIOD: return Cursor::Delete;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_KP_6: return Cursor::Right;
+    case SDL_SCANCODE_END:
+    case SDL_SCANCODE_KP_1: return Cursor::End;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_KP_2: return Cursor::Down;
+    case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_KP_3: return Cursor::PageDown;
+    case SDL_SCANCODE_INSERT:
+    case SDL_SCANCODE_KP_0: return Cursor::Insert;
+    case SDL_SCANCODE_DELETE:
+    case SDL_SCANCODE_KP_PERIOD: return Cursor::Delete;
     default: return Cursor::None;
   }
 }
@@ -129,13 +160,16 @@ int function_index(SDL_Scancode s) {
 KeyEvent function_key(const SDL_Keysym& k, int index) {
   // The PC keyboard gives Alt precedence over Ctrl, and Ctrl over Shift.
   int form = has(k, KMOD_ALT) ? 3 : has(k, KMOD_CTRL) ? 2 : has(k, KMOD_SHIFT) ? 1 : 0;
-  if (index < 10) return extended(static_cast<std::uint8_t>((form == 0 ? 59 : 74 + 10 * form) + index));
+  if (index < 10)
+    return extended(static_cast<std::uint8_t>((form == 0 ? 59 : 74 + 10 * form) + index));
   return extended(static_cast<std::uint8_t>(133 + 2 * form + (index - 10)));
 }
 
 KeyEvent alt_character_key(const SDL_Keysym& k) {
-  if (char letter = letter_of(k)) return extended(kLetterScan[static_cast<std::size_t>(letter - 'a')]);
-  if (int d = digit_row_index(k.scancode); d >= 0) return extended(static_cast<std::uint8_t>(120 + d));
+  if (char letter = letter_of(k))
+    return extended(kLetterScan[static_cast<std::size_t>(letter - 'a')]);
+  if (int d = digit_row_index(k.scancode); d >= 0)
+    return extended(static_cast<std::uint8_t>(120 + d));
   if (k.scancode == SDL_SCANCODE_MINUS) return extended(130);
   if (k.scancode == SDL_SCANCODE_EQUALS) return extended(131);
   return nothing();
@@ -175,7 +209,9 @@ bool is_character_key(const SDL_Keysym& k) {
   return k.scancode == SDL_SCANCODE_NONUSBACKSLASH;
 }
 
-bool is_keypad_text_key(SDL_Scancode s) { return keypad_char(s) != 0 || keypad_operator(s) != 0; }
+bool is_keypad_text_key(SDL_Scancode s) {
+  return keypad_char(s) != 0 || keypad_operator(s) != 0;
+}
 
 // Whether a key down may be followed by the text it produces. Ctrl and the
 // left Alt make a key give its control character or scan-code string
@@ -190,8 +226,8 @@ void append_text(const char* utf8, std::vector<KeyAction>& out) {
   // other character a keystroke without a key string.
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0;) {
     if (*p < 0x80) {
-      out.push_back(KeyAction::deliver(*p >= 32 && *p <= 126 ? character(static_cast<char>(*p))
-                                                             : nothing()));
+      out.push_back(
+          KeyAction::deliver(*p >= 32 && *p <= 126 ? character(static_cast<char>(*p)) : nothing()));
       ++p;
       continue;
     }
@@ -208,33 +244,30 @@ KeyEvent key_without_text(const SDL_Keysym& k) {
   const bool ctrl = has(k, KMOD_CTRL);
   const bool shift = has(k, KMOD_SHIFT);
   switch (k.scancode) {
-    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT:
-    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
-    case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
-      return of_kind(Kind::Shift);
-    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_MODE:
-    case SDL_SCANCODE_CAPSLOCK:
-      return of_kind(Kind::Lock);
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-      return of_kind(ctrl ? Kind::Pause : Kind::Lock);
-    case SDL_SCANCODE_SCROLLLOCK:
-      return of_kind(ctrl ? Kind::Break : Kind::Lock);
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RGUI: return of_kind(Kind::Shift);
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_MODE:
+    case SDL_SCANCODE_CAPSLOCK: return of_kind(Kind::Lock);
+    case SDL_SCANCODE_NUMLOCKCLEAR: return of_kind(ctrl ? Kind::Pause : Kind::Lock);
+    case SDL_SCANCODE_SCROLLLOCK: return of_kind(ctrl ? Kind::Break : Kind::Lock);
     case SDL_SCANCODE_PAUSE:
       // With Ctrl held the Pause key is the Break key.
       return of_kind(ctrl ? Kind::Break : Kind::Pause);
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER:
-      return alt ? nothing() : character(ctrl ? '\n' : '\r');
-    case SDL_SCANCODE_BACKSPACE:
-      return alt ? nothing() : character(ctrl ? '\x7f' : '\b');
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return alt ? nothing() : character(ctrl ? '\n' : '\r');
+    case SDL_SCANCODE_BACKSPACE: return alt ? nothing() : character(ctrl ? '\x7f' : '\b');
     case SDL_SCANCODE_TAB:
       if (alt || ctrl) return nothing();
       return shift ? extended(15) : character('\t');
-    case SDL_SCANCODE_ESCAPE:
-      return alt ? nothing() : character('\x1b');
-    case SDL_SCANCODE_PRINTSCREEN:
-      return ctrl && !alt ? extended(114) : nothing();
-    default:
-      break;
+    case SDL_SCANCODE_ESCAPE: return alt ? nothing() : character('\x1b');
+    case SDL_SCANCODE_PRINTSCREEN: return ctrl && !alt ? extended(114) : nothing();
+    default: break;
   }
   if (int f = function_index(k.scancode); f >= 0) return function_key(k, f);
   if (char op = keypad_operator(k.scancode)) return alt || ctrl ? nothing() : character(op);
@@ -256,22 +289,19 @@ KeyEvent key_without_text(const SDL_Keysym& k) {
 
 void KeyMapper::feed(const SDL_Event& event, std::vector<KeyAction>& out) {
   switch (event.type) {
-    case SDL_KEYDOWN:
-      key_down(event.key.keysym, event.key.repeat != 0, out);
-      return;
+    case SDL_KEYDOWN: key_down(event.key.keysym, event.key.repeat != 0, out); return;
     case SDL_KEYUP:
       flush(out);
       swallow_text_ = false;
       return;
-    case SDL_TEXTINPUT:
-      text(event.text.text, out);
-      return;
-    default:
-      return;
+    case SDL_TEXTINPUT: text(event.text.text, out); return;
+    default: return;
   }
 }
 
-void KeyMapper::end_batch(std::vector<KeyAction>& out) { flush(out); }
+void KeyMapper::end_batch(std::vector<KeyAction>& out) {
+  flush(out);
+}
 
 void KeyMapper::key_down(const SDL_Keysym& key, bool repeat, std::vector<KeyAction>& out) {
   flush(out);

@@ -24,7 +24,9 @@ volatile std::sig_atomic_t g_signalled = 0;
 struct sigaction g_previous_int {};
 struct sigaction g_previous_term {};
 
-extern "C" void on_signal(int) { g_signalled = 1; }
+extern "C" void on_signal(int) {
+  g_signalled = 1;
+}
 
 constexpr Nanos kLongestSleep = 50ms;
 
@@ -93,7 +95,9 @@ SdlPlatform::SdlPlatform() {
   open_ = true;
 }
 
-SdlPlatform::~SdlPlatform() { close(); }
+SdlPlatform::~SdlPlatform() {
+  close();
+}
 
 void SdlPlatform::close() {
   if (!open_) return;
@@ -135,24 +139,17 @@ void SdlPlatform::trace_present(ScreenView screen) {
 
 void SdlPlatform::handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      quit_ = true;
-      return;
+    case SDL_QUIT: quit_ = true; return;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
       presenter_->handle(event);
       return;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      presenter_->handle(event);
-      return;
+    case SDL_RENDER_DEVICE_RESET: presenter_->handle(event); return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-    case SDL_TEXTINPUT:
-      keys_.feed(event, actions_);
-      return;
-    default:
-      return;
+    case SDL_TEXTINPUT: keys_.feed(event, actions_); return;
+    default: return;
   }
 }
 

@@ -47,8 +47,7 @@ SDL_Point default_window_size(int usable_width, int usable_height) {
   return {w, h};
 }
 
-Presenter::Presenter()
-    : shown_pixels_(kPixelCount, 0), shown_argb_(kPixelCount, 0xFF000000U) {
+Presenter::Presenter() : shown_pixels_(kPixelCount, 0), shown_argb_(kPixelCount, 0xFF000000U) {
   // A window surface drawn by the program goes to the window as it is, not
   // through a hidden renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -130,7 +129,8 @@ bool graphics_device_present() {
 
 bool Presenter::open_accelerated_renderer() {
   if (!graphics_device_present()) return false;
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  renderer_ =
+      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ != nullptr && draws_in_software(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
@@ -148,8 +148,8 @@ void Presenter::open_fallback_renderer() {
     sdl_failure("cannot draw in the window");
   }
   SDL_RendererInfo info{};
-  targets_supported_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
-                       (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  targets_supported_ =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
   create_screen_texture();
 }
 
@@ -284,13 +284,15 @@ bool Presenter::present_on_surface(PixelRect changed) {
   if (direct) {
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return false;
     auto* origin = static_cast<std::uint8_t*>(surface_->pixels) +
-                   static_cast<std::ptrdiff_t>(t.y) * surface_->pitch + static_cast<std::ptrdiff_t>(t.x) * 4;
+                   static_cast<std::ptrdiff_t>(t.y) * surface_->pitch +
+                   static_cast<std::ptrdiff_t>(t.x) * 4;
     scaler_.scale(shown_argb_.data(), out, origin, surface_->pitch);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   } else {
     // Another pixel layout: scale into a 32-bit picture and let SDL convert.
     staging_.resize(static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h));
-    scaler_.scale(shown_argb_.data(), out, reinterpret_cast<std::uint8_t*>(staging_.data()), t.w * 4);
+    scaler_.scale(shown_argb_.data(), out, reinterpret_cast<std::uint8_t*>(staging_.data()),
+                  t.w * 4);
     SDL_Surface* staged = SDL_CreateRGBSurfaceWithFormatFrom(staging_.data(), t.w, t.h, 32, t.w * 4,
                                                              SDL_PIXELFORMAT_ARGB8888);
     if (staged == nullptr) return false;
@@ -298,8 +300,8 @@ bool Presenter::present_on_surface(PixelRect changed) {
     SDL_BlitSurface(staged, &from, surface_, &dest);
     SDL_FreeSurface(staged);
   }
-  const int status = full ? SDL_UpdateWindowSurface(window_)
-                          : SDL_UpdateWindowSurfaceRects(window_, &dest, 1);
+  const int status =
+      full ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, &dest, 1);
   if (status != 0) {
     // The surface went with a resize; the next refresh fetches the new one.
     surface_ = nullptr;
@@ -321,20 +323,15 @@ void Presenter::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          repaint_ = true;
-          break;
+        case SDL_WINDOWEVENT_MAXIMIZED: repaint_ = true; break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           update_frame_period();
           repaint_ = true;
           break;
-        default:
-          break;
+        default: break;
       }
       return;
-    case SDL_RENDER_TARGETS_RESET:
-      repaint_ = true;
-      return;
+    case SDL_RENDER_TARGETS_RESET: repaint_ = true; return;
     case SDL_RENDER_DEVICE_RESET:
       // Every texture is gone with the device.
       if (renderer_ == nullptr) return;
@@ -344,8 +341,7 @@ void Presenter::handle(const SDL_Event& event) {
       shown_any_ = false;
       repaint_ = true;
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

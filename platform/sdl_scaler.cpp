@@ -81,7 +81,8 @@ void SharpBilinear::scale(const std::uint32_t* source, PixelRect out_rect, std::
     const Tap& r = rows_[static_cast<std::size_t>(oy)];
     const std::uint32_t* s0 = source + static_cast<std::ptrdiff_t>(r.first) * source_w_;
     const std::uint32_t* s1 = source + static_cast<std::ptrdiff_t>(r.second) * source_w_;
-    auto* out = reinterpret_cast<std::uint32_t*>(dest + static_cast<std::ptrdiff_t>(oy) * dest_pitch);
+    auto* out =
+        reinterpret_cast<std::uint32_t*>(dest + static_cast<std::ptrdiff_t>(oy) * dest_pitch);
     for (int ox = x_begin; ox < x_end; ++ox) {
       const Tap& c = columns_[static_cast<std::size_t>(ox)];
       std::uint32_t top = s0[c.first];

@@ -40,8 +40,8 @@ const std::vector<Offset> kRadius7 = {{0, 5}, {1, 5}, {2, 5}, {3, 4}, {4, 4},
 
 // Radius 10, aspect 2 (f = 128, tall): circle (0,10) (1,10) (2,10) (3,10)
 // (4,9) (5,9) (6,8) (7,7), sc(v) = floor((v + 1) / 2) on the horizontal axis.
-const std::vector<Offset> kRadius10Tall = {{5, 0}, {5, 1}, {5, 2}, {5, 3},  {5, 4},
-                                           {5, 5}, {4, 6}, {4, 7}, {0, 10}, {1, 10},
+const std::vector<Offset> kRadius10Tall = {{5, 0},  {5, 1}, {5, 2}, {5, 3},  {5, 4},
+                                           {5, 5},  {4, 6}, {4, 7}, {0, 10}, {1, 10},
                                            {2, 10}, {2, 9}, {3, 9}, {3, 8}};
 
 Screen mirrored(int cx, int cy, const std::vector<Offset>& offsets, std::uint8_t colour) {
@@ -63,7 +63,9 @@ struct ExactCase {
   const std::vector<Offset>* offsets;
 };
 
-void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExactCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EllipsePixelsTest : public EllipseTest, public ::testing::WithParamInterface<ExactCase> {};
 
@@ -117,7 +119,9 @@ struct ReachCase {
   int vertical;
 };
 
-void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReachCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EllipseReachTest : public EllipseTest, public ::testing::WithParamInterface<ReachCase> {};
 
@@ -147,12 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReachCase{"R3Default", 3.0F, std::nullopt, 3, 2},
         ReachCase{"R7Default", 7.0F, std::nullopt, 7, 5},
         ReachCase{"R10Default", 10.0F, std::nullopt, 10, 7},
-        ReachCase{"R20Aspect04", 20.0F, 0.4F, 20, 8},
-        ReachCase{"R10Aspect04", 10.0F, 0.4F, 10, 4},
+        ReachCase{"R20Aspect04", 20.0F, 0.4F, 20, 8}, ReachCase{"R10Aspect04", 10.0F, 0.4F, 10, 4},
         ReachCase{"R78Aspect04", 78.0F, 0.4F, 78, 31},
         // Aspect above 1: the radius is vertical, f = 256 / 2 = 128.
-        ReachCase{"R10Aspect2", 10.0F, 2.0F, 5, 10},
-        ReachCase{"R7Aspect1", 7.0F, 1.0F, 7, 7},
+        ReachCase{"R10Aspect2", 10.0F, 2.0F, 5, 10}, ReachCase{"R7Aspect1", 7.0F, 1.0F, 7, 7},
         ReachCase{"R5Aspect0", 5.0F, 0.0F, 5, 0},
         // The radius rounds halves to even: 2.5 -> 2 (sc 1), 3.5 -> 4 (sc 3).
         ReachCase{"R2Point5", 2.5F, std::nullopt, 2, 1},
@@ -178,10 +180,11 @@ struct RefusedCase {
   std::string error;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class EllipseRefusalTest : public EllipseTest,
-                           public ::testing::WithParamInterface<RefusedCase> {};
+class EllipseRefusalTest : public EllipseTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(EllipseRefusalTest, RefusesAndChangesNothing) {
   const RefusedCase& c = GetParam();

@@ -78,7 +78,9 @@ struct RegionCase {
   std::uint8_t border;
 };
 
-void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RegionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FillsRegionTest : public FloodFillTest, public ::testing::WithParamInterface<RegionCase> {};
 
@@ -104,68 +106,67 @@ void serpentine(Display& d, std::uint8_t colour) {
 
 INSTANTIATE_TEST_SUITE_P(
     Regions, FillsRegionTest,
-    ::testing::Values(
-        RegionCase{"EmptyScreen", [](Display&) {}, 320, 175, 5, 5},
-        // Border-coloured specks inside stay as they are.
-        RegionCase{"EllipseWithSpecks",
-                   [](Display& d) {
-                     d.ellipse(100, 100, 7.0F, 6);
-                     d.plot(98, 101, 6);
-                     d.plot(103, 99, 6);
-                   },
-                   100, 100, 14, 6},
-        // A barrier: brown field, black specks, black outline, grey fill.
-        RegionCase{"Barrier",
-                   [](Display& d) {
-                     d.line(1, 1, 640, 290, 6, Shape::FilledBox);
-                     speckle(d, 200, 95, 236, 115, 8, 0, 7);
-                     d.ellipse(218, 105, 20.0F, 0, 0.4F);
-                     d.plot(218, 105, 6);
-                   },
-                   218, 105, 8, 0},
-        RegionCase{"Serpentine", [](Display& d) { serpentine(d, 4); }, 15, 50, 14, 4},
-        // Fill and border alike: filled runs turn into border pixels.
-        RegionCase{"SerpentineFillIsBorder", [](Display& d) { serpentine(d, 8); }, 15, 50, 8,
-                   8},
-        RegionCase{"Maze",
-                   [](Display& d) {
-                     d.line(299, 149, 401, 251, 4, Shape::Outline);
-                     speckle(d, 300, 150, 400, 250, 35, 4, 1);
-                     d.plot(350, 200, 0);
-                   },
-                   350, 200, 14, 4},
-        RegionCase{"MazeAtRightEdge",
-                   [](Display& d) {
-                     d.line(540, 100, 700, 200, 4, Shape::Outline);
-                     speckle(d, 541, 101, 639, 199, 30, 4, 2);
-                     d.plot(600, 150, 0);
-                   },
-                   600, 150, 14, 4},
-        RegionCase{"MazeAtLeftEdge",
-                   [](Display& d) {
-                     d.line(-1, 100, 100, 200, 4, Shape::Outline);
-                     speckle(d, 0, 101, 99, 199, 30, 4, 3);
-                     d.plot(50, 150, 0);
-                   },
-                   50, 150, 14, 4},
-        // A pocket above a run that reaches the screen edge, reachable only
-        // from that run; the same shape mirrored at the left edge.
-        RegionCase{"PocketAtRightEdge",
-                   [](Display& d) {
-                     d.line(0, 99, 639, 102, 6, Shape::FilledBox);
-                     d.line(630, 100, 635, 100, 0);
-                     d.plot(639, 100, 0);
-                     d.line(630, 101, 639, 101, 0);
-                   },
-                   632, 100, 14, 6},
-        RegionCase{"PocketAtLeftEdge",
-                   [](Display& d) {
-                     d.line(0, 99, 639, 102, 6, Shape::FilledBox);
-                     d.line(4, 100, 9, 100, 0);
-                     d.plot(0, 100, 0);
-                     d.line(0, 101, 9, 101, 0);
-                   },
-                   7, 100, 14, 6}),
+    ::testing::Values(RegionCase{"EmptyScreen", [](Display&) {}, 320, 175, 5, 5},
+                      // Border-coloured specks inside stay as they are.
+                      RegionCase{"EllipseWithSpecks",
+                                 [](Display& d) {
+                                   d.ellipse(100, 100, 7.0F, 6);
+                                   d.plot(98, 101, 6);
+                                   d.plot(103, 99, 6);
+                                 },
+                                 100, 100, 14, 6},
+                      // A barrier: brown field, black specks, black outline, grey fill.
+                      RegionCase{"Barrier",
+                                 [](Display& d) {
+                                   d.line(1, 1, 640, 290, 6, Shape::FilledBox);
+                                   speckle(d, 200, 95, 236, 115, 8, 0, 7);
+                                   d.ellipse(218, 105, 20.0F, 0, 0.4F);
+                                   d.plot(218, 105, 6);
+                                 },
+                                 218, 105, 8, 0},
+                      RegionCase{"Serpentine", [](Display& d) { serpentine(d, 4); }, 15, 50, 14, 4},
+                      // Fill and border alike: filled runs turn into border pixels.
+                      RegionCase{"SerpentineFillIsBorder", [](Display& d) { serpentine(d, 8); }, 15,
+                                 50, 8, 8},
+                      RegionCase{"Maze",
+                                 [](Display& d) {
+                                   d.line(299, 149, 401, 251, 4, Shape::Outline);
+                                   speckle(d, 300, 150, 400, 250, 35, 4, 1);
+                                   d.plot(350, 200, 0);
+                                 },
+                                 350, 200, 14, 4},
+                      RegionCase{"MazeAtRightEdge",
+                                 [](Display& d) {
+                                   d.line(540, 100, 700, 200, 4, Shape::Outline);
+                                   speckle(d, 541, 101, 639, 199, 30, 4, 2);
+                                   d.plot(600, 150, 0);
+                                 },
+                                 600, 150, 14, 4},
+                      RegionCase{"MazeAtLeftEdge",
+                                 [](Display& d) {
+                                   d.line(-1, 100, 100, 200, 4, Shape::Outline);
+                                   speckle(d, 0, 101, 99, 199, 30, 4, 3);
+                                   d.plot(50, 150, 0);
+                                 },
+                                 50, 150, 14, 4},
+                      // A pocket above a run that reaches the screen edge, reachable only
+                      // from that run; the same shape mirrored at the left edge.
+                      RegionCase{"PocketAtRightEdge",
+                                 [](Display& d) {
+                                   d.line(0, 99, 639, 102, 6, Shape::FilledBox);
+                                   d.line(630, 100, 635, 100, 0);
+                                   d.plot(639, 100, 0);
+                                   d.line(630, 101, 639, 101, 0);
+                                 },
+                                 632, 100, 14, 6},
+                      RegionCase{"PocketAtLeftEdge",
+                                 [](Display& d) {
+                                   d.line(0, 99, 639, 102, 6, Shape::FilledBox);
+                                   d.line(4, 100, 9, 100, 0);
+                                   d.plot(0, 100, 0);
+                                   d.line(0, 101, 9, 101, 0);
+                                 },
+                                 7, 100, 14, 6}),
     [](const ::testing::TestParamInfo<RegionCase>& info) { return info.param.name; });
 
 TEST_F(FloodFillTest, OutlineKeepsTheFillInsideForTheGameEllipses) {

@@ -65,7 +65,9 @@ struct LineCase {
   std::vector<Point> want;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LineTest : public GraphicsTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -93,15 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"RowPastRightEdge", 1, 300, 640, 300, row(300, 1, 639)},
         LineCase{"ColumnFromAboveTop", 5, -10, 5, 3, column(5, 0, 3)},
         LineCase{"ColumnPastBottom", 7, 340, 7, 400, column(7, 340, 349)},
-        LineCase{"WhollyLeft", -5, -5, -1, 100, {}},
-        LineCase{"WhollyRight", 700, 0, 800, 10, {}},
+        LineCase{"WhollyLeft", -5, -5, -1, 100, {}}, LineCase{"WhollyRight", 700, 0, 800, 10, {}},
         LineCase{"PassesOutsideCorner", -10, 5, 5, -10, {}},
         // Enters at x = 0 where the exact line has y = 1; drawn from (0, 1) to (8, 5).
-        LineCase{"SlopedFromLeft", -2, 0, 8, 5,
+        LineCase{"SlopedFromLeft",
+                 -2,
+                 0,
+                 8,
+                 5,
                  {{0, 1}, {1, 2}, {2, 2}, {3, 3}, {4, 3}, {5, 4}, {6, 4}, {7, 5}, {8, 5}}},
         LineCase{"WholeCoordinateRangeRow", -32768, 175, 32767, 175, row(175, 0, 639)},
-        LineCase{"WholeCoordinateRangeDiagonal", -32768, -32768, 32767, 32767,
-                 diagonal(0, 349)}),
+        LineCase{"WholeCoordinateRangeDiagonal", -32768, -32768, 32767, 32767, diagonal(0, 349)}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 // --- Boxes -------------------------------------------------------------------
@@ -113,7 +117,9 @@ struct BoxCase {
   std::function<void(Screen&)> want;
 };
 
-void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BoxCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BoxTest : public GraphicsTest, public ::testing::WithParamInterface<BoxCase> {};
 
@@ -158,11 +164,11 @@ TEST_F(GraphicsTest, FilledBoxKeepsEverythingAroundIt) {
   const struct {
     int x1, y1, x2, y2;
   } boxes[] = {
-      {1, 1, 640, 290},     // the battlefield: row 0 and column 0 stay
-      {40, 10, 619, 20},    // 60 columns between the rows
-      {0, 5, 638, 340},     // only the last column between the rows
-      {100, 100, 101, 300}, // narrow
-      {0, 349, 639, 349},   // one row
+      {1, 1, 640, 290},      // the battlefield: row 0 and column 0 stay
+      {40, 10, 619, 20},     // 60 columns between the rows
+      {0, 5, 638, 340},      // only the last column between the rows
+      {100, 100, 101, 300},  // narrow
+      {0, 349, 639, 349},    // one row
   };
   for (const auto& b : boxes) {
     for (int x = 0; x < display::kWidth; ++x) d.line(x, 0, x, 349, x % 16);
@@ -174,8 +180,8 @@ TEST_F(GraphicsTest, FilledBoxKeepsEverythingAroundIt) {
         want.set(x, y, static_cast<std::uint8_t>(inside ? 3 : x % 16));
       }
     }
-    EXPECT_TRUE(ScreenIs(d, want)) << "box " << b.x1 << "," << b.y1 << " to " << b.x2 << ","
-                                   << b.y2;
+    EXPECT_TRUE(ScreenIs(d, want))
+        << "box " << b.x1 << "," << b.y1 << " to " << b.x2 << "," << b.y2;
   }
 }
 
@@ -189,7 +195,9 @@ struct StateCase {
   int drawing_colour;
 };
 
-void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StateCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LeavesBehindTest : public GraphicsTest, public ::testing::WithParamInterface<StateCase> {
  protected:
@@ -216,38 +224,32 @@ INSTANTIATE_TEST_SUITE_P(
     Operations, LeavesBehindTest,
     ::testing::Values(
         StateCase{"Plot", [](Display& d, const Image&) { d.plot(5, 6, 3); }, 5, 6, 3},
-        StateCase{"PlotOffScreen", [](Display& d, const Image&) { d.plot(640, 6, 3); }, 640, 6,
-                  3},
-        StateCase{"PlotWithoutColour", [](Display& d, const Image&) { d.plot(5, 6); }, 5, 6,
-                  11},
-        StateCase{"PlotColourAbove15", [](Display& d, const Image&) { d.plot(5, 6, 200); }, 5,
-                  6, 15},
-        StateCase{"LineEndsOffScreen",
-                  [](Display& d, const Image&) { d.line(1, 2, -30, 400, 4); }, -30, 400, 4},
+        StateCase{"PlotOffScreen", [](Display& d, const Image&) { d.plot(640, 6, 3); }, 640, 6, 3},
+        StateCase{"PlotWithoutColour", [](Display& d, const Image&) { d.plot(5, 6); }, 5, 6, 11},
+        StateCase{"PlotColourAbove15", [](Display& d, const Image&) { d.plot(5, 6, 200); }, 5, 6,
+                  15},
+        StateCase{"LineEndsOffScreen", [](Display& d, const Image&) { d.line(1, 2, -30, 400, 4); },
+                  -30, 400, 4},
         StateCase{"Outline",
-                  [](Display& d, const Image&) { d.line(1, 2, 30, 40, 5, Shape::Outline); },
-                  30, 40, 5},
+                  [](Display& d, const Image&) { d.line(1, 2, 30, 40, 5, Shape::Outline); }, 30, 40,
+                  5},
         StateCase{"FilledBoxOffScreen",
-                  [](Display& d, const Image&) {
-                    d.line(-50, -50, -20, -30, 7, Shape::FilledBox);
-                  },
+                  [](Display& d, const Image&) { d.line(-50, -50, -20, -30, 7, Shape::FilledBox); },
                   -20, -30, 7},
-        StateCase{"Ellipse", [](Display& d, const Image&) { d.ellipse(50, 60, 5.0F, 2); }, 50,
-                  60, 2},
+        StateCase{"Ellipse", [](Display& d, const Image&) { d.ellipse(50, 60, 5.0F, 2); }, 50, 60,
+                  2},
         StateCase{"EllipseOffScreen",
                   [](Display& d, const Image&) { d.ellipse(-100, -100, 5.0F, 12); }, -100, -100,
                   12},
         StateCase{"Fill", [](Display& d, const Image&) { d.flood_fill(10, 10, 5); }, 10, 10, 5},
-        StateCase{"FillOffScreen", [](Display& d, const Image&) { d.flood_fill(-1, 10, 5); },
-                  -1, 10, 6},
-        StateCase{"FillFromBorderPixel",
-                  [](Display& d, const Image&) { d.flood_fill(1, 1, 5, 6); }, 1, 1, 5},
+        StateCase{"FillOffScreen", [](Display& d, const Image&) { d.flood_fill(-1, 10, 5); }, -1,
+                  10, 6},
+        StateCase{"FillFromBorderPixel", [](Display& d, const Image&) { d.flood_fill(1, 1, 5, 6); },
+                  1, 1, 5},
         StateCase{"Capture", [](Display& d, const Image&) { d.capture(1, 2, 3, 4); }, 3, 4, 6},
-        StateCase{"Put", [](Display& d, const Image& image) { d.xor_put(7, 8, image); }, 7, 8,
-                  6},
+        StateCase{"Put", [](Display& d, const Image& image) { d.xor_put(7, 8, image); }, 7, 8, 6},
         StateCase{"Clear", [](Display& d, const Image&) { d.clear(); }, 320, 175, 11},
-        StateCase{"SetColours", [](Display& d, const Image&) { d.set_colours(11, 1); }, 1, 1,
-                  6}),
+        StateCase{"SetColours", [](Display& d, const Image&) { d.set_colours(11, 1); }, 1, 1, 6}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
 
 TEST_F(GraphicsTest, PlotOffScreenDrawsNothing) {
@@ -415,7 +417,9 @@ struct RefusalCase {
   int foreground = 11;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Image kShot{6, 11, std::vector<std::uint8_t>(66, 10)};
 
@@ -451,13 +455,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LineOverflow", [](Display& d) { d.line(0, 0, 40000, 0, 1); }, "Overflow"},
         RefusalCase{"ColourAbove255", [](Display& d) { d.plot(5, 5, 256); }, kIllegal},
         RefusalCase{"ColourNegative", [](Display& d) { d.line(5, 5, 9, 9, -1); }, kIllegal},
-        RefusalCase{"BadKind",
-                    [](Display& d) { d.line(5, 5, 9, 9, 1, static_cast<Shape>(3)); },
+        RefusalCase{"BadKind", [](Display& d) { d.line(5, 5, 9, 9, 1, static_cast<Shape>(3)); },
                     kIllegal},
         RefusalCase{"CaptureSecondCornerOff", [](Display& d) { d.capture(0, 0, 640, 10); },
                     kIllegal, 640, 10},
-        RefusalCase{"CaptureFirstCornerOff", [](Display& d) { d.capture(0, -1, 10, 10); },
-                    kIllegal, 10, 10},
+        RefusalCase{"CaptureFirstCornerOff", [](Display& d) { d.capture(0, -1, 10, 10); }, kIllegal,
+                    10, 10},
         RefusalCase{"PutFarCornerRightOfScreen", [](Display& d) { d.xor_put(635, 0, kShot); },
                     kIllegal, 635, 0},
         RefusalCase{"PutFarCornerBelowScreen", [](Display& d) { d.xor_put(0, 340, kShot); },
@@ -481,7 +484,9 @@ struct NotGraphicsCase {
   std::function<void(Display&)> op;
 };
 
-void PrintTo(const NotGraphicsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NotGraphicsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class NotGraphicsTest : public ::testing::TestWithParam<NotGraphicsCase> {};
 
@@ -500,16 +505,15 @@ TEST_P(NotGraphicsTest, RefusedBeforeTheSwitch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, NotGraphicsTest,
-    ::testing::Values(
-        NotGraphicsCase{"Clear", [](Display& d) { d.clear(); }},
-        NotGraphicsCase{"Plot", [](Display& d) { d.plot(1, 1, 4); }},
-        NotGraphicsCase{"Line", [](Display& d) { d.line(0, 0, 9, 9, 4); }},
-        NotGraphicsCase{"FilledBox",
-                        [](Display& d) { d.line(0, 0, 9, 9, 4, Shape::FilledBox); }},
-        NotGraphicsCase{"Capture", [](Display& d) { d.capture(0, 0, 1, 1); }},
-        NotGraphicsCase{"Put", [](Display& d) { d.xor_put(0, 0, kShot); }},
-        NotGraphicsCase{"Ellipse", [](Display& d) { d.ellipse(50, 50, 5.0F, 4); }},
-        NotGraphicsCase{"FloodFill", [](Display& d) { d.flood_fill(50, 50, 4); }}),
+    ::testing::Values(NotGraphicsCase{"Clear", [](Display& d) { d.clear(); }},
+                      NotGraphicsCase{"Plot", [](Display& d) { d.plot(1, 1, 4); }},
+                      NotGraphicsCase{"Line", [](Display& d) { d.line(0, 0, 9, 9, 4); }},
+                      NotGraphicsCase{"FilledBox",
+                                      [](Display& d) { d.line(0, 0, 9, 9, 4, Shape::FilledBox); }},
+                      NotGraphicsCase{"Capture", [](Display& d) { d.capture(0, 0, 1, 1); }},
+                      NotGraphicsCase{"Put", [](Display& d) { d.xor_put(0, 0, kShot); }},
+                      NotGraphicsCase{"Ellipse", [](Display& d) { d.ellipse(50, 50, 5.0F, 4); }},
+                      NotGraphicsCase{"FloodFill", [](Display& d) { d.flood_fill(50, 50, 4); }}),
     [](const ::testing::TestParamInfo<NotGraphicsCase>& info) { return info.param.name; });
 
 }  // namespace

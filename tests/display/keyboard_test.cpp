@@ -13,8 +13,12 @@ namespace {
 using platform::KeyEvent;
 using Kind = platform::KeyEvent::Kind;
 
-KeyEvent key(std::string k) { return KeyEvent::keystroke(std::move(k)); }
-KeyEvent event(Kind kind, std::string k = {}) { return KeyEvent{kind, std::move(k)}; }
+KeyEvent key(std::string k) {
+  return KeyEvent::keystroke(std::move(k));
+}
+KeyEvent event(Kind kind, std::string k = {}) {
+  return KeyEvent{kind, std::move(k)};
+}
 
 struct Machine {
   platform::HeadlessPlatform platform;
@@ -131,7 +135,7 @@ TEST(DelayLoop, PauseInsideResumesWithTheSameCount) {
   d.delay_loop(5500);
   EXPECT_EQ(paused_at.count(), 0);  // paused at the loop's first step check
   EXPECT_EQ(p.now(), display::kDelayIteration * 5500);
-  EXPECT_EQ(d.read_key(), "");      // "A" ended the pause and is gone
+  EXPECT_EQ(d.read_key(), "");  // "A" ended the pause and is gone
 }
 
 TEST(EndProgram, HandsTheDisplayBackAndEndsWithStatusZero) {

@@ -34,8 +34,8 @@ struct ColourCount {
 ::testing::AssertionResult pixel_is(const Display& d, const Pixel& want) {
   const int got = d.pixel(want.x, want.y);
   if (got == want.colour) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel (" << want.x << "," << want.y << ") got " << got
-                                       << " want " << want.colour;
+  return ::testing::AssertionFailure()
+         << "pixel (" << want.x << "," << want.y << ") got " << got << " want " << want.colour;
 }
 
 long count_colour(const Display& d, int colour) {
@@ -100,31 +100,71 @@ void track_outline(Display& d) {
 
 const std::vector<WorkedExample>& worked_examples() {
   static const std::vector<WorkedExample> rows = {
-      {"deck outline", [](Display& d) { d.plot(435, 312, 8); }, "E10  R150 F10", {605, 312}, 8,
+      {"deck outline",
+       [](Display& d) { d.plot(435, 312, 8); },
+       "E10  R150 F10",
+       {605, 312},
+       8,
        {{8, 171}},
-       {{435, 312, 8}, {440, 307, 8}, {445, 302, 8}, {520, 302, 8}, {595, 302, 8}, {600, 307, 8},
-        {605, 312, 8}, {520, 303, 0}, {441, 307, 0}}},
+       {{435, 312, 8},
+        {440, 307, 8},
+        {445, 302, 8},
+        {520, 302, 8},
+        {595, 302, 8},
+        {600, 307, 8},
+        {605, 312, 8},
+        {520, 303, 0},
+        {441, 307, 0}}},
       // Drawn after the outline, the band closes the area between the two and fills it.
       {"deck band",
        [](Display& d) {
          deck_outline(d);
          d.plot(435, 317, 8);
        },
-       "U5 D5 E10  R150 F10 U5 B L1 P8,8", {604, 312}, 8, {{8, 1026}},
-       {{520, 301, 0}, {520, 302, 8}, {520, 305, 8}, {520, 307, 8}, {520, 308, 0}, {440, 310, 8},
-        {440, 313, 0}, {604, 312, 8}, {606, 312, 0}}},
-      {"track outline", [](Display& d) { d.plot(445, 318, 8); },
-       "E7 R136 F7 D5 G10 L130 H10 U5", {445, 318}, 8, {{8, 310}},
-       {{452, 311, 8}, {588, 311, 8}, {595, 318, 8}, {595, 323, 8}, {585, 333, 8}, {455, 333, 8},
-        {445, 323, 8}, {520, 312, 0}}},
+       "U5 D5 E10  R150 F10 U5 B L1 P8,8",
+       {604, 312},
+       8,
+       {{8, 1026}},
+       {{520, 301, 0},
+        {520, 302, 8},
+        {520, 305, 8},
+        {520, 307, 8},
+        {520, 308, 0},
+        {440, 310, 8},
+        {440, 313, 0},
+        {604, 312, 8},
+        {606, 312, 0}}},
+      {"track outline",
+       [](Display& d) { d.plot(445, 318, 8); },
+       "E7 R136 F7 D5 G10 L130 H10 U5",
+       {445, 318},
+       8,
+       {{8, 310}},
+       {{452, 311, 8},
+        {588, 311, 8},
+        {595, 318, 8},
+        {595, 323, 8},
+        {585, 333, 8},
+        {455, 333, 8},
+        {445, 323, 8},
+        {520, 312, 0}}},
       {"track band",
        [](Display& d) {
          track_outline(d);
          d.plot(448, 318, 8);
        },
-       "E5 R134 F5 D5 G7 L130 H7 U5 B L1 P8,8", {447, 318}, 8, {{8, 1081}},
-       {{444, 318, 0}, {446, 318, 8}, {447, 318, 8}, {449, 318, 0}, {520, 312, 8}, {520, 320, 0},
-        {520, 332, 8}, {520, 334, 0}}},
+       "E5 R134 F5 D5 G7 L130 H7 U5 B L1 P8,8",
+       {447, 318},
+       8,
+       {{8, 1081}},
+       {{444, 318, 0},
+        {446, 318, 8},
+        {447, 318, 8},
+        {449, 318, 0},
+        {520, 312, 8},
+        {520, 320, 0},
+        {520, 332, 8},
+        {520, 334, 0}}},
       // The cannons inside a closed frame of colour 6, with a colour-6 pixel in the
       // column of the last line to show that line is drawn in 14.
       {"cannon up",
@@ -133,37 +173,86 @@ const std::vector<WorkedExample>& worked_examples() {
          d.plot(101, 98, 6);
          d.plot(99, 100, 14);
        },
-       "C6 B H1 B U3 U12 R4 D12 B D3 B G1 B U7 P14,6 D7 ", {101, 100}, 14, {{14, 160}, {6, 93}},
-       {{98, 84, 6}, {98, 96, 6}, {100, 84, 6}, {102, 84, 6}, {102, 96, 6}, {98, 97, 14},
-        {100, 90, 14}, {97, 90, 14}, {101, 93, 14}, {101, 98, 14}, {101, 100, 14}}},
+       "C6 B H1 B U3 U12 R4 D12 B D3 B G1 B U7 P14,6 D7 ",
+       {101, 100},
+       14,
+       {{14, 160}, {6, 93}},
+       {{98, 84, 6},
+        {98, 96, 6},
+        {100, 84, 6},
+        {102, 84, 6},
+        {102, 96, 6},
+        {98, 97, 14},
+        {100, 90, 14},
+        {97, 90, 14},
+        {101, 93, 14},
+        {101, 98, 14},
+        {101, 100, 14}}},
       {"cannon down",
        [](Display& d) {
          d.line(95, 86, 105, 108, 6, Shape::Outline);
          d.plot(101, 92, 6);
          d.plot(99, 90, 14);
        },
-       "C6 B G1 B D3 D12 R4 U12 B U3 B H1 B D7 P14,6 U7 ", {101, 90}, 14, {{14, 160}, {6, 93}},
-       {{98, 94, 6}, {98, 106, 6}, {100, 106, 6}, {102, 106, 6}, {102, 94, 6}, {98, 93, 14},
-        {100, 100, 14}, {101, 97, 14}, {101, 92, 14}, {101, 90, 14}}},
-      {"grass", [](Display& d) { d.plot(200, 100, 2); }, "U3 R1 U3 d3 l1 d2 L1 U2 L1 U1 L1 U1 L1",
-       {196, 95}, 2, {{2, 16}},
+       "C6 B G1 B D3 D12 R4 U12 B U3 B H1 B D7 P14,6 U7 ",
+       {101, 90},
+       14,
+       {{14, 160}, {6, 93}},
+       {{98, 94, 6},
+        {98, 106, 6},
+        {100, 106, 6},
+        {102, 106, 6},
+        {102, 94, 6},
+        {98, 93, 14},
+        {100, 100, 14},
+        {101, 97, 14},
+        {101, 92, 14},
+        {101, 90, 14}}},
+      {"grass",
+       [](Display& d) { d.plot(200, 100, 2); },
+       "U3 R1 U3 d3 l1 d2 L1 U2 L1 U1 L1 U1 L1",
+       {196, 95},
+       2,
+       {{2, 16}},
        {{200, 97, 2}, {201, 94, 2}, {199, 97, 2}, {198, 96, 2}, {196, 95, 2}, {201, 100, 0}}},
-      {"grass in lower case", [](Display& d) { d.plot(200, 100, 2); },
-       "u3 r1 u3 d3 l1 d2 l1 u2 l1 u1 l1 u1 l1", {196, 95}, 2, {{2, 16}},
+      {"grass in lower case",
+       [](Display& d) { d.plot(200, 100, 2); },
+       "u3 r1 u3 d3 l1 d2 l1 u2 l1 u1 l1 u1 l1",
+       {196, 95},
+       2,
+       {{2, 16}},
        {{200, 97, 2}, {201, 94, 2}, {199, 97, 2}, {198, 96, 2}, {196, 95, 2}, {201, 100, 0}}},
-      {"tree", [](Display& d) { d.plot(300, 200, 2); },
-       "U3 R1 U3 d3 l1 d2 L2 U2 L2 R2 D2 R2 U10 C14 U3", {300, 186}, 14, {{2, 21}, {14, 4}},
-       {{300, 190, 2}, {300, 189, 14}, {300, 186, 14}, {301, 194, 2}, {296, 197, 2},
-        {298, 198, 2}, {299, 198, 0}}},
+      {"tree",
+       [](Display& d) { d.plot(300, 200, 2); },
+       "U3 R1 U3 d3 l1 d2 L2 U2 L2 R2 D2 R2 U10 C14 U3",
+       {300, 186},
+       14,
+       {{2, 21}, {14, 4}},
+       {{300, 190, 2},
+        {300, 189, 14},
+        {300, 186, 14},
+        {301, 194, 2},
+        {296, 197, 2},
+        {298, 198, 2},
+        {299, 198, 0}}},
       // The text colour set after the line plays no part.
       {"closing frame",
        [](Display& d) {
          d.line(1, 1, 639, 1, 4);
          d.set_colours(14, std::nullopt);
        },
-       "D300 L639 U300", {0, 1}, 4, {{4, 1878}, {14, 0}},
-       {{639, 150, 4}, {639, 301, 4}, {320, 301, 4}, {0, 301, 4}, {0, 150, 4}, {0, 1, 4},
-        {320, 2, 0}, {639, 302, 0}}},
+       "D300 L639 U300",
+       {0, 1},
+       4,
+       {{4, 1878}, {14, 0}},
+       {{639, 150, 4},
+        {639, 301, 4},
+        {320, 301, 4},
+        {0, 301, 4},
+        {0, 150, 4},
+        {0, 1, 4},
+        {320, 2, 0},
+        {639, 302, 0}}},
   };
   return rows;
 }
@@ -211,18 +300,18 @@ struct PenCase {
 
 TEST_F(MacroTest, NumbersGiveTheseMoves) {
   const PenCase cases[] = {
-      {"U", {100, 99}},          // text ends after the letter
-      {"UR", {101, 99}},         // a letter follows
-      {"U;", {100, 100}},        // ";" right after the letter: length 0
-      {"U1 0", {100, 90}},       // blanks between digits
-      {"U5;R5", {105, 95}},      // ";" ends a number
-      {"U-5", {100, 105}},       // a negative length moves the other way
-      {"U--5", {100, 95}},       // two minus signs cancel
-      {"U+-+5", {100, 105}},     //
-      {"U0000 5", {100, 95}},    // five digits with nothing after them
+      {"U", {100, 99}},              // text ends after the letter
+      {"UR", {101, 99}},             // a letter follows
+      {"U;", {100, 100}},            // ";" right after the letter: length 0
+      {"U1 0", {100, 90}},           // blanks between digits
+      {"U5;R5", {105, 95}},          // ";" ends a number
+      {"U-5", {100, 105}},           // a negative length moves the other way
+      {"U--5", {100, 95}},           // two minus signs cancel
+      {"U+-+5", {100, 105}},         //
+      {"U0000 5", {100, 95}},        // five digits with nothing after them
       {"U12345   ", {100, -12245}},  // five digits with only blanks after them
-      {"D65535", {100, 99}},     // 16-bit: 65535 is -1
-      {"D65536", {100, 100}},    // wraps to 0
+      {"D65535", {100, 99}},         // 16-bit: 65535 is -1
+      {"D65536", {100, 100}},        // wraps to 0
       {"D40000", {100, -25436}},
       {"R9999 R9999 R9999 R9999", {-25440, 100}},  // pen coordinates wrap too
   };
@@ -248,8 +337,8 @@ TEST_F(MacroTest, LengthZeroPlotsThePixelUnderThePen) {
 
 TEST_F(MacroTest, MoveIsRelativeOnlyWhenXHasASign) {
   const PenCase cases[] = {
-      {"M+10,-5", {110, 95}},  {"M10,-5", {10, -5}},   {"M-10,5", {90, 105}},
-      {"M--10,5", {110, 105}}, {"M 10 , 5", {10, 5}},  {"M+10,+5;R1", {111, 105}},
+      {"M+10,-5", {110, 95}},  {"M10,-5", {10, -5}},  {"M-10,5", {90, 105}},
+      {"M--10,5", {110, 105}}, {"M 10 , 5", {10, 5}}, {"M+10,+5;R1", {111, 105}},
   };
   for (const PenCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -316,7 +405,7 @@ TEST_F(MacroTest, ColourCommandsTakeTheLowEightBits) {
     const char* text;
     int colour;
   };
-  const Case cases[] = {{"C7", 7}, {"C15", 15}, {"C16", 15}, {"C255", 15},
+  const Case cases[] = {{"C7", 7},   {"C15", 15}, {"C16", 15}, {"C255", 15},
                         {"C256", 0}, {"C-1", 15}, {"C261", 5}, {"C5;C9", 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -365,10 +454,10 @@ TEST_F(MacroTest, PenOffTheScreenDrawsOnlyWhatFallsOnIt) {
 
 TEST_F(MacroTest, ScaleMultipliesLengthsByAQuarterTruncatingTowardsZero) {
   const PenCase cases[] = {
-      {"S2 R3", {101, 100}},    {"S2 R-3", {99, 100}},   {"S1 R3", {100, 100}},
-      {"S4 R3", {103, 100}},    {"S8 L5", {90, 100}},    {"S3 L5", {97, 100}},
-      {"S255 R1", {163, 100}},  {"S2 E3", {101, 99}},    {"S2 M+3,-3", {101, 99}},
-      {"S2 M3,3", {3, 3}},      // absolute moves are not scaled
+      {"S2 R3", {101, 100}},       {"S2 R-3", {99, 100}}, {"S1 R3", {100, 100}},
+      {"S4 R3", {103, 100}},       {"S8 L5", {90, 100}},  {"S3 L5", {97, 100}},
+      {"S255 R1", {163, 100}},     {"S2 E3", {101, 99}},  {"S2 M+3,-3", {101, 99}},
+      {"S2 M3,3", {3, 3}},          // absolute moves are not scaled
       {"S255 R200", {-3534, 100}},  // 51000 wraps to -14536 before the division
   };
   for (const PenCase& c : cases) {
@@ -401,9 +490,9 @@ struct TurnCase {
 TEST_F(MacroTest, RotationTurnsMovesAnticlockwiseInSubPixels) {
   // From (100, 100) with both remainders at 128.
   const TurnCase cases[] = {
-      {"A1 R10", {100, 93}, 128, 50},     // 10 x 187/256 up
+      {"A1 R10", {100, 93}, 128, 50},  // 10 x 187/256 up
       {"TA90 R10", {100, 93}, 128, 50},
-      {"A1 U10", {86, 100}, 207, 128},    // 10 x 256/187 left
+      {"A1 U10", {86, 100}, 207, 128},  // 10 x 256/187 left
       {"TA90 U10", {86, 100}, 207, 128},
       {"A1 R10 R10", {100, 85}, 128, 228},  // the remainders carry on
       {"A2 R10", {90, 100}, 128, 128},
@@ -472,7 +561,7 @@ TEST_F(MacroTest, FaultsStopTheStringKeepingWhatWasDone) {
   // All from (100, 100) in colour 3.
   const FaultCase cases[] = {
       {"R5 Z", {105, 100}, 3, {{105, 100, 3}}},
-      {"R5,U5", {105, 100}, 3, {{105, 99, 0}}},  // a comma after a move
+      {"R5,U5", {105, 100}, 3, {{105, 99, 0}}},   // a comma after a move
       {"R5\tU5", {105, 100}, 3, {{105, 99, 0}}},  // a tab is no blank
       {"R5;1", {105, 100}, 3, {}},
       {";", {100, 100}, 3, {}},
@@ -508,8 +597,12 @@ TEST_F(MacroTest, FaultsStopTheStringKeepingWhatWasDone) {
       {"U12345 ;", {100, 100}, 3, {}},
       {"U123456", {100, 100}, 3, {}},
       {"U0000 5R", {100, 100}, 3, {}},
-      {"U1\xD1", {100, 99}, 3, {}},    // codes above 127 are no characters of the format
-      {"\xF5" "5", {100, 100}, 3, {}},
+      {"U1\xD1", {100, 99}, 3, {}},  // codes above 127 are no characters of the format
+      {"\xF5"
+       "5",
+       {100, 100},
+       3,
+       {}},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -17,9 +17,8 @@ struct IntegerCase {
 
 TEST(FormatInteger, SignDigitsAndTrailingBlank) {
   const IntegerCase cases[] = {
-      {10, " 10 "},        {5, " 5 "},         {0, " 0 "},       {-7, "-7 "},
-      {9, " 9 "},          {32767, " 32767 "}, {-32768, "-32768 "}, {-1, "-1 "},
-      {100, " 100 "},
+      {10, " 10 "},       {5, " 5 "},          {0, " 0 "},  {-7, "-7 "},    {9, " 9 "},
+      {32767, " 32767 "}, {-32768, "-32768 "}, {-1, "-1 "}, {100, " 100 "},
   };
   for (const IntegerCase& c : cases) {
     EXPECT_EQ(format_integer(c.value), c.text) << "value " << c.value;
@@ -33,7 +32,12 @@ struct NumberCase {
 
 TEST(FormatNumber, WholeNumbersPrintLikeIntegers) {
   const NumberCase cases[] = {
-      {0.0, " 0 "}, {1.0, " 1 "}, {2.0, " 2 "}, {3.0, " 3 "}, {4.0, " 4 "}, {5.0, " 5 "},
+      {0.0, " 0 "},
+      {1.0, " 1 "},
+      {2.0, " 2 "},
+      {3.0, " 3 "},
+      {4.0, " 4 "},
+      {5.0, " 5 "},
       {-0.0, " 0 "},
       {-12.0, "-12 "},
       {1e15, " 1000000000000000 "},

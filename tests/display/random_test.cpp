@@ -74,8 +74,8 @@ TEST(Numeric, ToIntegerRoundsHalvesToEven) {
     double value;
     int want;
   };
-  const Row rows[] = {{2.5, 2}, {3.5, 4}, {40.0, 40}, {-2.5, -2}, {-0.4, 0},
-                      {32767.0, 32767}, {-32768.0, -32768}, {639.5, 640}};
+  const Row rows[] = {{2.5, 2},  {3.5, 4},         {40.0, 40},         {-2.5, -2},
+                      {-0.4, 0}, {32767.0, 32767}, {-32768.0, -32768}, {639.5, 640}};
   for (const Row& row : rows) {
     EXPECT_EQ(display::to_integer(row.value), row.want) << row.value;
   }

@@ -27,10 +27,13 @@ struct Fault {
 };
 
 inline std::int16_t wrap16(long long v) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned long long>(v) & 0xFFFFU));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<unsigned long long>(v) & 0xFFFFU));
 }
 
-inline std::uint8_t colour_of(int c) { return static_cast<std::uint8_t>(c > 15 ? 15 : c); }
+inline std::uint8_t colour_of(int c) {
+  return static_cast<std::uint8_t>(c > 15 ? 15 : c);
+}
 
 // Round to nearest, halves to even, for a value well inside +-2^52.
 inline long long round_even(double v) {
@@ -130,7 +133,10 @@ class Model {
       int axis;
       long long edge;
     };
-    const C cs[4] = {{-dx, x1 - 0, 0, 0}, {dx, (W - 1) - x1, 0, W - 1}, {-dy, y1 - 0, 1, 0}, {dy, (H - 1) - y1, 1, H - 1}};
+    const C cs[4] = {{-dx, x1 - 0, 0, 0},
+                     {dx, (W - 1) - x1, 0, W - 1},
+                     {-dy, y1 - 0, 1, 0},
+                     {dy, (H - 1) - y1, 1, H - 1}};
     long long e0 = 0, e1 = 0;
     for (const C& c : cs) {
       if (c.p == 0) {
@@ -203,7 +209,8 @@ class Model {
     } else {
       for (long long y = std::min(y1, y2); y <= std::max(y1, y2); ++y) {
         if (y < 0 || y >= H) continue;
-        for (long long x = std::max<long long>(0, std::min(x1, x2)); x <= std::min<long long>(W - 1, std::max(x1, x2)); ++x) {
+        for (long long x = std::max<long long>(0, std::min(x1, x2));
+             x <= std::min<long long>(W - 1, std::max(x1, x2)); ++x) {
           put(static_cast<long>(x), static_cast<long>(y), col);
         }
       }
@@ -488,11 +495,14 @@ class Model {
       move_to(wrap16(cx + dx), wrap16(cy + dy), rem_x, rem_y);
       return;
     }
-    const long long X = round_even(256.0 * (static_cast<double>(dx) * rc + static_cast<double>(dy) * rv));
-    const long long Y = round_even(256.0 * (static_cast<double>(dy) * rc + static_cast<double>(dx) * ru));
+    const long long X =
+        round_even(256.0 * (static_cast<double>(dx) * rc + static_cast<double>(dy) * rv));
+    const long long Y =
+        round_even(256.0 * (static_cast<double>(dy) * rc + static_cast<double>(dx) * ru));
     const long long sx = 256LL * cx + rem_x + X;
     const long long sy = 256LL * cy + rem_y + Y;
-    move_to(wrap16(floor_div(sx, 256)), wrap16(floor_div(sy, 256)), static_cast<std::uint8_t>(sx - 256 * floor_div(sx, 256)),
+    move_to(wrap16(floor_div(sx, 256)), wrap16(floor_div(sy, 256)),
+            static_cast<std::uint8_t>(sx - 256 * floor_div(sx, 256)),
             static_cast<std::uint8_t>(sy - 256 * floor_div(sy, 256)));
   }
 
@@ -513,8 +523,17 @@ class Model {
       const int c = rd.next();
       if (c < 0) return {};
       switch (c) {
-        case 'U': case 'D': case 'L': case 'R': case 'E': case 'F': case 'G': case 'H':
-        case 'C': case 'S': case 'A': {
+        case 'U':
+        case 'D':
+        case 'L':
+        case 'R':
+        case 'E':
+        case 'F':
+        case 'G':
+        case 'H':
+        case 'C':
+        case 'S':
+        case 'A': {
           std::int16_t n = 1;
           const int p = rd.next();
           bool absent = false;
@@ -590,8 +609,7 @@ class Model {
           set_angle(a);
           break;
         }
-        default:
-          return {"Illegal function call"};
+        default: return {"Illegal function call"};
       }
     }
   }

@@ -54,8 +54,8 @@ class TextTest : public ::testing::Test {
   ::testing::AssertionResult row_shows(int row, int column, const std::string& text,
                                        std::uint8_t ink = 15) {
     for (std::size_t k = 0; k < text.size(); ++k) {
-      auto r = cell_shows(row, column + static_cast<int>(k), static_cast<unsigned char>(text[k]),
-                          ink);
+      auto r =
+          cell_shows(row, column + static_cast<int>(k), static_cast<unsigned char>(text[k]), ink);
       if (!r) return r;
     }
     return ::testing::AssertionSuccess();
@@ -68,9 +68,9 @@ class TextTest : public ::testing::Test {
         int x = (column - 1) * kCellWidth + i;
         int y = (row - 1) * kCellHeight + j;
         if (d.pixel(x, y) != pattern(x, y)) {
-          return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") got "
-                                               << int(d.pixel(x, y)) << " want "
-                                               << int(pattern(x, y));
+          return ::testing::AssertionFailure()
+                 << "pixel (" << x << "," << y << ") got " << int(d.pixel(x, y)) << " want "
+                 << int(pattern(x, y));
         }
       }
     }
@@ -155,8 +155,8 @@ TEST_F(TextTest, EndLineAtBottomScrollsRows1To24AndKeepsRow25) {
       for (int x = 0; x < kWidth && faults < 5; ++x) {
         std::uint8_t want = y < 322 ? pattern(x, y + 14) : y < 336 ? 0 : pattern(x, y);
         if (d.pixel(x, y) != want) {
-          ADD_FAILURE() << "pixel (" << x << "," << y << ") got " << int(d.pixel(x, y))
-                        << " want " << int(want);
+          ADD_FAILURE() << "pixel (" << x << "," << y << ") got " << int(d.pixel(x, y)) << " want "
+                        << int(want);
           ++faults;
         }
       }

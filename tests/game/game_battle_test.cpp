@@ -6,7 +6,8 @@
 namespace {
 
 using gametest::Keys;
-using gametest::operator+;  // NOLINT(misc-unused-using-decls): used on std::vector, which ADL misses
+using gametest::operator+
+    ;  // NOLINT(misc-unused-using-decls): used on std::vector, which ADL misses
 using gametest::pixel_is;
 using gametest::PutAt;
 using gametest::repeat;
@@ -80,26 +81,30 @@ TEST(Battle, TankAndShotImages) {
     int i, j, colour;
   };
   const Pixel common[] = {
-      {"left track edge", 0, 2, 6},    {"left track inner edge", 10, 2, 6},
-      {"tread", 5, 4, 6},              {"between treads", 5, 2, 14},
-      {"right track edge", 30, 2, 6},  {"right track outer edge", 39, 2, 6},
-      {"body right of the track", 40, 2, 14}, {"body", 14, 2, 14},
+      {"left track edge", 0, 2, 6},
+      {"left track inner edge", 10, 2, 6},
+      {"tread", 5, 4, 6},
+      {"between treads", 5, 2, 14},
+      {"right track edge", 30, 2, 6},
+      {"right track outer edge", 39, 2, 6},
+      {"body right of the track", 40, 2, 14},
+      {"body", 14, 2, 14},
   };
   const Pixel up[] = {
-      {"cannon tip", 20, 4, 6},         {"cannon left", 18, 10, 6},
-      {"cannon right", 22, 10, 6},      {"inside the cannon", 20, 10, 14},
+      {"cannon tip", 20, 4, 6},          {"cannon left", 18, 10, 6},
+      {"cannon right", 22, 10, 6},       {"inside the cannon", 20, 10, 14},
       {"beside the cannon", 17, 10, 14}, {"beside the cannon", 23, 10, 14},
-      {"above the cannon", 20, 3, 14},  {"turret left", 13, 20, 6},
-      {"turret right", 27, 20, 6},      {"turret inside", 20, 20, 14},
-      {"turret bottom", 20, 25, 6},     {"below the turret", 20, 27, 14},
+      {"above the cannon", 20, 3, 14},   {"turret left", 13, 20, 6},
+      {"turret right", 27, 20, 6},       {"turret inside", 20, 20, 14},
+      {"turret bottom", 20, 25, 6},      {"below the turret", 20, 27, 14},
   };
   const Pixel down[] = {
-      {"cannon tip", 20, 26, 6},        {"cannon left", 18, 20, 6},
-      {"cannon right", 22, 20, 6},      {"inside the cannon", 20, 20, 14},
+      {"cannon tip", 20, 26, 6},         {"cannon left", 18, 20, 6},
+      {"cannon right", 22, 20, 6},       {"inside the cannon", 20, 20, 14},
       {"beside the cannon", 17, 20, 14}, {"beside the cannon", 23, 20, 14},
-      {"below the cannon", 20, 27, 14}, {"turret left", 13, 10, 6},
-      {"turret right", 27, 10, 6},      {"turret inside", 20, 10, 14},
-      {"turret top", 20, 5, 6},         {"above the turret", 20, 3, 14},
+      {"below the cannon", 20, 27, 14},  {"turret left", 13, 10, 6},
+      {"turret right", 27, 10, 6},       {"turret inside", 20, 10, 14},
+      {"turret top", 20, 5, 6},          {"above the turret", 20, 3, 14},
   };
   struct Tank {
     const char* name;
@@ -150,15 +155,20 @@ TEST(Battle, MovesAndShots) {
     int top_x, bottom_x, armour1, armour2;
     std::vector<PutAt> puts;
   };
-  const Keys left = repeat(",", 20);   // 200 -> 2
-  const Keys left_p2 = repeat("4", 30);  // 300 -> 2
+  const Keys left = repeat(",", 20);                // 200 -> 2
+  const Keys left_p2 = repeat("4", 30);             // 300 -> 2
   const Keys field2 = repeat(".", 10) + Keys{" "};  // a hit, then tanks at 200 and 300
   const Case cases[] = {
       {"top tank stops at 2", repeat(",", 25), 2, 300, 10, 10, {{2, 5}, {2, 5}}},
       {"< moves left too", repeat("<", 3), 170, 300, 10, 10, {{180, 5}, {170, 5}}},
       {"top tank stops at 580", repeat(".", 40), 580, 300, 10, 10, {{580, 5}, {580, 5}}},
       {"> moves right too", repeat(">", 2), 220, 300, 10, 10, {{210, 5}, {220, 5}}},
-      {"bottom tank steps on from the edge", left_p2 + Keys{"6", "6"}, 200, 22, 10, 10,
+      {"bottom tank steps on from the edge",
+       left_p2 + Keys{"6", "6"},
+       200,
+       22,
+       10,
+       10,
        {{12, 250}, {22, 250}}},
       {"bottom tank stops at 580", repeat("6", 30), 200, 580, 10, 10, {{580, 250}, {580, 250}}},
       {"other keys do nothing", Keys{"a", "5", "P", gametest::extended(75)}, 200, 300, 10, 10, {}},
@@ -180,10 +190,10 @@ TEST(Battle, MovesAndShots) {
        then_new_field(beam(20, 30, 11, 280))},
       {"player 2 hits 10 apart", left + left_p2 + Keys{"6", "0"}, 200, 300, 9, 10,
        then_new_field(beam(30, 245, -11, 1))},
-      {"player 1 misses 12 apart", left + Keys{".", "."} + repeat("4", 29) + Keys{" "}, 22, 10,
-       10, 10, beam(40, 30, 11, 280)},
-      {"player 2 misses 12 apart", left + Keys{".", "."} + repeat("4", 29) + Keys{"0"}, 22, 10,
-       10, 10, beam(28, 245, -11, 1)},
+      {"player 1 misses 12 apart", left + Keys{".", "."} + repeat("4", 29) + Keys{" "}, 22, 10, 10,
+       10, beam(40, 30, 11, 280)},
+      {"player 2 misses 12 apart", left + Keys{".", "."} + repeat("4", 29) + Keys{"0"}, 22, 10, 10,
+       10, beam(28, 245, -11, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,7 +11,8 @@ using gametest::KeyString;
 using gametest::repeat;
 using gametest::ScreenId;
 using gametest::Session;
-using gametest::operator+;  // NOLINT(misc-unused-using-decls): used on std::vector, which ADL misses
+using gametest::operator+
+    ;  // NOLINT(misc-unused-using-decls): used on std::vector, which ADL misses
 
 constexpr ScreenId T = ScreenId::TitleMenu;
 constexpr ScreenId I = ScreenId::Instructions;
@@ -34,7 +35,10 @@ TEST(ScreenFlow, KeysLeadFromScreenToScreen) {
       {"start enters the title menu", {}, {T}, false},
       {"P plays", {"P"}, {T, B}, false},
       {"p plays", {"p"}, {T, B}, false},
-      {"other keys wait for the next cycle", {"x", "", extended(59), page_down, "i"}, {T, I}, false},
+      {"other keys wait for the next cycle",
+       {"x", "", extended(59), page_down, "i"},
+       {T, I},
+       false},
       {"any key leaves the instructions", {"I", "", "z"}, {T, I, T}, false},
       {"an extended key leaves the instructions", {"i", extended(75)}, {T, I, T}, false},
       {"N at the quit question returns", {"Q", "a", "", "N"}, {T, Q, T}, false},
@@ -44,7 +48,10 @@ TEST(ScreenFlow, KeysLeadFromScreenToScreen) {
       {"an extended key ends the closing screen", {"q", "y", extended(72)}, {T, Q, C}, true},
       {"quitting a battle shows the final result", {"P", "q", "y"}, {T, B, F}, false},
       {"N at the battle's prompt goes on", {"P", "Q", "x", "N", "", "q", "Y"}, {T, B, F}, false},
-      {"the battle ignores other keys", {"p", "P", "a", "5", page_down, "q", "y"}, {T, B, F}, false},
+      {"the battle ignores other keys",
+       {"p", "P", "a", "5", page_down, "q", "y"},
+       {T, B, F},
+       false},
       {"play again starts a battle", {"P", "q", "y", "k", "x", "y"}, {T, B, F, B}, false},
       {"play again on Y", {"P", "q", "y", extended(59), "Y"}, {T, B, F, B}, false},
       {"no more play closes", {"P", "q", "y", "k", "N", "k"}, {T, B, F, C}, true},
@@ -95,16 +102,15 @@ TEST(ScreenFlow, ScreensPrintTheirTexts) {
       {"battle's quit prompt", {"P", "q"}, 23, 10, "ARE YOU SURE<Y/N>?         ", 15},
       {"status back after N", {"P", "q", "n"}, 23, 10, status + std::string(15, ' '), 15},
       {"tie at 0 and 0", {"P", "q", "y"}, 23, 10, "You have tied!! 0 / 0 ", 15},
-      {"play-again prompt", {"P", "q", "y", "k"}, 23, 10, "Play again<y/n>?              ",
-       15},
+      {"play-again prompt", {"P", "q", "y", "k"}, 23, 10, "Play again<y/n>?              ", 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session s(Session::keys(c.keys));
     s.run();
-    EXPECT_EQ(gametest::read_text(s.display, c.row, c.column,
-                                  static_cast<int>(c.text.size()), c.colour),
-              c.text);
+    EXPECT_EQ(
+        gametest::read_text(s.display, c.row, c.column, static_cast<int>(c.text.size()), c.colour),
+        c.text);
   }
 }
 
@@ -119,7 +125,7 @@ TEST(ScreenFlow, ClosingScreenLayout) {
     int words_at;
     int colour;
   };
-  const Line lines[] = {{5, 15, 5},  {6, 15, 5},  {8, 15, 2},  {9, 15, 2},
+  const Line lines[] = {{5, 15, 5},   {6, 15, 5},   {8, 15, 2},   {9, 15, 2},
                         {14, 35, 14}, {15, 29, 14}, {16, 34, 14}, {17, 31, 14}};
   for (const Line& line : lines) {
     SCOPED_TRACE(line.row);

@@ -74,7 +74,8 @@ TEST(Instructions, StarsFromTheSequenceUnderTheTexts) {
   // Stars in white on black, then every text cell drawn over them.
   display::Pixels want{};
   for (const Star& s : stars) {
-    if (s.x <= 639 && s.y <= 349) want[static_cast<std::size_t>(s.y) * display::kWidth + static_cast<std::size_t>(s.x)] = 15;
+    if (s.x <= 639 && s.y <= 349)
+      want[static_cast<std::size_t>(s.y) * display::kWidth + static_cast<std::size_t>(s.x)] = 15;
   }
   for (const Text& t : kTexts) {
     // The table's copy of each text has the length listed for it, so a
@@ -87,8 +88,8 @@ TEST(Instructions, StarsFromTheSequenceUnderTheTexts) {
       for (int j = 0; j < 14; ++j) {
         for (int i = 0; i < 8; ++i) {
           bool lit = g[static_cast<std::size_t>(j)] & (0x80 >> i);
-          want[static_cast<std::size_t>(top + j) * display::kWidth + static_cast<std::size_t>(left + i)] =
-              lit ? 15 : 0;
+          want[static_cast<std::size_t>(top + j) * display::kWidth +
+               static_cast<std::size_t>(left + i)] = lit ? 15 : 0;
         }
       }
     }

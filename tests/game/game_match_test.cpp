@@ -52,16 +52,25 @@ TEST(Match, RoundsResultsAndPlayingAgain) {
                      R1 = ScreenId::RoundWonByPlayer1, R2 = ScreenId::RoundWonByPlayer2,
                      C = ScreenId::ClosingScreen;
   const Case cases[] = {
-      {"five rounds", {1, 2, 1, 2, 1}, false,
+      {"five rounds",
+       {1, 2, 1, 2, 1},
+       false,
        {T, B, R1, B, R2, B, R1, B, R2, B, R1, F, B},
-       "Player 1 wins overall! 3  /  2 ", true},
-      {"player 2 takes five", {2, 2, 2, 2, 2}, false,
+       "Player 1 wins overall! 3  /  2 ",
+       true},
+      {"player 2 takes five",
+       {2, 2, 2, 2, 2},
+       false,
        {T, B, R2, B, R2, B, R2, B, R2, B, R2, F, C},
-       "Player 2 wins overall! 0  /  5 ", false},
-      {"quit at 2 to 1", {1, 2, 1}, true, {T, B, R1, B, R2, B, R1, B, F, C},
-       "Player 1 wins overall! 2  /  1 ", false},
-      {"quit at 1 to 1", {2, 1}, true, {T, B, R2, B, R1, B, F, C}, "You have tied!! 1 / 1 ",
+       "Player 2 wins overall! 0  /  5 ",
        false},
+      {"quit at 2 to 1",
+       {1, 2, 1},
+       true,
+       {T, B, R1, B, R2, B, R1, B, F, C},
+       "Player 1 wins overall! 2  /  1 ",
+       false},
+      {"quit at 1 to 1", {2, 1}, true, {T, B, R2, B, R1, B, F, C}, "You have tied!! 1 / 1 ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,13 +89,12 @@ TEST(Match, RoundsResultsAndPlayingAgain) {
       ++reads_here;
       const display::Display& d = session.display;
       switch (session.screen()) {
-        case ScreenId::TitleMenu:
-          return "P";
+        case ScreenId::TitleMenu: return "P";
         case ScreenId::Battle: {
           const battle::BattleState& b = *session.last_state;
           if (reads_here == 1) {
-            battles.push_back({session.last_match.wins1, session.last_match.wins2, b.armour1,
-                               b.armour2});
+            battles.push_back(
+                {session.last_match.wins1, session.last_match.wins2, b.armour1, b.armour2});
           }
           if (done) return std::nullopt;  // the new match's first pass
           std::size_t round = battles.size() - 1;
@@ -110,8 +118,7 @@ TEST(Match, RoundsResultsAndPlayingAgain) {
           prompt_text = read_text(d, 23, 10, 30, 15);
           done = true;
           return c.plays_again ? "y" : "n";
-        default:
-          return "k";
+        default: return "k";
       }
     });
     bool ended = s.run();

@@ -58,15 +58,14 @@ class Session {
 
   explicit Session(KeySource source)
       : source_(std::move(source)),
-        platform_([this](platform::Moment moment, platform::HeadlessPlatform& p) {
-          feed(moment, p);
-        }),
+        platform_(
+            [this](platform::Moment moment, platform::HeadlessPlatform& p) { feed(moment, p); }),
         display(platform_) {}
 
   // A keyboard that types `keys`, one per read, and then stops.
   static KeySource keys(std::vector<KeyString> keys) {
-    return [keys = std::move(keys), next = std::size_t{0}](Session&) mutable
-           -> std::optional<KeyString> {
+    return [keys = std::move(keys),
+            next = std::size_t{0}](Session&) mutable -> std::optional<KeyString> {
       if (next == keys.size()) return std::nullopt;
       return keys[next++];
     };
@@ -128,7 +127,7 @@ class Session {
   std::vector<ScreenId> entered;
   std::optional<battle::BattleState> last_state;  // as at the battle's last pass
   flow::MatchRecord last_match;
-  bool at_battle_pass = false;  // the read now being answered is the battle loop's own
+  bool at_battle_pass = false;       // the read now being answered is the battle loop's own
   bool read_at_battle_pass = false;  // so was the last read answered
   long battle_passes = 0;
   long key_reads = 0;
@@ -170,8 +169,8 @@ inline ::testing::AssertionResult same_screen(const display::Pixels& got,
       std::size_t at = static_cast<std::size_t>(y) * display::kWidth + static_cast<std::size_t>(x);
       if (got[at] == want[at]) continue;
       if (++differences <= 8) {
-        out << "pixel (" << x << "," << y << ") got " << int{got[at]} << " want "
-            << int{want[at]} << "\n";
+        out << "pixel (" << x << "," << y << ") got " << int{got[at]} << " want " << int{want[at]}
+            << "\n";
       }
     }
   }

@@ -41,7 +41,8 @@ TEST(TitleMenu, FrameAndPanelAfterOneCycle) {
   for (int y = 0; y < display::kHeight; ++y) {
     for (int x = 0; x < display::kWidth; ++x) {
       bool frame = x <= 9 || x >= 631 || y <= 9 || y >= 341;
-      if (frame && d.pixel(x, y) != 1 && ++wrong <= 5) ADD_FAILURE() << pixel_is(d, x, y, 1).message();
+      if (frame && d.pixel(x, y) != 1 && ++wrong <= 5)
+        ADD_FAILURE() << pixel_is(d, x, y, 1).message();
     }
   }
   const int panel_corners[][2] = {{10, 10}, {630, 10}, {10, 340}, {630, 340}};

@@ -86,7 +86,9 @@ class ReplayToolTest : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  std::string path(const char* name) const { return (dir_ / name).string(); }
+  std::string path(const char* name) const {
+    return (dir_ / name).string();
+  }
 
   static std::string shell_quoted(const std::string& arg) {
     std::string out = "'";
@@ -139,12 +141,19 @@ TEST_F(ReplayToolTest, EmptyScriptPhotographsTheTitleMenuAfterItsFirstCycle) {
     int x, y, want;
     const char* what;
   } probes[] = {
-      {0, 0, 1, "frame"},           {639, 349, 1, "frame"},       {9, 200, 1, "frame"},
-      {10, 200, 0, "panel"},        {630, 20, 0, "panel"},        {525, 290, 8, "right turret"},
-      {125, 290, 8, "left turret"}, {199, 285, 8, "left barrel"}, {451, 285, 8, "right barrel"},
+      {0, 0, 1, "frame"},
+      {639, 349, 1, "frame"},
+      {9, 200, 1, "frame"},
+      {10, 200, 0, "panel"},
+      {630, 20, 0, "panel"},
+      {525, 290, 8, "right turret"},
+      {125, 290, 8, "left turret"},
+      {199, 285, 8, "left barrel"},
+      {451, 285, 8, "right barrel"},
       {200, 285, 0, "left barrel tip, erased with the beam"},
       {450, 285, 0, "right barrel tip, erased with the beam"},
-      {250, 285, 0, "beam erased"}, {320, 285, 0, "explosion erased"},
+      {250, 285, 0, "beam erased"},
+      {320, 285, 0, "explosion erased"},
       {360, 284, 0, "explosion ring erased"},
   };
   for (const auto& p : probes) {
@@ -177,8 +186,8 @@ TEST_F(ReplayToolTest, QuitAndLeaveTheClosingScreen) {
   EXPECT_EQ(colour(*closing, 0), kBlack);
   const struct {
     int x, y, want;
-  } frame[] = {{1, 1, 4}, {639, 1, 4}, {639, 150, 4}, {639, 301, 4}, {320, 301, 4},
-               {0, 301, 4}, {0, 150, 4}, {0, 1, 4}, {320, 150, 0}, {320, 320, 0}};
+  } frame[] = {{1, 1, 4},   {639, 1, 4}, {639, 150, 4}, {639, 301, 4}, {320, 301, 4},
+               {0, 301, 4}, {0, 150, 4}, {0, 1, 4},     {320, 150, 0}, {320, 320, 0}};
   for (const auto& p : frame) {
     EXPECT_EQ(at(*closing, p.x, p.y), p.want) << "pixel (" << p.x << "," << p.y << ") got "
                                               << at(*closing, p.x, p.y) << " want " << p.want;
@@ -255,8 +264,7 @@ TEST(ReplayRun, ObserversSeeEveryReadAndEveryScreen) {
   observer.on_enter = [&](ScreenId s) { entered.push_back(s); };
 
   const auto outcome = std::make_unique<replay::Outcome>(replay::run(
-      "q y space", [&](const display::Display&, ScreenId s) { read_in.push_back(s); },
-      observer));
+      "q y space", [&](const display::Display&, ScreenId s) { read_in.push_back(s); }, observer));
 
   const std::vector<ScreenId> screens = {ScreenId::TitleMenu, ScreenId::QuitConfirmation,
                                          ScreenId::ClosingScreen};

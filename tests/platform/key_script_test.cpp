@@ -21,10 +21,18 @@ namespace fs = std::filesystem;
 using Kind = Step::Kind;
 using platform::Moment;
 
-Step key(std::string k) { return {Kind::Key, "", std::move(k)}; }
-Step pause_ended_by(std::string k) { return {Kind::Pause, "", std::move(k)}; }
-Step shot(std::string path) { return {Kind::Shot, std::move(path), ""}; }
-Step idle() { return {Kind::Idle, "", ""}; }
+Step key(std::string k) {
+  return {Kind::Key, "", std::move(k)};
+}
+Step pause_ended_by(std::string k) {
+  return {Kind::Pause, "", std::move(k)};
+}
+Step shot(std::string path) {
+  return {Kind::Shot, std::move(path), ""};
+}
+Step idle() {
+  return {Kind::Idle, "", ""};
+}
 
 std::string describe(const Step& s) {
   static const char* const kNames[] = {"shot", "idle", "key", "pause"};
@@ -121,8 +129,7 @@ TEST(ParseScript, BadScriptsAreRefusedNamingTheToken) {
       Script got = parse_script(c.text);
       ADD_FAILURE() << "accepted as " << describe(got);
     } catch (const ScriptError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos)
-          << "message: " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << "message: " << e.what();
     }
   }
 }

@@ -44,7 +44,9 @@ class PngWriterTest : public ::testing::Test {
 
 // Each colour number at a place of its own, so that swapped nibbles or a
 // shifted row show up; palette entry 0 changed as the battlefield does.
-std::uint8_t colour_at(int x, int y) { return static_cast<std::uint8_t>((x / 3 + y * 5) % 16); }
+std::uint8_t colour_at(int x, int y) {
+  return static_cast<std::uint8_t>((x / 3 + y * 5) % 16);
+}
 
 TEST_F(PngWriterTest, WritesPaletteImageOfTheScreen) {
   std::vector<std::uint8_t> pixels(kW * kH);
@@ -55,10 +57,22 @@ TEST_F(PngWriterTest, WritesPaletteImageOfTheScreen) {
                                                 56, 57, 58, 59, 60, 61, 62, 63};
   // EGA values by hand: bits 0-2 add 0xAA of blue, green, red; bits 3-5 add 0x55.
   const std::array<std::array<int, 3>, 16> want_rgb = {{
-      {0xAA, 0x55, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-      {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-      {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-      {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+      {0xAA, 0x55, 0x00},
+      {0x00, 0x00, 0xAA},
+      {0x00, 0xAA, 0x00},
+      {0x00, 0xAA, 0xAA},
+      {0xAA, 0x00, 0x00},
+      {0xAA, 0x00, 0xAA},
+      {0xAA, 0x55, 0x00},
+      {0xAA, 0xAA, 0xAA},
+      {0x55, 0x55, 0x55},
+      {0x55, 0x55, 0xFF},
+      {0x55, 0xFF, 0x55},
+      {0x55, 0xFF, 0xFF},
+      {0xFF, 0x55, 0x55},
+      {0xFF, 0x55, 0xFF},
+      {0xFF, 0xFF, 0x55},
+      {0xFF, 0xFF, 0xFF},
   }};
   const std::string path = (dir_ / "shot.png").string();
 
@@ -97,7 +111,7 @@ TEST_F(PngWriterTest, ReplacesAnExistingFile) {
   std::fputs("not a picture", old);
   std::fclose(old);
   const std::vector<std::uint8_t> pixels(kW * kH, 9);
-  const std::array<std::uint8_t, 16> palette = {0, 1,  2,  3,  4,  5,  20, 7,
+  const std::array<std::uint8_t, 16> palette = {0,  1,  2,  3,  4,  5,  20, 7,
                                                 56, 57, 58, 59, 60, 61, 62, 63};
 
   write_png(path, ScreenView{pixels.data(), &palette});

@@ -41,7 +41,9 @@ void operator delete(void* p) noexcept {
   live_heap_bytes -= static_cast<long>(malloc_usable_size(p));
   std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept {
+  operator delete(p);
+}
 
 namespace {
 
@@ -106,7 +108,8 @@ class KeyStream {
       --burst_left_;
       return platform::KeyEvent::keystroke(burst_key_);
     }
-    if (sweep_ < 256) return platform::KeyEvent::keystroke(std::string{'\0', static_cast<char>(sweep_++)});
+    if (sweep_ < 256)
+      return platform::KeyEvent::keystroke(std::string{'\0', static_cast<char>(sweep_++)});
     unsigned pick = random_() % 1000;
     if (pick < 3) {
       sweep_ = 0;  // every two-byte key string once
@@ -120,7 +123,8 @@ class KeyStream {
       burst_left_ = static_cast<int>(random_() % 15);
       return platform::KeyEvent::keystroke(burst_key_);
     }
-    if (pick < 100) return platform::KeyEvent::keystroke(std::string(1, static_cast<char>(random_() % 256)));
+    if (pick < 100)
+      return platform::KeyEvent::keystroke(std::string(1, static_cast<char>(random_() % 256)));
     return platform::KeyEvent::keystroke(game_key());
   }
 
@@ -149,7 +153,10 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if ((arg == "--keys" || arg == "--seed") && i + 1 < argc) {
       long value = std::strtol(argv[++i], nullptr, 10);
-      if (arg == "--keys") total = value; else seed = static_cast<std::uint32_t>(value);
+      if (arg == "--keys")
+        total = value;
+      else
+        seed = static_cast<std::uint32_t>(value);
     } else {
       std::fprintf(stderr, "usage: murgolax-soak [--keys N] [--seed S]\n");
       return 2;
@@ -177,29 +184,30 @@ int main(int argc, char** argv) {
     ++runs;
     battle::BattleState last_battle;
     bool in_battle = false;
-    platform::HeadlessPlatform platform([&](platform::Moment moment, platform::HeadlessPlatform& p) {
-      if (moment == platform::Moment::Paused) {
-        p.push_key("x");  // the key that ends a pause
-        return;
-      }
-      if (moment != platform::Moment::KeyRead) return;
-      if (sent >= total) throw StopSoak{};
-      int here = 0;
-      auto sp = reinterpret_cast<std::uintptr_t>(&here);
-      if (stack_top == 0) stack_top = sp;
-      if (deepest == 0 || sp < deepest) deepest = sp;
-      if (sent == warm_up) {
-        warm_rss = resident_kib();
-        warm_heap = live_heap_bytes;
-        warm_deepest = deepest;
-      }
-      platform::KeyEvent event = keys.next(in_battle ? &last_battle : nullptr);
-      in_battle = false;
-      p.push(std::move(event));
-      ++sent;
-      if (sent > warm_up && live_heap_bytes > peak_heap) peak_heap = live_heap_bytes;
-      if (sent % 10000 == 0 && resident_kib() > peak_rss) peak_rss = resident_kib();
-    });
+    platform::HeadlessPlatform platform(
+        [&](platform::Moment moment, platform::HeadlessPlatform& p) {
+          if (moment == platform::Moment::Paused) {
+            p.push_key("x");  // the key that ends a pause
+            return;
+          }
+          if (moment != platform::Moment::KeyRead) return;
+          if (sent >= total) throw StopSoak{};
+          int here = 0;
+          auto sp = reinterpret_cast<std::uintptr_t>(&here);
+          if (stack_top == 0) stack_top = sp;
+          if (deepest == 0 || sp < deepest) deepest = sp;
+          if (sent == warm_up) {
+            warm_rss = resident_kib();
+            warm_heap = live_heap_bytes;
+            warm_deepest = deepest;
+          }
+          platform::KeyEvent event = keys.next(in_battle ? &last_battle : nullptr);
+          in_battle = false;
+          p.push(std::move(event));
+          ++sent;
+          if (sent > warm_up && live_heap_bytes > peak_heap) peak_heap = live_heap_bytes;
+          if (sent % 10000 == 0 && resident_kib() > peak_rss) peak_rss = resident_kib();
+        });
     display::Display display(platform);
     ScreenId current = ScreenId::TitleMenu;
     bool started = false;
@@ -207,9 +215,11 @@ int main(int argc, char** argv) {
     observer.on_enter = [&](ScreenId next) {
       if (started && !allowed(current, next)) {
         fail(std::string("screen change not allowed: ") + flow::screen_name(current) + " -> " +
-                 flow::screen_name(next), sent);
+                 flow::screen_name(next),
+             sent);
       }
-      if (!started && next != ScreenId::TitleMenu) fail("the program did not start at the title menu", sent);
+      if (!started && next != ScreenId::TitleMenu)
+        fail("the program did not start at the title menu", sent);
       started = true;
       current = next;
       ++entered[static_cast<int>(next)];
@@ -222,9 +232,12 @@ int main(int argc, char** argv) {
       int armour = s.armour1 + s.armour2;
       if (armour < last_armour) ++hits;
       last_armour = armour;
-      if (s.top_x < 2 || s.top_x > 580 || s.bottom_x < 2 || s.bottom_x > 580) fail("tank x out of range", sent);
-      if (s.armour1 < 0 || s.armour1 > 10 || s.armour2 < 0 || s.armour2 > 10) fail("armour out of range", sent);
-      if (m.wins1 < 0 || m.wins2 < 0 || m.wins1 + m.wins2 > 5) fail("round wins out of range", sent);
+      if (s.top_x < 2 || s.top_x > 580 || s.bottom_x < 2 || s.bottom_x > 580)
+        fail("tank x out of range", sent);
+      if (s.armour1 < 0 || s.armour1 > 10 || s.armour2 < 0 || s.armour2 > 10)
+        fail("armour out of range", sent);
+      if (m.wins1 < 0 || m.wins2 < 0 || m.wins1 + m.wins2 > 5)
+        fail("round wins out of range", sent);
     };
     try {
       flow::run_program(display, observer);
@@ -240,12 +253,14 @@ int main(int argc, char** argv) {
 
   long end_rss = resident_kib();
   if (end_rss > peak_rss) peak_rss = end_rss;
-  std::printf("soak: %ld keys in %ld runs, stack depth %lu bytes (after warm-up %lu), "
-              "resident %ld KiB after warm-up, %ld KiB peak\n",
-              sent, runs, static_cast<unsigned long>(stack_top - deepest),
-              static_cast<unsigned long>(stack_top - warm_deepest), warm_rss, peak_rss);
+  std::printf(
+      "soak: %ld keys in %ld runs, stack depth %lu bytes (after warm-up %lu), "
+      "resident %ld KiB after warm-up, %ld KiB peak\n",
+      sent, runs, static_cast<unsigned long>(stack_top - deepest),
+      static_cast<unsigned long>(stack_top - warm_deepest), warm_rss, peak_rss);
   std::printf("soak: %ld battle passes, %ld hits; screens entered:", battle_passes, hits);
-  for (int i = 0; i < 8; ++i) std::printf(" %s %ld", flow::screen_name(static_cast<ScreenId>(i)), entered[i]);
+  for (int i = 0; i < 8; ++i)
+    std::printf(" %s %ld", flow::screen_name(static_cast<ScreenId>(i)), entered[i]);
   std::printf("\n");
   if (stack_top - deepest > stack_limit) fail("stack deeper than 64 KiB", sent);
   std::printf("soak: live heap %ld bytes after warm-up, %ld bytes at most after it\n", warm_heap,

@@ -14,7 +14,8 @@ using platform::KeyAction;
 using platform::KeyEvent;
 using platform::KeyMapper;
 
-SDL_Event down(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {
+SDL_Event down(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
+               bool repeat = false) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.state = SDL_PRESSED;
@@ -90,7 +91,8 @@ std::vector<SDL_Event> tap(SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = KMOD_N
   return {down(sc, sym, mod), up(sc, sym, mod)};
 }
 // A key that produced text.
-std::vector<SDL_Event> typed(SDL_Scancode sc, SDL_Keycode sym, const char* t, Uint16 mod = KMOD_NONE) {
+std::vector<SDL_Event> typed(SDL_Scancode sc, SDL_Keycode sym, const char* t,
+                             Uint16 mod = KMOD_NONE) {
   return {down(sc, sym, mod), text(t), up(sc, sym, mod)};
 }
 
@@ -111,7 +113,8 @@ TEST(KeyMapper, CharacterKeysGiveTheirText) {
       {"shifted comma is <", typed(SDL_SCANCODE_COMMA, SDLK_COMMA, "<", KMOD_RSHIFT), S{"<"}},
       {"period", typed(SDL_SCANCODE_PERIOD, SDLK_PERIOD, "."), S{"."}},
       {"space bar", typed(SDL_SCANCODE_SPACE, SDLK_SPACE, " "), S{" "}},
-      {"right Alt (AltGr) keeps the layout's text", typed(SDL_SCANCODE_Q, SDLK_q, "@", KMOD_RALT), S{"@"}},
+      {"right Alt (AltGr) keeps the layout's text", typed(SDL_SCANCODE_Q, SDLK_q, "@", KMOD_RALT),
+       S{"@"}},
       {"a character outside ASCII is a keystroke without a key string",
        typed(SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, "\xc3\xb6"), S{"none"}},
       {"text without a key down of its own", {text("x")}, S{"x"}},
@@ -132,7 +135,8 @@ TEST(KeyMapper, ControlCharacters) {
       {"text SDL sends after Ctrl+C is no second keystroke",
        typed(SDL_SCANCODE_C, SDLK_c, "c", KMOD_LCTRL), S{"^3"}},
       {"Ctrl+2 gives NUL+3", tap(SDL_SCANCODE_2, SDLK_2, KMOD_LCTRL), S{"0+3"}},
-      {"Ctrl+1 gives nothing, its text swallowed", typed(SDL_SCANCODE_1, SDLK_1, "1", KMOD_LCTRL), S{"none"}},
+      {"Ctrl+1 gives nothing, its text swallowed", typed(SDL_SCANCODE_1, SDLK_1, "1", KMOD_LCTRL),
+       S{"none"}},
   });
 }
 
@@ -146,12 +150,18 @@ TEST(KeyMapper, KeypadFollowsNumLock) {
       {"0 with Num Lock off is Insert", tap(SDL_SCANCODE_KP_0, SDLK_KP_0), S{"lock(0+82)"}},
       {"7 with Num Lock off is Home", tap(SDL_SCANCODE_KP_7, SDLK_KP_7), S{"0+71"}},
       {"3 with Num Lock off is Page Down", tap(SDL_SCANCODE_KP_3, SDLK_KP_3), S{"0+81"}},
-      {"period with Num Lock off is Delete", tap(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD), S{"0+83"}},
+      {"period with Num Lock off is Delete", tap(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD),
+       S{"0+83"}},
       {"5 with Num Lock off gives nothing", tap(SDL_SCANCODE_KP_5, SDLK_KP_5), S{"none"}},
-      {"Shift reverses Num Lock on", tap(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM | KMOD_LSHIFT), S{"0+75"}},
-      {"Shift reverses Num Lock off", typed(SDL_SCANCODE_KP_4, SDLK_KP_4, "4", KMOD_LSHIFT), S{"4"}},
-      {"Num Lock on but the text never came", {down(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM)}, S{"4"}},
-      {"Ctrl+keypad 4 is Ctrl+Left", tap(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM | KMOD_LCTRL), S{"0+115"}},
+      {"Shift reverses Num Lock on", tap(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM | KMOD_LSHIFT),
+       S{"0+75"}},
+      {"Shift reverses Num Lock off", typed(SDL_SCANCODE_KP_4, SDLK_KP_4, "4", KMOD_LSHIFT),
+       S{"4"}},
+      {"Num Lock on but the text never came",
+       {down(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM)},
+       S{"4"}},
+      {"Ctrl+keypad 4 is Ctrl+Left", tap(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM | KMOD_LCTRL),
+       S{"0+115"}},
       {"keypad minus", typed(SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, "-"), S{"-"}},
   });
 }
@@ -176,13 +186,15 @@ TEST(KeyMapper, ExtendedKeys) {
       {"Ctrl+Home", tap(SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LCTRL), S{"0+119"}},
       {"Ctrl+Page Up", tap(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_LCTRL), S{"0+132"}},
       {"Ctrl+Up is not in the table", tap(SDL_SCANCODE_UP, SDLK_UP, KMOD_LCTRL), S{"none"}},
-      {"Ctrl+Print Screen", tap(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_LCTRL), S{"0+114"}},
+      {"Ctrl+Print Screen", tap(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_LCTRL),
+       S{"0+114"}},
       {"Print Screen alone", tap(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN), S{"none"}},
       {"Shift+Tab", tap(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT), S{"0+15"}},
       {"Alt+Q", tap(SDL_SCANCODE_Q, SDLK_q, KMOD_LALT), S{"0+16"}},
       {"Alt+A", tap(SDL_SCANCODE_A, SDLK_a, KMOD_LALT), S{"0+30"}},
       {"Alt+M", tap(SDL_SCANCODE_M, SDLK_m, KMOD_LALT), S{"0+50"}},
-      {"text SDL sends after Alt+Q is swallowed", typed(SDL_SCANCODE_Q, SDLK_q, "q", KMOD_LALT), S{"0+16"}},
+      {"text SDL sends after Alt+Q is swallowed", typed(SDL_SCANCODE_Q, SDLK_q, "q", KMOD_LALT),
+       S{"0+16"}},
       {"Alt+1", tap(SDL_SCANCODE_1, SDLK_1, KMOD_LALT), S{"0+120"}},
       {"Alt+9", tap(SDL_SCANCODE_9, SDLK_9, KMOD_LALT), S{"0+128"}},
       {"Alt+0", tap(SDL_SCANCODE_0, SDLK_0, KMOD_LALT), S{"0+129"}},
@@ -210,8 +222,8 @@ TEST(KeyMapper, FunctionKeysWithModifiers) {
       {"Ctrl+F12", tap(SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL), S{"0+138"}},
       {"Alt+F11", tap(SDL_SCANCODE_F11, SDLK_F11, KMOD_LALT), S{"0+139"}},
       {"Alt+F12", tap(SDL_SCANCODE_F12, SDLK_F12, KMOD_LALT), S{"0+140"}},
-      {"Alt wins over Ctrl and Shift", tap(SDL_SCANCODE_F2, SDLK_F2, KMOD_LALT | KMOD_LCTRL | KMOD_LSHIFT),
-       S{"0+105"}},
+      {"Alt wins over Ctrl and Shift",
+       tap(SDL_SCANCODE_F2, SDLK_F2, KMOD_LALT | KMOD_LCTRL | KMOD_LSHIFT), S{"0+105"}},
   });
 }
 
@@ -235,7 +247,8 @@ TEST(KeyMapper, AltEnterTogglesFullScreenOnly) {
       {"Alt+Enter", tap(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), S{"fullscreen"}},
       {"Alt+Enter held: one toggle",
        {down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
-        down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true), up(SDL_SCANCODE_RETURN, SDLK_RETURN)},
+        down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true),
+        up(SDL_SCANCODE_RETURN, SDLK_RETURN)},
        S{"fullscreen"}},
   });
 }
@@ -249,12 +262,14 @@ TEST(KeyMapper, EveryKeystrokeIsOneKeyString) {
        {down(SDL_SCANCODE_KP_4, SDLK_KP_4), down(SDL_SCANCODE_Q, SDLK_q), text("q")},
        S{"0+75", "q"}},
       {"both players at once: keys overlap",
-       {down(SDL_SCANCODE_PERIOD, SDLK_PERIOD), text("."), down(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NUM),
-        text("6"), up(SDL_SCANCODE_PERIOD, SDLK_PERIOD), up(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NUM)},
+       {down(SDL_SCANCODE_PERIOD, SDLK_PERIOD), text("."),
+        down(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NUM), text("6"),
+        up(SDL_SCANCODE_PERIOD, SDLK_PERIOD), up(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NUM)},
        S{".", "6"}},
       {"a held key repeats",
-       {down(SDL_SCANCODE_COMMA, SDLK_COMMA), text(","), down(SDL_SCANCODE_COMMA, SDLK_COMMA, 0, true),
-        text(","), down(SDL_SCANCODE_COMMA, SDLK_COMMA, 0, true), text(",")},
+       {down(SDL_SCANCODE_COMMA, SDLK_COMMA), text(","),
+        down(SDL_SCANCODE_COMMA, SDLK_COMMA, 0, true), text(","),
+        down(SDL_SCANCODE_COMMA, SDLK_COMMA, 0, true), text(",")},
        S{",", ",", ","}},
       {"a dead key gives nothing, the composed character a keystroke",
        {down(SDL_SCANCODE_APOSTROPHE, SDLK_UNKNOWN), up(SDL_SCANCODE_APOSTROPHE, SDLK_UNKNOWN),
@@ -278,7 +293,8 @@ TEST(KeyMapper, PendingKeyWaitsForItsTextAcrossFeeds) {
 }
 
 TEST(KeyMapper, PageDownIsNotCapitalQ) {
-  const KeyEvent e = platform::key_without_text({SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE, 0});
+  const KeyEvent e =
+      platform::key_without_text({SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE, 0});
   EXPECT_EQ(e.key, std::string("\0Q", 2));
   EXPECT_NE(e.key, "Q");
 }

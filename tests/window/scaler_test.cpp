@@ -21,10 +21,10 @@ TEST(Layout, FourToThreeRectangleAndWholeMultiples) {
     int mx, my;
   };
   const Case cases[] = {
-      {1280, 960, {0, 0, 1280, 960}, 2, 2},       // 960 / 350 = 2.7
-      {1920, 1080, {240, 0, 1440, 1080}, 2, 3},   // pillarboxed
-      {1280, 1024, {0, 32, 1280, 960}, 2, 2},     // letterboxed
-      {640, 350, {87, 0, 466, 350}, 1, 1},        // smaller than the screen: no multiple below 1
+      {1280, 960, {0, 0, 1280, 960}, 2, 2},      // 960 / 350 = 2.7
+      {1920, 1080, {240, 0, 1440, 1080}, 2, 3},  // pillarboxed
+      {1280, 1024, {0, 32, 1280, 960}, 2, 2},    // letterboxed
+      {640, 350, {87, 0, 466, 350}, 1, 1},       // smaller than the screen: no multiple below 1
       {2560, 1920, {0, 0, 2560, 1920}, 4, 5},
   };
   for (const Case& c : cases) {
@@ -43,11 +43,8 @@ TEST(Layout, DefaultWindowFitsTheDesktop) {
     int uw, uh, w, h;
   };
   const Case cases[] = {
-      {1920, 1050, 1280, 960},
-      {1280, 960, 1280, 960},
-      {1366, 728, 970, 727},   // 728 * 4 / 3 = 970
-      {1024, 768, 1024, 768},
-      {1000, 1000, 1000, 750},
+      {1920, 1050, 1280, 960}, {1280, 960, 1280, 960},  {1366, 728, 970, 727},  // 728 * 4 / 3 = 970
+      {1024, 768, 1024, 768},  {1000, 1000, 1000, 750},
   };
   for (const Case& c : cases) {
     const SDL_Point p = platform::default_window_size(c.uw, c.uh);
@@ -89,13 +86,16 @@ TEST(SharpBilinear, ExactDoubleIsNearestNeighbour) {
     for (int x = 0; x < 1280; ++x) {
       const std::uint32_t want = source[static_cast<std::size_t>(y / 2) * kW + x / 2];
       if (out.at(x, y) != want) {
-        FAIL() << "pixel (" << x << "," << y << ") got " << std::hex << out.at(x, y) << " want " << want;
+        FAIL() << "pixel (" << x << "," << y << ") got " << std::hex << out.at(x, y) << " want "
+               << want;
       }
     }
   }
 }
 
-int red(std::uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFFU); }
+int red(std::uint32_t argb) {
+  return static_cast<int>((argb >> 16) & 0xFFU);
+}
 
 TEST(SharpBilinear, BlendsOnlyAtSourceRowBoundaries) {
   // 350 rows doubled to 700, then linearly to 960: output row o samples the
@@ -114,7 +114,8 @@ TEST(SharpBilinear, BlendsOnlyAtSourceRowBoundaries) {
   for (const auto& r : rows) {
     for (int x : {0, 333, 1279}) {
       EXPECT_LE(std::abs(red(out.at(x, r.row)) - r.level), 1)
-          << "pixel (" << x << "," << r.row << ") got " << red(out.at(x, r.row)) << " want " << r.level;
+          << "pixel (" << x << "," << r.row << ") got " << red(out.at(x, r.row)) << " want "
+          << r.level;
       EXPECT_EQ(out.at(x, r.row) >> 24, 0xFFU) << "opaque at (" << x << "," << r.row << ")";
     }
   }
@@ -132,7 +133,8 @@ TEST(SharpBilinear, OnlyTheAffectedPixelsAreWritten) {
   EXPECT_EQ(r.y, 274);
   EXPECT_EQ(r.h, 4);
 
-  const auto source = source_of([](int x, int y) { return x == 100 && y == 100 ? kWhite : kBlack; });
+  const auto source =
+      source_of([](int x, int y) { return x == 100 && y == 100 ? kWhite : kBlack; });
   constexpr std::uint32_t kUntouched = 0xFF00FF00U;
   Output out(1280, 960, kUntouched);
   s.scale(source.data(), r, out.bytes(), 1280 * 4);
@@ -150,9 +152,7 @@ TEST(SharpBilinear, OnlyTheAffectedPixelsAreWritten) {
   // (p = 201.12) at 88.5%, 277 (p = 201.84) at 16%.
   EXPECT_EQ(out.at(200, 275), kWhite);
   EXPECT_EQ(out.at(201, 275), kWhite);
-  const struct {
-    int row, level;
-  } edges[] = {{274, 167}, {276, 226}, {277, 40}};
+  const struct { int row, level; } edges[] = {{274, 167}, {276, 226}, {277, 40}};
   for (const auto& e : edges) {
     EXPECT_LE(std::abs(red(out.at(201, e.row)) - e.level), 2)
         << "pixel (201," << e.row << ") got " << red(out.at(201, e.row)) << " want " << e.level;

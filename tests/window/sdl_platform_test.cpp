@@ -6,10 +6,10 @@
 
 #include <array>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,18 +27,21 @@ struct Sink final : platform::InputSink {
 };
 
 struct Screen {
-  std::vector<std::uint8_t> pixels =
-      std::vector<std::uint8_t>(static_cast<std::size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(
+      static_cast<std::size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
   std::array<std::uint8_t, 16> palette = display::kStartPalette;
   platform::ScreenView view() const { return {pixels.data(), &palette}; }
   void box(int x0, int y0, int x1, int y1, std::uint8_t colour) {
     for (int y = y0; y <= y1; ++y) {
-      for (int x = x0; x <= x1; ++x) pixels[static_cast<std::size_t>(y) * platform::kScreenWidth + x] = colour;
+      for (int x = x0; x <= x1; ++x)
+        pixels[static_cast<std::size_t>(y) * platform::kScreenWidth + x] = colour;
     }
   }
 };
 
-void use_dummy_driver() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+void use_dummy_driver() {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+}
 
 class PresenterTest : public ::testing::Test {
  protected:
@@ -59,16 +62,19 @@ class PresenterTest : public ::testing::Test {
     const int wx = l.target.x + (2 * x + 1) * l.target.w / (2 * platform::kScreenWidth);
     const int wy = l.target.y + (2 * y + 1) * l.target.h / (2 * platform::kScreenHeight);
     Uint8 r = 0, g = 0, b = 0;
-    const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(wy) * s->pitch;
+    const auto* row =
+        static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(wy) * s->pitch;
     std::uint32_t value = 0;
-    std::memcpy(&value, row + static_cast<std::ptrdiff_t>(wx) * s->format->BytesPerPixel, sizeof value);
+    std::memcpy(&value, row + static_cast<std::ptrdiff_t>(wx) * s->format->BytesPerPixel,
+                sizeof value);
     SDL_GetRGB(value, s->format, &r, &g, &b);
     return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
   }
 
   void expect_shown(int x, int y, std::uint32_t want) const {
     const std::uint32_t got = shown(x, y);
-    EXPECT_EQ(got, want) << "pixel (" << x << "," << y << ") got " << std::hex << got << " want " << want;
+    EXPECT_EQ(got, want) << "pixel (" << x << "," << y << ") got " << std::hex << got << " want "
+                         << want;
   }
 
   std::unique_ptr<platform::Presenter> presenter_;
@@ -81,9 +87,9 @@ TEST_F(PresenterTest, ShowsTheScreenThroughThePalette) {
   screen.box(10, 10, 629, 339, 0);
   screen.palette[0] = 7;
   ASSERT_TRUE(presenter_->refresh(screen.view()));
-  expect_shown(5, 5, 0x0000AA);       // palette value 1: blue
+  expect_shown(5, 5, 0x0000AA);  // palette value 1: blue
   expect_shown(635, 345, 0x0000AA);
-  expect_shown(320, 175, 0xAAAAAA);   // colour 0 through palette value 7: light grey
+  expect_shown(320, 175, 0xAAAAAA);  // colour 0 through palette value 7: light grey
 }
 
 TEST_F(PresenterTest, PresentsOnlyWhatChanged) {

@@ -165,7 +165,7 @@ TEST_F(TraceTest, NoFrameShowsTheScreenBetweenTheFirstTwoPutsAfterAKeyRead) {
     set_sample(4);
     p.poll(platform::Moment::KeyRead, sink_, view());
     std::this_thread::sleep_for(std::chrono::milliseconds(40));  // a frame is due
-    set_sample(1);  // the tank taken off
+    set_sample(1);                                               // the tank taken off
     p.poll(platform::Moment::Put, sink_, view());
     set_sample(2);  // and put back a step further
     p.poll(platform::Moment::Put, sink_, view());
