@@ -27,6 +27,7 @@ using ref_model::Model;
 
 // Describes the first few pixels where the display and the model differ.
 std::string pixel_diff(const Display& d, const Model& m) {
+  if (std::equal(d.pixels().begin(), d.pixels().end(), m.px.begin())) return "";
   std::ostringstream out;
   int wrong = 0;
   for (int y = 0; y < display::kHeight; ++y) {
@@ -234,10 +235,14 @@ struct FillColours {
   int border, fill, other1, other2;
 };
 
+struct Region {
+  int x1, y1, x2, y2;
+};
+
 // Draws a random screen for a fill: a region with noise and shapes in it.
-void random_fill_screen(Display& d, std::mt19937& rng, const FillColours& c) {
+Region random_fill_screen(Display& d, std::mt19937& rng, const FillColours& c) {
   d.clear();
-  const int style = pick(rng, 0, 3);
+  const int style = pick(rng, 0, 9) == 0 ? 3 : pick(rng, 0, 2);
   int x1 = pick(rng, 0, 600), y1 = pick(rng, 0, 320);
   int x2 = std::min(639, x1 + pick(rng, 3, 90)), y2 = std::min(349, y1 + pick(rng, 3, 60));
   if (pick(rng, 0, 2) == 0) x2 = 639;  // the right edge of the screen
@@ -264,6 +269,7 @@ void random_fill_screen(Display& d, std::mt19937& rng, const FillColours& c) {
       default: d.line(sx, sy, pick(rng, x1, x2), pick(rng, y1, y2), c.border, Shape::Outline); break;
     }
   }
+  return {x1, y1, x2, y2};
 }
 
 // The fill's back-search after a run that reaches column 639: taken
@@ -280,11 +286,9 @@ TEST_F(Differential, FloodFillsMatchTheModel) {
   for (int round = 0; round < 3000; ++round) {
     FillColours c{pick(rng, 0, 15), pick(rng, 0, 15), pick(rng, 0, 15), pick(rng, 0, 15)};
     if (pick(rng, 0, 5) == 0) c.fill = c.border;
-    random_fill_screen(d, rng, c);
-    int x = pick(rng, 0, 639), y = pick(rng, 0, 349);
-    for (int tries = 0; tries < 20 && d.pixel(x, y) != c.other2 && d.pixel(x, y) != c.fill; ++tries) {
-      x = pick(rng, 0, 639), y = pick(rng, 0, 349);
-    }
+    const Region r = random_fill_screen(d, rng, c);
+    // Mostly inside the region; now and then anywhere, also off the screen.
+    int x = pick(rng, r.x1, r.x2), y = pick(rng, r.y1, r.y2);
     if (pick(rng, 0, 20) == 0) x = coord(rng, 640), y = coord(rng, 350);
     std::optional<int> fill = c.fill, border = c.border;
     switch (pick(rng, 0, 9)) {
@@ -331,19 +335,29 @@ TEST_F(Differential, FillBackSearchAtTheRightEdge) {
 // A full queue stops the fill with what it has filled so far.
 TEST_F(Differential, FillThatOverrunsTheQueue) {
   std::mt19937 rng(5);
-  for (int round = 0; round < 6; ++round) {
+  int overruns = 0;
+  for (int round = 0; round < 10; ++round) {
     d.clear();
-    // A comb of border columns with gaps: many runs wait at once.
-    for (int x = 1; x < 640; x += 2) d.line(x, 0, x, 349, 4);
-    for (int i = 0; i < 40000; ++i) d.plot(pick(rng, 0, 319) * 2 + 1, pick(rng, 0, 349), 0);
+    // Bricks: border pixels every fourth column, shifted by two on every
+    // other row, here and there one missing or one more. Every brick starts
+    // a chain of back-searches and the chains pile up in the queue.
+    for (int y = 0; y < 350; ++y) {
+      for (int x = (y % 2 == 0) ? 0 : 2; x < 640; x += 4) {
+        if (pick(rng, 0, 60) != 0) d.plot(x, y, 4);
+      }
+    }
+    for (int i = 0; i < 300; ++i) d.plot(pick(rng, 0, 639), pick(rng, 0, 349), 4);
+    const int sx = pick(rng, 0, 639), sy = pick(rng, 0, 349);
     sync();
-    const std::string got = run_display([&] { d.flood_fill(0, 175, 2, 4); });
+    const std::string got = run_display([&] { d.flood_fill(sx, sy, 2, 4); });
     m.edge_window_run_end = kBackSearchEndsAtRun;
     m.queue_capacity = Display::kFillQueueCapacity;
-    const ref_model::Fault want = m.flood_fill(0, 175, 2, 4);
+    const ref_model::Fault want = m.flood_fill(sx, sy, 2, 4);
     const std::string diff = compare(got, want);
     ASSERT_TRUE(diff.empty()) << "round " << round << "\n" << diff;
+    overruns += want.name == "Out of memory";
   }
+  EXPECT_GT(overruns, 0);
 }
 
 // ---- Pen-command strings ------------------------------------------------------------
@@ -383,7 +397,8 @@ std::string tame_macro(std::mt19937& rng) {
 
 TEST_F(Differential, MacroStringsMatchTheModel) {
   std::mt19937 rng(31337);
-  for (int round = 0; round < 2500; ++round) {
+  int refused = 0, rotated = 0;
+  for (int round = 0; round < 4000; ++round) {
     if (round % 5 == 0) {
       d.clear();
       // Some borders for the fill commands to stop at.
@@ -400,7 +415,13 @@ TEST_F(Differential, MacroStringsMatchTheModel) {
     const ref_model::Fault want = m.macro(text);
     const std::string diff = compare(got, want);
     ASSERT_TRUE(diff.empty()) << "round " << round << " string \"" << text << "\"\n" << diff;
+    refused += !want.name.empty();
+    rotated += m.rotated;
   }
+  // Both the refusals and the rotated moves are well represented.
+  EXPECT_GT(refused, 800);
+  EXPECT_LT(refused, 3200);
+  EXPECT_GT(rotated, 800);
 }
 
 // ---- Number formats ---------------------------------------------------------------
