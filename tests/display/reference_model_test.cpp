@@ -242,22 +242,23 @@ struct Region {
 // Draws a random screen for a fill: a region with noise and shapes in it.
 Region random_fill_screen(Display& d, std::mt19937& rng, const FillColours& c) {
   d.clear();
-  const int style = pick(rng, 0, 9) == 0 ? 3 : pick(rng, 0, 2);
+  // 0, 2: specks of the border and the fill colour; 1: of all four colours;
+  // 3: the whole screen, sparse; 4: a maze of border specks at the right edge.
+  const int style = pick(rng, 0, 9) == 0 ? 3 : pick(rng, 0, 3) == 0 ? 4 : pick(rng, 0, 2);
   int x1 = pick(rng, 0, 600), y1 = pick(rng, 0, 320);
   int x2 = std::min(639, x1 + pick(rng, 3, 90)), y2 = std::min(349, y1 + pick(rng, 3, 60));
   if (pick(rng, 0, 2) == 0) x2 = 639;  // the right edge of the screen
   if (pick(rng, 0, 4) == 0) x1 = 0;
-  if (style == 3) {  // the whole screen, sparse
-    x1 = 0, y1 = 0, x2 = 639, y2 = 349;
-  }
+  if (style == 3) x1 = 0, y1 = 0, x2 = 639, y2 = 349;
+  if (style == 4) x2 = 639;
   d.line(0, 0, 639, 349, c.other1, Shape::FilledBox);
   d.line(x1, y1, x2, y2, pick(rng, 0, 1) ? c.fill : c.other2, Shape::FilledBox);
   d.line(x1 - 1, y1 - 1, x2 + 1, y2 + 1, c.border, Shape::Outline);
   const int area = (x2 - x1 + 1) * (y2 - y1 + 1);
-  const int dots = style == 3 ? 6000 : area * pick(rng, 5, 45) / 100;
+  const int dots = style == 3 ? 6000 : style == 4 ? area * pick(rng, 25, 40) / 100 : area * pick(rng, 5, 45) / 100;
   const int palette[4] = {c.border, c.fill, c.other1, c.other2};
   for (int i = 0; i < dots; ++i) {
-    d.plot(pick(rng, x1, x2), pick(rng, y1, y2), palette[pick(rng, 0, style == 1 ? 3 : 1)]);
+    d.plot(pick(rng, x1, x2), pick(rng, y1, y2), style == 4 ? palette[0] : palette[pick(rng, 0, style == 1 ? 3 : 1)]);
   }
   const int shapes = pick(rng, 0, 6);
   for (int i = 0; i < shapes; ++i) {
@@ -273,11 +274,13 @@ Region random_fill_screen(Display& d, std::mt19937& rng, const FillColours& c) {
 }
 
 // The fill's back-search after a run that reaches column 639: taken
-// literally, the window of k columns ends one column short of the run's end,
-// at column 638, and a lone pixel at column 639 that only the back-search
-// reaches stays unfilled. The display searches the run's last k columns
-// there, as it does everywhere else; the model is told to do the same, and
-// FillBackSearchAtTheRightEdge below shows the one case where it matters.
+// literally, the end position there is the run's last column, so the window
+// of k columns ends one column short of the run, at column 638, and a lone
+// pixel at column 639 that only the back-search reaches stays unfilled. The
+// display searches the run's last k columns there, as everywhere else. This
+// is the one place where the display and the literal rule part; the model is
+// told which way the display goes, and FillBackSearchAtTheRightEdge shows
+// the case where it matters.
 constexpr bool kBackSearchEndsAtRun = true;
 
 TEST_F(Differential, FloodFillsMatchTheModel) {
@@ -310,6 +313,8 @@ TEST_F(Differential, FloodFillsMatchTheModel) {
                               << (border ? std::to_string(*border) : "none") << "\n"
                               << diff;
   }
+  // How often the literal back-search at the right edge would have filled
+  // differently (rare: about one maze fill at the edge in sixty).
   RecordProperty("right_edge_cases", edge_cases);
 }
 
@@ -323,13 +328,15 @@ TEST_F(Differential, FillBackSearchAtTheRightEdge) {
   d.plot(639, 100, 0);
   sync();
   Model literal = m;
-  d.flood_fill(632, 100, 2, 4);
-  m.edge_window_run_end = true;
-  m.flood_fill(632, 100, 2, 4);
+  Model run_end = m;
+  run_end.edge_window_run_end = true;
   literal.flood_fill(632, 100, 2, 4);
-  EXPECT_EQ(d.pixel(639, 100), 2) << "pixel (639,100) got " << int{d.pixel(639, 100)} << " want 2";
+  run_end.flood_fill(632, 100, 2, 4);
   EXPECT_EQ(literal.at(639, 100), 0);  // the literal window is 636..638, all border
-  EXPECT_TRUE(pixel_diff(d, m).empty()) << pixel_diff(d, m);
+  EXPECT_EQ(run_end.at(639, 100), 2);  // the run's last three columns, 637..639
+  d.flood_fill(632, 100, 2, 4);
+  const Model& want = kBackSearchEndsAtRun ? run_end : literal;
+  EXPECT_TRUE(pixel_diff(d, want).empty()) << pixel_diff(d, want);
 }
 
 // A full queue stops the fill with what it has filled so far.
