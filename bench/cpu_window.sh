@@ -8,41 +8,15 @@
 # title menu, in an idle battle and in a battle with a key held down (the
 # desktop's key repeat moving player 1's tank back and forth).
 set -u
+# shellcheck source=SCRIPTDIR/../tools/xsession.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tools/xsession.sh" || exit 1
 
 GAME=${1:-build/app/murgolax}
 SPAN=${2:-10}
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed" >&2; exit 1; }
-done
-[ -x "$GAME" ] || { echo "no executable at $GAME" >&2; exit 1; }
+xsession_require "$GAME" Xvfb xdotool || exit 1
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/murgolax-cpu.XXXXXX")
-XVFB_PID=""
-GAME_PID=""
-cleanup() {
-  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
-
-"$GAME" >/dev/null 2>&1 &
-GAME_PID=$!
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^MURGOLAX$' 2>/dev/null | head -n1)
-  [ -n "$WIN" ] && break
-  sleep 0.1
-done
-[ -n "$WIN" ] || { echo "no MURGOLAX window" >&2; exit 1; }
-xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+xsession_init cpu
+xsession_start_quiet 100 "$GAME" || exit 1
 
 TICKS=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$GAME_PID/stat"; }

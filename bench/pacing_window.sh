@@ -16,42 +16,16 @@
 #    and after the round.
 # Exits 1 when a tool is missing or the game does not come up.
 set -u
+# shellcheck source=SCRIPTDIR/../tools/xsession.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tools/xsession.sh" || exit 1
 
 GAME=${1:-build/app/murgolax}
 CYCLES=${2:-10}
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed" >&2; exit 1; }
-done
-[ -x "$GAME" ] || { echo "no executable at $GAME" >&2; exit 1; }
+xsession_require "$GAME" Xvfb xdotool || exit 1
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/murgolax-pacing.XXXXXX")
+xsession_init pacing
 TRACE="$WORK/trace"
-XVFB_PID=""
-GAME_PID=""
-cleanup() {
-  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
-
-MURGOLAX_TRACE="$TRACE" "$GAME" >/dev/null 2>&1 &
-GAME_PID=$!
-WIN=""
-for _ in $(seq 300); do
-  WIN=$(xdotool search --name '^MURGOLAX$' 2>/dev/null | head -n1)
-  [ -n "$WIN" ] && break
-  sleep 0.1
-done
-[ -n "$WIN" ] || { echo "no MURGOLAX window" >&2; exit 1; }
-xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+xsession_start_quiet 300 env MURGOLAX_TRACE="$TRACE" "$GAME" || exit 1
 
 # memory LABEL: the resident set of the game now and at its peak.
 memory() {

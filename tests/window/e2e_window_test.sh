@@ -7,26 +7,16 @@
 # Exits 0 when every step passed, 1 on a failure, 77 (skipped) when Xvfb,
 # xdotool or ImageMagick's import/convert are not installed.
 set -u
+# shellcheck source=SCRIPTDIR/../../tools/xsession.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh" || exit 1
 
 GAME=${1:?usage: e2e_window_test.sh PATH/TO/murgolax}
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+if missing=$(xsession_missing_tool Xvfb xdotool import convert); then
+  echo "SKIP: $missing is not installed"
+  exit 77
+fi
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/murgolax-e2e.XXXXXX")
-XVFB_PID=""
-GAME_PID=""
-
-cleanup() {
-  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+xsession_init e2e
 
 fail() {
   echo "FAIL: $*"
@@ -39,14 +29,7 @@ step() { echo "--- $*"; }
 
 # --- The X server, on a display number it picks itself --------------------
 step "starting Xvfb"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$WORK/display" ] && break
-  sleep 0.05
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+xsession_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 unset WAYLAND_DISPLAY
 
 # --- The game ---------------------------------------------------------------
@@ -55,17 +38,13 @@ unset WAYLAND_DISPLAY
 # leak checking.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 step "starting murgolax on $DISPLAY"
-"$GAME" >"$WORK/game.log" 2>&1 &
-GAME_PID=$!
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^MURGOLAX$' 2>/dev/null | head -n1)
-  [ -n "$WIN" ] && break
-  kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited early: $(cat "$WORK/game.log")"
-  sleep 0.1
-done
-[ -n "$WIN" ] || fail "no MURGOLAX window appeared"
-xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+xsession_start_game "$WORK/game.log" "$GAME"
+xsession_wait_window 100 alive
+case $? in
+  1) fail "no MURGOLAX window appeared" ;;
+  2) fail "murgolax exited early: $(cat "$WORK/game.log")" ;;
+esac
+xsession_focus_window
 
 # The window size and where the 4:3 picture lies in it.
 eval "$(xdotool getwindowgeometry --shell "$WIN")"
@@ -199,44 +178,17 @@ for key in q y space n space; do
   kill -0 "$GAME_PID" 2>/dev/null || [ "$key" = space ] || fail "murgolax exited after '$key'"
 done
 
-status=""
-for _ in $(seq 100); do
-  if ! kill -0 "$GAME_PID" 2>/dev/null; then
-    wait "$GAME_PID"
-    status=$?
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$status" ] || fail "murgolax did not end after the closing screen"
-GAME_PID=""
-[ "$status" -eq 0 ] || fail "murgolax exited with status $status: $(cat "$WORK/game.log")"
+xsession_wait_game_exit 100 || fail "murgolax did not end after the closing screen"
+[ "$GAME_STATUS" -eq 0 ] || fail "murgolax exited with status $GAME_STATUS: $(cat "$WORK/game.log")"
 if xdotool search --name '^MURGOLAX$' >/dev/null 2>&1; then fail "the window is still there"; fi
 
 # --- SIGTERM ends the game like closing its window: status 0 ------------------
 step "SIGTERM at the title menu"
-"$GAME" >"$WORK/game.log" 2>&1 &
-GAME_PID=$!
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^MURGOLAX$' 2>/dev/null | head -n1)
-  [ -n "$WIN" ] && break
-  sleep 0.1
-done
-[ -n "$WIN" ] || fail "no MURGOLAX window appeared the second time"
+xsession_start_game "$WORK/game.log" "$GAME"
+xsession_wait_window 100 || fail "no MURGOLAX window appeared the second time"
 sleep 1
 kill -TERM "$GAME_PID"
-status=""
-for _ in $(seq 50); do
-  if ! kill -0 "$GAME_PID" 2>/dev/null; then
-    wait "$GAME_PID"
-    status=$?
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$status" ] || fail "murgolax did not end on SIGTERM"
-GAME_PID=""
-[ "$status" -eq 0 ] || fail "murgolax exited with status $status on SIGTERM: $(cat "$WORK/game.log")"
+xsession_wait_game_exit 50 || fail "murgolax did not end on SIGTERM"
+[ "$GAME_STATUS" -eq 0 ] || fail "murgolax exited with status $GAME_STATUS on SIGTERM: $(cat "$WORK/game.log")"
 
 echo "PASS"

@@ -1,0 +1,138 @@
+# shellcheck shell=bash
+# The game in a window under a virtual X server, for the scripts that type at
+# it and watch it. Sourced, not run:
+#
+#   . "$(dirname "${BASH_SOURCE[0]}")/../tools/xsession.sh"
+#
+# What the functions set, for the caller to read:
+#   WORK         a fresh directory of the session, removed on exit
+#   XVFB_PID     the X server
+#   GAME_PID     the game, "" once xsession_wait_game_exit has seen it end
+#   WIN          the game's window id
+#   GAME_STATUS  the game's exit status, after xsession_wait_game_exit
+# The building blocks fail quietly, for each caller to report a failure in
+# its own way; xsession_require and xsession_start_quiet, for the
+# benchmarks, say on stderr what is missing.
+
+# shellcheck disable=SC2034  # read by the callers
+GAME_STATUS=""
+WORK=""
+XVFB_PID=""
+GAME_PID=""
+WIN=""
+
+# xsession_missing_tool TOOL...: prints the first TOOL not on the PATH and
+# succeeds; fails when every one is there.
+xsession_missing_tool() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "$tool"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# xsession_require GAME TOOL...: fails, naming it, on the first TOOL not on
+# the PATH or on a GAME that is not an executable.
+xsession_require() {
+  local game=$1 missing
+  shift
+  if missing=$(xsession_missing_tool "$@"); then
+    echo "$missing is not installed" >&2
+    return 1
+  fi
+  [ -x "$game" ] || { echo "no executable at $game" >&2; return 1; }
+}
+
+# xsession_init NAME: makes WORK (murgolax-NAME.XXXXXX in the temporary
+# directory) and has xsession_cleanup run on exit.
+xsession_init() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/murgolax-$1.XXXXXX")
+  XVFB_PID=""
+  GAME_PID=""
+  trap xsession_cleanup EXIT
+}
+
+# Ends the game and the X server if they still run and removes WORK.
+xsession_cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+
+# xsession_start_xvfb LOG: starts Xvfb on a display number it picks itself,
+# its output to LOG, and exports DISPLAY. Fails when no number came within
+# 5 s.
+xsession_start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >"$1" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$WORK/display" ] || return 1
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+
+# xsession_start_game LOG COMMAND...: starts the game in the background, its
+# output to LOG. GAME_PID is the game's own when COMMAND is the game or
+# "env NAME=VALUE... GAME" (env becomes the game).
+xsession_start_game() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 &
+  GAME_PID=$!
+}
+
+# xsession_wait_window TRIES [alive]: looks for the MURGOLAX window every
+# 0.1 s, TRIES times, and sets WIN. Returns 1 when none appeared; with
+# "alive", 2 as soon as the game has exited.
+xsession_wait_window() {
+  local tries=$1 alive=${2:-}
+  WIN=""
+  for _ in $(seq "$tries"); do
+    WIN=$(xdotool search --name '^MURGOLAX$' 2>/dev/null | head -n1)
+    [ -n "$WIN" ] && return 0
+    if [ -n "$alive" ] && ! kill -0 "$GAME_PID" 2>/dev/null; then return 2; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Gives WIN the keyboard.
+xsession_focus_window() {
+  xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+}
+
+# xsession_start_quiet TRIES COMMAND...: Xvfb, then the game started by
+# COMMAND, both with their output discarded; the window is waited for TRIES
+# times and given the keyboard (the run goes on without it). Fails, saying
+# what did not come up.
+xsession_start_quiet() {
+  local tries=$1
+  shift
+  xsession_start_xvfb /dev/null || { echo "Xvfb did not start" >&2; return 1; }
+  xsession_start_game /dev/null "$@"
+  xsession_wait_window "$tries" || { echo "no MURGOLAX window" >&2; return 1; }
+  xsession_focus_window || :
+}
+
+# xsession_wait_game_exit TRIES: waits for the game to end, looking every
+# 0.1 s, TRIES times. When it has ended: GAME_STATUS is its exit status,
+# GAME_PID is cleared. Fails while it still runs.
+xsession_wait_game_exit() {
+  GAME_STATUS=""
+  for _ in $(seq "$1"); do
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      wait "$GAME_PID"
+      GAME_STATUS=$?
+      GAME_PID=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
