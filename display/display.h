@@ -72,7 +72,8 @@ class Display final : public platform::InputSink {
   bool graphics_active() const { return active_; }
 
   // Foreground: colour number 0..15; background: palette value 0..63 that
-  // becomes palette entry 0. Leaves the drawing colour and cursor alone.
+  // becomes palette entry 0, taken in that order (a good foreground stays
+  // when the background is refused). Leaves the drawing colour and cursor alone.
   void set_colours(std::optional<int> foreground, std::optional<int> background);
 
   void clear();
@@ -80,9 +81,11 @@ class Display final : public platform::InputSink {
   // Line, box outline or filled box from (x1, y1) to (x2, y2).
   void line(int x1, int y1, int x2, int y2, std::optional<int> colour = std::nullopt,
             Shape shape = Shape::Line);
-  // Both corners must lie on the screen.
+  // Both corners must lie on the screen; the cursor moves to the second
+  // corner even when they do not.
   Image capture(int x1, int y1, int x2, int y2);
-  // The image's top-left and far corners must lie on the screen.
+  // The image's top-left and far corners must lie on the screen; the cursor
+  // moves to the point even when they do not.
   void xor_put(int x, int y, const Image& image);
 
   // --- Ellipse and flood fill ----------------------------------------------
