@@ -143,15 +143,14 @@ class Filler {
     // negative when that run reached beyond them.
     int x = first.end;
     int t = first.budget_left - first.length;
-    int after = first.q + first.length;  // just right of the last run
     for (;;) {
       if (t == 0 || t == -1) return;
       if (t <= -2) {
-        // The row the entry came from is searched back over the last k
-        // columns of the run. Counted from just right of the run, not from
-        // the scan's end position, which stays on the run at the right edge.
+        // The row the entry came from is searched back over the k columns
+        // before the end position. At the right edge that position stays on
+        // the run's last column, so the window there ends one column short.
         const int k = -t - 1;
-        push(after - k, y, k, !entry.down);
+        push(x - k, y, k, !entry.down);
         return;
       }
       const RightRun next = right_scan(row, x, t);
@@ -159,7 +158,6 @@ class Filler {
       if (next.changed) push(next.q, y, next.length, entry.down);
       x = next.end;
       t = next.budget_left - next.length;
-      after = next.q + next.length;
     }
   }
 

@@ -35,7 +35,8 @@ std::string pixel_diff(const Display& d, const Model& m) {
       const int got = d.pixel(x, y);
       const int want = m.at(x, y);
       if (got == want) continue;
-      if (++wrong <= 8) out << "pixel (" << x << "," << y << ") got " << got << " want " << want << "\n";
+      if (++wrong <= 8)
+        out << "pixel (" << x << "," << y << ") got " << got << " want " << want << "\n";
     }
   }
   if (wrong > 8) out << "... " << wrong << " pixels differ\n";
@@ -45,17 +46,20 @@ std::string pixel_diff(const Display& d, const Model& m) {
 std::string state_diff(const Display& d, const Model& m) {
   std::ostringstream out;
   const auto& c = d.cursor();
-  if (c.x != m.cx || c.y != m.cy) out << "cursor got (" << c.x << "," << c.y << ") want (" << m.cx << "," << m.cy << ")\n";
+  if (c.x != m.cx || c.y != m.cy)
+    out << "cursor got (" << c.x << "," << c.y << ") want (" << m.cx << "," << m.cy << ")\n";
   if (c.sub_x != m.rem_x || c.sub_y != m.rem_y) {
-    out << "remainders got (" << int{c.sub_x} << "," << int{c.sub_y} << ") want (" << int{m.rem_x} << "," << int{m.rem_y}
-        << ")\n";
+    out << "remainders got (" << int{c.sub_x} << "," << int{c.sub_y} << ") want (" << int{m.rem_x}
+        << "," << int{m.rem_y} << ")\n";
   }
-  if (d.drawing_colour() != m.colour) out << "drawing colour got " << int{d.drawing_colour()} << " want " << int{m.colour} << "\n";
+  if (d.drawing_colour() != m.colour)
+    out << "drawing colour got " << int{d.drawing_colour()} << " want " << int{m.colour} << "\n";
   const auto& ms = d.macro_state();
   if (ms.scale != m.scale) out << "scale got " << int{ms.scale} << " want " << int{m.scale} << "\n";
   if (ms.rotated != m.rotated) out << "rotated got " << ms.rotated << " want " << m.rotated << "\n";
   if (m.rotated && ms.rotated && (ms.c != m.rc || ms.u != m.ru || ms.v != m.rv)) {
-    out << "rotation got " << ms.c << "," << ms.u << "," << ms.v << " want " << m.rc << "," << m.ru << "," << m.rv << "\n";
+    out << "rotation got " << ms.c << "," << ms.u << "," << ms.v << " want " << m.rc << "," << m.ru
+        << "," << m.rv << "\n";
   }
   return out.str();
 }
@@ -93,7 +97,8 @@ class Differential : public ::testing::Test {
   // Empty when the display and the model agree on everything.
   std::string compare(const std::string& got_error, const ref_model::Fault& want_error) {
     std::string out;
-    if (got_error != want_error.name) out += "error got \"" + got_error + "\" want \"" + want_error.name + "\"\n";
+    if (got_error != want_error.name)
+      out += "error got \"" + got_error + "\" want \"" + want_error.name + "\"\n";
     return out + state_diff(d, m) + pixel_diff(d, m);
   }
 
@@ -102,13 +107,16 @@ class Differential : public ::testing::Test {
   Model m;
 };
 
-int pick(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+int pick(std::mt19937& rng, int lo, int hi) {
+  return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
 
 // A coordinate: mostly on or near the screen, sometimes far off it.
 int coord(std::mt19937& rng, int size) {
   switch (pick(rng, 0, 9)) {
     case 0: return pick(rng, -32768, 32767);
-    case 1: case 2: return pick(rng, -300, size + 300);
+    case 1:
+    case 2: return pick(rng, -300, size + 300);
     case 3: return pick(rng, 0, 1) ? pick(rng, -2, 1) : pick(rng, size - 2, size + 1);
     default: return pick(rng, 0, size - 1);
   }
@@ -129,7 +137,8 @@ TEST_F(Differential, LinesBoxesAndPointsMatchTheModel) {
       x2 = std::clamp(x1 + len, -32768, 32767);
       y2 = std::clamp(y1 + (pick(rng, 0, 1) ? len : -len) / pick(rng, 1, 3), -32768, 32767);
     }
-    const std::optional<int> colour = pick(rng, 0, 3) ? std::optional<int>(pick(rng, 0, 255)) : std::nullopt;
+    const std::optional<int> colour =
+        pick(rng, 0, 3) ? std::optional<int>(pick(rng, 0, 255)) : std::nullopt;
     const int kind = pick(rng, 0, 3);  // 3: a point
     std::string got;
     if (kind == 3) {
@@ -147,8 +156,9 @@ TEST_F(Differential, LinesBoxesAndPointsMatchTheModel) {
     if (kind == 0 && visible && sloped_clip) continue;
     ++checked;
     const std::string diff = compare(got, {});
-    ASSERT_TRUE(diff.empty()) << "kind " << kind << " (" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ") colour "
-                              << (colour ? std::to_string(*colour) : "none") << "\n"
+    ASSERT_TRUE(diff.empty()) << "kind " << kind << " (" << x1 << "," << y1 << ")-(" << x2 << ","
+                              << y2 << ") colour " << (colour ? std::to_string(*colour) : "none")
+                              << "\n"
                               << diff;
   }
   EXPECT_GT(checked, 2000);
@@ -159,7 +169,8 @@ TEST_F(Differential, LinesBoxesAndPointsMatchTheModel) {
 TEST_F(Differential, ClippedSlopedLinesStayOnTheLine) {
   std::mt19937 rng(77);
   for (int round = 0; round < 1500; ++round) {
-    const int x1 = coord(rng, 640), y1 = coord(rng, 350), x2 = coord(rng, 640), y2 = coord(rng, 350);
+    const int x1 = coord(rng, 640), y1 = coord(rng, 350), x2 = coord(rng, 640),
+              y2 = coord(rng, 350);
     long long a = x1, b = y1, c = x2, e = y2;
     bool sloped_clip = false;
     if (!Model::clip(a, b, c, e, &sloped_clip) || !sloped_clip) continue;
@@ -171,10 +182,11 @@ TEST_F(Differential, ClippedSlopedLinesStayOnTheLine) {
     for (int y = 0; y < 350; ++y) {
       for (int x = 0; x < 640; ++x) {
         if (d.pixel(x, y) == 0) continue;
-        const double cross = static_cast<double>(x2 - x1) * (y - y1) - static_cast<double>(y2 - y1) * (x - x1);
+        const double cross =
+            static_cast<double>(x2 - x1) * (y - y1) - static_cast<double>(y2 - y1) * (x - x1);
         const double dist = std::abs(cross) / std::hypot(double(x2 - x1), double(y2 - y1));
-        ASSERT_LE(dist, 1.5) << "pixel (" << x << "," << y << ") off the line (" << x1 << "," << y1 << ")-(" << x2 << ","
-                             << y2 << ")";
+        ASSERT_LE(dist, 1.5) << "pixel (" << x << "," << y << ") off the line (" << x1 << "," << y1
+                             << ")-(" << x2 << "," << y2 << ")";
       }
     }
     for (auto [px, py] : {std::pair{a, b}, std::pair{c, e}}) {
@@ -184,8 +196,8 @@ TEST_F(Differential, ClippedSlopedLinesStayOnTheLine) {
           if (Model::on(xx, yy) && d.pixel(int(xx), int(yy)) != 0) near = true;
         }
       }
-      ASSERT_TRUE(near) << "end (" << px << "," << py << ") of (" << x1 << "," << y1 << ")-(" << x2 << "," << y2
-                        << ") not drawn";
+      ASSERT_TRUE(near) << "end (" << px << "," << py << ") of (" << x1 << "," << y1 << ")-(" << x2
+                        << "," << y2 << ") not drawn";
     }
   }
 }
@@ -218,7 +230,8 @@ TEST_F(Differential, EllipsesMatchTheModel) {
       default: aspect = static_cast<float>(pick(rng, 1, 8)); break;
     }
     if (radius > 2000 && (x < -1000 || x > 1640)) radius = 100;  // keep the run short
-    const std::optional<int> colour = pick(rng, 0, 3) ? std::optional<int>(pick(rng, 0, 20)) : std::nullopt;
+    const std::optional<int> colour =
+        pick(rng, 0, 3) ? std::optional<int>(pick(rng, 0, 20)) : std::nullopt;
     const std::string got = run_display([&] { d.ellipse(x, y, radius, colour, aspect); });
     const ref_model::Fault want = m.ellipse(x, y, radius, colour, aspect);
     const std::string diff = compare(got, want);
@@ -255,33 +268,42 @@ Region random_fill_screen(Display& d, std::mt19937& rng, const FillColours& c) {
   d.line(x1, y1, x2, y2, pick(rng, 0, 1) ? c.fill : c.other2, Shape::FilledBox);
   d.line(x1 - 1, y1 - 1, x2 + 1, y2 + 1, c.border, Shape::Outline);
   const int area = (x2 - x1 + 1) * (y2 - y1 + 1);
-  const int dots = style == 3 ? 6000 : style == 4 ? area * pick(rng, 25, 40) / 100 : area * pick(rng, 5, 45) / 100;
+  const int dots = style == 3   ? 6000
+                   : style == 4 ? area * pick(rng, 25, 40) / 100
+                                : area * pick(rng, 5, 45) / 100;
   const int palette[4] = {c.border, c.fill, c.other1, c.other2};
   for (int i = 0; i < dots; ++i) {
-    d.plot(pick(rng, x1, x2), pick(rng, y1, y2), style == 4 ? palette[0] : palette[pick(rng, 0, style == 1 ? 3 : 1)]);
+    d.plot(pick(rng, x1, x2), pick(rng, y1, y2),
+           style == 4 ? palette[0] : palette[pick(rng, 0, style == 1 ? 3 : 1)]);
   }
   const int shapes = pick(rng, 0, 6);
   for (int i = 0; i < shapes; ++i) {
     const int sx = pick(rng, x1, x2), sy = pick(rng, y1, y2);
     switch (pick(rng, 0, 3)) {
-      case 0: d.ellipse(sx, sy, static_cast<float>(pick(rng, 1, 40)), c.border, pick(rng, 0, 1) ? 0.4F : 1.7F); break;
+      case 0:
+        d.ellipse(sx, sy, static_cast<float>(pick(rng, 1, 40)), c.border,
+                  pick(rng, 0, 1) ? 0.4F : 1.7F);
+        break;
       case 1: d.line(sx, sy, pick(rng, x1, x2), pick(rng, y1, y2), c.border); break;
-      case 2: d.line(sx, sy, pick(rng, x1, x2), pick(rng, y1, y2), palette[pick(rng, 0, 3)], Shape::FilledBox); break;
-      default: d.line(sx, sy, pick(rng, x1, x2), pick(rng, y1, y2), c.border, Shape::Outline); break;
+      case 2:
+        d.line(sx, sy, pick(rng, x1, x2), pick(rng, y1, y2), palette[pick(rng, 0, 3)],
+               Shape::FilledBox);
+        break;
+      default:
+        d.line(sx, sy, pick(rng, x1, x2), pick(rng, y1, y2), c.border, Shape::Outline);
+        break;
     }
   }
   return {x1, y1, x2, y2};
 }
 
-// The fill's back-search after a run that reaches column 639: taken
-// literally, the end position there is the run's last column, so the window
-// of k columns ends one column short of the run, at column 638, and a lone
-// pixel at column 639 that only the back-search reaches stays unfilled. The
-// display searches the run's last k columns there, as everywhere else. This
-// is the one place where the display and the literal rule part; the model is
-// told which way the display goes, and FillBackSearchAtTheRightEdge shows
-// the case where it matters.
-constexpr bool kBackSearchEndsAtRun = true;
+// The fill's back-search after a run that reaches column 639: the end
+// position there is the run's last column, so the window of k columns ends
+// one column short of the run, at column 638, and a lone pixel at column 639
+// that only the back-search reaches stays unfilled. The display keeps that
+// rule; the model can also search the run's last k columns instead, and
+// FillBackSearchAtTheRightEdge shows the case where the two part.
+constexpr bool kBackSearchEndsAtRun = false;
 
 TEST_F(Differential, FloodFillsMatchTheModel) {
   std::mt19937 rng(1999);
@@ -295,7 +317,10 @@ TEST_F(Differential, FloodFillsMatchTheModel) {
     if (pick(rng, 0, 20) == 0) x = coord(rng, 640), y = coord(rng, 350);
     std::optional<int> fill = c.fill, border = c.border;
     switch (pick(rng, 0, 9)) {
-      case 0: fill.reset(); border.reset(); break;
+      case 0:
+        fill.reset();
+        border.reset();
+        break;
       case 1: border.reset(); break;
       case 2: fill = c.fill + 16 * pick(rng, 1, 15); break;  // 16..255 are 15
       default: break;
@@ -371,10 +396,12 @@ TEST_F(Differential, FillThatOverrunsTheQueue) {
 
 std::string random_macro(std::mt19937& rng) {
   static const char* const pieces[] = {
-      "U", "D", "L", "R", "E", "F", "G", "H", "u", "d", "l", "r", "e", "f", "g", "h", "B", "N", "b", "n",
-      "C", "c", "P", "p", "S", "s", "A", "a", "T", "TA", "ta", "M", "m", "+", "-", ",", ";", " ", " ",
-      "  ", "\t", "Z", "@", "[", "0", "1", "2", "3", "5", "7", "9", "10", "15", "40", "99", "255", "256",
-      "360", "361", "4096", "32767", "32768", "65535", "12345", "99999", "123456"};
+      "U",   "D",   "L",   "R",   "E",    "F",     "G",     "H",     "u",     "d",     "l",
+      "r",   "e",   "f",   "g",   "h",    "B",     "N",     "b",     "n",     "C",     "c",
+      "P",   "p",   "S",   "s",   "A",    "a",     "T",     "TA",    "ta",    "M",     "m",
+      "+",   "-",   ",",   ";",   " ",    " ",     "  ",    "\t",    "Z",     "@",     "[",
+      "0",   "1",   "2",   "3",   "5",    "7",     "9",     "10",    "15",    "40",    "99",
+      "255", "256", "360", "361", "4096", "32767", "32768", "65535", "12345", "99999", "123456"};
   const int n = pick(rng, 0, 14);
   std::string s;
   for (int i = 0; i < n; ++i) s += pieces[pick(rng, 0, static_cast<int>(std::size(pieces)) - 1)];
@@ -383,20 +410,28 @@ std::string random_macro(std::mt19937& rng) {
 
 // Readable, mostly valid strings: a command and a number, with blanks.
 std::string tame_macro(std::mt19937& rng) {
-  static const char* const commands[] = {"U", "D", "L", "R", "E", "F", "G", "H", "BR", "NU", "M", "M+", "M-",
-                                         "C", "P", "S", "A", "TA", "TA-", "BM", "NM+"};
+  static const char* const commands[] = {"U", "D",  "L",  "R",  "E",   "F",  "G",
+                                         "H", "BR", "NU", "M",  "M+",  "M-", "C",
+                                         "P", "S",  "A",  "TA", "TA-", "BM", "NM+"};
   std::string s;
   const int n = pick(rng, 1, 8);
   for (int i = 0; i < n; ++i) {
     const std::string c = commands[pick(rng, 0, static_cast<int>(std::size(commands)) - 1)];
     s += c;
-    if (c == "C") s += std::to_string(pick(rng, 0, 20));
-    else if (c == "P") s += std::to_string(pick(rng, 0, 16)) + "," + std::to_string(pick(rng, 0, 16));
-    else if (c == "S") s += std::to_string(pick(rng, 1, 12));
-    else if (c == "A") s += std::to_string(pick(rng, 0, 3));
-    else if (c.rfind("TA", 0) == 0) s += std::to_string(pick(rng, 0, 360));
-    else if (c.find('M') != std::string::npos) s += std::to_string(pick(rng, 0, 700)) + "," + std::to_string(pick(rng, -20, 400));
-    else if (pick(rng, 0, 4)) s += std::to_string(pick(rng, 0, 120));
+    if (c == "C")
+      s += std::to_string(pick(rng, 0, 20));
+    else if (c == "P")
+      s += std::to_string(pick(rng, 0, 16)) + "," + std::to_string(pick(rng, 0, 16));
+    else if (c == "S")
+      s += std::to_string(pick(rng, 1, 12));
+    else if (c == "A")
+      s += std::to_string(pick(rng, 0, 3));
+    else if (c.rfind("TA", 0) == 0)
+      s += std::to_string(pick(rng, 0, 360));
+    else if (c.find('M') != std::string::npos)
+      s += std::to_string(pick(rng, 0, 700)) + "," + std::to_string(pick(rng, -20, 400));
+    else if (pick(rng, 0, 4))
+      s += std::to_string(pick(rng, 0, 120));
     if (pick(rng, 0, 2) == 0) s += ' ';
   }
   return s;
@@ -410,8 +445,8 @@ TEST_F(Differential, MacroStringsMatchTheModel) {
       d.clear();
       // Some borders for the fill commands to stop at.
       for (int i = 0; i < 4; ++i) {
-        d.line(pick(rng, 0, 639), pick(rng, 0, 349), pick(rng, 0, 639), pick(rng, 0, 349), pick(rng, 0, 16),
-               Shape::Outline);
+        d.line(pick(rng, 0, 639), pick(rng, 0, 349), pick(rng, 0, 639), pick(rng, 0, 349),
+               pick(rng, 0, 16), Shape::Outline);
       }
       d.plot(coord(rng, 640), coord(rng, 350), pick(rng, 0, 15));
     }
@@ -454,7 +489,8 @@ std::string model_number(double v) {
     } else if (e >= 0) {
       out += digits + std::string(static_cast<std::size_t>(e), '0');
     } else {
-      out += digits.substr(0, static_cast<std::size_t>(n + e)) + "." + digits.substr(static_cast<std::size_t>(n + e));
+      out += digits.substr(0, static_cast<std::size_t>(n + e)) + "." +
+             digits.substr(static_cast<std::size_t>(n + e));
     }
   } else {
     out += digits.substr(0, 1);
@@ -468,8 +504,24 @@ std::string model_number(double v) {
 
 TEST(NumberFormatDifferential, DoublesMatchTheSixteenDigitRule) {
   std::mt19937_64 rng(8);
-  const double fixed[] = {0.05, 1.5e20, 1e16, 1e15, 9999999999999999.0, 1e-16, 1e-17, 0.1, 1.0 / 3, 2.0 / 3,
-                          123.456, 1e300, 1e-300, 5e-324, 0.5, 100, 12345678901234567.0, 0.000123};
+  const double fixed[] = {0.05,
+                          1.5e20,
+                          1e16,
+                          1e15,
+                          9999999999999999.0,
+                          1e-16,
+                          1e-17,
+                          0.1,
+                          1.0 / 3,
+                          2.0 / 3,
+                          123.456,
+                          1e300,
+                          1e-300,
+                          5e-324,
+                          0.5,
+                          100,
+                          12345678901234567.0,
+                          0.000123};
   for (double v : fixed) {
     EXPECT_EQ(display::format_number(v), model_number(v)) << v;
     EXPECT_EQ(display::format_number(-v), model_number(-v)) << -v;
@@ -477,9 +529,16 @@ TEST(NumberFormatDifferential, DoublesMatchTheSixteenDigitRule) {
   for (int i = 0; i < 4000; ++i) {
     double v = 0;
     switch (i % 4) {
-      case 0: v = std::bit_cast<double>((rng() & ~(0x7FFULL << 52)) | ((rng() % 2046 + 1) << 52)); break;
-      case 1: v = static_cast<double>(static_cast<long long>(rng() % 100000000000000000ULL)) / std::pow(10.0, double(rng() % 20)); break;
-      case 2: v = std::ldexp(static_cast<double>(rng() % 10000), static_cast<int>(rng() % 120) - 60); break;
+      case 0:
+        v = std::bit_cast<double>((rng() & ~(0x7FFULL << 52)) | ((rng() % 2046 + 1) << 52));
+        break;
+      case 1:
+        v = static_cast<double>(static_cast<long long>(rng() % 100000000000000000ULL)) /
+            std::pow(10.0, double(rng() % 20));
+        break;
+      case 2:
+        v = std::ldexp(static_cast<double>(rng() % 10000), static_cast<int>(rng() % 120) - 60);
+        break;
       default: v = static_cast<double>(static_cast<long long>(rng() % 40000000000000000ULL)); break;
     }
     ASSERT_EQ(display::format_number(v), model_number(v)) << std::hexfloat << v;
