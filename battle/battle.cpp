@@ -57,32 +57,19 @@ void start_new_field(display::Display& d, BattleState& state) {
   d.xor_put(200, 5, state.top_tank);
 }
 
-void move_top_left(display::Display& d, BattleState& state) {
-  d.xor_put(state.top_x, state.top_y, state.top_tank);
-  state.top_x = state.top_x - state.step;
-  if (state.top_x <= 2) state.top_x = 2;
-  d.xor_put(state.top_x, state.top_y, state.top_tank);
-}
-
-void move_top_right(display::Display& d, BattleState& state) {
-  d.xor_put(state.top_x, state.top_y, state.top_tank);
-  state.top_x = state.top_x + state.step;
-  if (state.top_x >= 580) state.top_x = 580;
-  d.xor_put(state.top_x, state.top_y, state.top_tank);
-}
-
-void move_bottom_left(display::Display& d, BattleState& state) {
-  d.xor_put(state.bottom_x, state.bottom_y, state.bottom_tank);
-  state.bottom_x = state.bottom_x - state.step;
-  if (state.bottom_x <= 2) state.bottom_x = 2;
-  d.xor_put(state.bottom_x, state.bottom_y, state.bottom_tank);
-}
-
-void move_bottom_right(display::Display& d, BattleState& state) {
-  d.xor_put(state.bottom_x, state.bottom_y, state.bottom_tank);
-  state.bottom_x = state.bottom_x + state.step;
-  if (state.bottom_x >= 580) state.bottom_x = 580;
-  d.xor_put(state.bottom_x, state.bottom_y, state.bottom_tank);
+void move_tank(display::Display& d, BattleState& state, Tank tank, Direction direction) {
+  int& x = tank == Tank::Top ? state.top_x : state.bottom_x;
+  const int y = tank == Tank::Top ? state.top_y : state.bottom_y;
+  const display::Image& image = tank == Tank::Top ? state.top_tank : state.bottom_tank;
+  d.xor_put(x, y, image);
+  if (direction == Direction::Left) {
+    x = x - state.step;
+    if (x <= 2) x = 2;
+  } else {
+    x = x + state.step;
+    if (x >= 580) x = 580;
+  }
+  d.xor_put(x, y, image);
 }
 
 flow::ScreenId run_battle(display::Display& d, flow::MatchRecord& match,
@@ -101,13 +88,13 @@ flow::ScreenId run_battle(display::Display& d, flow::MatchRecord& match,
     if (observer.on_battle_pass) observer.on_battle_pass(state, match);
     platform::KeyString key = d.read_key();
     state.step = 10;
-    if (key == "<" || key == ",") move_top_left(d, state);
-    if (key == ">" || key == ".") move_top_right(d, state);
+    if (key == "<" || key == ",") move_tank(d, state, Tank::Top, Direction::Left);
+    if (key == ">" || key == ".") move_tank(d, state, Tank::Top, Direction::Right);
     if (key == " ") {
       if (std::optional<flow::ScreenId> next = fire_player1(d, state)) return *next;
     }
-    if (key == "4") move_bottom_left(d, state);
-    if (key == "6") move_bottom_right(d, state);
+    if (key == "4") move_tank(d, state, Tank::Bottom, Direction::Left);
+    if (key == "6") move_tank(d, state, Tank::Bottom, Direction::Right);
     if (key == "0") {
       if (std::optional<flow::ScreenId> next = fire_player2(d, state)) return *next;
     }

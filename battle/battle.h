@@ -20,11 +20,11 @@ flow::ScreenId run_battle(display::Display& d, flow::MatchRecord& match,
 // start positions. Armour is left as it is.
 void start_new_field(display::Display& d, BattleState& state);
 
-// Each move takes the tank off the screen, steps it by state.step and puts it
-// back; x stays within 2 to 580.
-void move_top_left(display::Display& d, BattleState& state);
-void move_top_right(display::Display& d, BattleState& state);
-void move_bottom_left(display::Display& d, BattleState& state);
-void move_bottom_right(display::Display& d, BattleState& state);
+enum class Tank { Top, Bottom };
+enum class Direction { Left, Right };
+
+// Takes the tank off the screen, steps it by state.step and puts it back;
+// x stays within 2 to 580.
+void move_tank(display::Display& d, BattleState& state, Tank tank, Direction direction);
 
 }  // namespace battle
