@@ -67,6 +67,21 @@ std::uint64_t screen_hash(const std::uint8_t* pixels) {
   return hash;
 }
 
+// Whether SDL, finding no display to open a window on, went on to one of
+// its video drivers that show nothing: the game would then run on with no
+// window at all. Those drivers are used only when named in SDL_VIDEODRIVER
+// (or its hint), as the tests do.
+bool shows_nothing_unasked() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (asked != nullptr && *asked != '\0') return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  for (const char* invisible : {"offscreen", "dummy", "evdev"}) {
+    if (std::strcmp(driver, invisible) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SdlPlatform::SdlPlatform() {
@@ -76,6 +91,12 @@ SdlPlatform::SdlPlatform() {
   // poll instead of sleeping.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+  }
+  if (shows_nothing_unasked()) {
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    SDL_Quit();
+    throw std::runtime_error("no display to open the window on (SDL found only its " + driver +
+                             " video driver, which shows nothing)");
   }
   try {
     presenter_ = std::make_unique<Presenter>();

@@ -66,8 +66,14 @@ xsession_cleanup() {
 # xsession_start_xvfb LOG: starts Xvfb on a display number it picks itself,
 # its output to LOG, and exports DISPLAY. Fails when no number came within
 # 5 s.
+#
+# -noreset: by default the server resets whenever its last client leaves,
+# and a reset drops every connection still in its handshake. The first
+# xdotool search often is that last client while the game is still
+# connecting: the game then loses its connection (SDL goes on without X, or
+# the game dies of SIGPIPE) and no window ever comes.
 xsession_start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" >"$1" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$WORK/display" >"$1" 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$WORK/display" ] && break

@@ -191,4 +191,11 @@ kill -TERM "$GAME_PID"
 xsession_wait_game_exit 50 || fail "murgolax did not end on SIGTERM"
 [ "$GAME_STATUS" -eq 0 ] || fail "murgolax exited with status $GAME_STATUS on SIGTERM: $(cat "$WORK/game.log")"
 
+# --- No display: the game fails at once instead of running with no window ---
+# Display 65000 is above every number Xvfb picks for itself.
+step "no display to open the window on"
+xsession_start_game "$WORK/game.log" env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:65000 "$GAME"
+xsession_wait_game_exit 100 || fail "murgolax ran on with no display to open its window on"
+[ "$GAME_STATUS" -ne 0 ] || fail "murgolax exited with status 0 with no display"
+
 echo "PASS"

@@ -66,6 +66,8 @@ class TraceTest : public ::testing::Test {
   // A short session: a first frame with the sample red, the same frame
   // again, a "." and then a frame with the sample at 0.
   void run_session() {
+    // Again for each session: SDL_Quit forgets every hint.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     platform::SdlPlatform p;
     set_sample(4);
     p.poll(platform::Moment::KeyRead, sink_, view());
