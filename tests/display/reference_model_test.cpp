@@ -489,8 +489,9 @@ std::string model_number(double v) {
     } else if (e >= 0) {
       out += digits + std::string(static_cast<std::size_t>(e), '0');
     } else {
-      out += digits.substr(0, static_cast<std::size_t>(n + e)) + "." +
-             digits.substr(static_cast<std::size_t>(n + e));
+      const int whole = n + e;
+      out += digits.substr(0, static_cast<std::size_t>(whole)) + "." +
+             digits.substr(static_cast<std::size_t>(whole));
     }
   } else {
     out += digits.substr(0, 1);

@@ -6,8 +6,8 @@
 namespace {
 
 using gametest::Keys;
-using gametest::operator+
-    ;  // NOLINT(misc-unused-using-decls): used on std::vector, which ADL misses
+// Used on std::vector, which argument-dependent lookup does not search.
+using gametest::operator+;  // NOLINT(misc-unused-using-decls)
 using gametest::pixel_is;
 using gametest::PutAt;
 using gametest::repeat;

@@ -11,8 +11,8 @@ using gametest::KeyString;
 using gametest::repeat;
 using gametest::ScreenId;
 using gametest::Session;
-using gametest::operator+
-    ;  // NOLINT(misc-unused-using-decls): used on std::vector, which ADL misses
+// Used on std::vector, which argument-dependent lookup does not search.
+using gametest::operator+;  // NOLINT(misc-unused-using-decls)
 
 constexpr ScreenId T = ScreenId::TitleMenu;
 constexpr ScreenId I = ScreenId::Instructions;
