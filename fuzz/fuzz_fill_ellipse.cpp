@@ -3,9 +3,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
-  platform::HeadlessPlatform platform;
-  display::Display d(platform);
-  d.switch_to_graphics();
+  fuzz::Machine machine;
+  display::Display& d = machine.display;
   // A screen of random boxes and lines, then random ellipses and fills.
   while (!in.empty()) {
     try {

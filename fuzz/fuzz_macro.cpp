@@ -5,9 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
-  platform::HeadlessPlatform platform;
-  display::Display d(platform);
-  d.switch_to_graphics();
+  fuzz::Machine machine;
+  display::Display& d = machine.display;
   try {
     d.plot(in.int16(), in.int16(), in.byte());  // pen and drawing colour
     switch (in.byte() % 4) {                    // macro state left by an earlier string

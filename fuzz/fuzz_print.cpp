@@ -28,9 +28,8 @@ void check_number_text(double value, const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
-  platform::HeadlessPlatform platform;
-  display::Display d(platform);
-  d.switch_to_graphics();
+  fuzz::Machine machine;
+  display::Display& d = machine.display;
   while (!in.empty()) {
     try {
       switch (in.byte() % 5) {

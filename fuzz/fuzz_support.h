@@ -41,6 +41,13 @@ class Bytes {
   std::size_t pos_ = 0;
 };
 
+// A display on the headless platform, switched to the graphics screen.
+struct Machine {
+  platform::HeadlessPlatform platform;
+  display::Display display{platform};
+  Machine() { display.switch_to_graphics(); }
+};
+
 // Only the layer's three named errors may come out of an operation.
 inline void check_error(const display::Error& e) {
   std::string_view what = e.what();
