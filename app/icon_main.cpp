@@ -18,6 +18,7 @@
 #include "battle/images.h"
 #include "display/display.h"
 #include "display/palette.h"
+#include "platform/ega_colour.h"
 #include "platform/headless.h"
 
 namespace {
@@ -49,7 +50,7 @@ app::RgbaImage tank_icon(int size) {
     for (int i = 0; i < tank.width; ++i) {
       const std::uint8_t colour = d.pixel(i, j);
       if (colour == 0) continue;  // background: stays transparent
-      const std::uint32_t rgb = display::ega_rgb(d.palette()[colour]);
+      const std::uint32_t rgb = platform::ega_rgb(d.palette()[colour]);
       for (int y = 0; y < scale; ++y) {
         for (int x = 0; x < scale; ++x)
           icon.set(left + i * scale + x, top + j * scale + y, rgb, 255);

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/replay.h"
 #include "display/errors.h"
 #include "platform/headless.h"
-#include "platform/key_script.h"
 #include "platform/png_writer.h"
+#include "replay/key_script.h"
+#include "replay/replay.h"
 
 namespace {
 

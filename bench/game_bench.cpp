@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/replay.h"
 #include "battle/battle_state.h"
 #include "battle/battlefield.h"
 #include "display/display.h"
 #include "platform/headless.h"
+#include "replay/replay.h"
 
 namespace {
 

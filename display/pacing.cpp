@@ -22,6 +22,7 @@ platform::KeyString Display::read_key() {
   hold_pause();
   platform::KeyString key;
   keyboard_.take(key);
+  platform_.key_read(key);
   return key;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The one contract between the display layer and the machine it runs on.
 //
-// A backend shows the 640x350 screen through its palette, collects keyboard
-// events, keeps time and waits. Two backends exist: the SDL2 window and the
-// headless one with a virtual clock used by tests and the replay tool.
+// A backend shows the 640x350 screen through its palette (EGA colour values,
+// see ega_colour.h), collects keyboard events, keeps time and waits. The
+// backends: the SDL2 window and the headless one with a virtual clock used by
+// tests and the replay tool. A platform may also wrap another one and add to
+// it (recording, online play); it sees the same contract.
 
 #include <array>
 #include <chrono>
@@ -50,6 +52,12 @@ class Platform {
   // delivering input and presenting meanwhile. May return early as soon as
   // any event was delivered.
   virtual void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) = 0;
+
+  // The key read has taken `key` from the key queue ("" when none waited).
+  // Every read reports here, in order: the sequence of these results decides
+  // everything the program draws, which is what recording and online play
+  // hand on.
+  virtual void key_read(const KeyString& key) { static_cast<void>(key); }
 
   // The platform clock, from an arbitrary origin.
   virtual Nanos now() = 0;

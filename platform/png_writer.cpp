@@ -10,7 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "display/palette.h"
+#include "platform/ega_colour.h"
 
 namespace platform {
 namespace {
@@ -66,7 +66,7 @@ bool encode(std::FILE* file, const std::uint8_t* pixels, const png_color* palett
 void write_png(const std::string& path, ScreenView screen) {
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
-    const std::uint32_t rgb = display::ega_rgb((*screen.palette)[i]);
+    const std::uint32_t rgb = platform::ega_rgb((*screen.palette)[i]);
     palette[i].red = static_cast<png_byte>(rgb >> 16);
     palette[i].green = static_cast<png_byte>(rgb >> 8);
     palette[i].blue = static_cast<png_byte>(rgb);

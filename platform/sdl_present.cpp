@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "display/palette.h"
+#include "platform/ega_colour.h"
 
 namespace platform {
 
@@ -172,7 +172,7 @@ void Presenter::update_frame_period() {
 PixelRect Presenter::take_changes(ScreenView screen) {
   std::array<std::uint32_t, 16> argb{};
   for (std::size_t i = 0; i < argb.size(); ++i) {
-    argb[i] = 0xFF000000U | display::ega_rgb((*screen.palette)[i]);
+    argb[i] = 0xFF000000U | platform::ega_rgb((*screen.palette)[i]);
   }
   if (!shown_any_ || shown_palette_ != *screen.palette) {
     std::memcpy(shown_pixels_.data(), screen.pixels, kPixelCount);

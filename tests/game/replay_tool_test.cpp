@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/replay.h"
 #include "flow/program.h"
-#include "platform/key_script.h"
+#include "replay/key_script.h"
+#include "replay/replay.h"
 #include "tests/support/png_read.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The replay engine: the real game from program start on the headless
-// platform, its keyboard a script of tokens (see platform/key_script.h).
+// platform, its keyboard a script of tokens (see replay/key_script.h).
 //
 // Delay loops run on the headless platform's virtual clock, so a whole match
 // replays in a fraction of a second. The replay stops at the first key read
@@ -13,7 +13,7 @@
 
 #include "display/display.h"
 #include "flow/program.h"
-#include "platform/key_script.h"
+#include "replay/key_script.h"
 
 namespace replay {
 

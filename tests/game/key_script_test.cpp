@@ -1,4 +1,4 @@
-#include "platform/key_script.h"
+#include "replay/key_script.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
