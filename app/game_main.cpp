@@ -1,13 +1,22 @@
 // murgolax: the game in a window.
 #include <exception>
 #include <iostream>
+#include <variant>
 
+#include "app/game_options.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "flow/program.h"
 #include "platform/sdl_platform.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const app::ParseResult parsed = app::parse_game_options(argc, argv);
+  if (const auto* finish = std::get_if<app::Finish>(&parsed)) {
+    (finish->status == 0 ? std::cout : std::cerr) << finish->text;
+    return finish->status;
+  }
+  const app::GameOptions& options = std::get<app::GameOptions>(parsed);
+  static_cast<void>(options);
   try {
     platform::SdlPlatform window;
     display::Display display(window);
