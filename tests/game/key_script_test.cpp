@@ -148,7 +148,7 @@ class ScriptPlayerTest : public ::testing::Test {
     display_.reset();
     platform_.reset();
     used_up_reads_ = 0;
-    player_.emplace(parse_script(text));
+    player_.emplace(std::string(text));
     platform_.emplace([this](Moment moment, platform::HeadlessPlatform& p) {
       if (!player_->feed(moment, p)) ++used_up_reads_;
     });
