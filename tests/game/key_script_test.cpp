@@ -155,7 +155,7 @@ TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
       {"idle*1 idle*49999999", {idles(1), idles(49'999'999)}, false, {}},
       {"@0 idle @15 a", {timed(idle(), 0), timed(key("a"), 15)}, false, {}},
       {"@", {key("@")}, false, {}},
-      {"@7 shot:x @7 pause A", {shot("x"), timed(pause_ended_by("A"), 7)}, false, {}},
+      {"@7 shot:x pause A", {shot("x"), timed(pause_ended_by("A"), 7)}, false, {}},
       {"@1000000000000 q", {timed(key("q"), 1'000'000'000'000)}, false, {}},
       {"shot:\"my dir/a b.png\" q", {shot("my dir/a b.png"), key("q")}, false, {}},
       {"shot:\"q\\\"\\\\\"", {shot("q\"\\")}, false, {}},
