@@ -16,7 +16,7 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmo
 # CI's further checks: the whole suite under ASan+UBSan and under clang,
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
-FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game
+FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script
 
 run: build
 	./$(BUILD)/app/murgolax

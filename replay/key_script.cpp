@@ -64,7 +64,9 @@ bool ScriptReader::lex(Token& token) {
     }
     ++pos_;
   }
-  const auto column = [&](std::size_t at) { return static_cast<std::int64_t>(at - line_start_) + 1; };
+  const auto column = [&](std::size_t at) {
+    return static_cast<std::int64_t>(at - line_start_) + 1;
+  };
   if (pos_ == text_.size()) {
     // A recorder ends every line it writes: anything else was cut off.
     if (recording_ && !text_.empty() && text_.back() != '\n') {
@@ -206,8 +208,8 @@ void ScriptReader::read_trailer(const Token& end) {
     if (!lex(field) || !field.text.starts_with(names[i])) {
       reject(end, "the trailer goes \"end reads=N ms=T\"");
     }
-    values[i] = number(field, field.text.substr(names[i].size()), 0,
-                       i == 0 ? kMaxReads : kMaxMillis);
+    values[i] =
+        number(field, field.text.substr(names[i].size()), 0, i == 0 ? kMaxReads : kMaxMillis);
   }
   if (values[0] != reads_) {
     reject(end, "the trailer counts " + std::to_string(values[0]) +

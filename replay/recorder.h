@@ -61,9 +61,9 @@ class Recorder final : public platform::Platform {
   std::string path_;
   int fd_ = -1;
   platform::Nanos start_{0};
-  std::string line_;            // tokens waiting to be written
-  std::int64_t idle_reads_ = 0;  // the idle run not yet in line_
-  std::int64_t idle_at_ = 0;     // its first read's time
+  std::string line_;               // tokens waiting to be written
+  std::int64_t idle_reads_ = 0;    // the idle run not yet in line_
+  std::int64_t idle_at_ = 0;       // its first read's time
   platform::Nanos held_since_{0};  // when the oldest read not yet written was made
   bool holding_ = false;
   std::int64_t reads_ = 0;

@@ -12,7 +12,9 @@ using platform::kForever;
 using platform::Moment;
 using platform::Nanos;
 
-Nanos from_ms(std::int64_t ms) { return std::chrono::milliseconds(ms); }
+Nanos from_ms(std::int64_t ms) {
+  return std::chrono::milliseconds(ms);
+}
 
 // The longest stretch of watch time converted at once: keeps the arithmetic
 // far from overflowing; a longer wait just goes round again.

@@ -207,21 +207,23 @@ TEST(ParseScript, FaultsAreNamedByLineAndColumn) {
       {"@5 @6 a", "line 1, column 4: bad token \"@6\": two times in a row"},
       {"@9 a @5 b", "line 1, column 6: bad token \"@5\": times never go back"},
       {"@1000000000001 a", "line 1, column 1: bad token \"@1000000000001\": the number must be"},
-      {"q shot:\"a b", "line 1, column 3: bad token \"shot:\"a b\": the quoted path has no "
-                      "closing quote"},
+      {"q shot:\"a b",
+       "line 1, column 3: bad token \"shot:\"a b\": the quoted path has no "
+       "closing quote"},
       {"shot:\"a\nb\"", "line 1, column 1: bad token \"shot:\"a\": the quoted path has no"},
       {"shot:\"a\"b", "line 1, column 1: bad token \"shot:\"a\"\": a blank must follow"},
       {"shot:\"a\\qb\"", "line 1, column 1: bad token \"shot:\"a\\qb\"\": inside quotes only"},
       {"shot:\"\"", "line 1, column 1: bad token \"shot:\"\"\": a file name must follow"},
       {"shot:a\x01", "line 1, column 1: bad token \"shot:a\\x01\": a file name holds no control"},
-      {std::string(100, 'x'), "line 1, column 1: bad token \"" + std::string(40, 'x') +
-                                  "\" (cut short): not a key"},
+      {std::string(100, 'x'),
+       "line 1, column 1: bad token \"" + std::string(40, 'x') + "\" (cut short): not a key"},
       {"end reads=0 ms=0", "line 1, column 1: bad token \"end\": not a key"},
       {" murgolax-recording 1\n",
        "line 1, column 2: bad token \"murgolax-recording\": a recording header goes only"},
       // Recordings: the header, a cut, the trailer.
-      {"murgolax-recording\n", "line 1, column 19: the recording header needs its token "
-                               "language version, 1,"},
+      {"murgolax-recording\n",
+       "line 1, column 19: the recording header needs its token "
+       "language version, 1,"},
       {"murgolax-recording\n1\n", "line 1, column 19: the recording header needs"},
       {"murgolax-recording 2 x\n",
        "line 1, column 20: bad token \"2\": a recording in token language 2 is not one this "
@@ -230,8 +232,9 @@ TEST(ParseScript, FaultsAreNamedByLineAndColumn) {
       {"murgolax-recording 1 \x01\n", "line 1, column 22: the recording header holds a byte"},
       {head + "idle\nmurgolax-recording 1\n",
        "line 3, column 1: bad token \"murgolax-recording\": a recording header goes only"},
-      {head + "@4 idle*3", "line 2, column 4: bad token \"idle*3\": the recording stops in the "
-                          "middle of this token's line: it was cut off"},
+      {head + "@4 idle*3",
+       "line 2, column 4: bad token \"idle*3\": the recording stops in the "
+       "middle of this token's line: it was cut off"},
       {head + "@4 ext:", "line 2, column 4: bad token \"ext:\": the recording stops in the middle"},
       {head + "@4 idle*3 ", "line 2, column 11: the recording stops in the middle of a line"},
       {"murgolax-recording 1", "line 1, column 20: bad token \"1\": the recording stops"},
@@ -239,8 +242,9 @@ TEST(ParseScript, FaultsAreNamedByLineAndColumn) {
        "line 3, column 1: bad token \"end\": the trailer counts 2 reads, but the recording has 1"},
       {head + "@9 idle\nend reads=1 ms=5\n",
        "line 3, column 13: bad token \"ms=5\": the recording ends before its last read"},
-      {head + "idle\nend reads=1\n", "line 3, column 1: bad token \"end\": the trailer goes "
-                                      "\"end reads=N ms=T\""},
+      {head + "idle\nend reads=1\n",
+       "line 3, column 1: bad token \"end\": the trailer goes "
+       "\"end reads=N ms=T\""},
       {head + "idle\nend ms=1 reads=1\n", "line 3, column 1: bad token \"end\": the trailer goes"},
       {head + "end reads=0 ms=x\n", "line 2, column 13: bad token \"ms=x\": the number must be"},
       {head + "end reads=0 ms=0\nidle\n",

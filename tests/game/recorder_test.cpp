@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -174,8 +174,8 @@ TEST_F(RecorderTest, APipeIsWrittenDirectly) {
 }
 
 TEST_F(RecorderTest, PlacesThatCannotBeWrittenAreRefusedNamingThem) {
-  for (const std::string& path : {dir_.string(), (dir_ / "no/such/dir.rec").string(),
-                                  std::string("/dev/full")}) {
+  for (const std::string& path :
+       {dir_.string(), (dir_ / "no/such/dir.rec").string(), std::string("/dev/full")}) {
     SCOPED_TRACE(path);
     try {
       Recorder recorder(path);
@@ -241,9 +241,9 @@ TEST_F(RecorderTest, AHeadlessRunReplaysToTheSamePicture) {
     const auto run = std::make_unique<RecordedRun>(record(file_, close));
     EXPECT_EQ(run->recording.find("pause"), std::string::npos);
     EXPECT_NE(run->recording.find("idle*"), std::string::npos);
-    EXPECT_EQ(run->recording.ends_with("\n") && run->recording.find("\nend reads=") !=
-                                                    std::string::npos,
-              close);
+    EXPECT_EQ(
+        run->recording.ends_with("\n") && run->recording.find("\nend reads=") != std::string::npos,
+        close);
     const auto replayed = std::make_unique<Outcome>(replay::run(run->recording));
     EXPECT_EQ(replayed->key_reads, run->reads) << "the replay stops at the same read";
     EXPECT_TRUE(replayed->pixels == run->pixels) << "the final pictures differ";

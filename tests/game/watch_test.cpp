@@ -22,7 +22,9 @@ using platform::Moment;
 using platform::Nanos;
 using namespace std::chrono_literals;
 
-long long ms(Nanos t) { return std::chrono::duration_cast<std::chrono::milliseconds>(t).count(); }
+long long ms(Nanos t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t).count();
+}
 
 class WatchTest : public ::testing::Test {
  protected:
