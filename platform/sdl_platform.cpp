@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +18,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Set by SIGINT and SIGTERM. The handler does nothing else: the SDL event
-// queue is not safe to touch from a signal handler. Every sleep is short
-// enough (kLongestSleep) for the flag to be seen promptly.
+// Set by SIGINT, SIGTERM and SIGHUP. The handler does nothing else: the SDL
+// event queue is not safe to touch from a signal handler. Every sleep is
+// short enough (kLongestSleep) for the flag to be seen promptly.
 volatile std::sig_atomic_t g_signalled = 0;
-struct sigaction g_previous_int {};
-struct sigaction g_previous_term {};
+
+constexpr std::array<int, 3> kQuitSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, kQuitSignals.size()> g_previous{};
+std::array<bool, kQuitSignals.size()> g_installed{};
 
 extern "C" void on_signal(int) {
   g_signalled = 1;
@@ -30,19 +33,28 @@ extern "C" void on_signal(int) {
 
 constexpr Nanos kLongestSleep = 50ms;
 
+// A signal that was ignored when the program started (nohup, a background
+// job) stays ignored. The handler is taken once: while the program is ending
+// after the first signal, a second one has its default effect at once.
 void install_signal_handlers() {
   g_signalled = 0;
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a signal cuts a sleep short
-  sigaction(SIGINT, &action, &g_previous_int);
-  sigaction(SIGTERM, &action, &g_previous_term);
+  action.sa_flags = SA_RESETHAND;  // no SA_RESTART: a signal cuts a sleep short
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    g_installed[i] = false;
+    if (sigaction(kQuitSignals[i], nullptr, &g_previous[i]) != 0) continue;
+    if (g_previous[i].sa_handler == SIG_IGN) continue;
+    g_installed[i] = sigaction(kQuitSignals[i], &action, nullptr) == 0;
+  }
 }
 
 void restore_signal_handlers() {
-  sigaction(SIGINT, &g_previous_int, nullptr);
-  sigaction(SIGTERM, &g_previous_term, nullptr);
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    if (g_installed[i]) sigaction(kQuitSignals[i], &g_previous[i], nullptr);
+    g_installed[i] = false;
+  }
 }
 
 // The trace file named by MURGOLAX_TRACE, line-buffered so that a reader

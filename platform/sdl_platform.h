@@ -13,8 +13,10 @@
 // and again while nothing arrives is put to sleep for up to one frame per
 // poll, so an idle polling loop does not keep a core busy.
 //
-// Closing the window, SIGINT and SIGTERM make poll() and wait_until() throw
-// QuitRequested.
+// Closing the window, SIGINT, SIGTERM and SIGHUP make poll() and
+// wait_until() throw QuitRequested; a second such signal while the program
+// ends has its default effect. A signal ignored when the program started
+// (nohup, a background job) stays ignored.
 //
 // Timing trace: with MURGOLAX_TRACE=PATH in the environment, one line per
 // event is appended to PATH, times in nanoseconds on the clock of now():

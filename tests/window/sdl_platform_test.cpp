@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <array>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -198,7 +201,41 @@ TEST_P(SignalTest, SignalQuits) {
                platform::QuitRequested);
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlPlatform, SignalTest, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(SdlPlatform, SignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// A signal ignored when the program started (nohup, a background job) is
+// left ignored, and stays so after the window is closed.
+TEST_P(SignalTest, SignalIgnoredAtStartStaysIgnored) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(GetParam(), &ignore, &before), 0);
+  {
+    platform::SdlPlatform p;
+    std::raise(GetParam());
+    EXPECT_NO_THROW(
+        p.wait_until(p.now() + Nanos(20'000'000), platform::Moment::Delay, sink_, screen_.view()));
+  }
+  struct sigaction after {};
+  ASSERT_EQ(sigaction(GetParam(), nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  sigaction(GetParam(), &before, nullptr);
+}
+
+// The first signal asks the program to end; a second one while it ends
+// has the signal's default effect at once.
+TEST_P(SignalTest, SecondSignalEndsTheProcessAtOnce) {
+  const int signal = GetParam();
+  EXPECT_EXIT(
+      {
+        platform::SdlPlatform p;
+        std::raise(signal);
+        std::raise(signal);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(signal), "");
+}
 
 TEST_F(SdlPlatformTest, AfterCloseEveryCallQuits) {
   platform::SdlPlatform p;
