@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -181,17 +182,44 @@ void SdlPlatform::handle(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET: presenter_->handle(event); return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-    case SDL_TEXTINPUT: keys_.feed(event, actions_); return;
+    case SDL_TEXTINPUT: feed_key(event); return;
     default: return;
   }
 }
 
+void SdlPlatform::feed_key(const SDL_Event& event) {
+  const std::size_t before = actions_.size();
+  keys_.feed(event, actions_);
+  // The program's key queue holds kKeysPerDrain keystrokes: more from one
+  // batch would only be lost there, so they are not kept here either. Pause,
+  // break and the shift keys still pass.
+  std::size_t kept = before;
+  for (std::size_t i = before; i < actions_.size(); ++i) {
+    const bool keystroke = actions_[i].type == KeyAction::Type::Deliver &&
+                           actions_[i].event.kind == KeyEvent::Kind::Key;
+    if (keystroke && batch_keys_ == kKeysPerDrain) continue;
+    if (keystroke) ++batch_keys_;
+    if (kept != i) actions_[kept] = std::move(actions_[i]);
+    ++kept;
+  }
+  actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(kept), actions_.end());
+}
+
 int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
   if (first != nullptr) handle(*first);
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handle(event);
+  // One batch at a time: under a flood of input (a stuck key tool) the queue
+  // never empties, and the program must still run, see a quit and keep its
+  // memory.
+  SDL_PumpEvents();
+  std::array<SDL_Event, kEventsPerDrain> batch;
+  const int taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
+                                   SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (int i = 0; i < taken && !quit_ && g_signalled == 0; ++i) {
+    handle(batch[static_cast<std::size_t>(i)]);
+  }
   // A key down still waiting for its text gets its own mapping, unless the
   // text is already on its way.
+  SDL_Event event;
   if (keys_.waiting_for_text() &&
       SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) <= 0) {
     keys_.end_batch(actions_);
@@ -207,6 +235,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
     }
   }
   actions_.clear();
+  batch_keys_ = 0;
   if (quit_ || g_signalled != 0) throw QuitRequested{};
   return delivered;
 }

@@ -62,11 +62,18 @@ class SdlPlatform final : public Platform {
   // then grows and vanishes over several frames.
   static constexpr Nanos kPutTime{2'500'000};
 
+  // At most this many events are taken from SDL's queue per poll, and at
+  // most this many keystrokes handed over: what the program's key queue
+  // holds.
+  static constexpr int kEventsPerDrain = 128;
+  static constexpr std::size_t kKeysPerDrain = 15;
+
  private:
   // Handles every waiting event (and `first`, already taken from the queue)
   // and hands the keystrokes to `sink`; returns how many it handed over.
   int drain(InputSink& sink, const SDL_Event* first);
   void handle(const SDL_Event& event);
+  void feed_key(const SDL_Event& event);
   // Presents if a frame is due at `t`.
   void frame(ScreenView screen, Nanos t);
   // Waits until `deadline`, presenting as frames fall due; with
@@ -81,6 +88,7 @@ class SdlPlatform final : public Platform {
   std::unique_ptr<Presenter> presenter_;
   KeyMapper keys_;
   std::vector<KeyAction> actions_;
+  std::size_t batch_keys_ = 0;  // keystrokes in actions_
   Uint64 counter_origin_ = 0;
   Uint64 counter_frequency_ = 1;
   Nanos next_frame_{0};

@@ -161,6 +161,38 @@ TEST_F(SdlPlatformTest, KeystrokesReachTheProgramInOrder) {
   EXPECT_EQ(sink_.events[2].key, "4");
 }
 
+// A flood of keys: each poll takes one bounded batch of events and hands
+// over no more keystrokes than the program's key queue holds; the rest of
+// the batch's keys are dropped, the pause key still passes.
+TEST_F(SdlPlatformTest, AFloodOfKeysIsTakenInBoundedBatches) {
+  platform::SdlPlatform p;
+  constexpr int kKeys = 200;  // 600 events: several batches
+  for (int i = 0; i < kKeys; ++i) push_key(SDL_SCANCODE_A, SDLK_a, "a");
+  SDL_Event pause{};
+  pause.type = SDL_KEYDOWN;
+  pause.key.keysym.scancode = SDL_SCANCODE_NUMLOCKCLEAR;
+  pause.key.keysym.mod = KMOD_LCTRL;
+  SDL_PushEvent(&pause);
+
+  p.poll(platform::Moment::Delay, sink_, screen_.view());
+  EXPECT_EQ(sink_.events.size(), platform::SdlPlatform::kKeysPerDrain);
+  EXPECT_GT(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0)
+      << "one poll took the whole flood";
+
+  int polls = 1;
+  while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
+         polls < 100) {
+    p.poll(platform::Moment::Delay, sink_, screen_.view());
+    ++polls;
+  }
+  const int batches = (3 * kKeys + 1 + platform::SdlPlatform::kEventsPerDrain - 1) /
+                      platform::SdlPlatform::kEventsPerDrain;
+  EXPECT_EQ(polls, batches);
+  EXPECT_LE(sink_.events.size(), batches * platform::SdlPlatform::kKeysPerDrain + 1);
+  ASSERT_FALSE(sink_.events.empty());
+  EXPECT_EQ(sink_.events.back().kind, KeyEvent::Kind::Pause);
+}
+
 TEST_F(SdlPlatformTest, WaitReturnsEarlyForAKeyAndNotBeforeItsDeadlineWithout) {
   platform::SdlPlatform p;
   const Nanos start = p.now();
