@@ -13,6 +13,9 @@
 #include <thread>
 #include <utility>
 
+#include "platform/sdl_start_guard.h"
+#include "platform/sdl_x11.h"
+
 namespace platform {
 
 namespace {
@@ -98,6 +101,8 @@ bool shows_nothing_unasked() {
 }  // namespace
 
 SdlPlatform::SdlPlatform() {
+  x11::make_errors_non_fatal();
+  const StartGuard guard(StartGuard::kWindowLimit);
   // The program's own handlers, not SDL's, so that they can be given back.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Only video and events: with joysticks open SDL_WaitEventTimeout would
@@ -117,6 +122,7 @@ SdlPlatform::SdlPlatform() {
     SDL_Quit();
     throw;
   }
+  x11::watch_window(presenter_->window());
   SDL_StartTextInput();
   install_signal_handlers();
   counter_origin_ = SDL_GetPerformanceCounter();
@@ -136,6 +142,7 @@ SdlPlatform::~SdlPlatform() {
 void SdlPlatform::close() {
   if (!open_) return;
   open_ = false;
+  x11::stop_watching();
   presenter_.reset();
   SDL_StopTextInput();
   SDL_Quit();
@@ -223,6 +230,10 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
   if (keys_.waiting_for_text() &&
       SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) <= 0) {
     keys_.end_batch(actions_);
+  }
+  if (x11::window_destroyed() && !quit_) {
+    quit_ = true;
+    std::fputs("murgolax: the window was destroyed by another program\n", stderr);
   }
   int delivered = 0;
   for (const KeyAction& action : actions_) {
