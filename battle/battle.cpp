@@ -15,8 +15,7 @@ using display::Ending;
 
 // Armour on the left and right, the round wins between them. Printed on
 // every pass, so it also repairs what the quit prompt left on the row.
-void print_status_line(display::Display& d, const BattleState& state,
-                       const flow::MatchRecord& match) {
+void print_status_line(display::Display& d, const BattleState& state, const MatchRecord& match) {
   d.locate(23, 2);
   d.print_integer(static_cast<std::int16_t>(state.armour1), Ending::EndLine);
   d.locate(23, 77);
@@ -72,8 +71,8 @@ void move_tank(display::Display& d, BattleState& state, Tank tank, Direction dir
   d.xor_put(x, y, image);
 }
 
-flow::ScreenId run_battle(display::Display& d, flow::MatchRecord& match,
-                          const flow::Observer& observer) {
+RoundOutcome run_battle(display::Display& d, const MatchRecord& match,
+                        const PassObserver& on_pass) {
   // Colour number 0 shows black from here on, also under what is left of
   // the title menu while the images are drawn.
   d.set_colours(15, 0);
@@ -85,21 +84,21 @@ flow::ScreenId run_battle(display::Display& d, flow::MatchRecord& match,
 
   for (;;) {
     print_status_line(d, state, match);
-    if (observer.on_battle_pass) observer.on_battle_pass(state, match);
+    if (on_pass) on_pass(state, match);
     platform::KeyString key = d.read_key();
     state.step = 10;
     if (key == "<" || key == ",") move_tank(d, state, Tank::Top, Direction::Left);
     if (key == ">" || key == ".") move_tank(d, state, Tank::Top, Direction::Right);
     if (key == " ") {
-      if (std::optional<flow::ScreenId> next = fire_player1(d, state)) return *next;
+      if (std::optional<RoundOutcome> end = fire_player1(d, state)) return *end;
     }
     if (key == "4") move_tank(d, state, Tank::Bottom, Direction::Left);
     if (key == "6") move_tank(d, state, Tank::Bottom, Direction::Right);
     if (key == "0") {
-      if (std::optional<flow::ScreenId> next = fire_player2(d, state)) return *next;
+      if (std::optional<RoundOutcome> end = fire_player2(d, state)) return *end;
     }
     if (key == "Q" || key == "q") {
-      if (confirm_quit(d)) return flow::ScreenId::FinalResult;
+      if (confirm_quit(d)) return RoundOutcome::Quit;
     }
   }
 }

@@ -27,7 +27,7 @@ bool covers(int barrier_x, int shooter_x) {
 
 }  // namespace
 
-std::optional<flow::ScreenId> fire_player2(display::Display& d, BattleState& state) {
+std::optional<RoundOutcome> fire_player2(display::Display& d, BattleState& state) {
   const int x = state.bottom_x;
   if (covers(state.b1x, x)) {
     put_beam(d, state, x, 245, -11, state.b1y);
@@ -37,7 +37,7 @@ std::optional<flow::ScreenId> fire_player2(display::Display& d, BattleState& sta
     put_beam(d, state, x, 245, -11, 1);
     state.armour1 = state.armour1 - 1;
     // The battlefield stays as it is under the round result.
-    if (state.armour1 == 0) return flow::ScreenId::RoundWonByPlayer2;
+    if (state.armour1 == 0) return RoundOutcome::Player2Won;
     start_new_field(d, state);
   } else {
     put_beam(d, state, x, 245, -11, 1);
@@ -45,7 +45,7 @@ std::optional<flow::ScreenId> fire_player2(display::Display& d, BattleState& sta
   return std::nullopt;
 }
 
-std::optional<flow::ScreenId> fire_player1(display::Display& d, BattleState& state) {
+std::optional<RoundOutcome> fire_player1(display::Display& d, BattleState& state) {
   const int x = state.top_x;
   if (covers(state.b1x, x)) {
     put_beam(d, state, x, 30, 11, state.b1y - 5);
@@ -54,7 +54,7 @@ std::optional<flow::ScreenId> fire_player1(display::Display& d, BattleState& sta
   } else if (std::abs(state.bottom_x - state.top_x) <= 10) {
     put_beam(d, state, x, 30, 11, 280);
     state.armour2 = state.armour2 - 1;
-    if (state.armour2 == 0) return flow::ScreenId::RoundWonByPlayer1;
+    if (state.armour2 == 0) return RoundOutcome::Player1Won;
     start_new_field(d, state);
   } else {
     put_beam(d, state, x, 30, 11, 280);

@@ -18,8 +18,8 @@
 #include <utility>
 
 #include "battle/battle_state.h"
+#include "battle/match_record.h"
 #include "display/display.h"
-#include "flow/match_record.h"
 #include "flow/program.h"
 #include "platform/headless.h"
 
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
       current = next;
       ++entered[static_cast<int>(next)];
     };
-    observer.on_battle_pass = [&](const battle::BattleState& s, const flow::MatchRecord& m) {
+    observer.on_battle_pass = [&](const battle::BattleState& s, const battle::MatchRecord& m) {
       ++battle_passes;
       last_battle.top_x = s.top_x;
       last_battle.bottom_x = s.bottom_x;
