@@ -3,20 +3,11 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "display/numeric.h"
 
 namespace display {
 
 namespace {
-
-// Nearest whole number, halves to the even neighbour, whatever the
-// floating-point rounding mode.
-double round_half_even(double v) {
-  const double below = std::floor(v);
-  const double rest = v - below;
-  if (rest < 0.5) return below;
-  if (rest > 0.5) return below + 1.0;
-  return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
-}
 
 // The default aspect, 187/256: the screen's pixels are taller than wide.
 constexpr std::int64_t kDefaultAspectFactor = 187;

@@ -1,16 +1,13 @@
 #include "platform/png_writer.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/ega_colour.h"
+#include "platform/output_file.h"
 
 namespace platform {
 namespace {
@@ -72,39 +69,15 @@ void write_png(const std::string& path, ScreenView screen) {
     palette[i].blue = static_cast<png_byte>(rgb);
   }
 
-  // The picture goes to a temporary file beside the target and is renamed
-  // into place, so a failed write never leaves a truncated PNG behind.
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    throw std::runtime_error("cannot write PNG " + path + ": " + std::strerror(errno));
-  }
-  fchmod(fd, 0644);  // mkstemp makes it private; a screenshot is for anyone to view
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    close(fd);
-    unlink(temp.c_str());
-    throw std::runtime_error("cannot write PNG " + path + ": " + std::strerror(error));
-  }
-
-  char reason[kReasonSize] = "";
-  bool ok = encode(file, screen.pixels, palette, reason);
-  if (ok && std::fflush(file) != 0) {
-    std::snprintf(reason, kReasonSize, "%s", std::strerror(errno));
-    ok = false;
-  }
-  if (std::fclose(file) != 0 && ok) {
-    std::snprintf(reason, kReasonSize, "%s", std::strerror(errno));
-    ok = false;
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::snprintf(reason, kReasonSize, "%s", std::strerror(errno));
-    ok = false;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    throw std::runtime_error("cannot write PNG " + path + ": " + reason);
+  try {
+    OutputFile out(path);
+    char reason[kReasonSize] = "";
+    if (!encode(out.stream(), screen.pixels, palette, reason)) {
+      throw std::runtime_error(path + ": " + reason);
+    }
+    out.commit();
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string("cannot write PNG ") + e.what());
   }
 }
 

@@ -42,8 +42,7 @@ void Keyboard::feed(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out
   const std::optional<Pending> waiting = pending_;
   mapper_.feed(event, out);
   std::size_t next = before;
-  const bool waiting_done =
-      waiting && (event.type == SDL_KEYDOWN || !mapper_.waiting_for_text());
+  const bool waiting_done = waiting && (event.type == SDL_KEYDOWN || !mapper_.waiting_for_text());
   if (waiting_done) {
     attribute(waiting->scancode, waiting->time, out, next++);
     pending_.reset();

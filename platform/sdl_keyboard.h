@@ -36,8 +36,7 @@ class Keyboard {
  private:
   // Whether the key down `scancode`, at `t`, made the keystroke `out[at]`,
   // and if so holds it when it is a battle key.
-  void attribute(SDL_Scancode scancode, Nanos t, const std::vector<KeyAction>& out,
-                 std::size_t at);
+  void attribute(SDL_Scancode scancode, Nanos t, const std::vector<KeyAction>& out, std::size_t at);
 
   struct Pending {
     SDL_Scancode scancode;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#ifdef MURGOLAX_HAVE_X11
+#ifdef MURGOLAX_X11
 #include <X11/XKBlib.h>
 #endif
 
@@ -12,7 +12,7 @@ namespace platform {
 
 RepeatTiming desktop_repeat_timing(SDL_Window* window) {
   RepeatTiming timing;
-#if defined(MURGOLAX_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+#if defined(MURGOLAX_X11) && defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
@@ -21,8 +21,7 @@ RepeatTiming desktop_repeat_timing(SDL_Window* window) {
   }
   unsigned int delay_ms = 0;
   unsigned int interval_ms = 0;
-  if (XkbGetAutoRepeatRate(info.info.x11.display, XkbUseCoreKbd, &delay_ms, &interval_ms) !=
-      True) {
+  if (XkbGetAutoRepeatRate(info.info.x11.display, XkbUseCoreKbd, &delay_ms, &interval_ms) != True) {
     return timing;
   }
   // Out of any sensible range (a server that reports nothing useful): keep

@@ -52,8 +52,7 @@ Nanos ms(long long n) {
 }
 
 struct Fixture {
-  explicit Fixture(bool classic = false)
-      : repeats({ms(100), ms(20)}), keyboard(repeats, classic) {}
+  explicit Fixture(bool classic = false) : repeats({ms(100), ms(20)}), keyboard(repeats, classic) {}
   // Feeds `events` at `t` as one batch; returns the keystrokes.
   std::string feed(std::vector<SDL_Event> events, long long t) {
     std::vector<KeyAction> out;
@@ -93,10 +92,9 @@ TEST(HeldKeysTest, KeypadKeysWithoutTextAreHeldForTheSecondPlayer) {
   Fixture f;
   // The text of one key, then the next key's down before its text: each
   // keystroke belongs to its own key.
-  EXPECT_EQ(f.feed({down(kComma, SDLK_COMMA), text(","), down(kKp6, SDLK_KP_6, KMOD_NUM),
-                    text("6")},
-                   0),
-            ",6");
+  EXPECT_EQ(
+      f.feed({down(kComma, SDLK_COMMA), text(","), down(kKp6, SDLK_KP_6, KMOD_NUM), text("6")}, 0),
+      ",6");
   EXPECT_TRUE(f.repeats.holds(kComma));
   EXPECT_TRUE(f.repeats.holds(kKp6));
   // Num Lock off: the keypad key is a cursor key, no battle key.
