@@ -13,8 +13,10 @@
 // and again while nothing arrives is put to sleep for up to one frame per
 // poll, so an idle polling loop does not keep a core busy.
 //
-// Closing the window, SIGINT and SIGTERM make poll() and wait_until() throw
-// QuitRequested.
+// Closing the window, SIGINT, SIGTERM and SIGHUP make poll() and
+// wait_until() throw QuitRequested; a second such signal while the program
+// ends has its default effect. A signal ignored when the program started
+// (nohup, a background job) stays ignored.
 //
 // Timing trace: with MURGOLAX_TRACE=PATH in the environment, one line per
 // event is appended to PATH, times in nanoseconds on the clock of now():
@@ -60,11 +62,18 @@ class SdlPlatform final : public Platform {
   // then grows and vanishes over several frames.
   static constexpr Nanos kPutTime{2'500'000};
 
+  // At most this many events are taken from SDL's queue per poll, and at
+  // most this many keystrokes handed over: what the program's key queue
+  // holds.
+  static constexpr int kEventsPerDrain = 128;
+  static constexpr std::size_t kKeysPerDrain = 15;
+
  private:
   // Handles every waiting event (and `first`, already taken from the queue)
   // and hands the keystrokes to `sink`; returns how many it handed over.
   int drain(InputSink& sink, const SDL_Event* first);
   void handle(const SDL_Event& event);
+  void feed_key(const SDL_Event& event);
   // Presents if a frame is due at `t`.
   void frame(ScreenView screen, Nanos t);
   // Waits until `deadline`, presenting as frames fall due; with
@@ -79,6 +88,7 @@ class SdlPlatform final : public Platform {
   std::unique_ptr<Presenter> presenter_;
   KeyMapper keys_;
   std::vector<KeyAction> actions_;
+  std::size_t batch_keys_ = 0;  // keystrokes in actions_
   Uint64 counter_origin_ = 0;
   Uint64 counter_frequency_ = 1;
   Nanos next_frame_{0};
