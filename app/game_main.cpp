@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/game_options.h"
+#include "app/window_options.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "flow/program.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     return 1;
   };
   try {
-    platform::SdlPlatform window;
+    platform::SdlPlatform window(app::window_options(options));
     std::optional<replay::WatchPlatform> watch;
     platform::Platform* top = &window;
     if (recorder) top = &recorder->around(window);

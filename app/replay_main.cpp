@@ -1,7 +1,9 @@
 // murgolax-replay: the game without a window, typed by a key script and
 // photographed. Exit status 0 when the script or the program ran out, 1 when
 // the game or a screenshot failed, 2 for bad options or a bad script.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "display/errors.h"
 #include "platform/headless.h"
+#include "platform/output_file.h"
 #include "platform/png_writer.h"
 #include "replay/key_script.h"
 #include "replay/replay.h"
@@ -68,6 +71,17 @@ int failure(const std::string& message) {
   return 1;
 }
 
+// What went to standard output must have arrived: a full disk or a closed
+// pipe is a failure, not a success.
+int flush_output(int status) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout && std::fflush(stdout) == 0) return status;
+  const int error = errno;
+  return failure(std::string("cannot write to standard output: ") +
+                 (error != 0 ? std::strerror(error) : "write failed"));
+}
+
 // Parses argv into `options`; returns an exit status when the program is done
 // (help shown, or an error), or nothing to go on.
 std::optional<int> parse_options(int argc, char** argv, Options& options) {
@@ -75,7 +89,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
-      return 0;
+      return flush_output(0);
     }
     std::optional<std::string>* slot = nullptr;
     if (arg == "--keys") slot = &options.keys;
@@ -107,6 +121,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (std::optional<int> done = parse_options(argc, argv, options)) return *done;
+  // An interrupted run leaves no temporary file of a screenshot behind.
+  platform::remove_temporaries_on_signal();
 
   // Where the script came from, for its error messages.
   std::string source = "bad key script";
@@ -144,5 +160,5 @@ int main(int argc, char** argv) {
   }
   std::cout << "screen=" << flow::screen_name(outcome->screen) << " reads=" << outcome->key_reads
             << '\n';
-  return 0;
+  return flush_output(0);
 }

@@ -1,60 +1,20 @@
 #include "replay/recorder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "replay/key_script.h"
 
 namespace replay {
-namespace {
-
-std::runtime_error io_error(const std::string& what, const std::string& path) {
-  return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
-}
-
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 Recorder::Recorder(const std::string& path) : path_(path) {
+  file_ = std::make_unique<platform::OutputFile>(path);
   const std::string header = std::string(kRecordingMagic) + " " + std::to_string(kTokenLanguage) +
                              " murgolax " MURGOLAX_VERSION "\n";
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) throw std::runtime_error("cannot record to " + path + ": a directory");
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) throw io_error("cannot record to", path);
-    if (!write_all(fd_, header)) {
-      ::close(fd_);
-      throw io_error("cannot record to", path);
-    }
-    return;
-  }
-  std::string temp = path + ".XXXXXX";
-  fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd_ < 0) throw io_error("cannot create a recording beside", path);
-  ::fchmod(fd_, 0644);  // mkstemp makes it private; a recording is for sharing
-  if (!write_all(fd_, header) || std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::runtime_error error = io_error("cannot record to", path);
-    ::close(fd_);
-    ::unlink(temp.c_str());
-    throw error;
-  }
+  std::fputs(header.c_str(), file_->stream());
+  file_->publish();
 }
 
 Recorder& Recorder::around(platform::Platform& inner) {
@@ -66,7 +26,6 @@ Recorder& Recorder::around(platform::Platform& inner) {
 Recorder::~Recorder() {
   // Ended by an error: what was read is kept, the trailer is not written.
   write_line();
-  if (fd_ >= 0) ::close(fd_);
 }
 
 std::int64_t Recorder::millis() {
@@ -74,11 +33,11 @@ std::int64_t Recorder::millis() {
 }
 
 void Recorder::write(const std::string& text) {
-  if (fd_ < 0) return;
-  if (!write_all(fd_, text)) {
+  if (!file_) return;
+  std::FILE* stream = file_->stream();
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
     failure_ = "recording to " + path_ + " stopped: " + std::strerror(errno);
-    ::close(fd_);
-    fd_ = -1;
+    file_.reset();
   }
 }
 
@@ -145,8 +104,12 @@ void Recorder::close() {
     closed_ = true;
     write_line();
     write("end reads=" + std::to_string(reads_) + " ms=" + std::to_string(millis()) + "\n");
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    try {
+      if (file_) file_->commit();
+    } catch (const std::runtime_error& error) {
+      failure_ = std::string("recording stopped: ") + error.what();
+    }
+    file_.reset();
   }
   inner_->close();
 }

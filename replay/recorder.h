@@ -10,14 +10,15 @@
 // the wrapped platform's clock since the recorder was made. close() writes
 // the trailer.
 //
-// A path naming a regular file, or nothing, is written through a temporary
-// file beside it that replaces it, header and all, before the first read: a
-// file that was there is replaced whole, never written into. A path naming
-// a pipe or a terminal (/dev/stdout) is written directly.
+// The file is a platform::OutputFile published at once: a regular file that
+// was there is replaced whole, header and all, before the first read, never
+// written into; a pipe or a terminal (/dev/stdout) is written directly.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/platform.h"
 
 namespace replay {
@@ -59,7 +60,7 @@ class Recorder final : public platform::Platform {
 
   platform::Platform* inner_ = nullptr;
   std::string path_;
-  int fd_ = -1;
+  std::unique_ptr<platform::OutputFile> file_;  // none once closed or failed
   platform::Nanos start_{0};
   std::string line_;               // tokens waiting to be written
   std::int64_t idle_reads_ = 0;    // the idle run not yet in line_
