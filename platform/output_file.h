@@ -53,6 +53,8 @@ class OutputFile {
 
  private:
   void discard();
+  // Renames the temporary file over the target; 0 or the errno.
+  int rename_over_target();
 
   std::string path_;    // as the caller named it, for messages
   std::string target_;  // the file that gets replaced (links resolved)
