@@ -39,7 +39,8 @@ void NetHost::send(const Message& message) {
 }
 
 void NetHost::greet(Link::PeerId peer, const Hello& hello) {
-  std::string why = guest_ != 0 ? "a game is already being played on this host" : mismatch(ours_, hello);
+  std::string why =
+      guest_ != 0 ? "a game is already being played on this host" : mismatch(ours_, hello);
   if (!why.empty()) {
     link_.send(peer, Refuse{why});
     link_.disconnect(peer);

@@ -73,7 +73,9 @@ std::unique_ptr<Link> Link::connect(const std::string& name, std::uint16_t port)
   return link;
 }
 
-Link::~Link() { enet_host_destroy(host_); }
+Link::~Link() {
+  enet_host_destroy(host_);
+}
 
 ENetPeer* Link::find(PeerId peer) const {
   for (std::size_t i = 0; i < host_->peerCount; ++i) {
@@ -91,7 +93,8 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
     timeout = 0;  // only the first event is waited for
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
-        if (e.peer->data == nullptr) e.peer->data = reinterpret_cast<void*>(std::uintptr_t{next_id_++});
+        if (e.peer->data == nullptr)
+          e.peer->data = reinterpret_cast<void*>(std::uintptr_t{next_id_++});
         enet_peer_timeout(e.peer, ENET_PEER_TIMEOUT_LIMIT, kTimeoutMs / 2, kTimeoutMs);
         enet_peer_ping_interval(e.peer, kPingMs);
         // The game sends little; ENet's throttle would shrink what may be in
@@ -134,7 +137,9 @@ void Link::send(PeerId peer, const Message& message) {
   if (packet != nullptr && enet_peer_send(p, 0, packet) != 0) enet_packet_destroy(packet);
 }
 
-void Link::flush() { enet_host_flush(host_); }
+void Link::flush() {
+  enet_host_flush(host_);
+}
 
 void Link::disconnect(PeerId peer, bool now) {
   ENetPeer* p = find(peer);
@@ -152,11 +157,12 @@ void Link::linger(std::chrono::milliseconds quiet) {
     bool waiting = false;  // a connection still open and still answering
     for (std::size_t i = 0; i < host_->peerCount; ++i) {
       const ENetPeer& p = host_->peers[i];
-      waiting = waiting || (p.state != ENET_PEER_STATE_DISCONNECTED &&
-                            (p.state != ENET_PEER_STATE_DISCONNECT_LATER &&
-                                     p.state != ENET_PEER_STATE_CONNECTED
-                                 ? true
-                                 : quiet_for(id_of(&p)) < quiet));
+      waiting =
+          waiting ||
+          (p.state != ENET_PEER_STATE_DISCONNECTED &&
+           (p.state != ENET_PEER_STATE_DISCONNECT_LATER && p.state != ENET_PEER_STATE_CONNECTED
+                ? true
+                : quiet_for(id_of(&p)) < quiet));
     }
     if (!waiting) return;
     ENetEvent e;

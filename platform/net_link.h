@@ -58,7 +58,7 @@ class Link {
   // their peers have been quiet for `quiet`.
   void linger(std::chrono::milliseconds quiet);
 
-  std::uint16_t port() const;          // the local port
+  std::uint16_t port() const;                // the local port
   long dropped() const { return dropped_; }  // packets refused by the decoder
   std::uint32_t round_trip_ms(PeerId peer) const;
   // Time since `peer` was last heard from: a message, or an acknowledgement

@@ -86,7 +86,8 @@ class Reader {
   bool number(std::uint64_t& v, int size) {
     if (bytes_.size() - at_ < static_cast<std::size_t>(size)) return false;
     v = 0;
-    for (int i = 0; i < size; ++i) v |= std::uint64_t{bytes_[at_ + static_cast<std::size_t>(i)]} << (8 * i);
+    for (int i = 0; i < size; ++i)
+      v |= std::uint64_t{bytes_[at_ + static_cast<std::size_t>(i)]} << (8 * i);
     at_ += static_cast<std::size_t>(size);
     return true;
   }
@@ -227,7 +228,8 @@ std::vector<std::uint8_t> encode(const Message& message) {
 std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > kMaxMessage) return std::nullopt;
   const std::uint8_t type = bytes[0];
-  if (type < static_cast<std::uint8_t>(Type::Hello) || type > static_cast<std::uint8_t>(Type::Stop)) {
+  if (type < static_cast<std::uint8_t>(Type::Hello) ||
+      type > static_cast<std::uint8_t>(Type::Stop)) {
     return std::nullopt;
   }
   Reader in(bytes.subspan(1));

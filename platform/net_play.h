@@ -70,10 +70,10 @@ class NetHost final : public Platform {
   Hello ours_;
   Link::PeerId guest_ = 0;
   bool closed_ = false;
-  std::uint32_t reads_ = 0;        // key reads reported so far
-  std::uint32_t sent_reads_ = 0;   // of which sent to the guest
-  std::uint32_t empties_ = 0;      // empty reads since the last run
-  std::vector<ReadRun> runs_;      // not yet sent
+  std::uint32_t reads_ = 0;       // key reads reported so far
+  std::uint32_t sent_reads_ = 0;  // of which sent to the guest
+  std::uint32_t empties_ = 0;     // empty reads since the last run
+  std::vector<ReadRun> runs_;     // not yet sent
   Clock::time_point pending_since_{};
   Clock::time_point last_check_{};
   Clock::time_point last_sent_{};

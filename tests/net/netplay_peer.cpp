@@ -40,11 +40,11 @@ struct Options {
   std::string join;  // HOST:PORT
   std::string keys;
   std::string png;
-  std::string sequence;   // host: the read results as a key script
-  long pace_us = 0;       // real time slept at every key read
-  long linger_ms = 0;     // host: reads find nothing this long after the script
-  long probe_ms = 0;      // guest: types '.' this often and reports the latency
-  long corrupt_at = -1;   // draws a stray pixel before this read
+  std::string sequence;  // host: the read results as a key script
+  long pace_us = 0;      // real time slept at every key read
+  long linger_ms = 0;    // host: reads find nothing this long after the script
+  long probe_ms = 0;     // guest: types '.' this often and reports the latency
+  long corrupt_at = -1;  // draws a stray pixel before this read
   std::string version = "test";
   std::string replay;  // plays this key script on one machine instead
 };
@@ -96,15 +96,6 @@ bool parse(int argc, char** argv, Options& o) {
   return argc % 2 == 1 && (o.host.has_value() != !o.join.empty() || !o.replay.empty());
 }
 
-std::string token(const KeyString& key) {
-  if (key.empty()) return "idle";
-  if (key == " ") return "space";
-  const auto first = static_cast<unsigned char>(key[0]);
-  if (key.size() == 2) return "ext:" + std::to_string(static_cast<unsigned char>(key[1]));
-  if (first > 32 && first < 127) return key;
-  return "chr:" + std::to_string(first);
-}
-
 // Between the online platform and the headless one: notes every read.
 class Recorder final : public platform::Platform {
  public:
@@ -148,11 +139,11 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     const replay::Outcome outcome = replay::run(text.str());
     if (!o.png.empty()) platform::write_png(o.png, {outcome.pixels.data(), &outcome.palette});
-    std::cout << "screen=" << flow::screen_name(outcome.screen) << " ended=" << outcome.program_ended
-              << std::endl;
+    std::cout << "screen=" << flow::screen_name(outcome.screen)
+              << " ended=" << outcome.program_ended << std::endl;
     return 0;
   }
-  replay::ScriptPlayer player(replay::parse_script(o.keys));
+  replay::ScriptPlayer player(o.keys);
   const bool hosting = o.host.has_value();
   const net::Hello hello{net::kProtocolVersion, replay::game_fingerprint(), o.version};
 
@@ -211,7 +202,8 @@ int main(int argc, char** argv) {
   try {
     const auto give_up = net::Clock::now() + 20s;
     while (!(hosting ? host->accept(50ms) : guest->join(50ms))) {
-      if (net::Clock::now() > give_up) throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
+      if (net::Clock::now() > give_up)
+        throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
     }
     try {
       flow::run_program(display);
@@ -222,19 +214,22 @@ int main(int argc, char** argv) {
     }
   } catch (const net::SessionEnded& e) {
     std::cerr << "murgolax-netplay-peer: " << e.message << '\n';
-    status = e.why == net::SessionEnded::Why::PeerLeft ? 3 : e.why == net::SessionEnded::Why::OutOfStep ? 4 : 5;
+    status = e.why == net::SessionEnded::Why::PeerLeft    ? 3
+             : e.why == net::SessionEnded::Why::OutOfStep ? 4
+                                                          : 5;
   }
 
   if (!o.png.empty()) platform::write_png(o.png, display.view());
   if (!o.sequence.empty()) {
     std::ofstream out(o.sequence);
-    for (const KeyString& key : recorder.reads) out << token(key) << '\n';
+    for (const KeyString& key : recorder.reads) out << replay::token_for(key) << '\n';
   }
   if (!probes.empty()) {
     // Each probe key comes back as the guest's next key read.
     std::vector<double> ms;
     for (std::size_t i = 0; i < probes.size() && i < recorder.key_times.size(); ++i) {
-      ms.push_back(std::chrono::duration<double, std::milli>(recorder.key_times[i] - probes[i]).count());
+      ms.push_back(
+          std::chrono::duration<double, std::milli>(recorder.key_times[i] - probes[i]).count());
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {

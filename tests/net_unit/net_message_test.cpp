@@ -17,7 +17,8 @@ std::vector<net::Message> samples() {
           net::Refuse{"a game is already being played on this host"},
           net::Reads{7, {{3, ""}, {0, "q"}, {12, std::string("\0Q", 2)}}},
           net::Check{99, 0xdeadbeefULL},
-          net::Keys{{platform::KeyEvent::keystroke(","), {platform::KeyEvent::Kind::Pause, ""},
+          net::Keys{{platform::KeyEvent::keystroke(","),
+                     {platform::KeyEvent::Kind::Pause, ""},
                      {platform::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
           net::Alive{},
           net::Stop{net::StopReason::OutOfStep}};
@@ -31,7 +32,8 @@ TEST(NetMessage, EveryKindRoundTrips) {
     EXPECT_TRUE(*back == m) << "kind " << m.index();
     // Every shorter prefix and any trailing byte are refused.
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-      EXPECT_FALSE(net::decode(std::span(bytes.data(), n)).has_value()) << m.index() << " cut " << n;
+      EXPECT_FALSE(net::decode(std::span(bytes.data(), n)).has_value())
+          << m.index() << " cut " << n;
     }
     Bytes longer = bytes;
     longer.push_back(0);
