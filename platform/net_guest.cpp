@@ -152,7 +152,10 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
 }
 
 void NetGuest::poll(Moment moment, InputSink& sink, ScreenView screen) {
-  local(moment, screen, kForever);
+  // The program's reads take the host's results, not the local keyboard,
+  // so the local platform is never told of a key read (a window would
+  // sleep at each read that finds nothing, and fall behind the host).
+  local(moment == Moment::KeyRead ? Moment::Delay : moment, screen, kForever);
   pump(std::chrono::milliseconds(0));
   if (moment == Moment::KeyRead) next_read(sink, screen);
 }

@@ -61,6 +61,8 @@ class Link {
   std::uint16_t port() const;                // the local port
   long dropped() const { return dropped_; }  // packets refused by the decoder
   std::uint32_t round_trip_ms(PeerId peer) const;
+  // Whether something sent to `peer` still waits for its acknowledgement.
+  bool in_flight(PeerId peer) const;
   // Time since `peer` was last heard from: a message, or an acknowledgement
   // of what was sent to it; zero for a peer that is not connected.
   std::chrono::milliseconds quiet_for(PeerId peer) const;

@@ -76,7 +76,7 @@ kill_one() {
 case "$CASE" in
   match) play_match "" 50 ;;
   # The host plays slower here, as people do, so that the guest keeps up.
-  faults) play_match "--delay-min 0 --delay-max 200 --drop 0 --dup 10 --seed 7" 300 ;;
+  faults) play_match "--delay-min 0 --delay-max 200 --drop 5 --dup 10 --seed 9" 300 ;;
   kill_guest) kill_one guest ;;
   kill_host) kill_one host ;;
   garbage)
