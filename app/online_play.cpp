@@ -51,7 +51,8 @@ bool split_address(const std::string& text, std::string& host, std::uint16_t& po
   host = text.substr(0, colon);
   if (colon == std::string::npos) return !host.empty();
   const std::string digits = text.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
+  if (digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
   const int n = std::stoi(digits);
@@ -69,7 +70,8 @@ int play_online(platform::Platform& local, const GameOptions& options) {
   try {
     if (options.host) {
       link = net::Link::listen(options.bind.value_or(""), *options.host);
-      waiting = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
+      waiting =
+          "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
     } else {
       std::string host;
       std::uint16_t port = 0;
