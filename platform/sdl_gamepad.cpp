@@ -8,8 +8,8 @@ namespace platform {
 namespace {
 
 // A player's battle keys: left, right, fire.
-constexpr std::array<std::array<const char*, 3>, 2> kBattleKeys = {{{",", ".", " "},
-                                                                    {"4", "6", "0"}}};
+constexpr std::array<std::array<const char*, 3>, 2> kBattleKeys = {
+    {{",", ".", " "}, {"4", "6", "0"}}};
 
 // The menu key of a button, or null.
 const char* menu_key(Uint8 button) {
@@ -116,11 +116,11 @@ void Gamepads::hold(Pad& pad, Control control, bool down, Nanos t, std::vector<K
     repeats_.release(src, t);
     return;
   }
-  const int which = control == DpadLeft || control == StickLeft    ? 0
+  const int which = control == DpadLeft || control == StickLeft     ? 0
                     : control == DpadRight || control == StickRight ? 1
                                                                     : 2;
-  const KeyString key = kBattleKeys[static_cast<std::size_t>(pad.player)]
-                                   [static_cast<std::size_t>(which)];
+  const KeyString key =
+      kBattleKeys[static_cast<std::size_t>(pad.player)][static_cast<std::size_t>(which)];
   out.push_back(KeyAction::deliver(KeyEvent::keystroke(key)));
   repeats_.press(src, pad.player, key, t);
 }

@@ -65,8 +65,8 @@ class Gamepads {
   struct Pad {
     SDL_GameController* controller;
     SDL_JoystickID id;
-    int player;         // 0, 1 or -1
-    int stick = 0;      // -1 left, 0 centre, 1 right
+    int player;     // 0, 1 or -1
+    int stick = 0;  // -1 left, 0 centre, 1 right
     bool trigger = false;
   };
 

@@ -226,4 +226,118 @@ TEST_F(GamepadTest, APulledPadsHeldControlStopsAtOnce) {
   EXPECT_EQ(run(400ms), "");
 }
 
+// Two people with a pad each, playing a whole match: they watch the screen
+// (the game's observer) and press buttons. Both drive their tanks to the
+// same edge, where no barrier stands between them, and player 1 fires.
+class PadPlayers final : public platform::Platform {
+ public:
+  PadPlayers(platform::SdlPlatform& window, VirtualPad& one, VirtualPad& two)
+      : window_(window), one_(one), two_(two), give_up_(window.now() + 120s) {}
+
+  void poll(platform::Moment m, platform::InputSink& s, platform::ScreenView v) override {
+    play();
+    window_.poll(m, s, v);
+  }
+  void wait_until(Nanos deadline, platform::Moment m, platform::InputSink& s,
+                  platform::ScreenView v) override {
+    play();
+    window_.wait_until(deadline, m, s, v);
+  }
+  void key_read(const platform::KeyString& key) override { window_.key_read(key); }
+  Nanos now() override { return window_.now(); }
+  void close() override { window_.close(); }
+
+  struct GaveUp {};
+  flow::ScreenId screen = flow::ScreenId::TitleMenu;
+  std::vector<flow::ScreenId> entered;
+  int top_x = 0, bottom_x = 0, barrier1_x = 0, barrier2_x = 0;
+  bool passed = false;  // a battle pass was seen since the last shot
+
+ private:
+  static bool blocks(int barrier_x, int x) { return barrier_x - 40 <= x && x <= barrier_x + 10; }
+
+  void play() {
+    const Nanos t = window_.now();
+    if (t > give_up_) throw GaveUp{};
+    // Buttons are pressed for one 40 ms slot and let go for the next, long
+    // enough for each change to be read.
+    const bool pulse = (t / 40ms) % 2 == 0;
+    const bool battle = screen == flow::ScreenId::Battle;
+    one_.button(SDL_CONTROLLER_BUTTON_START, screen == flow::ScreenId::TitleMenu && pulse);
+    const bool result =
+        screen == flow::ScreenId::RoundWonByPlayer1 || screen == flow::ScreenId::RoundWonByPlayer2;
+    one_.button(SDL_CONTROLLER_BUTTON_X, result && pulse);
+    const bool ending =
+        screen == flow::ScreenId::FinalResult || screen == flow::ScreenId::ClosingScreen;
+    two_.button(SDL_CONTROLLER_BUTTON_B, ending && pulse);
+
+    const bool left_blocked = blocks(barrier1_x, 2) || blocks(barrier2_x, 2);
+    const int target = left_blocked ? 580 : 2;
+    // Each holds the D-pad towards the edge until there (a tank at the edge
+    // moving on the spot would cost the other one time).
+    hold(one_, battle && top_x != target, target);
+    hold(two_, battle && bottom_x != target, target);
+    // One shot when both stand at the edge (the button held for a slot),
+    // then none until the game has been seen again.
+    if (t >= fire_until_ && battle && passed && top_x == target && bottom_x == target) {
+      fire_until_ = t + 40ms;
+      passed = false;
+    }
+    one_.button(SDL_CONTROLLER_BUTTON_A, t < fire_until_);
+  }
+
+  static void hold(VirtualPad& pad, bool move, int target) {
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, move && target == 2);
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, move && target == 580);
+  }
+
+  platform::SdlPlatform& window_;
+  VirtualPad& one_;
+  VirtualPad& two_;
+  Nanos give_up_;
+  Nanos fire_until_{0};
+};
+
+TEST(GamepadMatchTest, TwoPadsPlayAWholeMatch) {
+  platform::WindowOptions options = test_options();
+  // Fast repeats, after a delay longer than a button's 40 ms press.
+  options.repeat = platform::RepeatTiming{60ms, 10ms};
+  platform::SdlPlatform window(options);
+  VirtualPad one;
+  VirtualPad two;
+  ASSERT_TRUE(one.attached() && two.attached()) << SDL_GetError();
+  PadPlayers players(window, one, two);
+  display::Display display(players);
+  flow::Observer observer;
+  observer.on_enter = [&](flow::ScreenId s) {
+    players.screen = s;
+    players.entered.push_back(s);
+  };
+  observer.on_battle_pass = [&](const battle::BattleState& state, const flow::MatchRecord&) {
+    players.top_x = state.player1.x;
+    players.bottom_x = state.player2.x;
+    players.barrier1_x = state.barrier1.x;
+    players.barrier2_x = state.barrier2.x;
+    players.passed = true;
+  };
+  int status = -1;
+  try {
+    flow::run_program(display, observer);
+  } catch (const display::ProgramEnd& end) {
+    status = end.status;
+  } catch (const PadPlayers::GaveUp&) {
+    ADD_FAILURE() << "the match did not end in time";
+  }
+  EXPECT_EQ(status, 0);
+  using flow::ScreenId;
+  const std::vector<ScreenId> want = {ScreenId::TitleMenu,         ScreenId::Battle,
+                                      ScreenId::RoundWonByPlayer1, ScreenId::Battle,
+                                      ScreenId::RoundWonByPlayer1, ScreenId::Battle,
+                                      ScreenId::RoundWonByPlayer1, ScreenId::Battle,
+                                      ScreenId::RoundWonByPlayer1, ScreenId::Battle,
+                                      ScreenId::RoundWonByPlayer1, ScreenId::FinalResult,
+                                      ScreenId::ClosingScreen};
+  EXPECT_EQ(players.entered, want);
+}
+
 }  // namespace
