@@ -8,7 +8,7 @@ CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages needed to build, test and run.
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev \
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev \
             libbenchmark-dev nettle-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils \
             imagemagick dpkg-dev
 
