@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "app/game_options.h"
+#include "app/window_options.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "flow/program.h"
@@ -16,9 +17,8 @@ int main(int argc, char** argv) {
     return finish->status;
   }
   const app::GameOptions& options = std::get<app::GameOptions>(parsed);
-  static_cast<void>(options);
   try {
-    platform::SdlPlatform window;
+    platform::SdlPlatform window(app::window_options(options));
     display::Display display(window);
     try {
       flow::run_program(display);
