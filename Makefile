@@ -71,6 +71,15 @@ format-check:
 	@bash tools/install-deps clang-format
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
+# The README's animated clip, made by the replay tool from the key script
+# beside it (a title menu cycle with its explosion, a miss, a hit), and a GIF
+# of a whole five-round match in $(BUILD)/docs.
+.PHONY: docs
+docs: build
+	./$(BUILD)/app/murgolax-replay --keys "$$(cat docs/battle-clip.keys)" --gif docs/battle.gif --gif-loop
+	mkdir -p $(BUILD)/docs
+	./$(BUILD)/app/murgolax-replay --keys "$$(cat docs/match.keys)" --gif $(BUILD)/docs/match.gif
+
 # The Debian package of the game, built from the same tree:
 # $(BUILD)/murgolax_<version>_<arch>.deb.
 .PHONY: package

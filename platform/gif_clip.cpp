@@ -6,7 +6,9 @@ namespace platform {
 namespace {
 
 // A time on the GIF's scale of hundredths of a second, rounded to nearest.
-long centiseconds(Nanos t) { return (t.count() + 5'000'000) / 10'000'000; }
+long centiseconds(Nanos t) {
+  return (t.count() + 5'000'000) / 10'000'000;
+}
 
 }  // namespace
 

@@ -38,7 +38,9 @@ struct ColourMap {
 
 // The output rows whose source row lies in [y0, y1), for `height` output
 // rows over the screen's 350: the first output row of source row y0.
-int first_row(int y, int height) { return (y * height + kScreenHeight - 1) / kScreenHeight; }
+int first_row(int y, int height) {
+  return (y * height + kScreenHeight - 1) / kScreenHeight;
+}
 
 }  // namespace
 
@@ -68,9 +70,13 @@ GifWriter::GifWriter(const std::string& path, GifOptions options)
 
 GifWriter::~GifWriter() = default;
 
-int GifWriter::width() const { return kScreenWidth * options_.scale; }
+int GifWriter::width() const {
+  return kScreenWidth * options_.scale;
+}
 
-int GifWriter::height() const { return (options_.four_by_three ? 480 : 350) * options_.scale; }
+int GifWriter::height() const {
+  return (options_.four_by_three ? 480 : 350) * options_.scale;
+}
 
 void GifWriter::add_frame(ScreenView screen, int delay) {
   const auto fail = [&](int error) {

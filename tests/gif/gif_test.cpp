@@ -117,8 +117,8 @@ class GifTest : public ::testing::Test {
   // Runs the replay tool; returns its exit status, standard error in `err`.
   int replay(const std::string& args, std::string* err = nullptr) {
     const std::string err_path = (dir_ / "stderr").string();
-    const std::string command = std::string("'") + MURGOLAX_REPLAY_EXE + "' " + args +
-                                " >/dev/null 2>'" + err_path + "'";
+    const std::string command =
+        std::string("'") + MURGOLAX_REPLAY_EXE + "' " + args + " >/dev/null 2>'" + err_path + "'";
     const int status = std::system(command.c_str());
     std::ifstream in(err_path);
     std::ostringstream text;
@@ -130,12 +130,23 @@ class GifTest : public ::testing::Test {
 
   std::string at(const std::string& name) const { return (dir_ / name).string(); }
 
+  // The GIF of kBattle with `options`, read back; null (and a failure) when
+  // the tool or the reading fails.
+  Gif battle_gif(const std::string& options) {
+    const std::string path = at("battle.gif");
+    const int status = replay("--keys '" + kBattle + "' --gif " + path + " " + options);
+    if (status != 0) {
+      ADD_FAILURE() << "exit status " << status;
+      return nullptr;
+    }
+    return slurp(path);
+  }
+
   fs::path dir_;
 };
 
 TEST_F(GifTest, FramesAddUpToTheFinalScreen) {
-  ASSERT_EQ(replay("--keys '" + kBattle + "' --gif " + at("run.gif")), 0);
-  const Gif gif = slurp(at("run.gif"));
+  const Gif gif = battle_gif("");
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->SWidth, kW);
   EXPECT_EQ(gif->SHeight, kH);
@@ -190,10 +201,7 @@ TEST_F(GifTest, FramesAddUpToTheFinalScreen) {
 TEST_F(GifTest, BeamShowsOverSeveralFrames) {
   // The clip of the read that fires (read 14) to the next one: the beam
   // grows and vanishes over about 46 puts of 2.5 ms.
-  ASSERT_EQ(replay("--keys '" + kBattle + "' --gif " + at("shot.gif") +
-                   " --from-read 14 --to-read 15"),
-            0);
-  const Gif gif = slurp(at("shot.gif"));
+  const Gif gif = battle_gif("--from-read 14 --to-read 15");
   ASSERT_TRUE(gif);
   EXPECT_GE(gif->ImageCount, 4);
   // The frames between the first and the last show the beam in its column
@@ -214,10 +222,7 @@ TEST_F(GifTest, BeamShowsOverSeveralFrames) {
 }
 
 TEST_F(GifTest, ClipEndsOnTheScreenOfItsLastRead) {
-  ASSERT_EQ(replay("--keys '" + kBattle + "' --gif " + at("clip.gif") +
-                   " --gif-loop --from-read 3 --to-read 8"),
-            0);
-  const Gif gif = slurp(at("clip.gif"));
+  const Gif gif = battle_gif("--gif-loop --from-read 3 --to-read 8");
   ASSERT_TRUE(gif);
   EXPECT_TRUE(loops(*gif));
   // The screen at read 8: the script up to read 7, stopped at read 8.
@@ -240,8 +245,7 @@ TEST_F(GifTest, ScaledAndFourByThree) {
   const replay::Outcome outcome = replay::run(kBattle);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
-    ASSERT_EQ(replay("--keys '" + kBattle + "' --gif " + at("big.gif") + " " + c.options), 0);
-    const Gif gif = slurp(at("big.gif"));
+    const Gif gif = battle_gif(c.options);
     ASSERT_TRUE(gif);
     EXPECT_EQ(gif->SWidth, c.width);
     EXPECT_EQ(gif->SHeight, c.height);
@@ -259,12 +263,10 @@ TEST_F(GifTest, PutTimeChangesNoPicture) {
   script += " q y n i x q n p q y x n";
   const replay::Outcome plain = replay::run(script);
   long intervals = 0;
-  const replay::Outcome timed =
-      replay::run(script, {}, {},
-                  replay::ClockWatch{platform::Nanos{2'500'000},
-                                     [&](platform::ScreenView, platform::Nanos, platform::Nanos) {
-                                       ++intervals;
-                                     }});
+  const replay::Outcome timed = replay::run(
+      script, {}, {},
+      replay::ClockWatch{platform::Nanos{2'500'000}, [&](platform::ScreenView, platform::Nanos,
+                                                         platform::Nanos) { ++intervals; }});
   EXPECT_GT(intervals, 100);
   EXPECT_EQ(timed.key_reads, plain.key_reads);
   EXPECT_EQ(timed.screen, plain.screen);
@@ -287,8 +289,9 @@ TEST_F(GifTest, BadOptionsAreRefusedWithOneLine) {
       {gif + " --gif-aspect 16:9", "option '--gif-aspect' takes native or 4:3, not '16:9'"},
       {gif + " --from-read 0", "option '--from-read' takes a read number from 1, not '0'"},
       {gif + " --to-read -4", "option '--to-read' takes a read number from 1, not '-4'"},
-      {gif + " --to-read 99999999999", "option '--to-read' takes a read number from 1, not "
-                                       "'99999999999'"},
+      {gif + " --to-read 99999999999",
+       "option '--to-read' takes a read number from 1, not "
+       "'99999999999'"},
       {gif + " --from-read 5 --to-read 4", "option '--to-read' must not come before '--from-read'"},
       {gif + " --gif-loop --gif-loop", "option '--gif-loop' given twice"},
       {gif + " --from-read 9",
