@@ -17,7 +17,7 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest
 # CI's further checks: the whole suite under ASan+UBSan and under clang,
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
-FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game
+FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script
 
 run: build
 	./$(BUILD)/app/murgolax
@@ -76,9 +76,9 @@ format-check:
 # of a whole five-round match in $(BUILD)/docs.
 .PHONY: docs
 docs: build
-	./$(BUILD)/app/murgolax-replay --keys "$$(cat docs/battle-clip.keys)" --gif docs/battle.gif --gif-loop
+	./$(BUILD)/app/murgolax-replay --keys-file docs/battle-clip.keys --gif docs/battle.gif --gif-loop
 	mkdir -p $(BUILD)/docs
-	./$(BUILD)/app/murgolax-replay --keys "$$(cat docs/match.keys)" --gif $(BUILD)/docs/match.gif
+	./$(BUILD)/app/murgolax-replay --keys-file docs/match.keys --gif $(BUILD)/docs/match.gif
 
 # The Debian package of the game, built from the same tree:
 # $(BUILD)/murgolax_<version>_<arch>.deb.

@@ -21,6 +21,7 @@
 #include "platform/png_writer.h"
 #include "replay/key_script.h"
 #include "replay/replay.h"
+#include "replay/script_file.h"
 
 namespace {
 
@@ -32,23 +33,31 @@ constexpr platform::Nanos kPutTime{2'500'000};
 
 constexpr const char* kUsage =
     R"(Usage: murgolax-replay --keys "TOKENS" [--png FINAL.png] [--gif RUN.gif ...]
+       murgolax-replay --keys-file FILE [--png FINAL.png] [--gif RUN.gif ...]
 
 Runs MURGOLAX from program start without a window; its keyboard is a script of
-tokens separated by blanks. Each key the game reads takes, in order:
-  shot:PATH  writes the screen as a PNG to PATH and goes on with the next token
+tokens separated by blanks, or a recording made with murgolax --record. Each
+key the game reads takes, in order:
+  shot:PATH  writes the screen as a PNG to PATH and goes on with the next token;
+             a path with blanks goes in quotes: shot:"my shots/a.png" (inside
+             them \" is a quote and \\ a backslash)
   idle       no key: the read finds nothing
+  idle*N     N reads in a row that find nothing
   X          one printable character, case-sensitive (q , . 4 0 ...)
   space      the space bar
   chr:N      the key with character code N (0..255)
   ext:N      a key without a character, scan code N (0..255), e.g. ext:81
   pause K    Ctrl+Num Lock, then the key token K that ends the pause; K is
              taken away by the pause, so the read finds nothing
+  @MS        the time of the next read in a recording; ignored here
 Delays run on a virtual clock. When a read finds no token left, or the game
 ends from its closing screen, the screen is written to FINAL.png (if given)
 and one line is printed: screen=NAME reads=COUNT
 
 Options:
   --keys TOKENS  the key script ("" is valid: stops at the first read)
+  --keys-file FILE
+                 the key script or recording in FILE; - reads standard input
   --png PATH     where to write the last screen
   --help         shows this text
 
@@ -67,6 +76,7 @@ Exit status: 0 done, 1 the game or a screenshot failed, 2 bad options or keys.
 
 struct Options {
   std::optional<std::string> keys;
+  std::optional<std::string> keys_file;
   std::optional<std::string> png;
   std::optional<std::string> gif;
   std::optional<std::string> gif_scale;
@@ -120,6 +130,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     }
     std::optional<std::string>* slot = nullptr;
     if (arg == "--keys") slot = &options.keys;
+    if (arg == "--keys-file") slot = &options.keys_file;
     if (arg == "--png") slot = &options.png;
     if (arg == "--gif") slot = &options.gif;
     if (arg == "--gif-scale") slot = &options.gif_scale;
@@ -134,7 +145,15 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     if (i + 1 == argc) return usage_error("option '" + std::string(arg) + "' needs a value");
     *slot = argv[++i];
   }
-  if (!options.keys) return usage_error("option '--keys' is required");
+  if (options.keys && options.keys_file) {
+    return usage_error("options '--keys' and '--keys-file' exclude each other");
+  }
+  if (!options.keys && !options.keys_file) {
+    return usage_error("option '--keys' or '--keys-file' is required");
+  }
+  if (options.keys_file && options.keys_file->empty()) {
+    return usage_error("option '--keys-file' needs a file name");
+  }
   if (options.png && options.png->empty()) return usage_error("option '--png' needs a file name");
   return std::nullopt;
 }
@@ -253,6 +272,19 @@ int main(int argc, char** argv) {
   // An interrupted run leaves no temporary file of a screenshot behind.
   platform::remove_temporaries_on_signal();
 
+  // Where the script came from, for its error messages.
+  std::string source = "bad key script";
+  if (options.keys_file) {
+    try {
+      options.keys = replay::read_script_file(*options.keys_file);
+    } catch (const replay::ScriptError& e) {
+      return usage_error(e.what());
+    } catch (const std::exception& e) {
+      return usage_error(std::string("cannot read the key script: ") + e.what());
+    }
+    source = *options.keys_file == "-" ? "standard input" : *options.keys_file;
+  }
+
   std::unique_ptr<GifRecording> gif;
   if (options.gif) {
     try {
@@ -272,7 +304,7 @@ int main(int argc, char** argv) {
       *outcome = replay::run(*options.keys);
     }
   } catch (const replay::ScriptError& e) {
-    return usage_error(std::string("bad key script: ") + e.what());
+    return usage_error(source + ": " + e.what());
   } catch (const display::Error& e) {
     return failure(e.what());
   } catch (const platform::Stalled&) {

@@ -14,7 +14,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 REPLAY=${1:-build/app/murgolax-replay}
 RUNS=${2:-5}
-KEYS=$(cat docs/match.keys)
+KEYS=docs/match.keys
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 
@@ -23,7 +23,7 @@ best_ms() {
   local best="" t0 t1 ms
   for ((i = 0; i < RUNS; i++)); do
     t0=$(date +%s%N)
-    taskset -c 0 "$REPLAY" --keys "$KEYS" "$@" >/dev/null
+    taskset -c 0 "$REPLAY" --keys-file "$KEYS" "$@" >/dev/null
     t1=$(date +%s%N)
     ms=$(((t1 - t0) / 1000000))
     if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
@@ -36,7 +36,7 @@ report() {
   local label=$1 file=$2
   shift 2
   local summary with without
-  summary=$("$REPLAY" --keys "$KEYS" --gif "$file" "$@" | sed -n 's/^gif //p')
+  summary=$("$REPLAY" --keys-file "$KEYS" --gif "$file" "$@" | sed -n 's/^gif //p')
   with=$(best_ms --gif "$file" "$@")
   without=$(best_ms)
   printf '%-34s %9d bytes  %s  %5d ms with the GIF, %4d ms without\n' \
@@ -52,7 +52,7 @@ report "whole match, 2 and 4:3" "$OUT/match43.gif" --gif-scale 2 --gif-aspect 4:
 to=2
 while :; do
   to=$((to + 50))
-  seconds=$("$REPLAY" --keys "$KEYS" --gif "$OUT/clip.gif" --from-read 2 --to-read "$to" |
+  seconds=$("$REPLAY" --keys-file "$KEYS" --gif "$OUT/clip.gif" --from-read 2 --to-read "$to" |
     sed -n 's/^gif .*seconds=\([0-9.]*\).*/\1/p')
   awk -v s="$seconds" 'BEGIN { exit !(s >= 10) }' && break
 done
