@@ -186,7 +186,7 @@ bool is_character(std::string_view key) {
   return key.size() == length;
 }
 
-// Keys without a character, by code; nullopt-like `handled` false for others.
+// Keys without a character, by code, into `out`; false for any other key.
 bool special_key(const DomKey& k, const Modifiers& m, KeyEvent& out) {
   const std::string_view c = k.code;
   const std::string_view key = k.key;

@@ -161,8 +161,8 @@ void WebPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
     if (!differs(screen) && (deadline == kForever || deadline - t > 2 * period)) {
       // What is shown is up to date and stays so while the program waits:
       // sleep until a frame before the deadline.
-      frame_began = sleep(deadline == kForever ? kForever : deadline - t - period, false,
-                          return_on_key);
+      frame_began =
+          sleep(deadline == kForever ? kForever : deadline - t - period, false, return_on_key);
     } else {
       frame_began = sleep(kForever, true, return_on_key);
     }
