@@ -3,20 +3,11 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "display/numeric.h"
 
 namespace display {
 
 namespace {
-
-// Nearest whole number, halves to the even neighbour, whatever the
-// floating-point rounding mode.
-double round_half_even(double v) {
-  const double below = std::floor(v);
-  const double rest = v - below;
-  if (rest < 0.5) return below;
-  if (rest > 0.5) return below + 1.0;
-  return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
-}
 
 // The default aspect, 187/256: the screen's pixels are taller than wide.
 constexpr std::int64_t kDefaultAspectFactor = 187;
@@ -54,9 +45,8 @@ void Display::ellipse(int cx, int cy, float radius, std::optional<int> colour,
   set_cursor(x0, y0);
 
   const auto sc = [f](std::int64_t v) { return (f * v + 128) / 256; };
-  std::uint8_t* const base = pixels_.data();
-  const auto put = [base, c](std::int64_t px, std::int64_t py) {
-    if (on_screen(static_cast<long>(px), static_cast<long>(py))) base[py * kWidth + px] = c;
+  const auto put = [this, c](std::int64_t px, std::int64_t py) {
+    if (on_screen(static_cast<long>(px), static_cast<long>(py))) set_pixel(px, py, c);
   };
   const auto put_four = [&put, x0, y0](std::int64_t dx, std::int64_t dy) {
     put(x0 + dx, y0 + dy);

@@ -12,28 +12,32 @@ namespace {
 
 constexpr int kLastColumn = kWidth - 1;
 
-// The row next to row `y` (above when !down, below when down), to be
-// searched from column p over n columns.
+// The row next to `row` (above when !down, below when down), to be searched
+// from column `from` over `columns` columns.
 struct FillEntry {
-  std::uint16_t p;
-  std::uint16_t y;
-  std::uint16_t n;
+  std::uint16_t from;
+  std::uint16_t row;
+  std::uint16_t columns;
   bool down;
 };
 
-// What a right scan found: the run q..e, the budget it has left after the
-// border pixels it skipped, and the column the next scan starts from.
+// What a right scan found: the run of `length` pixels from column `first`,
+// the budget it has left after the border pixels it skipped, and `resume`,
+// the column the next scan starts from (the border pixel that ended the run,
+// or the run's last column at the right edge).
 struct RightRun {
   bool found;
-  int q;
+  int first;
   int length;
   int budget_left;
-  int end;
+  int resume;
   bool changed;
 };
 
+// The run of `length` pixels from column `first` that ends just left of the
+// column the left scan started from.
 struct LeftRun {
-  int l;
+  int first;
   int length;
   bool changed;
 };
@@ -64,12 +68,12 @@ class Filler {
     const RightRun right = right_scan(row, x0, 1);
     if (!right.found) return;  // the seed is a border pixel
     const LeftRun left = left_scan(row, x0);
-    const int n = left.length + right.length;
+    const int columns = left.length + right.length;
     // The rows on both sides of the seed's run are searched whether or not
     // the run itself changed.
-    push(left.l, y0, n, true);
-    process(FillEntry{static_cast<std::uint16_t>(left.l), static_cast<std::uint16_t>(y0),
-                      static_cast<std::uint16_t>(n), false});
+    push(left.first, y0, columns, true);
+    process(FillEntry{static_cast<std::uint16_t>(left.first), static_cast<std::uint16_t>(y0),
+                      static_cast<std::uint16_t>(columns), false});
     while (count_ != 0) {
       const FillEntry entry = queue_[head_];
       head_ = (head_ + 1) % queue_.size();
@@ -99,64 +103,65 @@ class Filler {
       if (x == kLastColumn || looked == budget) return RightRun{false, 0, 0, 0, 0, false};
       ++x;
     }
-    const int q = x;
-    const void* stop = std::memchr(row + q, border_, static_cast<std::size_t>(kWidth - q));
+    const int first = x;
+    const void* stop = std::memchr(row + first, border_, static_cast<std::size_t>(kWidth - first));
     const int after =
         stop != nullptr ? static_cast<int>(static_cast<const std::uint8_t*>(stop) - row) : kWidth;
-    const int e = after - 1;
-    const int length = e - q + 1;
-    const bool changed = paint(row, q, length);
-    return RightRun{true, q, length, budget - (q - start), e == kLastColumn ? e : e + 1, changed};
+    const int last = after - 1;
+    const int length = last - first + 1;
+    const bool changed = paint(row, first, length);
+    return RightRun{
+        true, first, length, budget - (first - start), last == kLastColumn ? last : after, changed};
   }
 
   // The run of non-border pixels ending just left of x, if any.
   LeftRun left_scan(std::uint8_t* row, int x) const {
     if (x == 0 || row[x - 1] == border_) return LeftRun{x, 0, false};
-    int l = x - 1;
-    while (l > 0 && row[l - 1] != border_) --l;
-    const int length = x - l;
-    return LeftRun{l, length, paint(row, l, length)};
+    int first = x - 1;
+    while (first > 0 && row[first - 1] != border_) --first;
+    const int length = x - first;
+    return LeftRun{first, length, paint(row, first, length)};
   }
 
-  void push(int p, int y, int n, bool down) {
+  void push(int from, int row, int columns, bool down) {
     if (count_ == queue_.size()) fail(kOutOfMemory);
     queue_[(head_ + count_) % queue_.size()] =
-        FillEntry{static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(y),
-                  static_cast<std::uint16_t>(n), down};
+        FillEntry{static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(row),
+                  static_cast<std::uint16_t>(columns), down};
     ++count_;
   }
 
   void process(const FillEntry& entry) {
-    const int y = entry.down ? entry.y + 1 : entry.y - 1;
+    const int y = entry.down ? entry.row + 1 : entry.row - 1;
     if (y < 0 || y >= kHeight) return;
     std::uint8_t* const row = row_at(y);
-    const RightRun first = right_scan(row, entry.p, entry.n);
+    const RightRun first = right_scan(row, entry.from, entry.columns);
     if (!first.found) return;
-    const LeftRun left = left_scan(row, first.q);
+    const LeftRun left = left_scan(row, first.first);
     // A run that reaches left beyond the entry's columns is searched back
     // into the row the entry came from.
-    if (left.changed && left.length >= 2) push(left.l, y, left.length, !entry.down);
+    if (left.changed && left.length >= 2) push(left.first, y, left.length, !entry.down);
     // Only a run that changed spreads further in the same direction.
-    if (left.changed || first.changed) push(left.l, y, left.length + first.length, entry.down);
+    if (left.changed || first.changed) push(left.first, y, left.length + first.length, entry.down);
 
     // t: the entry's columns still to search right of the last run;
     // negative when that run reached beyond them.
-    int x = first.end;
+    int x = first.resume;
     int t = first.budget_left - first.length;
     for (;;) {
       if (t == 0 || t == -1) return;
       if (t <= -2) {
         // The row the entry came from is searched back over the k columns
-        // before the end position. At the right edge that position stays on
-        // the run's last column, so the window there ends one column short.
+        // before x. At the right edge x stays on the run's last column, so
+        // the window there ends one column short.
         const int k = -t - 1;
         push(x - k, y, k, !entry.down);
         return;
       }
       const RightRun next = right_scan(row, x, t);
       if (!next.found) return;
-      if (next.changed) push(next.q, y, next.length, entry.down);
-      x = next.end;
+      if (next.changed) push(next.first, y, next.length, entry.down);
+      x = next.resume;
       t = next.budget_left - next.length;
     }
   }

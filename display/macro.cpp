@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "display/display.h"
+#include "display/numeric.h"
 
 namespace display {
 namespace {
@@ -91,13 +92,10 @@ class MacroReader {
   std::size_t pos_ = 0;
 };
 
-// Halves go to the even neighbour whatever the floating-point environment.
-long long round_half_even(double value) {
-  const double below = std::floor(value);
-  const double fraction = value - below;
-  auto result = static_cast<long long>(below);
-  if (fraction > 0.5 || (fraction == 0.5 && result % 2 != 0)) ++result;
-  return result;
+// A rotated step in 1/256 pixel. The factors are 16-bit lengths and
+// coefficients below 2 in size, so the result fits easily.
+long long steps_of(double exact) {
+  return static_cast<long long>(round_half_even(exact));
 }
 
 }  // namespace
@@ -176,10 +174,10 @@ class MacroInterpreter {
     }
     // The coefficients are single precision; their products and sums are
     // formed in double before the rounding to 1/256 pixel.
-    const long long step_x =
-        round_half_even(256.0 * (static_cast<double>(dx) * m.c + static_cast<double>(dy) * m.v));
-    const long long step_y =
-        round_half_even(256.0 * (static_cast<double>(dy) * m.c + static_cast<double>(dx) * m.u));
+    const long long step_x = steps_of(
+        256.0 * (static_cast<double>(dx) * m.cosine + static_cast<double>(dy) * m.x_per_dy));
+    const long long step_y = steps_of(
+        256.0 * (static_cast<double>(dy) * m.cosine + static_cast<double>(dx) * m.y_per_dx));
     const long long sum_x = 256LL * pen.x + pen.sub_x + step_x;
     const long long sum_y = 256LL * pen.y + pen.sub_y + step_y;
     finish_move(GraphicsCursor{wrap16(sum_x >> 8), wrap16(sum_y >> 8),
@@ -253,9 +251,9 @@ class MacroInterpreter {
     constexpr double kAspect = 187.0 / 256.0;
     const double t = degrees * static_cast<double>(kRadiansPerDegree);
     MacroState& m = d_.macro_;
-    m.c = static_cast<float>(std::cos(t));
-    m.u = static_cast<float>(-std::sin(t) * kAspect);
-    m.v = static_cast<float>(std::sin(t) / kAspect);
+    m.cosine = static_cast<float>(std::cos(t));
+    m.y_per_dx = static_cast<float>(-std::sin(t) * kAspect);
+    m.x_per_dy = static_cast<float>(std::sin(t) / kAspect);
     m.rotated = true;
   }
 

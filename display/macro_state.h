@@ -5,12 +5,15 @@
 
 namespace display {
 
+// A rotated move by (dx, dy) steps the pen by
+//   dx * cosine + dy * x_per_dy  across and  dy * cosine + dx * y_per_dx  down,
+// all in single precision as they were computed once for the angle t.
 struct MacroState {
   std::uint8_t scale = 0;  // 0: no scaling; otherwise lengths times scale/4
   bool rotated = false;    // false: no rotation set
-  float c = 1.0F;          // rotation coefficients, single precision
-  float u = 0.0F;
-  float v = 0.0F;
+  float cosine = 1.0F;     // cos t
+  float y_per_dx = 0.0F;   // -sin t * K: a horizontal distance turned vertical shrinks by K
+  float x_per_dy = 0.0F;   // sin t / K: a vertical distance turned horizontal grows by 1/K
 };
 
 }  // namespace display

@@ -10,8 +10,16 @@ double floor_value(double value) {
   return std::floor(value);
 }
 
+double round_half_even(double value) {
+  const double below = std::floor(value);
+  const double rest = value - below;
+  if (rest < 0.5) return below;
+  if (rest > 0.5) return below + 1.0;
+  return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
+}
+
 std::int16_t to_integer(double value) {
-  double rounded = std::nearbyint(value);  // the default mode rounds halves to even
+  const double rounded = round_half_even(value);
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) fail(kOverflow);
   return static_cast<std::int16_t>(rounded);
 }

@@ -2,7 +2,6 @@
 
 #include "battle/battle.h"
 #include "flow/instructions.h"
-#include "flow/match_record.h"
 #include "flow/quit_screens.h"
 #include "flow/results.h"
 #include "flow/title_menu.h"
@@ -23,6 +22,21 @@ const char* screen_name(ScreenId screen) {
   return "unknown";
 }
 
+namespace {
+
+// A round result when a player's armour reached 0, the final result when
+// the players quit.
+ScreenId screen_after(battle::RoundOutcome outcome) {
+  switch (outcome) {
+    case battle::RoundOutcome::Player1Won: return ScreenId::RoundWonByPlayer1;
+    case battle::RoundOutcome::Player2Won: return ScreenId::RoundWonByPlayer2;
+    case battle::RoundOutcome::Quit: return ScreenId::FinalResult;
+  }
+  return ScreenId::FinalResult;
+}
+
+}  // namespace
+
 // Each screen returns the one to enter next, so entering screens never
 // nests: one screen runs at a time, and only the match record travels on.
 void run_program(display::Display& d, const Observer& observer) {
@@ -35,7 +49,9 @@ void run_program(display::Display& d, const Observer& observer) {
       case ScreenId::TitleMenu: next = title_menu(d, match); break;
       case ScreenId::Instructions: next = instructions(d); break;
       case ScreenId::QuitConfirmation: next = quit_confirmation(d); break;
-      case ScreenId::Battle: next = battle::run_battle(d, match, observer); break;
+      case ScreenId::Battle:
+        next = screen_after(battle::run_battle(d, match, observer.on_battle_pass));
+        break;
       case ScreenId::RoundWonByPlayer1: next = round_won_by_player1(d, match); break;
       case ScreenId::RoundWonByPlayer2: next = round_won_by_player2(d, match); break;
       case ScreenId::FinalResult: next = final_result(d, match); break;

@@ -3,15 +3,12 @@
 
 #include <functional>
 
+#include "battle/battle.h"
 #include "display/display.h"
-
-namespace battle {
-struct BattleState;
-}
 
 namespace flow {
 
-struct MatchRecord;
+using battle::MatchRecord;
 
 enum class ScreenId {
   TitleMenu,
@@ -31,8 +28,8 @@ const char* screen_name(ScreenId screen);
 struct Observer {
   // Each time a screen is entered, before it draws.
   std::function<void(ScreenId)> on_enter;
-  // On every pass of the battle loop, just before its key read.
-  std::function<void(const battle::BattleState&, const MatchRecord&)> on_battle_pass;
+  // Handed to each battle: every pass of its loop, just before the key read.
+  battle::PassObserver on_battle_pass;
 };
 
 // Switches to the graphics screen, enters the title menu and follows the

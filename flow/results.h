@@ -2,8 +2,8 @@
 // Round and match results, printed on text row 23 over the battlefield
 // still on the screen.
 
+#include "battle/match_record.h"
 #include "display/display.h"
-#include "flow/match_record.h"
 #include "flow/program.h"
 
 namespace flow {

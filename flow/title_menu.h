@@ -3,8 +3,8 @@
 // choices, and an endless beam-and-explosion animation that reads one key
 // at the end of every cycle.
 
+#include "battle/match_record.h"
 #include "display/display.h"
-#include "flow/match_record.h"
 #include "flow/program.h"
 
 namespace flow {

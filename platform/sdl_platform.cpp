@@ -1,8 +1,11 @@
 #include "platform/sdl_platform.h"
 
+#include "platform/sdl_repeat_timing.h"
+
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +13,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include "platform/sdl_start_guard.h"
+#include "platform/sdl_x11.h"
 
 namespace platform {
 
@@ -17,12 +24,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Set by SIGINT and SIGTERM. The handler does nothing else: the SDL event
-// queue is not safe to touch from a signal handler. Every sleep is short
-// enough (kLongestSleep) for the flag to be seen promptly.
+// Set by SIGINT, SIGTERM and SIGHUP. The handler does nothing else: the SDL
+// event queue is not safe to touch from a signal handler. Every sleep is
+// short enough (kLongestSleep) for the flag to be seen promptly.
 volatile std::sig_atomic_t g_signalled = 0;
-struct sigaction g_previous_int {};
-struct sigaction g_previous_term {};
+
+constexpr std::array<int, 3> kQuitSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, kQuitSignals.size()> g_previous{};
+std::array<bool, kQuitSignals.size()> g_installed{};
 
 extern "C" void on_signal(int) {
   g_signalled = 1;
@@ -30,19 +39,28 @@ extern "C" void on_signal(int) {
 
 constexpr Nanos kLongestSleep = 50ms;
 
+// A signal that was ignored when the program started (nohup, a background
+// job) stays ignored. The handler is taken once: while the program is ending
+// after the first signal, a second one has its default effect at once.
 void install_signal_handlers() {
   g_signalled = 0;
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a signal cuts a sleep short
-  sigaction(SIGINT, &action, &g_previous_int);
-  sigaction(SIGTERM, &action, &g_previous_term);
+  action.sa_flags = SA_RESETHAND;  // no SA_RESTART: a signal cuts a sleep short
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    g_installed[i] = false;
+    if (sigaction(kQuitSignals[i], nullptr, &g_previous[i]) != 0) continue;
+    if (g_previous[i].sa_handler == SIG_IGN) continue;
+    g_installed[i] = sigaction(kQuitSignals[i], &action, nullptr) == 0;
+  }
 }
 
 void restore_signal_handlers() {
-  sigaction(SIGINT, &g_previous_int, nullptr);
-  sigaction(SIGTERM, &g_previous_term, nullptr);
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    if (g_installed[i]) sigaction(kQuitSignals[i], &g_previous[i], nullptr);
+    g_installed[i] = false;
+  }
 }
 
 // The trace file named by MURGOLAX_TRACE, line-buffered so that a reader
@@ -84,7 +102,9 @@ bool shows_nothing_unasked() {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() {
+SdlPlatform::SdlPlatform(const WindowOptions& options) : keys_(repeats_, options.classic_repeat) {
+  x11::make_errors_non_fatal();
+  const StartGuard guard(StartGuard::kWindowLimit);
   // The program's own handlers, not SDL's, so that they can be given back.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Only video and events: with joysticks open SDL_WaitEventTimeout would
@@ -99,11 +119,16 @@ SdlPlatform::SdlPlatform() {
                              " video driver, which shows nothing)");
   }
   try {
-    presenter_ = std::make_unique<Presenter>();
+    presenter_ = std::make_unique<Presenter>(options.size);
   } catch (...) {
     SDL_Quit();
     throw;
   }
+  x11::watch_window(presenter_->window());
+  if (options.fullscreen) presenter_->toggle_fullscreen();
+  repeats_ =
+      KeyRepeat(options.repeat.value_or(desktop_repeat_timing(presenter_->window())),
+                options.classic_repeat ? KeyRepeat::Mode::SingleKey : KeyRepeat::Mode::PerPlayer);
   SDL_StartTextInput();
   install_signal_handlers();
   counter_origin_ = SDL_GetPerformanceCounter();
@@ -123,6 +148,7 @@ SdlPlatform::~SdlPlatform() {
 void SdlPlatform::close() {
   if (!open_) return;
   open_ = false;
+  x11::stop_watching();
   presenter_.reset();
   SDL_StopTextInput();
   SDL_Quit();
@@ -158,31 +184,95 @@ void SdlPlatform::trace_present(ScreenView screen) {
                static_cast<unsigned long long>(screen_hash(screen.pixels)));
 }
 
-void SdlPlatform::handle(const SDL_Event& event) {
+void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
   switch (event.type) {
     case SDL_QUIT: quit_ = true; return;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
       presenter_->handle(event);
+      keys_.feed(event, t, actions_);
       return;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: presenter_->handle(event); return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-    case SDL_TEXTINPUT: keys_.feed(event, actions_); return;
+    case SDL_TEXTINPUT: feed_key(event, t); return;
     default: return;
   }
 }
 
+void SdlPlatform::feed_key(const SDL_Event& event, Nanos t) {
+  const std::size_t before = actions_.size();
+  keys_.feed(event, t, actions_);
+  limit_keystrokes(before);
+}
+
+void SdlPlatform::take_repeats(Nanos t) {
+  repeat_buffer_.clear();
+  repeats_.take_due(t, repeat_buffer_);
+  const std::size_t before = actions_.size();
+  for (TimedKey& key : repeat_buffer_) {
+    actions_.push_back(KeyAction::deliver(KeyEvent::keystroke(std::move(key.key))));
+  }
+  limit_keystrokes(before);
+}
+
+Nanos SdlPlatform::next_input() const {
+  return repeats_.next_due();
+}
+
+void SdlPlatform::limit_keystrokes(std::size_t before) {
+  // The program's key queue holds kKeysPerDrain keystrokes: more from one
+  // batch would only be lost there, so they are not kept here either. Pause,
+  // break and the shift keys still pass.
+  std::size_t kept = before;
+  for (std::size_t i = before; i < actions_.size(); ++i) {
+    const bool keystroke = actions_[i].type == KeyAction::Type::Deliver &&
+                           actions_[i].event.kind == KeyEvent::Kind::Key;
+    if (keystroke && batch_keys_ == kKeysPerDrain) continue;
+    if (keystroke) ++batch_keys_;
+    if (kept != i) actions_[kept] = std::move(actions_[i]);
+    ++kept;
+  }
+  actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(kept), actions_.end());
+}
+
 int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
-  if (first != nullptr) handle(*first);
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handle(event);
+  // Each event at its own time on the clock of now() (SDL stamps events in
+  // milliseconds), so that the repeats due before it come before it.
+  const Nanos t_now = now();
+  const Uint32 ticks_now = SDL_GetTicks();
+  Nanos last = Nanos(0);
+  const auto take = [&](const SDL_Event& event) {
+    const Uint32 age_ms = std::min<Uint32>(ticks_now - event.common.timestamp, 1000);
+    last = std::max(last, t_now - std::chrono::milliseconds(age_ms));
+    take_repeats(last);
+    handle(event, last);
+  };
+  if (first != nullptr) take(*first);
+  // One batch at a time: under a flood of input (a stuck key tool) the queue
+  // never empties, and the program must still run, see a quit and keep its
+  // memory.
+  SDL_PumpEvents();
+  std::array<SDL_Event, kEventsPerDrain> batch;
+  const int taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
+                                   SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (int i = 0; i < taken && !quit_ && g_signalled == 0; ++i) {
+    take(batch[static_cast<std::size_t>(i)]);
+  }
   // A key down still waiting for its text gets its own mapping, unless the
   // text is already on its way.
+  SDL_Event event;
   if (keys_.waiting_for_text() &&
       SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) <= 0) {
+    const std::size_t before = actions_.size();
     keys_.end_batch(actions_);
+    limit_keystrokes(before);
+  }
+  take_repeats(t_now);
+  if (x11::window_destroyed() && !quit_) {
+    quit_ = true;
+    std::fputs("murgolax: the window was destroyed by another program\n", stderr);
   }
   int delivered = 0;
   for (const KeyAction& action : actions_) {
@@ -195,6 +285,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
     }
   }
   actions_.clear();
+  batch_keys_ = 0;
   if (quit_ || g_signalled != 0) throw QuitRequested{};
   return delivered;
 }
@@ -208,10 +299,18 @@ void SdlPlatform::frame(ScreenView screen, Nanos t) {
 }
 
 bool SdlPlatform::sleep_until(Nanos until, SDL_Event& event) {
-  until = std::min(until, now() + kLongestSleep);
+  const Nanos input = next_input();
+  until = std::min({until, now() + kLongestSleep, input});
   for (;;) {
     const Nanos left = until - now();
-    if (left <= 0ns) return false;
+    if (left <= 0ns) {
+      // Woken for the platform's own input: an empty event to drain.
+      if (until != input) return false;
+      event = SDL_Event{};
+      event.type = SDL_FIRSTEVENT;
+      event.common.timestamp = SDL_GetTicks();
+      return true;
+    }
     if (left >= 1ms) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
       if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) return true;

@@ -13,8 +13,13 @@
 // and again while nothing arrives is put to sleep for up to one frame per
 // poll, so an idle polling loop does not keep a core busy.
 //
-// Closing the window, SIGINT and SIGTERM make poll() and wait_until() throw
-// QuitRequested.
+// Closing the window, SIGINT, SIGTERM and SIGHUP make poll() and
+// wait_until() throw QuitRequested; a second such signal while the program
+// ends has its default effect. A signal ignored when the program started
+// (nohup, a background job) stays ignored.
+//
+// Held battle keys repeat per player (see sdl_keyboard.h) at the desktop's
+// delay and rate; the waits wake for the repeats as they fall due.
 //
 // Timing trace: with MURGOLAX_TRACE=PATH in the environment, one line per
 // event is appended to PATH, times in nanoseconds on the clock of now():
@@ -30,18 +35,28 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/key_repeat.h"
 #include "platform/platform.h"
-#include "platform/sdl_keymap.h"
+#include "platform/sdl_keyboard.h"
 #include "platform/sdl_present.h"
 
 namespace platform {
 
+struct WindowOptions {
+  bool fullscreen = false;
+  std::optional<SDL_Point> size;  // the first window size; else fitted to the desktop
+  // Every key repeats as the desktop repeats it (only the key pressed last).
+  bool classic_repeat = false;
+  std::optional<RepeatTiming> repeat;  // else the desktop's
+};
+
 class SdlPlatform final : public Platform {
  public:
   // Opens the window. Throws std::runtime_error when SDL cannot.
-  SdlPlatform();
+  explicit SdlPlatform(const WindowOptions& options = {});
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -60,11 +75,24 @@ class SdlPlatform final : public Platform {
   // then grows and vanishes over several frames.
   static constexpr Nanos kPutTime{2'500'000};
 
+  // At most this many events are taken from SDL's queue per poll, and at
+  // most this many keystrokes handed over: what the program's key queue
+  // holds.
+  static constexpr int kEventsPerDrain = 128;
+  static constexpr std::size_t kKeysPerDrain = 15;
+
  private:
   // Handles every waiting event (and `first`, already taken from the queue)
   // and hands the keystrokes to `sink`; returns how many it handed over.
   int drain(InputSink& sink, const SDL_Event* first);
-  void handle(const SDL_Event& event);
+  void handle(const SDL_Event& event, Nanos t);
+  void feed_key(const SDL_Event& event, Nanos t);
+  // Keeps at most kKeysPerDrain keystrokes of a batch in actions_, from `before` on.
+  void limit_keystrokes(std::size_t before);
+  // The platform's own input timers (key repeats) that a sleep must wake for.
+  Nanos next_input() const;
+  // Queues the key repeats due by `t`.
+  void take_repeats(Nanos t);
   // Presents if a frame is due at `t`.
   void frame(ScreenView screen, Nanos t);
   // Waits until `deadline`, presenting as frames fall due; with
@@ -77,8 +105,11 @@ class SdlPlatform final : public Platform {
   void trace_present(ScreenView screen);
 
   std::unique_ptr<Presenter> presenter_;
-  KeyMapper keys_;
+  KeyRepeat repeats_;
+  Keyboard keys_;
+  std::vector<TimedKey> repeat_buffer_;
   std::vector<KeyAction> actions_;
+  std::size_t batch_keys_ = 0;  // keystrokes in actions_
   Uint64 counter_origin_ = 0;
   Uint64 counter_frequency_ = 1;
   Nanos next_frame_{0};

@@ -12,7 +12,7 @@ struct ScriptDone {};
 }  // namespace
 
 Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Observer& observer) {
-  ScriptPlayer player(parse_script(script));
+  ScriptPlayer player{std::string(script)};
   flow::ScreenId screen = flow::ScreenId::TitleMenu;
   const display::Display* shown = nullptr;  // set once the display exists
 

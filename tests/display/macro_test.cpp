@@ -519,9 +519,9 @@ TEST_F(MacroTest, NegativeAngleIsTheSameAsItsTurnPlus360) {
   Screen other;
   d.draw_macro("TA-90");
   other.d.draw_macro("TA270");
-  EXPECT_EQ(d.macro_state().c, other.d.macro_state().c);
-  EXPECT_EQ(d.macro_state().u, other.d.macro_state().u);
-  EXPECT_EQ(d.macro_state().v, other.d.macro_state().v);
+  EXPECT_EQ(d.macro_state().cosine, other.d.macro_state().cosine);
+  EXPECT_EQ(d.macro_state().y_per_dx, other.d.macro_state().y_per_dx);
+  EXPECT_EQ(d.macro_state().x_per_dy, other.d.macro_state().x_per_dy);
   EXPECT_TRUE(d.macro_state().rotated);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 
@@ -79,6 +80,29 @@ TEST(Numeric, ToIntegerRoundsHalvesToEven) {
   for (const Row& row : rows) {
     EXPECT_EQ(display::to_integer(row.value), row.want) << row.value;
   }
+}
+
+// The ellipse radius and aspect, the rotated macro steps and to_integer all
+// round with this one rule; a changed rounding mode must not move it.
+TEST(Numeric, RoundHalfEvenIgnoresTheRoundingMode) {
+  struct Row {
+    double value;
+    double want;
+  };
+  const Row rows[] = {{0.5, 0.0},         {1.5, 2.0},          {2.5, 2.0},   {-1.5, -2.0},
+                      {-2.5, -2.0},       {2.4, 2.0},          {2.6, 3.0},   {-0.4, 0.0},
+                      {102.4, 102.0},     {1e20, 1e20},        {-3.5, -4.0}, {4.5e15, 4.5e15},
+                      {32767.5, 32768.0}, {-32768.5, -32768.0}};
+  for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (const Row& row : rows) {
+      EXPECT_EQ(display::round_half_even(row.value), row.want) << row.value << " mode " << mode;
+    }
+    EXPECT_EQ(display::to_integer(2.5), 2) << "mode " << mode;
+  }
+  std::fesetround(FE_TONEAREST);
+  EXPECT_TRUE(std::isnan(display::round_half_even(NAN)));
+  EXPECT_EQ(display::round_half_even(INFINITY), INFINITY);
 }
 
 TEST(Numeric, ToIntegerRefusesOutOfRange) {

@@ -57,9 +57,10 @@ std::string state_diff(const Display& d, const Model& m) {
   const auto& ms = d.macro_state();
   if (ms.scale != m.scale) out << "scale got " << int{ms.scale} << " want " << int{m.scale} << "\n";
   if (ms.rotated != m.rotated) out << "rotated got " << ms.rotated << " want " << m.rotated << "\n";
-  if (m.rotated && ms.rotated && (ms.c != m.rc || ms.u != m.ru || ms.v != m.rv)) {
-    out << "rotation got " << ms.c << "," << ms.u << "," << ms.v << " want " << m.rc << "," << m.ru
-        << "," << m.rv << "\n";
+  if (m.rotated && ms.rotated &&
+      (ms.cosine != m.rc || ms.y_per_dx != m.ru || ms.x_per_dy != m.rv)) {
+    out << "rotation got " << ms.cosine << "," << ms.y_per_dx << "," << ms.x_per_dy << " want "
+        << m.rc << "," << m.ru << "," << m.rv << "\n";
   }
   return out.str();
 }
@@ -89,9 +90,9 @@ class Differential : public ::testing::Test {
     m.rem_y = d.cursor().sub_y;
     m.scale = d.macro_state().scale;
     m.rotated = d.macro_state().rotated;
-    m.rc = d.macro_state().c;
-    m.ru = d.macro_state().u;
-    m.rv = d.macro_state().v;
+    m.rc = d.macro_state().cosine;
+    m.ru = d.macro_state().y_per_dx;
+    m.rv = d.macro_state().x_per_dy;
   }
 
   // Empty when the display and the model agree on everything.

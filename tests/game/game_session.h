@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "battle/battle_state.h"
+#include "battle/match_record.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/font.h"
-#include "flow/match_record.h"
 #include "flow/program.h"
 #include "platform/headless.h"
 
@@ -76,7 +76,7 @@ class Session {
     flow::Observer observer;
     observer.on_enter = [this](ScreenId screen) { entered.push_back(screen); };
     observer.on_battle_pass = [this](const battle::BattleState& state,
-                                     const flow::MatchRecord& match) {
+                                     const battle::MatchRecord& match) {
       last_state = state;
       last_match = match;
       at_battle_pass = true;
@@ -126,7 +126,7 @@ class Session {
   display::Display display;
   std::vector<ScreenId> entered;
   std::optional<battle::BattleState> last_state;  // as at the battle's last pass
-  flow::MatchRecord last_match;
+  battle::MatchRecord last_match;
   bool at_battle_pass = false;       // the read now being answered is the battle loop's own
   bool read_at_battle_pass = false;  // so was the last read answered
   long battle_passes = 0;

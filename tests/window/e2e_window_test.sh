@@ -182,14 +182,64 @@ xsession_wait_game_exit 100 || fail "murgolax did not end after the closing scre
 [ "$GAME_STATUS" -eq 0 ] || fail "murgolax exited with status $GAME_STATUS: $(cat "$WORK/game.log")"
 if xdotool search --name '^MURGOLAX$' >/dev/null 2>&1; then fail "the window is still there"; fi
 
-# --- SIGTERM ends the game like closing its window: status 0 ------------------
-step "SIGTERM at the title menu"
-xsession_start_game "$WORK/game.log" "$GAME"
-xsession_wait_window 100 || fail "no MURGOLAX window appeared the second time"
-sleep 1
+# --- Signals and another client end the game like closing its window ---------
+# start_again WHAT: a fresh game at its title menu.
+start_again() {
+  xsession_start_game "$WORK/game.log" "$@"
+  xsession_wait_window 100 alive || fail "no MURGOLAX window appeared for $STEP"
+  sleep 1
+}
+# ends_with_status_0 WHAT: the game ended with status 0 within 5 s.
+ends_with_status_0() {
+  xsession_wait_game_exit 50 || fail "murgolax did not end on $1"
+  [ "$GAME_STATUS" -eq 0 ] || fail "murgolax exited with status $GAME_STATUS on $1: $(cat "$WORK/game.log")"
+}
+
+for signal in TERM HUP; do
+  STEP="SIG$signal at the title menu"
+  step "$STEP"
+  start_again "$GAME"
+  kill -"$signal" "$GAME_PID"
+  ends_with_status_0 "SIG$signal"
+done
+
+# A script's background job starts with SIGINT ignored; so does a game
+# started under nohup with SIGHUP. Both stay ignored.
+STEP="SIGINT and SIGHUP ignored from the start"
+step "$STEP"
+start_again bash -c "trap '' HUP; exec \"\$0\"" "$GAME"
+kill -INT "$GAME_PID"
+kill -HUP "$GAME_PID"
+sleep 0.5
+kill -0 "$GAME_PID" 2>/dev/null || fail "an ignored SIGINT or SIGHUP ended murgolax: $(cat "$WORK/game.log")"
 kill -TERM "$GAME_PID"
-xsession_wait_game_exit 50 || fail "murgolax did not end on SIGTERM"
-[ "$GAME_STATUS" -eq 0 ] || fail "murgolax exited with status $GAME_STATUS on SIGTERM: $(cat "$WORK/game.log")"
+ends_with_status_0 "SIGTERM after ignored signals"
+
+STEP="another client destroys the window"
+step "$STEP"
+start_again "$GAME"
+xdotool windowclose "$WIN"
+ends_with_status_0 "xdotool windowclose"
+[ "$(wc -l <"$WORK/game.log")" -eq 1 ] || fail "not one line on stderr after windowclose: $(cat "$WORK/game.log")"
+
+# --- A display that accepts the connection and never answers -----------------
+# A stopped X server: the kernel still accepts connections on its socket.
+step "a display that never answers"
+Xvfb -displayfd 3 -nolisten tcp -noreset 3>"$WORK/silent-display" >/dev/null 2>&1 &
+SILENT_PID=$!
+trap 'kill -KILL "$SILENT_PID" 2>/dev/null; xsession_cleanup' EXIT
+for _ in $(seq 100); do [ -s "$WORK/silent-display" ] && break; sleep 0.05; done
+[ -s "$WORK/silent-display" ] || fail "the second Xvfb did not start"
+kill -STOP "$SILENT_PID"
+started=$SECONDS
+xsession_start_game "$WORK/game.log" env DISPLAY=":$(head -n1 "$WORK/silent-display")" "$GAME"
+xsession_wait_game_exit 150 || fail "murgolax still waits for a display that never answers"
+took=$((SECONDS - started))
+kill -CONT "$SILENT_PID"
+kill "$SILENT_PID"
+[ "$GAME_STATUS" -eq 1 ] || fail "status $GAME_STATUS, not 1, for a display that never answers"
+grep -q "did not answer within 10 s" "$WORK/game.log" || fail "no message for a silent display: $(cat "$WORK/game.log")"
+[ "$took" -ge 9 ] && [ "$took" -le 13 ] || fail "gave up on a silent display after $took s, not 10"
 
 # --- No display: the game fails at once instead of running with no window ---
 # Display 65000 is above every number Xvfb picks for itself.

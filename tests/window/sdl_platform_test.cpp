@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <array>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -158,6 +161,38 @@ TEST_F(SdlPlatformTest, KeystrokesReachTheProgramInOrder) {
   EXPECT_EQ(sink_.events[2].key, "4");
 }
 
+// A flood of keys: each poll takes one bounded batch of events and hands
+// over no more keystrokes than the program's key queue holds; the rest of
+// the batch's keys are dropped, the pause key still passes.
+TEST_F(SdlPlatformTest, AFloodOfKeysIsTakenInBoundedBatches) {
+  platform::SdlPlatform p;
+  constexpr int kKeys = 200;  // 600 events: several batches
+  for (int i = 0; i < kKeys; ++i) push_key(SDL_SCANCODE_A, SDLK_a, "a");
+  SDL_Event pause{};
+  pause.type = SDL_KEYDOWN;
+  pause.key.keysym.scancode = SDL_SCANCODE_NUMLOCKCLEAR;
+  pause.key.keysym.mod = KMOD_LCTRL;
+  SDL_PushEvent(&pause);
+
+  p.poll(platform::Moment::Delay, sink_, screen_.view());
+  EXPECT_EQ(sink_.events.size(), platform::SdlPlatform::kKeysPerDrain);
+  EXPECT_GT(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0)
+      << "one poll took the whole flood";
+
+  int polls = 1;
+  while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
+         polls < 100) {
+    p.poll(platform::Moment::Delay, sink_, screen_.view());
+    ++polls;
+  }
+  const int batches = (3 * kKeys + 1 + platform::SdlPlatform::kEventsPerDrain - 1) /
+                      platform::SdlPlatform::kEventsPerDrain;
+  EXPECT_EQ(polls, batches);
+  EXPECT_LE(sink_.events.size(), batches * platform::SdlPlatform::kKeysPerDrain + 1);
+  ASSERT_FALSE(sink_.events.empty());
+  EXPECT_EQ(sink_.events.back().kind, KeyEvent::Kind::Pause);
+}
+
 TEST_F(SdlPlatformTest, WaitReturnsEarlyForAKeyAndNotBeforeItsDeadlineWithout) {
   platform::SdlPlatform p;
   const Nanos start = p.now();
@@ -198,7 +233,41 @@ TEST_P(SignalTest, SignalQuits) {
                platform::QuitRequested);
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlPlatform, SignalTest, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(SdlPlatform, SignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// A signal ignored when the program started (nohup, a background job) is
+// left ignored, and stays so after the window is closed.
+TEST_P(SignalTest, SignalIgnoredAtStartStaysIgnored) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(GetParam(), &ignore, &before), 0);
+  {
+    platform::SdlPlatform p;
+    std::raise(GetParam());
+    EXPECT_NO_THROW(
+        p.wait_until(p.now() + Nanos(20'000'000), platform::Moment::Delay, sink_, screen_.view()));
+  }
+  struct sigaction after {};
+  ASSERT_EQ(sigaction(GetParam(), nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  sigaction(GetParam(), &before, nullptr);
+}
+
+// The first signal asks the program to end; a second one while it ends
+// has the signal's default effect at once.
+TEST_P(SignalTest, SecondSignalEndsTheProcessAtOnce) {
+  const int signal = GetParam();
+  EXPECT_EXIT(
+      {
+        platform::SdlPlatform p;
+        std::raise(signal);
+        std::raise(signal);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(signal), "");
+}
 
 TEST_F(SdlPlatformTest, AfterCloseEveryCallQuits) {
   platform::SdlPlatform p;

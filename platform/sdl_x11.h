@@ -1,0 +1,34 @@
+#pragma once
+// What the window needs of X11 underneath SDL.
+//
+// Xlib's default error handler prints the error and exits with status 1, and
+// some errors come with no fault of the program: a request in flight to the
+// window while it is being destroyed at the end (SDL's wake-up message), or
+// requests to a window that another client destroyed (xdotool windowclose).
+// The program's own handler, set for its whole lifetime before SDL opens a
+// connection, takes errors on the game's window quietly and reports any
+// other one on standard error, and the program carries on.
+//
+// SDL does not tell when another client destroys the window: its
+// DestroyNotify is watched for here.
+//
+// Where SDL does not use X11 (or the build has no Xlib), all of this does
+// nothing.
+
+#include <SDL2/SDL.h>
+
+namespace platform::x11 {
+
+// Sets the error handler; harmless to call more than once.
+void make_errors_non_fatal();
+
+// Watches `window` for its destruction by another client.
+void watch_window(SDL_Window* window);
+
+// Whether the watched window was destroyed by another client.
+bool window_destroyed();
+
+// No window is watched any more (it is destroyed by the program itself).
+void stop_watching();
+
+}  // namespace platform::x11
