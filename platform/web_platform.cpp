@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "platform/ega_colour.h"
 #include "platform/web_keymap.h"
@@ -20,7 +21,7 @@ int murgolax_web_wait(double timeout_ms, int want_frame, int wake_on_key);
 double murgolax_web_frame_time();
 double murgolax_web_frame_period();
 // Takes the oldest keyboard event: 0 none, 1 key down, 2 key up, 3 the page
-// lost the focus. Strings are cut to fit and NUL-terminated.
+// lost the focus, 4 a key down the browser repeats. Strings are cut to fit and NUL-terminated.
 int murgolax_web_next_key(char* key, int key_size, char* code, int code_size, int* location,
                           int* modifiers);
 // Puts a 640x350 R G B A picture on the canvas; `sample` is the colour number
@@ -71,20 +72,67 @@ void WebPlatform::ensure_open() const {
   if (!open_) throw QuitRequested{};
 }
 
+namespace {
+
+// The number a held key goes by in the repeat model: its place on the
+// keyboard.
+int source_of(std::string_view code, std::string_view key) {
+  std::uint32_t hash = 2166136261U;
+  for (char c : code.empty() ? key : code)
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+  return static_cast<int>(hash & 0x7FFFFFFFU);
+}
+
+}  // namespace
+
+bool WebPlatform::key_event(int type, const char* key, const char* code, int location,
+                            int modifiers, Nanos t, InputSink& sink) {
+  const int source = source_of(code, key);
+  if (type == 2) {
+    repeats_.release(source, t);
+    return false;
+  }
+  // The browser's own repeats of a battle key that repeats here are dropped.
+  if (type == 4 && repeats_.holds(source)) return false;
+  const KeyEvent event = map_dom_key({key, code, location, static_cast<unsigned>(modifiers)});
+  if (event.kind == KeyEvent::Kind::Key) {
+    const int player = battle_key_player(event.key);
+    if (player >= 0) repeats_.press(source, player, event.key, t);
+  }
+  sink.deliver(event);
+  return true;
+}
+
 int WebPlatform::drain(InputSink& sink) {
   int delivered = 0;
   char key[32];
   char code[32];
   int location = 0;
   int modifiers = 0;
+  const Nanos t = now();
   for (;;) {
     const int type =
         murgolax_web_next_key(key, sizeof key, code, sizeof code, &location, &modifiers);
-    if (type == 0) return delivered;
-    if (type != 1) continue;  // releases and focus changes give no keystroke
-    sink.deliver(map_dom_key({key, code, location, static_cast<unsigned>(modifiers)}));
+    if (type == 0) break;
+    if (type == 3) {
+      repeats_.release_all();
+      continue;
+    }
+    if (key_event(type, key, code, location, modifiers, t, sink)) ++delivered;
+  }
+  repeat_buffer_.clear();
+  repeats_.take_due(t, repeat_buffer_);
+  for (const TimedKey& repeat : repeat_buffer_) {
+    sink.deliver(KeyEvent::keystroke(repeat.key));
     ++delivered;
   }
+  return delivered;
+}
+
+Nanos WebPlatform::until_repeat(Nanos t) const {
+  const Nanos due = repeats_.next_due();
+  if (due == kForever) return kForever;
+  return std::max(due - t, Nanos(0));
 }
 
 bool WebPlatform::differs(ScreenView screen) const {
@@ -132,7 +180,7 @@ void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // still be acting on a key it took. Reads after that with nothing arriving
   // are a polling loop waiting for a key: sleep until a frame or a key.
   if (++idle_reads_ < 2) return;
-  if (sleep(kForever, true, true)) frame(screen);
+  if (sleep(until_repeat(now()), true, true)) frame(screen);
   ensure_open();
   if (drain(sink) > 0) idle_reads_ = 0;
 }

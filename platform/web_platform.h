@@ -20,11 +20,17 @@
 // A program polling an empty keyboard sleeps until the next frame or key,
 // as in the window; a hidden page gets no animation frames, and the game
 // waits until it is shown again.
+//
+// The held battle keys repeat for each player on their own (KeyRepeat), as
+// in the window, instead of the browser's repeat of the key pressed last;
+// every other key keeps the browser's repeat. Keys held when the page loses
+// the focus count as released.
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/key_repeat.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -47,6 +53,11 @@ class WebPlatform final : public Platform {
 
  private:
   int drain(InputSink& sink);
+  // A key down or up of the page, at `t`, into `sink`; true when it gave a keystroke.
+  bool key_event(int type, const char* key, const char* code, int location, int modifiers, Nanos t,
+                 InputSink& sink);
+  // How long a sleep at `t` may last before a repeat falls due.
+  Nanos until_repeat(Nanos t) const;
   void wait(Nanos deadline, InputSink& sink, ScreenView screen, bool return_on_key);
   // One yield to the browser; returns true when it ended because a frame began.
   bool sleep(Nanos timeout, bool want_frame, bool wake_on_key);
@@ -56,6 +67,8 @@ class WebPlatform final : public Platform {
   Nanos real_time() const;
   void ensure_open() const;
 
+  KeyRepeat repeats_;
+  std::vector<TimedKey> repeat_buffer_;
   std::vector<std::uint32_t> rgba_;  // the canvas's picture, R G B A bytes
   std::vector<std::uint8_t> shown_;  // the colour numbers last presented
   std::array<std::uint8_t, 16> shown_palette_{};

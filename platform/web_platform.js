@@ -20,7 +20,7 @@ mergeInto(LibraryManager.library, {
   $MurgolaxWeb__postset: 'MurgolaxWeb.start();',
   $MurgolaxWeb: {
     kQueueLimit: 64,
-    queue: [],          // {type, key, code, location, modifiers}
+    queue: [],          // {type: 1 down, 2 up, 3 focus lost, 4 repeat; key, code, location, modifiers}
     keyWaiter: null,    // wakes the current sleep when a key event arrives
     frameTime: 0,
     framePeriod: 1000 / 60,
@@ -70,7 +70,7 @@ mergeInto(LibraryManager.library, {
         return;
       }
       if (W.gameUses(e)) e.preventDefault();
-      W.push({type: e.type === 'keydown' ? 1 : 2, key: String(e.key || ''),
+      W.push({type: e.type === 'keyup' ? 2 : e.repeat ? 4 : 1, key: String(e.key || ''),
               code: String(e.code || ''), location: e.location | 0, modifiers: W.modifiers(e)});
     },
 

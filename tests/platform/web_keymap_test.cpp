@@ -27,7 +27,6 @@ struct Case {
 
 constexpr unsigned S = kDomShift, C = kDomCtrl, A = kDomAlt, N = kDomNumLock;
 
-
 template <std::size_t Count>
 void check_all(const Case (&cases)[Count]) {
   for (const Case& c : cases) {
@@ -46,7 +45,7 @@ TEST(WebKeymap, CharactersComeFromTheLayout) {
       {" ", "Space", 0, 0, Kind::Key, " "},
       {"a", "KeyQ", 0, 0, Kind::Key, "a"},  // a French layout's A sits where Q is
       {"@", "KeyQ", 0, C | A | kDomAltGraph, Kind::Key, "@"},  // AltGr types
-      {"\xC3\xA9", "Digit2", 0, 0, Kind::Key, ""},  // é: a keystroke with no key string
+      {"\xC3\xA9", "Digit2", 0, 0, Kind::Key, ""},             // é: a keystroke with no key string
       {"Dead", "BracketLeft", 0, 0, Kind::Key, ""},
       {"Unidentified", "", 0, 0, Kind::Key, ""},
       {"+", "NumpadAdd", kDomKeypad, 0, Kind::Key, "+"},
@@ -65,7 +64,8 @@ TEST(WebKeymap, KeypadFollowsNumLock) {
       {"ArrowRight", "Numpad6", kDomKeypad, 0, Kind::Key, ext(77)},
       {"Insert", "Numpad0", kDomKeypad, 0, Kind::Lock, ext(82)},
       {"ArrowLeft", "Numpad4", kDomKeypad, N | S, Kind::Key, ext(75)},  // Shift reverses
-      {"4", "Numpad4", kDomKeypad, 0, Kind::Key, "4"},  // a keypad that types digits has Num Lock on
+      {"4", "Numpad4", kDomKeypad, 0, Kind::Key,
+       "4"},  // a keypad that types digits has Num Lock on
       {"Clear", "Numpad5", kDomKeypad, 0, Kind::Key, ""},
       {"5", "Numpad5", kDomKeypad, N, Kind::Key, "5"},
       {".", "NumpadDecimal", kDomKeypad, N, Kind::Key, "."},
