@@ -205,12 +205,8 @@ void OutputFile::commit() {
   if (std::fclose(stream_) != 0 && error == 0) error = errno;
   stream_ = nullptr;
   if (error == 0 && !temp_.empty()) {
-    const SignalsHeld held;
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-      error = errno;
-    } else {
-      give_back(slot_);
-      temp_.clear();
+    error = rename_over_target();
+    if (error == 0) {
       // The new name itself reaches the disk with its directory.
       const int dir = open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (dir >= 0) {
@@ -220,6 +216,27 @@ void OutputFile::commit() {
     }
   }
   if (error != 0) {
+    discard();
+    fail_errno(path_, error);
+  }
+}
+
+int OutputFile::rename_over_target() {
+  const SignalsHeld held;
+  if (std::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
+  give_back(slot_);
+  temp_.clear();
+  return 0;
+}
+
+void OutputFile::publish() {
+  if (stream_ == nullptr) fail(path_, "already written");
+  int error = 0;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) error = errno != 0 ? errno : EIO;
+  if (error == 0 && !temp_.empty()) error = rename_over_target();
+  if (error != 0) {
+    std::fclose(stream_);
+    stream_ = nullptr;
     discard();
     fail_errno(path_, error);
   }

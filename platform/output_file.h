@@ -44,8 +44,17 @@ class OutputFile {
   // short write, a full disk); the temporary file is then removed.
   void commit();
 
+  // For a file written as the program runs (a recording): flushes what was
+  // written and renames the temporary file over the target now. The stream
+  // stays open and what is written after goes straight into the target, so
+  // a process that dies keeps all it flushed; commit() then only closes.
+  // Throws like commit(); the temporary file is then removed.
+  void publish();
+
  private:
   void discard();
+  // Renames the temporary file over the target; 0 or the errno.
+  int rename_over_target();
 
   std::string path_;    // as the caller named it, for messages
   std::string target_;  // the file that gets replaced (links resolved)
