@@ -9,7 +9,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages needed to build, test and run.
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev nettle-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils \
+            libbenchmark-dev libenet-dev nettle-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils \
             imagemagick dpkg-dev
 
 .PHONY: run test build deps configure clean check-sanitize check-clang fuzz format format-check
@@ -17,7 +17,7 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmo
 # CI's further checks: the whole suite under ASan+UBSan and under clang,
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
-FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script
+FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message
 
 run: build
 	./$(BUILD)/app/murgolax
