@@ -12,7 +12,8 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmo
             libbenchmark-dev libenet-dev nettle-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils \
             imagemagick dpkg-dev
 
-.PHONY: run test build deps configure clean check-sanitize check-clang fuzz format format-check
+.PHONY: run test build deps configure clean check-sanitize check-clang fuzz format format-check \
+        web check-web
 
 # CI's further checks: the whole suite under ASan+UBSan and under clang,
 # bounded fuzzing runs, and the formatting.
@@ -35,7 +36,7 @@ deps:
 	@bash tools/install-deps $(PACKAGES)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-clang build-fuzz
+	rm -rf $(BUILD) build-sanitize build-clang build-fuzz $(WEB_BUILD)
 
 check-sanitize: deps
 	@bash tools/install-deps clang libclang-rt-14-dev
@@ -76,3 +77,20 @@ format-check:
 .PHONY: package
 package: build
 	cmake --build $(BUILD) --target package
+
+# The game for web browsers in $(WEB_BUILD)/: index.html, page.js and
+# murgolax.js (the WebAssembly inside it). Debian's emscripten finds its
+# JavaScript tools through NODE_PATH.
+WEB_BUILD ?= build-web
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
+web:
+	@bash tools/install-deps emscripten
+	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The browser build in headless Chromium against the replay tool.
+check-web: web build
+	@bash tools/install-deps chromium-headless-shell python3
+	python3 web/test/check_web.py --page $(WEB_BUILD)/index.html \
+	  --replay $(BUILD)/app/murgolax-replay
