@@ -65,7 +65,9 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
 
 }  // namespace
 
-const char* game_usage() { return kUsage; }
+const char* game_usage() {
+  return kUsage;
+}
 
 ParseResult parse_game_options(int argc, const char* const* argv) {
   GameOptions options;

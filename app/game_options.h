@@ -20,8 +20,8 @@ inline constexpr std::uint16_t kDefaultPort = 47470;
 
 struct GameOptions {
   bool fullscreen = false;
-  std::optional<WindowSize> window;  // the first window size
-  bool classic_repeat = false;       // a PC keyboard's single-key repeat
+  std::optional<WindowSize> window;   // the first window size
+  bool classic_repeat = false;        // a PC keyboard's single-key repeat
   std::optional<std::string> record;  // write every key read to this file
   std::optional<std::string> watch;   // play this recording in the window
   std::optional<std::uint16_t> host;  // wait for a guest on this UDP port

@@ -39,7 +39,7 @@ app::RgbaImage tank_icon(int size) {
   battle::BattleState state;
   battle::build_images(d, state);
   d.clear();
-  const display::Image& tank = state.bottom_tank;
+  const display::Image& tank = state.player2.image;
   d.xor_put(0, 0, tank);
 
   const int scale = size / (tank.width > tank.height ? tank.width : tank.height);

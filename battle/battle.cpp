@@ -6,6 +6,7 @@
 #include "battle/battlefield.h"
 #include "battle/images.h"
 #include "battle/shots.h"
+#include "battle/yes_no.h"
 
 namespace battle {
 
@@ -17,13 +18,13 @@ using display::Ending;
 // every pass, so it also repairs what the quit prompt left on the row.
 void print_status_line(display::Display& d, const BattleState& state, const MatchRecord& match) {
   d.locate(23, 2);
-  d.print_integer(static_cast<std::int16_t>(state.armour1), Ending::EndLine);
+  d.print_integer(static_cast<std::int16_t>(state.player1.armour), Ending::EndLine);
   d.locate(23, 77);
-  d.print_integer(static_cast<std::int16_t>(state.armour2), Ending::EndLine);
+  d.print_integer(static_cast<std::int16_t>(state.player2.armour), Ending::EndLine);
   d.locate(23, 10);
-  d.print_number(match.wins1, Ending::Continue);
+  d.print_number(match.player1.wins, Ending::Continue);
   d.print_text("/", Ending::Continue);
-  d.print_number(match.wins2, Ending::Continue);
+  d.print_number(match.player2.wins, Ending::Continue);
   d.print_text("           ", Ending::EndLine);
 }
 
@@ -32,15 +33,16 @@ void print_status_line(display::Display& d, const BattleState& state, const Matc
 bool confirm_quit(display::Display& d) {
   d.locate(23, 10);
   d.print_text("ARE YOU SURE<Y/N>?         ", Ending::EndLine);
-  for (;;) {
-    platform::KeyString key = d.read_key();
-    if (key == "Y" || key == "y") return true;
-    if (key == "N" || key == "n") {
-      d.locate(23, 25);
-      d.print_text("                  ", Ending::EndLine);
-      return false;
-    }
-  }
+  if (read_yes_or_no(d)) return true;
+  d.locate(23, 25);
+  d.print_text("                  ", Ending::EndLine);
+  return false;
+}
+
+void put_at_start(display::Display& d, Tank& tank, int x, int y) {
+  tank.x = x;
+  tank.y = y;
+  d.xor_put(x, y, tank.image);
 }
 
 }  // namespace
@@ -48,27 +50,20 @@ bool confirm_quit(display::Display& d) {
 void start_new_field(display::Display& d, BattleState& state) {
   d.clear();
   generate_battlefield(d, state);
-  state.bottom_x = 300;
-  state.top_x = 200;
-  state.bottom_y = 250;
-  state.top_y = 5;
-  d.xor_put(300, 250, state.bottom_tank);
-  d.xor_put(200, 5, state.top_tank);
+  put_at_start(d, state.player2, 300, 250);
+  put_at_start(d, state.player1, 200, 5);
 }
 
-void move_tank(display::Display& d, BattleState& state, Tank tank, Direction direction) {
-  int& x = tank == Tank::Top ? state.top_x : state.bottom_x;
-  const int y = tank == Tank::Top ? state.top_y : state.bottom_y;
-  const display::Image& image = tank == Tank::Top ? state.top_tank : state.bottom_tank;
-  d.xor_put(x, y, image);
+void move_tank(display::Display& d, Tank& tank, int step, Direction direction) {
+  d.xor_put(tank.x, tank.y, tank.image);
   if (direction == Direction::Left) {
-    x = x - state.step;
-    if (x <= 2) x = 2;
+    tank.x = tank.x - step;
+    if (tank.x <= 2) tank.x = 2;
   } else {
-    x = x + state.step;
-    if (x >= 580) x = 580;
+    tank.x = tank.x + step;
+    if (tank.x >= 580) tank.x = 580;
   }
-  d.xor_put(x, y, image);
+  d.xor_put(tank.x, tank.y, tank.image);
 }
 
 RoundOutcome run_battle(display::Display& d, const MatchRecord& match,
@@ -78,8 +73,8 @@ RoundOutcome run_battle(display::Display& d, const MatchRecord& match,
   d.set_colours(15, 0);
   BattleState state;
   build_images(d, state);
-  state.armour1 = 10;
-  state.armour2 = 10;
+  state.player1.armour = 10;
+  state.player2.armour = 10;
   start_new_field(d, state);
 
   for (;;) {
@@ -87,13 +82,13 @@ RoundOutcome run_battle(display::Display& d, const MatchRecord& match,
     if (on_pass) on_pass(state, match);
     platform::KeyString key = d.read_key();
     state.step = 10;
-    if (key == "<" || key == ",") move_tank(d, state, Tank::Top, Direction::Left);
-    if (key == ">" || key == ".") move_tank(d, state, Tank::Top, Direction::Right);
+    if (key == "<" || key == ",") move_tank(d, state.player1, state.step, Direction::Left);
+    if (key == ">" || key == ".") move_tank(d, state.player1, state.step, Direction::Right);
     if (key == " ") {
       if (std::optional<RoundOutcome> end = fire_player1(d, state)) return *end;
     }
-    if (key == "4") move_tank(d, state, Tank::Bottom, Direction::Left);
-    if (key == "6") move_tank(d, state, Tank::Bottom, Direction::Right);
+    if (key == "4") move_tank(d, state.player2, state.step, Direction::Left);
+    if (key == "6") move_tank(d, state.player2, state.step, Direction::Right);
     if (key == "0") {
       if (std::optional<RoundOutcome> end = fire_player2(d, state)) return *end;
     }

@@ -28,11 +28,10 @@ RoundOutcome run_battle(display::Display& d, const MatchRecord& match,
 // start positions. Armour is left as it is.
 void start_new_field(display::Display& d, BattleState& state);
 
-enum class Tank { Top, Bottom };
 enum class Direction { Left, Right };
 
-// Takes the tank off the screen, steps it by state.step and puts it back;
+// Takes the tank off the screen, moves it `step` pixels and puts it back;
 // x stays within 2 to 580.
-void move_tank(display::Display& d, BattleState& state, Tank tank, Direction direction);
+void move_tank(display::Display& d, Tank& tank, int step, Direction direction);
 
 }  // namespace battle

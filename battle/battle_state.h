@@ -6,21 +6,29 @@
 
 namespace battle {
 
+// One player's tank: where it stands, the hits it can still take and how it
+// looks. Player 1's tank is at the top, its cannon pointing down; player 2's
+// at the bottom, its cannon pointing up.
+struct Tank {
+  int x = 0;  // left edge of the image
+  int y = 0;  // top edge, the same for the whole battle
+  int armour = 0;
+  display::Image image;  // 41 x 29
+};
+
+// A barrier's centre, placed anew for each field.
+struct Barrier {
+  int x = 0;
+  int y = 0;
+};
+
 struct BattleState {
-  int top_x = 200;  // left edge of player 1's tank (cannon down)
-  int top_y = 5;
-  int bottom_x = 300;  // left edge of player 2's tank (cannon up)
-  int bottom_y = 250;
-  int armour1 = 10;  // hits player 1 can still take
-  int armour2 = 10;
+  Tank player1;
+  Tank player2;
   int step = 10;  // pixels per key press
-  int b1x = 0;    // barrier centres of the current field
-  int b1y = 0;
-  int b2x = 0;
-  int b2y = 0;
-  display::Image shot;         // 6 x 11, one segment of a beam
-  display::Image top_tank;     // 41 x 29
-  display::Image bottom_tank;  // 41 x 29
+  Barrier barrier1;
+  Barrier barrier2;     // drawn over barrier 1 where they overlap
+  display::Image shot;  // 6 x 11, one segment of a beam
 };
 
 }  // namespace battle

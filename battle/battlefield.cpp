@@ -26,6 +26,17 @@ TerrainPoint next_terrain_point(display::Display& d) {
   return {display::to_integer(x), display::to_integer(y)};
 }
 
+// The centre from floor(r * width) + left, then y from 40 to 239, each from
+// its own fraction; an outline in black filled grey from the centre.
+Barrier place_barrier(display::Display& d, double width, double left) {
+  Barrier barrier;
+  barrier.x = display::to_integer(floor_of_next(d, width) + left);
+  barrier.y = display::to_integer(floor_of_next(d, 200) + 40);
+  d.ellipse(barrier.x, barrier.y, 20, 0, 0.4F);
+  d.flood_fill(barrier.x, barrier.y, 8, 0);
+  return barrier;
+}
+
 }  // namespace
 
 void generate_battlefield(display::Display& d, BattleState& state) {
@@ -49,15 +60,8 @@ void generate_battlefield(display::Display& d, BattleState& state) {
   }
 
   // Barrier 2 may overlap barrier 1 and is then drawn and filled over it.
-  state.b1x = display::to_integer(floor_of_next(d, 300) + 40);
-  state.b1y = display::to_integer(floor_of_next(d, 200) + 40);
-  d.ellipse(state.b1x, state.b1y, 20, 0, 0.4F);
-  d.flood_fill(state.b1x, state.b1y, 8, 0);
-
-  state.b2x = display::to_integer(floor_of_next(d, 320) + 300);
-  state.b2y = display::to_integer(floor_of_next(d, 200) + 40);
-  d.ellipse(state.b2x, state.b2y, 20, 0, 0.4F);
-  d.flood_fill(state.b2x, state.b2y, 8, 0);
+  state.barrier1 = place_barrier(d, 300, 40);
+  state.barrier2 = place_barrier(d, 320, 300);
 }
 
 }  // namespace battle

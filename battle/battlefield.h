@@ -8,7 +8,7 @@
 namespace battle {
 
 // Draws the field from 534 random fractions and stores the barrier centres
-// in state.b1x, b1y, b2x, b2y.
+// in state.barrier1 and state.barrier2.
 void generate_battlefield(display::Display& d, BattleState& state);
 
 }  // namespace battle

@@ -7,7 +7,8 @@
 
 namespace battle {
 
-// Draws and captures the shot image and both tank images into `state`.
+// Draws and captures the shot image and both tank images (state.player1.image,
+// state.player2.image) into `state`.
 // Every drawing call names its colour, so the colour states found don't matter.
 void build_images(display::Display& d, BattleState& state);
 

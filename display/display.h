@@ -13,7 +13,9 @@
 // taken as 15, values outside 0..255 are refused as "Illegal function call".
 // A refused call throws display::Error and draws nothing.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -23,6 +25,7 @@
 #include "display/keyboard.h"
 #include "display/macro_state.h"
 #include "display/random.h"
+#include "display/rect.h"
 #include "platform/platform.h"
 
 namespace display {
@@ -133,9 +136,7 @@ class Display final : public platform::InputSink {
 
   // --- What the screen holds -----------------------------------------------
 
-  std::uint8_t pixel(int x, int y) const {
-    return pixels_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
-  }
+  std::uint8_t pixel(int x, int y) const { return pixels_[offset(x, y)]; }
   const Pixels& pixels() const { return pixels_; }
   const Palette& palette() const { return palette_; }
   platform::ScreenView view() const { return {pixels_.data(), &palette_}; }
@@ -159,10 +160,28 @@ class Display final : public platform::InputSink {
   void select_colour(std::uint8_t colour) { drawing_colour_ = colour; }
   void set_cursor(std::int16_t x, std::int16_t y);
   void reset_state_for_clear();
-  void set_pixel(int x, int y, std::uint8_t colour) {
-    pixels_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] = colour;
+  static bool on_screen(long x, long y) { return kScreenRect.contains(x, y); }
+
+  // Where pixel (x, y) of the screen is kept; (x, y) lies on the screen.
+  static std::size_t offset(long x, long y) {
+    return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
   }
-  static bool on_screen(long x, long y) { return x >= 0 && x < kWidth && y >= 0 && y < kHeight; }
+  // The writers through which every drawing operation changes pixels. What
+  // they are given lies on the screen.
+  void set_pixel(long x, long y, std::uint8_t colour) { pixels_[offset(x, y)] = colour; }
+  void fill_row(long y, Span columns, std::uint8_t colour) {
+    std::uint8_t* const from = pixels_.data() + offset(columns.first, y);
+    std::fill(from, from + columns.length(), colour);
+  }
+  void fill_column(long x, Span rows, std::uint8_t colour) {
+    for (long y = rows.first; y <= rows.last; ++y) set_pixel(x, y, colour);
+  }
+  void fill_rect(Rect area, std::uint8_t colour);
+  // Row y from column x on becomes itself XOR the `width` colour numbers at `in`.
+  void xor_row(long x, long y, const std::uint8_t* in, long width) {
+    std::uint8_t* const row = pixels_.data() + offset(x, y);
+    for (long i = 0; i < width; ++i) row[i] = static_cast<std::uint8_t>(row[i] ^ (in[i] & 0x0F));
+  }
 
   // A clipped line by the line rule, in `colour`; touches no state but pixels.
   void draw_line(long x1, long y1, long x2, long y2, std::uint8_t colour);

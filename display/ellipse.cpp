@@ -45,9 +45,8 @@ void Display::ellipse(int cx, int cy, float radius, std::optional<int> colour,
   set_cursor(x0, y0);
 
   const auto sc = [f](std::int64_t v) { return (f * v + 128) / 256; };
-  std::uint8_t* const base = pixels_.data();
-  const auto put = [base, c](std::int64_t px, std::int64_t py) {
-    if (on_screen(static_cast<long>(px), static_cast<long>(py))) base[py * kWidth + px] = c;
+  const auto put = [this, c](std::int64_t px, std::int64_t py) {
+    if (on_screen(static_cast<long>(px), static_cast<long>(py))) set_pixel(px, py, c);
   };
   const auto put_four = [&put, x0, y0](std::int64_t dx, std::int64_t dy) {
     put(x0 + dx, y0 + dy);

@@ -12,52 +12,45 @@ namespace display {
 
 namespace {
 
-// Clamps the inclusive range between a and b (either order) to 0..limit-1;
-// false when nothing of it is left.
-bool clamp_span(long a, long b, long limit, long& low, long& high) {
-  low = std::max(std::min(a, b), 0L);
-  high = std::min(std::max(a, b), limit - 1);
-  return low <= high;
-}
-
 // Short gaps between the rows of a wide box are kept here while the box is
 // filled as one stretch.
 constexpr long kMaxKeptGap = 64;
 
-// Fills the box left..right by top..bottom, all on the screen. Many short
-// fills cost far more than one long one, so a box whose rows are (nearly)
-// whole is filled as one stretch from its first to its last pixel, with the
-// few pixels between its rows put back afterwards.
-void fill_box(std::uint8_t* base, long left, long top, long right, long bottom, std::uint8_t c) {
-  const long width = right - left + 1;
-  const long gap = kWidth - width;
-  std::uint8_t* const first = base + top * kWidth + left;
-  const auto stretch = static_cast<std::size_t>((bottom - top) * kWidth + width);
-  if (gap == 0 || top == bottom) {
-    std::memset(first, c, stretch);
-    return;
-  }
+}  // namespace
+
+// Many short fills cost far more than one long one, so a box whose rows are
+// (nearly) whole is filled as one stretch from its first to its last pixel,
+// with the few pixels between its rows put back afterwards.
+void Display::fill_rect(Rect area, std::uint8_t colour) {
+  const long gap = kWidth - area.width();
+  const Span rows = area.rows;
   if (gap > kMaxKeptGap) {
-    for (long row = top; row <= bottom; ++row) {
-      std::memset(base + row * kWidth + left, c, static_cast<std::size_t>(width));
-    }
+    for (long y = rows.first; y <= rows.last; ++y) fill_row(y, area.columns, colour);
     return;
   }
+  std::uint8_t* const first = pixels_.data() + offset(area.columns.first, rows.first);
+  std::uint8_t* const last = pixels_.data() + offset(area.columns.last, rows.last);
+  const auto stretch = static_cast<std::size_t>(last - first + 1);
+  if (gap == 0 || rows.length() == 1) {
+    std::memset(first, colour, stretch);
+    return;
+  }
+  // The gap after each row but the last: right of the box, then left of it
+  // on the next row.
+  const long gap_from = area.columns.last + 1;
   std::array<std::uint8_t, static_cast<std::size_t>((kHeight - 1) * kMaxKeptGap)> kept;
   std::uint8_t* out = kept.data();
-  for (long row = top; row < bottom; ++row) {
-    const std::uint8_t* in = base + row * kWidth + right + 1;
-    for (long i = 0; i < gap; ++i) *out++ = in[i];
+  for (long y = rows.first; y < rows.last; ++y) {
+    const std::uint8_t* in = pixels_.data() + offset(gap_from, y);
+    out = std::copy(in, in + gap, out);
   }
-  std::memset(first, c, stretch);
+  std::memset(first, colour, stretch);
   const std::uint8_t* in = kept.data();
-  for (long row = top; row < bottom; ++row) {
-    std::uint8_t* back = base + row * kWidth + right + 1;
-    for (long i = 0; i < gap; ++i) back[i] = *in++;
+  for (long y = rows.first; y < rows.last; ++y) {
+    std::copy(in, in + gap, pixels_.data() + offset(gap_from, y));
+    in += gap;
   }
 }
-
-}  // namespace
 
 void Display::switch_to_graphics() {
   if (active_) return;
@@ -118,14 +111,8 @@ void Display::line(int x1, int y1, int x2, int y2, std::optional<int> colour, Sh
       draw_line(ax, ay, ax, by, c);
       return;
     case Shape::FilledBox: {
-      long left = 0;
-      long right = 0;
-      long top = 0;
-      long bottom = 0;
-      if (!clamp_span(ax, bx, kWidth, left, right) || !clamp_span(ay, by, kHeight, top, bottom)) {
-        return;
-      }
-      fill_box(pixels_.data(), left, top, right, bottom, c);
+      const Rect box = Rect::between(ax, ay, bx, by).intersected(kScreenRect);
+      if (!box.empty()) fill_rect(box, c);
       return;
     }
   }
@@ -139,18 +126,17 @@ Image Display::capture(int x1, int y1, int x2, int y2) {
   const std::int16_t by = coordinate(y2);
   // The cursor moves to the second corner also when the capture is refused.
   set_cursor(bx, by);
-  if (!on_screen(ax, ay) || !on_screen(bx, by)) fail(kIllegalFunctionCall);
+  const Rect area = Rect::between(ax, ay, bx, by);
+  if (!kScreenRect.contains(area)) fail(kIllegalFunctionCall);
 
   Image image;
-  const int left = std::min<int>(ax, bx);
-  const int top = std::min<int>(ay, by);
-  image.width = std::max<int>(ax, bx) - left + 1;
-  image.height = std::max<int>(ay, by) - top + 1;
+  image.width = static_cast<int>(area.width());
+  image.height = static_cast<int>(area.height());
   image.pixels.resize(static_cast<std::size_t>(image.width) *
                       static_cast<std::size_t>(image.height));
   auto out = image.pixels.begin();
-  for (int j = 0; j < image.height; ++j) {
-    const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(top + j) * kWidth + left;
+  for (long y = area.rows.first; y <= area.rows.last; ++y) {
+    const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(offset(area.columns.first, y));
     out = std::copy(row, row + image.width, out);
   }
   return image;
@@ -168,16 +154,12 @@ void Display::xor_put(int x, int y, const Image& image) {
           static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
     fail(kIllegalFunctionCall);
   }
-  const long far_x = static_cast<long>(px) + image.width - 1;
-  const long far_y = static_cast<long>(py) + image.height - 1;
-  if (!on_screen(px, py) || !on_screen(far_x, far_y)) fail(kIllegalFunctionCall);
+  const Rect area = Rect::sized(px, py, image.width, image.height);
+  if (!kScreenRect.contains(area)) fail(kIllegalFunctionCall);
 
   const std::uint8_t* in = image.pixels.data();
-  for (int j = 0; j < image.height; ++j) {
-    std::uint8_t* const row = pixels_.data() + static_cast<std::ptrdiff_t>(py + j) * kWidth + px;
-    for (int i = 0; i < image.width; ++i) {
-      row[i] = static_cast<std::uint8_t>(row[i] ^ (in[i] & 0x0F));
-    }
+  for (long y = area.rows.first; y <= area.rows.last; ++y) {
+    xor_row(px, y, in, image.width);
     in += image.width;
   }
   // The put is where a window gets the chance to show a beam before it is

@@ -81,16 +81,12 @@ void Display::draw_line(long x1, long y1, long x2, long y2, std::uint8_t colour)
     std::swap(s.x1, s.x2);
     std::swap(s.y1, s.y2);
   }
-  std::uint8_t* const base = pixels_.data();
   if (s.y1 == s.y2) {
-    std::uint8_t* const row = base + s.y1 * kWidth;
-    std::fill(row + s.x1, row + s.x2 + 1, colour);
+    fill_row(s.y1, Span::between(s.x1, s.x2), colour);
     return;
   }
   if (s.x1 == s.x2) {
-    for (std::int64_t y = std::min(s.y1, s.y2); y <= std::max(s.y1, s.y2); ++y) {
-      base[y * kWidth + s.x1] = colour;
-    }
+    fill_column(s.x1, Span::between(s.y1, s.y2), colour);
     return;
   }
 
@@ -106,7 +102,7 @@ void Display::draw_line(long x1, long y1, long x2, long y2, std::uint8_t colour)
   if (m < dx) {
     std::int64_t acc = 3 * dx;
     for (std::int64_t k = 0; k <= dx; ++k, ++x) {
-      base[y * kWidth + x] = colour;
+      set_pixel(x, y, colour);
       acc += 4 * m;
       if (acc >= 4 * dx) {
         acc -= 4 * dx;
@@ -116,7 +112,7 @@ void Display::draw_line(long x1, long y1, long x2, long y2, std::uint8_t colour)
   } else {
     std::int64_t acc = 3 * m;
     for (std::int64_t k = 0; k <= m; ++k, y += sy) {
-      base[y * kWidth + x] = colour;
+      set_pixel(x, y, colour);
       acc += 4 * dx;
       if (acc >= 4 * m) {
         acc -= 4 * m;

@@ -25,17 +25,17 @@ void Display::locate(int row, int column) {
 }
 
 void Display::draw_cell(unsigned char ch) {
-  // Called for every character of the status line on every battle pass:
-  // 14 direct row writes, no clipping needed inside the grid.
+  // Called for every character of the status line on every battle pass: a
+  // cell lies wholly on the screen, so nothing is clipped.
   const Glyph& rows = glyph(ch);
   const std::uint8_t ink = foreground_;
-  std::uint8_t* out = pixels_.data() + static_cast<std::size_t>(text_.row - 1) * kRowBytes +
-                      static_cast<std::size_t>(text_.column - 1) * kCellWidth;
+  const long left = static_cast<long>(text_.column - 1) * kCellWidth;
+  long y = static_cast<long>(text_.row - 1) * kCellHeight;
   for (std::uint8_t bits : rows) {
     for (int i = 0; i < kCellWidth; ++i) {
-      out[i] = (bits & (0x80u >> i)) ? ink : std::uint8_t{0};
+      set_pixel(left + i, y, (bits & (0x80u >> i)) ? ink : std::uint8_t{0});
     }
-    out += kWidth;
+    ++y;
   }
 }
 
@@ -46,9 +46,10 @@ void Display::end_line() {
     ++text_.row;
     return;
   }
+  // The region moves up as one block; its last text row is blanked.
   std::uint8_t* top = pixels_.data();
   std::memmove(top, top + kRowBytes, (kScrollBottomRow - 1) * kRowBytes);
-  std::memset(top + (kScrollBottomRow - 1) * kRowBytes, 0, kRowBytes);
+  fill_rect(Rect::sized(0, (kScrollBottomRow - 1) * kCellHeight, kWidth, kCellHeight), 0);
 }
 
 void Display::print_item(std::string_view text, Ending ending) {

@@ -1,5 +1,7 @@
 #include "flow/quit_screens.h"
 
+#include "battle/yes_no.h"
+
 namespace flow {
 
 namespace {
@@ -13,11 +15,7 @@ ScreenId quit_confirmation(display::Display& d) {
   d.set_colours(15, 0);
   d.locate(10, 20);
   d.print_text("Are you sure you want to quit <y/n>?", Ending::EndLine);
-  for (;;) {
-    platform::KeyString key = d.read_key();
-    if (key == "Y" || key == "y") return ScreenId::ClosingScreen;
-    if (key == "N" || key == "n") return ScreenId::TitleMenu;
-  }
+  return battle::read_yes_or_no(d) ? ScreenId::ClosingScreen : ScreenId::TitleMenu;
 }
 
 void closing_screen(display::Display& d) {

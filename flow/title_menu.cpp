@@ -18,38 +18,23 @@ void draw_wheel(display::Display& d, int x, int y) {
   d.ellipse(x, y, 3, 8);
 }
 
-void draw_right_tank(display::Display& d) {
-  d.line(500, 275, 550, 300, 8, Shape::FilledBox);
-  d.line(450, 280, 500, 290, 8, Shape::FilledBox);
+// The tank on the right, barrel pointing left, moved `dx` pixels; its barrel
+// box from barrel_left to barrel_left + 50.
+void draw_tank(display::Display& d, int dx, int barrel_left) {
+  d.line(500 + dx, 275, 550 + dx, 300, 8, Shape::FilledBox);
+  d.line(barrel_left, 280, barrel_left + 50, 290, 8, Shape::FilledBox);
   // Each string draws in colour 8 because it follows a point plotted in 8.
-  d.plot(435, 312, 8);
+  d.plot(435 + dx, 312, 8);
   d.draw_macro("E10  R150 F10");
-  d.plot(435, 317, 8);
+  d.plot(435 + dx, 317, 8);
   d.draw_macro("U5 D5 E10  R150 F10 U5 B L1 P8,8");
-  d.plot(445, 318, 8);
+  d.plot(445 + dx, 318, 8);
   d.draw_macro("E7 R136 F7 D5 G10 L130 H10 U5");
-  d.plot(448, 318, 8);
+  d.plot(448 + dx, 318, 8);
   d.draw_macro("E5 R134 F5 D5 G7 L130 H7 U5 B L1 P8,8");
-  draw_wheel(d, 460, 320);
-  for (int x = 480; x <= 560; x += 20) draw_wheel(d, x, 322);
-  draw_wheel(d, 580, 320);
-}
-
-// The right tank 400 pixels to the left, its barrel on the turret's other side.
-void draw_left_tank(display::Display& d) {
-  d.line(100, 275, 150, 300, 8, Shape::FilledBox);
-  d.line(150, 280, 200, 290, 8, Shape::FilledBox);
-  d.plot(35, 312, 8);
-  d.draw_macro("E10  R150 F10");
-  d.plot(35, 317, 8);
-  d.draw_macro("U5 D5 E10  R150 F10 U5 B L1 P8,8");
-  d.plot(45, 318, 8);
-  d.draw_macro("E7 R136 F7 D5 G10 L130 H10 U5");
-  d.plot(48, 318, 8);
-  d.draw_macro("E5 R134 F5 D5 G7 L130 H7 U5 B L1 P8,8");
-  draw_wheel(d, 60, 320);
-  for (int x = 80; x <= 160; x += 20) draw_wheel(d, x, 322);
-  draw_wheel(d, 180, 320);
+  draw_wheel(d, 460 + dx, 320);
+  for (int x = 480 + dx; x <= 560 + dx; x += 20) draw_wheel(d, x, 322);
+  draw_wheel(d, 580 + dx, 320);
 }
 
 void draw_screen(display::Display& d) {
@@ -57,8 +42,9 @@ void draw_screen(display::Display& d) {
   d.set_colours(1, 7);
   d.line(0, 0, 640, 350, 1, Shape::FilledBox);
   d.line(10, 10, 630, 340, 0, Shape::FilledBox);
-  draw_right_tank(d);
-  draw_left_tank(d);
+  draw_tank(d, 0, 450);
+  // 400 pixels to the left, the barrel on the turret's other side.
+  draw_tank(d, -400, 150);
   print_at(d, 3, 29, "MURGOLAX v 1.3b");
   print_at(d, 11, 5, "P)lay the game");
   print_at(d, 10, 5, "I)ntstructions");

@@ -1,5 +1,7 @@
 #include "platform/sdl_platform.h"
 
+#include "platform/sdl_repeat_timing.h"
+
 #include <signal.h>
 
 #include <algorithm>
@@ -125,7 +127,8 @@ bool shows_nothing_unasked() {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() : trace_pixel_(trace_pixel()) {
+SdlPlatform::SdlPlatform(const WindowOptions& options)
+    : keys_(repeats_, options.classic_repeat), trace_pixel_(trace_pixel()) {
   x11::make_errors_non_fatal();
   const StartGuard guard(StartGuard::kWindowLimit);
   // The program's own handlers, not SDL's, so that they can be given back.
@@ -142,12 +145,16 @@ SdlPlatform::SdlPlatform() : trace_pixel_(trace_pixel()) {
                              " video driver, which shows nothing)");
   }
   try {
-    presenter_ = std::make_unique<Presenter>();
+    presenter_ = std::make_unique<Presenter>(options.size);
   } catch (...) {
     SDL_Quit();
     throw;
   }
   x11::watch_window(presenter_->window());
+  if (options.fullscreen) presenter_->toggle_fullscreen();
+  repeats_ =
+      KeyRepeat(options.repeat.value_or(desktop_repeat_timing(presenter_->window())),
+                options.classic_repeat ? KeyRepeat::Mode::SingleKey : KeyRepeat::Mode::PerPlayer);
   SDL_StartTextInput();
   install_signal_handlers();
   counter_origin_ = SDL_GetPerformanceCounter();
@@ -202,25 +209,44 @@ void SdlPlatform::trace_present(ScreenView screen) {
                static_cast<unsigned long long>(screen_hash(screen.pixels)));
 }
 
-void SdlPlatform::handle(const SDL_Event& event) {
+void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
   switch (event.type) {
     case SDL_QUIT: quit_ = true; return;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
       presenter_->handle(event);
+      keys_.feed(event, t, actions_);
       return;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: presenter_->handle(event); return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-    case SDL_TEXTINPUT: feed_key(event); return;
+    case SDL_TEXTINPUT: feed_key(event, t); return;
     default: return;
   }
 }
 
-void SdlPlatform::feed_key(const SDL_Event& event) {
+void SdlPlatform::feed_key(const SDL_Event& event, Nanos t) {
   const std::size_t before = actions_.size();
-  keys_.feed(event, actions_);
+  keys_.feed(event, t, actions_);
+  limit_keystrokes(before);
+}
+
+void SdlPlatform::take_repeats(Nanos t) {
+  repeat_buffer_.clear();
+  repeats_.take_due(t, repeat_buffer_);
+  const std::size_t before = actions_.size();
+  for (TimedKey& key : repeat_buffer_) {
+    actions_.push_back(KeyAction::deliver(KeyEvent::keystroke(std::move(key.key))));
+  }
+  limit_keystrokes(before);
+}
+
+Nanos SdlPlatform::next_input() const {
+  return repeats_.next_due();
+}
+
+void SdlPlatform::limit_keystrokes(std::size_t before) {
   // The program's key queue holds kKeysPerDrain keystrokes: more from one
   // batch would only be lost there, so they are not kept here either. Pause,
   // break and the shift keys still pass.
@@ -237,7 +263,18 @@ void SdlPlatform::feed_key(const SDL_Event& event) {
 }
 
 int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
-  if (first != nullptr) handle(*first);
+  // Each event at its own time on the clock of now() (SDL stamps events in
+  // milliseconds), so that the repeats due before it come before it.
+  const Nanos t_now = now();
+  const Uint32 ticks_now = SDL_GetTicks();
+  Nanos last = Nanos(0);
+  const auto take = [&](const SDL_Event& event) {
+    const Uint32 age_ms = std::min<Uint32>(ticks_now - event.common.timestamp, 1000);
+    last = std::max(last, t_now - std::chrono::milliseconds(age_ms));
+    take_repeats(last);
+    handle(event, last);
+  };
+  if (first != nullptr) take(*first);
   // One batch at a time: under a flood of input (a stuck key tool) the queue
   // never empties, and the program must still run, see a quit and keep its
   // memory.
@@ -247,15 +284,18 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
   const int taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
                                    SDL_FIRSTEVENT, SDL_LASTEVENT);
   for (int i = 0; i < taken && !quit_ && g_signalled == 0; ++i) {
-    handle(batch[static_cast<std::size_t>(i)]);
+    take(batch[static_cast<std::size_t>(i)]);
   }
   // A key down still waiting for its text gets its own mapping, unless the
   // text is already on its way.
   SDL_Event event;
   if (keys_.waiting_for_text() &&
       SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) <= 0) {
+    const std::size_t before = actions_.size();
     keys_.end_batch(actions_);
+    limit_keystrokes(before);
   }
+  take_repeats(t_now);
   if (x11::window_destroyed() && !quit_) {
     quit_ = true;
     std::fputs("murgolax: the window was destroyed by another program\n", stderr);
@@ -285,10 +325,18 @@ void SdlPlatform::frame(ScreenView screen, Nanos t) {
 }
 
 bool SdlPlatform::sleep_until(Nanos until, SDL_Event& event) {
-  until = std::min(until, now() + kLongestSleep);
+  const Nanos input = next_input();
+  until = std::min({until, now() + kLongestSleep, input});
   for (;;) {
     const Nanos left = until - now();
-    if (left <= 0ns) return false;
+    if (left <= 0ns) {
+      // Woken for the platform's own input: an empty event to drain.
+      if (until != input) return false;
+      event = SDL_Event{};
+      event.type = SDL_FIRSTEVENT;
+      event.common.timestamp = SDL_GetTicks();
+      return true;
+    }
     if (left >= 1ms) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
       if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) return true;

@@ -18,6 +18,9 @@
 // ends has its default effect. A signal ignored when the program started
 // (nohup, a background job) stays ignored.
 //
+// Held battle keys repeat per player (see sdl_keyboard.h) at the desktop's
+// delay and rate; the waits wake for the repeats as they fall due.
+//
 // Timing trace: with MURGOLAX_TRACE=PATH in the environment, one line per
 // event is appended to PATH, times in nanoseconds on the clock of now():
 //   start <ns> <period>                the window opened; one display refresh
@@ -35,18 +38,28 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/key_repeat.h"
 #include "platform/platform.h"
-#include "platform/sdl_keymap.h"
+#include "platform/sdl_keyboard.h"
 #include "platform/sdl_present.h"
 
 namespace platform {
 
+struct WindowOptions {
+  bool fullscreen = false;
+  std::optional<SDL_Point> size;  // the first window size; else fitted to the desktop
+  // Every key repeats as the desktop repeats it (only the key pressed last).
+  bool classic_repeat = false;
+  std::optional<RepeatTiming> repeat;  // else the desktop's
+};
+
 class SdlPlatform final : public Platform {
  public:
   // Opens the window. Throws std::runtime_error when SDL cannot.
-  SdlPlatform();
+  explicit SdlPlatform(const WindowOptions& options = {});
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -75,8 +88,14 @@ class SdlPlatform final : public Platform {
   // Handles every waiting event (and `first`, already taken from the queue)
   // and hands the keystrokes to `sink`; returns how many it handed over.
   int drain(InputSink& sink, const SDL_Event* first);
-  void handle(const SDL_Event& event);
-  void feed_key(const SDL_Event& event);
+  void handle(const SDL_Event& event, Nanos t);
+  void feed_key(const SDL_Event& event, Nanos t);
+  // Keeps at most kKeysPerDrain keystrokes of a batch in actions_, from `before` on.
+  void limit_keystrokes(std::size_t before);
+  // The platform's own input timers (key repeats) that a sleep must wake for.
+  Nanos next_input() const;
+  // Queues the key repeats due by `t`.
+  void take_repeats(Nanos t);
   // Presents if a frame is due at `t`.
   void frame(ScreenView screen, Nanos t);
   // Waits until `deadline`, presenting as frames fall due; with
@@ -89,7 +108,9 @@ class SdlPlatform final : public Platform {
   void trace_present(ScreenView screen);
 
   std::unique_ptr<Presenter> presenter_;
-  KeyMapper keys_;
+  KeyRepeat repeats_;
+  Keyboard keys_;
+  std::vector<TimedKey> repeat_buffer_;
   std::vector<KeyAction> actions_;
   std::size_t batch_keys_ = 0;  // keystrokes in actions_
   Uint64 counter_origin_ = 0;

@@ -27,8 +27,8 @@ TEST(GameOptions, NoArgumentsRunTheGameAsItIs) {
 }
 
 TEST(GameOptions, EachOptionSetsItsField) {
-  auto o = std::get<app::GameOptions>(parse({"--fullscreen", "--window", "800x600",
-                                             "--classic-repeat", "--record", "a b.keys"}));
+  auto o = std::get<app::GameOptions>(
+      parse({"--fullscreen", "--window", "800x600", "--classic-repeat", "--record", "a b.keys"}));
   EXPECT_TRUE(o.fullscreen);
   EXPECT_TRUE(o.classic_repeat);
   EXPECT_EQ(o.window, (app::WindowSize{800, 600}));
@@ -69,17 +69,22 @@ TEST(GameOptions, RefusedWithOneLineAndTheUsage) {
       {{"--bogus"}, "murgolax: unknown option '--bogus'"},
       {{"stray"}, "murgolax: unexpected argument 'stray'"},
       {{"--window"}, "murgolax: option '--window' needs a value"},
-      {{"--window", "800"}, "murgolax: '--window 800': give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960"},
-      {{"--window", "0x600"}, "murgolax: '--window 0x600': give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960"},
-      {{"--window", "800x-6"}, "murgolax: '--window 800x-6': give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960"},
-      {{"--window", "99999999999x2"}, "murgolax: '--window 99999999999x2': give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960"},
+      {{"--window", "800"},
+       "murgolax: '--window 800': give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960"},
+      {{"--window", "0x600"},
+       "murgolax: '--window 0x600': give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960"},
+      {{"--window", "800x-6"},
+       "murgolax: '--window 800x-6': give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960"},
+      {{"--window", "99999999999x2"},
+       "murgolax: '--window 99999999999x2': give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960"},
       {{"--record"}, "murgolax: option '--record' needs a value"},
       {{"--record", ""}, "murgolax: option '--record' needs a value"},
       {{"--host", "0"}, "murgolax: '--host 0': a port is 1 to 65535"},
       {{"--host", "65536"}, "murgolax: '--host 65536': a port is 1 to 65535"},
       {{"--host", "--join", "x"}, "murgolax: '--host' and '--join' exclude each other"},
       {{"--bind", "::1"}, "murgolax: '--bind' goes with '--host'"},
-      {{"--watch", "a", "--record", "b"}, "murgolax: '--watch' plays a recording alone: no '--record', '--host' or '--join'"},
+      {{"--watch", "a", "--record", "b"},
+       "murgolax: '--watch' plays a recording alone: no '--record', '--host' or '--join'"},
       {{"--fullscreen", "--fullscreen"}, "murgolax: option '--fullscreen' given twice"},
   };
   for (const Case& c : cases) {

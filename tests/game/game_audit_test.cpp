@@ -336,8 +336,8 @@ TEST(BattleAudit, QuitPromptAnsweredNoLeavesTheScreen) {
   Session after(Session::keys(Keys{"P"} + moves + Keys{"Q", "x", "n"}));
   after.run();
   ASSERT_TRUE(after.last_state);
-  EXPECT_EQ(after.last_state->top_x, 220);
-  EXPECT_EQ(after.last_state->bottom_x, 290);
+  EXPECT_EQ(after.last_state->player1.x, 220);
+  EXPECT_EQ(after.last_state->player2.x, 290);
   EXPECT_TRUE(gametest::same_screen(after.display.pixels(), before.display.pixels()));
 }
 

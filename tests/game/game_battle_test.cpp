@@ -32,10 +32,10 @@ TEST(Battle, FieldsFromTheRandomSequence) {
     s.run();
     ASSERT_TRUE(s.last_state);
     const battle::BattleState& b = *s.last_state;
-    EXPECT_EQ(b.b1x, c.b1x);
-    EXPECT_EQ(b.b1y, c.b1y);
-    EXPECT_EQ(b.b2x, c.b2x);
-    EXPECT_EQ(b.b2y, c.b2y);
+    EXPECT_EQ(b.barrier1.x, c.b1x);
+    EXPECT_EQ(b.barrier1.y, c.b1y);
+    EXPECT_EQ(b.barrier2.x, c.b2x);
+    EXPECT_EQ(b.barrier2.y, c.b2y);
     const display::Display& d = s.display;
     EXPECT_TRUE(pixel_is(d, c.b1x, c.b1y, 8));
     EXPECT_TRUE(pixel_is(d, c.b2x, c.b2y, 8));
@@ -112,8 +112,8 @@ TEST(Battle, TankAndShotImages) {
     const Pixel* pixels;
     std::size_t count;
   };
-  const Tank tanks[] = {{"bottom tank", b.bottom_tank, up, std::size(up)},
-                        {"top tank", b.top_tank, down, std::size(down)}};
+  const Tank tanks[] = {{"bottom tank", b.player2.image, up, std::size(up)},
+                        {"top tank", b.player1.image, down, std::size(down)}};
   for (const Tank& t : tanks) {
     SCOPED_TRACE(t.name);
     ASSERT_EQ(t.image.width, 41);
@@ -202,12 +202,12 @@ TEST(Battle, MovesAndShots) {
     ASSERT_TRUE(s.last_state);
     ASSERT_TRUE(s.read_at_battle_pass);
     const battle::BattleState& b = *s.last_state;
-    EXPECT_EQ(b.top_x, c.top_x);
-    EXPECT_EQ(b.bottom_x, c.bottom_x);
-    EXPECT_EQ(b.top_y, 5);
-    EXPECT_EQ(b.bottom_y, 250);
-    EXPECT_EQ(b.armour1, c.armour1);
-    EXPECT_EQ(b.armour2, c.armour2);
+    EXPECT_EQ(b.player1.x, c.top_x);
+    EXPECT_EQ(b.player2.x, c.bottom_x);
+    EXPECT_EQ(b.player1.y, 5);
+    EXPECT_EQ(b.player2.y, 250);
+    EXPECT_EQ(b.player1.armour, c.armour1);
+    EXPECT_EQ(b.player2.armour, c.armour2);
     EXPECT_EQ(s.puts, c.puts);
   }
 }

@@ -22,13 +22,13 @@ bool blocks(int barrier_x, int shooter_x) {
 KeyString key_for_hit(const battle::BattleState& b, int shooter) {
   int target = -1;
   for (int x = 10; x <= 580; x += 10) {
-    if (blocks(b.b1x, x) || blocks(b.b2x, x)) continue;
+    if (blocks(b.barrier1.x, x) || blocks(b.barrier2.x, x)) continue;
     if (target < 0 || std::abs(x - 250) < std::abs(target - 250)) target = x;
   }
-  if (b.top_x < target) return ".";
-  if (b.top_x > target) return ",";
-  if (b.bottom_x < target) return "6";
-  if (b.bottom_x > target) return "4";
+  if (b.player1.x < target) return ".";
+  if (b.player1.x > target) return ",";
+  if (b.player2.x < target) return "6";
+  if (b.player2.x > target) return "4";
   return shooter == 1 ? " " : "0";
 }
 
@@ -93,8 +93,8 @@ TEST(Match, RoundsResultsAndPlayingAgain) {
         case ScreenId::Battle: {
           const battle::BattleState& b = *session.last_state;
           if (reads_here == 1) {
-            battles.push_back(
-                {session.last_match.wins1, session.last_match.wins2, b.armour1, b.armour2});
+            battles.push_back({session.last_match.player1.wins, session.last_match.player2.wins,
+                               b.player1.armour, b.player2.armour});
           }
           if (done) return std::nullopt;  // the new match's first pass
           std::size_t round = battles.size() - 1;

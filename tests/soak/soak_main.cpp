@@ -96,7 +96,7 @@ class KeyStream {
   // rounds and matches get played to their end.
   platform::KeyEvent next(const battle::BattleState* battle) {
     if (battle != nullptr && random_() % 2 == 0) {
-      int gap = battle->bottom_x - battle->top_x;
+      int gap = battle->player2.x - battle->player1.x;
       bool player1 = random_() % 2 == 0;
       if (gap > 10 || gap < -10) {
         if (player1) return platform::KeyEvent::keystroke(gap > 0 ? "." : ",");
@@ -226,17 +226,18 @@ int main(int argc, char** argv) {
     };
     observer.on_battle_pass = [&](const battle::BattleState& s, const battle::MatchRecord& m) {
       ++battle_passes;
-      last_battle.top_x = s.top_x;
-      last_battle.bottom_x = s.bottom_x;
+      last_battle.player1.x = s.player1.x;
+      last_battle.player2.x = s.player2.x;
       in_battle = true;
-      int armour = s.armour1 + s.armour2;
+      int armour = s.player1.armour + s.player2.armour;
       if (armour < last_armour) ++hits;
       last_armour = armour;
-      if (s.top_x < 2 || s.top_x > 580 || s.bottom_x < 2 || s.bottom_x > 580)
+      if (s.player1.x < 2 || s.player1.x > 580 || s.player2.x < 2 || s.player2.x > 580)
         fail("tank x out of range", sent);
-      if (s.armour1 < 0 || s.armour1 > 10 || s.armour2 < 0 || s.armour2 > 10)
+      if (s.player1.armour < 0 || s.player1.armour > 10 || s.player2.armour < 0 ||
+          s.player2.armour > 10)
         fail("armour out of range", sent);
-      if (m.wins1 < 0 || m.wins2 < 0 || m.wins1 + m.wins2 > 5)
+      if (m.player1.wins < 0 || m.player2.wins < 0 || m.player1.wins + m.player2.wins > 5)
         fail("round wins out of range", sent);
     };
     try {

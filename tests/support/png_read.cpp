@@ -1,69 +1,33 @@
 #include "tests/support/png_read.h"
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace testsupport {
 namespace {
 
-// What the header says, in plain C data.
-struct Header {
-  png_uint_32 width;
-  png_uint_32 height;
-  int bit_depth;
-  int color_type;
-  png_colorp palette;  // owned by the info structure
-  int palette_size;
-  int passes;
-  png_size_t row_bytes;
-};
-
-// libpng's errors jump back to the setjmp in the two functions below.
-// Between that setjmp and the jump live only plain C data, so the jump skips
-// no destructor; every C++ object is in read_png, which the jump never
-// leaves.
-bool read_header(std::FILE* file, png_structp png, png_infop info, Header* out) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
-  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
-  png_read_info(png, info);
-  png_get_IHDR(png, info, &out->width, &out->height, &out->bit_depth, &out->color_type, nullptr,
-               nullptr, nullptr);
-  out->palette = nullptr;
-  out->palette_size = 0;
-  png_get_PLTE(png, info, &out->palette, &out->palette_size);
-  png_set_packing(png);  // samples narrower than a byte get a byte each
-  out->passes = png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  out->row_bytes = png_get_rowbytes(png, info);
+// What libpng's simplified reader neither keeps nor checks, taken from the
+// file itself: the bit depth and colour type as stored, from the header
+// chunk that every PNG has at the same place (signature, length, "IHDR",
+// width, height, bit depth, colour type), and the end chunk that the
+// simplified reader never reaches, so that a file cut short shows.
+bool read_framing(const std::string& path, int& bit_depth, int& color_type) {
+  static constexpr unsigned char kEnd[12] = {0,   0,   0,    0,    'I',  'E',
+                                             'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char head[26];
+  unsigned char tail[12];
+  const bool whole = std::fread(head, 1, sizeof head, file) == sizeof head &&
+                     std::fseek(file, -12, SEEK_END) == 0 &&
+                     std::fread(tail, 1, sizeof tail, file) == sizeof tail;
+  std::fclose(file);
+  if (!whole || std::memcmp(tail, kEnd, sizeof kEnd) != 0) return false;
+  bit_depth = head[24];
+  color_type = head[25];
   return true;
 }
-
-bool read_rows(png_structp png, const Header* header, png_bytep pixels) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  for (int pass = 0; pass < header->passes; ++pass) {
-    for (png_uint_32 y = 0; y < header->height; ++y) {
-      png_read_row(png, pixels + y * header->row_bytes, nullptr);
-    }
-  }
-  png_read_end(png, nullptr);  // reads on to the end, so damage there shows too
-  return true;
-}
-
-// Frees libpng's structures and closes the file on every way out.
-struct Reader {
-  std::FILE* file = nullptr;
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-
-  Reader() = default;
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
-  ~Reader() {
-    if (png != nullptr) png_destroy_read_struct(&png, &info, nullptr);
-    if (file != nullptr) std::fclose(file);
-  }
-};
 
 }  // namespace
 
@@ -78,28 +42,33 @@ std::uint8_t PngImage::sample(int x, int y, int channel) const {
 }
 
 std::optional<PngImage> read_png(const std::string& path) {
-  Reader reader;
-  reader.file = std::fopen(path.c_str(), "rb");
-  if (reader.file == nullptr) return std::nullopt;
-  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (reader.png == nullptr) return std::nullopt;
-  reader.info = png_create_info_struct(reader.png);
-  if (reader.info == nullptr) return std::nullopt;
-
-  Header header{};
-  if (!read_header(reader.file, reader.png, reader.info, &header)) return std::nullopt;
-  PngImage image;
-  image.width = header.width;
-  image.height = header.height;
-  image.bit_depth = header.bit_depth;
-  image.color_type = header.color_type;
-  if (header.palette != nullptr) {
-    image.palette.assign(header.palette, header.palette + header.palette_size);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+  if (image.width > kMaxPngSide || image.height > kMaxPngSide) {
+    png_image_free(&image);
+    return std::nullopt;
   }
-  image.pixel_bytes = header.row_bytes / header.width;  // a PNG is never 0 wide
-  image.pixels.resize(header.row_bytes * header.height);
-  if (!read_rows(reader.png, &header, image.pixels.data())) return std::nullopt;
-  return image;
+  PngImage out;
+  out.width = image.width;
+  out.height = image.height;
+  const bool mapped = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+  // A palette image comes back as its colour numbers and its palette; any
+  // other as 8-bit RGBA.
+  image.format = mapped ? PNG_FORMAT_RGB_COLORMAP : PNG_FORMAT_RGBA;
+  out.pixel_bytes = mapped ? 1 : 4;
+  out.pixels.resize(out.pixel_bytes * out.width * out.height);
+  std::vector<png_byte> colours(mapped ? PNG_IMAGE_COLORMAP_SIZE(image) : 0);
+  if (png_image_finish_read(&image, nullptr, out.pixels.data(), 0,
+                            mapped ? colours.data() : nullptr) == 0) {
+    return std::nullopt;  // the image is freed on failure
+  }
+  for (std::size_t i = 0; i + 2 < colours.size() && mapped; i += 3) {
+    if (out.palette.size() == image.colormap_entries) break;
+    out.palette.push_back(png_color{colours[i], colours[i + 1], colours[i + 2]});
+  }
+  if (!read_framing(path, out.bit_depth, out.color_type)) return std::nullopt;
+  return out;
 }
 
 }  // namespace testsupport
