@@ -133,8 +133,8 @@ SdlPlatform::SdlPlatform(const WindowOptions& options)
   const StartGuard guard(StartGuard::kWindowLimit);
   // The program's own handlers, not SDL's, so that they can be given back.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Only video and events: with joysticks open SDL_WaitEventTimeout would
-  // poll instead of sleeping.
+  // Video and events; the pads start their own subsystem, with SDL's
+  // polling of them turned off.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
   }
@@ -152,6 +152,7 @@ SdlPlatform::SdlPlatform(const WindowOptions& options)
   }
   x11::watch_window(presenter_->window());
   if (options.fullscreen) presenter_->toggle_fullscreen();
+  pads_ = std::make_unique<Gamepads>(repeats_, presenter_->frame_period());
   repeats_ =
       KeyRepeat(options.repeat.value_or(desktop_repeat_timing(presenter_->window())),
                 options.classic_repeat ? KeyRepeat::Mode::SingleKey : KeyRepeat::Mode::PerPlayer);
@@ -175,6 +176,7 @@ void SdlPlatform::close() {
   if (!open_) return;
   open_ = false;
   x11::stop_watching();
+  pads_.reset();
   presenter_.reset();
   SDL_StopTextInput();
   SDL_Quit();
@@ -222,6 +224,11 @@ void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT: feed_key(event, t); return;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: feed_pad(event, t); return;
     default: return;
   }
 }
@@ -229,6 +236,12 @@ void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
 void SdlPlatform::feed_key(const SDL_Event& event, Nanos t) {
   const std::size_t before = actions_.size();
   keys_.feed(event, t, actions_);
+  limit_keystrokes(before);
+}
+
+void SdlPlatform::feed_pad(const SDL_Event& event, Nanos t) {
+  const std::size_t before = actions_.size();
+  pads_->handle(event, t, actions_);
   limit_keystrokes(before);
 }
 
@@ -243,7 +256,7 @@ void SdlPlatform::take_repeats(Nanos t) {
 }
 
 Nanos SdlPlatform::next_input() const {
-  return repeats_.next_due();
+  return std::min(repeats_.next_due(), pads_->next_update());
 }
 
 void SdlPlatform::limit_keystrokes(std::size_t before) {
@@ -275,6 +288,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
     handle(event, last);
   };
   if (first != nullptr) take(*first);
+  pads_->update(t_now);
   // One batch at a time: under a flood of input (a stuck key tool) the queue
   // never empties, and the program must still run, see a quit and keep its
   // memory.

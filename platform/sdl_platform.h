@@ -19,7 +19,9 @@
 // (nohup, a background job) stays ignored.
 //
 // Held battle keys repeat per player (see sdl_keyboard.h) at the desktop's
-// delay and rate; the waits wake for the repeats as they fall due.
+// delay and rate; the waits wake for the repeats as they fall due. Gamepads
+// drive the players too (see sdl_gamepad.h), read once per frame period
+// while one is attached.
 //
 // Timing trace: with MURGOLAX_TRACE=PATH in the environment, one line per
 // event is appended to PATH, times in nanoseconds on the clock of now():
@@ -43,6 +45,7 @@
 
 #include "platform/key_repeat.h"
 #include "platform/platform.h"
+#include "platform/sdl_gamepad.h"
 #include "platform/sdl_keyboard.h"
 #include "platform/sdl_present.h"
 
@@ -74,6 +77,9 @@ class SdlPlatform final : public Platform {
   // throw QuitRequested.
   void close() override;
 
+  // The pads, open or not (for tests: which player a pad drives).
+  const Gamepads& pads() const { return *pads_; }
+
   // The real time one exclusive-or put lasts: a picture drawn by a run of
   // puts is seen growing over several frames.
   static constexpr Nanos kPutTime{2'500'000};
@@ -90,6 +96,7 @@ class SdlPlatform final : public Platform {
   int drain(InputSink& sink, const SDL_Event* first);
   void handle(const SDL_Event& event, Nanos t);
   void feed_key(const SDL_Event& event, Nanos t);
+  void feed_pad(const SDL_Event& event, Nanos t);
   // Keeps at most kKeysPerDrain keystrokes of a batch in actions_, from `before` on.
   void limit_keystrokes(std::size_t before);
   // The platform's own input timers (key repeats) that a sleep must wake for.
@@ -110,6 +117,7 @@ class SdlPlatform final : public Platform {
   std::unique_ptr<Presenter> presenter_;
   KeyRepeat repeats_;
   Keyboard keys_;
+  std::unique_ptr<Gamepads> pads_;
   std::vector<TimedKey> repeat_buffer_;
   std::vector<KeyAction> actions_;
   std::size_t batch_keys_ = 0;  // keystrokes in actions_
