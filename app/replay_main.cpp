@@ -309,6 +309,8 @@ int main(int argc, char** argv) {
     return failure(e.what());
   } catch (const platform::Stalled&) {
     return failure("the game waits in a pause that no key ends");
+  } catch (const platform::GifError& e) {
+    return failure(std::string("cannot write GIF ") + e.what());
   } catch (const std::exception& e) {
     return failure(e.what());
   }

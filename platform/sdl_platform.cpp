@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/screen_hash.h"
 #include "platform/sdl_start_guard.h"
 #include "platform/sdl_x11.h"
 
@@ -96,18 +97,6 @@ int trace_pixel() {
         "to 349");
   }
   return y * kScreenWidth + x;
-}
-
-// A multiply-xor hash of the screen a word at a time: tells frames apart.
-std::uint64_t screen_hash(const std::uint8_t* pixels) {
-  constexpr std::size_t kBytes = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (std::size_t i = 0; i + 8 <= kBytes; i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, pixels + i, sizeof word);
-    hash = (hash ^ word) * 0x100000001b3ULL;
-  }
-  return hash;
 }
 
 // Whether SDL, finding no display to open a window on, went on to one of
