@@ -52,7 +52,9 @@ key the game reads takes, in order:
   @MS        the time of the next read in a recording; ignored here
 Delays run on a virtual clock. When a read finds no token left, or the game
 ends from its closing screen, the screen is written to FINAL.png (if given)
-and one line is printed: screen=NAME reads=COUNT
+and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:
+gif frames=COUNT seconds=LENGTH, the GIF's frames and its length in virtual
+seconds)
 
 Options:
   --keys TOKENS  the key script ("" is valid: stops at the first read)
