@@ -52,7 +52,9 @@ key the game reads takes, in order:
   @MS        the time of the next read in a recording; ignored here
 Delays run on a virtual clock. When a read finds no token left, or the game
 ends from its closing screen, the screen is written to FINAL.png (if given)
-and one line is printed: screen=NAME reads=COUNT
+and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:
+gif frames=COUNT seconds=LENGTH, the GIF's frames and its length in virtual
+seconds)
 
 Options:
   --keys TOKENS  the key script ("" is valid: stops at the first read)
@@ -309,6 +311,8 @@ int main(int argc, char** argv) {
     return failure(e.what());
   } catch (const platform::Stalled&) {
     return failure("the game waits in a pause that no key ends");
+  } catch (const platform::GifError& e) {
+    return failure(std::string("cannot write GIF ") + e.what());
   } catch (const std::exception& e) {
     return failure(e.what());
   }

@@ -24,7 +24,7 @@ class GifClip {
   // `screen` shows from `from` until `to` (called whenever time passes).
   void shown(ScreenView screen, Nanos from, Nanos to);
   // The clip ends at `t`, with `screen` as its last picture, and the file is
-  // finished. Throws std::runtime_error when it cannot be written.
+  // finished. Throws GifError when it cannot be written.
   void stop(ScreenView screen, Nanos t);
 
   bool started() const { return started_; }

@@ -79,9 +79,7 @@ int GifWriter::height() const {
 }
 
 void GifWriter::add_frame(ScreenView screen, int delay) {
-  const auto fail = [&](int error) {
-    throw std::runtime_error(path_ + ": " + GifErrorString(error));
-  };
+  const auto fail = [&](int error) { throw GifError(path_ + ": " + GifErrorString(error)); };
   if (frames_ == 0) {
     int error = 0;
     encoder_->gif = EGifOpen(out_.stream(), write_to_stream, &error);
@@ -152,7 +150,7 @@ void GifWriter::add_frame(ScreenView screen, int delay) {
 void GifWriter::write_frame(ScreenView screen, int delay, int x0, int y0, int x1, int y1,
                             bool own_colours) {
   GifFileType* gif = encoder_->gif;
-  const auto fail = [&] { throw std::runtime_error(path_ + ": " + GifErrorString(gif->Error)); };
+  const auto fail = [&] { throw GifError(path_ + ": " + GifErrorString(gif->Error)); };
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
@@ -189,9 +187,13 @@ void GifWriter::finish() {
   GifFileType* gif = encoder_->gif;
   encoder_->gif = nullptr;
   if (EGifCloseFile(gif, &error) == GIF_ERROR) {
-    throw std::runtime_error(path_ + ": " + GifErrorString(error));
+    throw GifError(path_ + ": " + GifErrorString(error));
   }
-  out_.commit();
+  try {
+    out_.commit();
+  } catch (const std::runtime_error& e) {
+    throw GifError(e.what());
+  }
 }
 
 }  // namespace platform

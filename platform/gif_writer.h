@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@
 #include "platform/platform.h"
 
 namespace platform {
+
+// A frame or the end of the file that cannot be written: "PATH: reason".
+class GifError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct GifOptions {
   int scale = 1;               // 1 or 2: each pixel as a scale x scale block
@@ -46,9 +53,9 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
 
   // Appends `screen`, shown for `delay` hundredths of a second (at most
-  // 65535). Throws std::runtime_error when the file cannot be written.
+  // 65535). Throws GifError when the file cannot be written.
   void add_frame(ScreenView screen, int delay);
-  // Ends the file and puts it in place. Throws std::runtime_error.
+  // Ends the file and puts it in place. Throws GifError.
   void finish();
 
   int frames() const { return frames_; }

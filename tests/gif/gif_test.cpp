@@ -3,14 +3,17 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -307,6 +310,28 @@ TEST_F(GifTest, BadOptionsAreRefusedWithOneLine) {
       ADD_FAILURE() << "left behind: " << entry.path();
     }
   }
+}
+
+TEST_F(GifTest, UnwritableTargetsFailWithOneLine) {
+  fs::create_directory(dir_ / "taken");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {at("missing/run.gif"),
+       "cannot write GIF " + at("missing/run.gif") + ": " + std::strerror(ENOENT)},
+      {at("taken"), "cannot write GIF " + at("taken") + ": is a directory"},
+      {"/dev/full", "cannot write GIF /dev/full: Write failed (disk full?)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.path == "/dev/full" && access("/dev/full", W_OK) != 0) continue;
+    std::string err;
+    EXPECT_EQ(replay("--keys 'idle idle' --gif " + c.path, &err), 1);
+    EXPECT_EQ(err, "murgolax-replay: " + c.message + "\n");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+      << "only the directory is left";
 }
 
 }  // namespace
