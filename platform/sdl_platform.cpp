@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -74,6 +76,29 @@ std::FILE* open_trace() {
   return file;
 }
 
+// The pixel named by MURGOLAX_TRACE_PIXEL ("X,Y"), as an index into the
+// screen; -1 when none is named. Throws on anything else.
+int trace_pixel() {
+  const char* text = std::getenv("MURGOLAX_TRACE_PIXEL");
+  if (text == nullptr || *text == '\0') return -1;
+  const std::string_view value(text, strnlen(text, 16));
+  int x = -1;
+  int y = -1;
+  const char* end = value.data() + value.size();
+  auto [comma, ex] = std::from_chars(value.data(), end, x);
+  bool good = ex == std::errc{} && comma != end && *comma == ',';
+  if (good) {
+    auto [rest, ey] = std::from_chars(comma + 1, end, y);
+    good = ey == std::errc{} && rest == end && text[value.size()] == '\0';
+  }
+  if (!good || x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
+    throw std::runtime_error(
+        "MURGOLAX_TRACE_PIXEL must be X,Y with X from 0 to 639 and Y from 0 "
+        "to 349");
+  }
+  return y * kScreenWidth + x;
+}
+
 // Whether SDL, finding no display to open a window on, went on to one of
 // its video drivers that show nothing: the game would then run on with no
 // window at all. Those drivers are used only when named in SDL_VIDEODRIVER
@@ -91,7 +116,8 @@ bool shows_nothing_unasked() {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(const WindowOptions& options) : keys_(repeats_, options.classic_repeat) {
+SdlPlatform::SdlPlatform(const WindowOptions& options)
+    : keys_(repeats_, options.classic_repeat), trace_pixel_(trace_pixel()) {
   x11::make_errors_non_fatal();
   const StartGuard guard(StartGuard::kWindowLimit);
   // The program's own handlers, not SDL's, so that they can be given back.
@@ -169,9 +195,8 @@ void SdlPlatform::trace_key(const KeyEvent& event) {
 }
 
 void SdlPlatform::trace_present(ScreenView screen) {
-  const std::uint8_t sample = screen.pixels[285 * kScreenWidth + 240];
-  std::fprintf(trace_, "present %lld %u %016llx\n", static_cast<long long>(now().count()),
-               static_cast<unsigned>(sample),
+  const int sample = trace_pixel_ < 0 ? -1 : screen.pixels[trace_pixel_];
+  std::fprintf(trace_, "present %lld %d %016llx\n", static_cast<long long>(now().count()), sample,
                static_cast<unsigned long long>(screen_hash(screen.pixels)));
 }
 
@@ -256,6 +281,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
   // One batch at a time: under a flood of input (a stuck key tool) the queue
   // never empties, and the program must still run, see a quit and keep its
   // memory.
+  x11::next_batch();
   SDL_PumpEvents();
   std::array<SDL_Event, kEventsPerDrain> batch;
   const int taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
@@ -335,9 +361,10 @@ void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   if (moment == Moment::KeyRead && idle_reads_ == 0) {
     next_frame_ = std::min(next_frame_, last_present_ + presenter_->frame_period());
   }
-  // The first put after a key read starts what the key does, and a tank's
-  // move is two puts, off and on again: no frame shows the screen between
-  // them (a beam's first segment shows with its second).
+  // The first two puts after a key read are shown together: no frame shows
+  // the screen between them. A key's effect drawn as a put that takes the
+  // old picture off and one that puts the new one on is never seen with
+  // neither, and a run of puts shows its first with its second.
   if (moment == Moment::Put && last_moment_ == Moment::KeyRead) {
     next_frame_ = std::max(next_frame_, now() + 2 * kPutTime);
   }

@@ -30,8 +30,11 @@
 //   key <ns> <code>                    a keystroke handed to the program
 //                                      (code: its first byte, -1 for none)
 //   present <ns> <colour> <checksum>   a frame presented: the colour number
-//                                      at (240, 285) and a hash of the screen
-// Without the variable nothing is opened and nothing is written.
+//                                      of the pixel named by
+//                                      MURGOLAX_TRACE_PIXEL=X,Y (-1 without
+//                                      it) and a hash of the screen
+// Without MURGOLAX_TRACE nothing is opened and nothing is written; a
+// malformed MURGOLAX_TRACE_PIXEL is refused when the window opens.
 
 #include <SDL2/SDL.h>
 
@@ -77,8 +80,8 @@ class SdlPlatform final : public Platform {
   // The pads, open or not (for tests: which player a pad drives).
   const Gamepads& pads() const { return *pads_; }
 
-  // The real time one exclusive-or put lasts: a beam of a few dozen puts
-  // then grows and vanishes over several frames.
+  // The real time one exclusive-or put lasts: a picture drawn by a run of
+  // puts is seen growing over several frames.
   static constexpr Nanos kPutTime{2'500'000};
 
   // At most this many events are taken from SDL's queue per poll, and at
@@ -127,6 +130,7 @@ class SdlPlatform final : public Platform {
   bool quit_ = false;
   bool open_ = false;
   std::FILE* trace_ = nullptr;  // the timing trace, when asked for
+  int trace_pixel_ = -1;        // the traced pixel's index, -1 for none
 };
 
 }  // namespace platform
