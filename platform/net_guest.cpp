@@ -125,6 +125,8 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
       Item& item = items_.front();
       if (item.kind == Item::Kind::End) {
         closed_ = true;
+        link_.disconnect(host_);  // the host waits for this
+        link_.flush();
         throw SessionEnded{SessionEnded::Why::PeerLeft, end_message_};
       }
       if (item.kind == Item::Kind::Check) {
@@ -187,13 +189,12 @@ void NetGuest::key_read(const KeyString& key) {
 }
 
 void NetGuest::close() {
-  if (!closed_) {
-    closed_ = true;
-    send(Stop{StopReason::Ended});
-    link_.disconnect(host_);
-    link_.linger(std::chrono::milliseconds(300));
-  }
   inner_.close();
+  if (closed_) return;
+  closed_ = true;
+  send(Stop{StopReason::Ended});
+  link_.disconnect(host_);
+  link_.linger(std::chrono::milliseconds(500));  // a word to a host that may be gone
 }
 
 }  // namespace platform::net

@@ -186,16 +186,16 @@ void NetHost::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenV
 }
 
 void NetHost::close() {
-  if (!closed_) {
-    closed_ = true;
-    if (guest_ != 0) {
-      flush_reads();
-      send(Stop{StopReason::Ended});
-      link_.disconnect(guest_);
-      link_.linger(std::chrono::milliseconds(300));
-    }
-  }
   inner_.close();
+  if (closed_ || guest_ == 0) return;
+  closed_ = true;
+  // The guest still plays what it has not seen yet, and closes the
+  // connection once it has: closing it here would throw away what the
+  // guest's end has received but not yet played.
+  flush_reads();
+  send(Stop{StopReason::Ended});
+  link_.flush();
+  link_.linger(kSilence);
 }
 
 }  // namespace platform::net

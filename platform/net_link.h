@@ -54,8 +54,8 @@ class Link {
   void flush();
   // Ends a connection once what was sent to it is delivered; `now` drops it at once.
   void disconnect(PeerId peer, bool now = false);
-  // Serves the connections after disconnect() until they are closed, or
-  // their peers have been quiet for `quiet`.
+  // Serves the connections until they are closed, or their peers have been
+  // quiet for `quiet`.
   void linger(std::chrono::milliseconds quiet);
 
   std::uint16_t port() const;                // the local port

@@ -130,7 +130,8 @@ TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
   const long junk = static_cast<long>(packets.size());
   packets.push_back(net::encode(net::Hello{net::kProtocolVersion, 42, "test"}));
   for (const auto& bytes : packets) {
-    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_peer_send(peer, 0,
+                   enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
   }
   enet_host_flush(raw);
   bool welcomed = false;
