@@ -8,16 +8,17 @@ CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages needed to build, test and run.
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev nettle-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils \
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev \
+            libbenchmark-dev libenet-dev nettle-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils \
             imagemagick dpkg-dev
 
-.PHONY: run test build deps configure clean check-sanitize check-clang fuzz format format-check
+.PHONY: run test build deps configure clean check-sanitize check-clang fuzz format format-check \
+        web check-web
 
 # CI's further checks: the whole suite under ASan+UBSan and under clang,
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
-FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game
+FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message
 
 run: build
 	./$(BUILD)/app/murgolax
@@ -35,7 +36,7 @@ deps:
 	@bash tools/install-deps $(PACKAGES)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-clang build-fuzz
+	rm -rf $(BUILD) build-sanitize build-clang build-fuzz $(WEB_BUILD)
 
 check-sanitize: deps
 	@bash tools/install-deps clang libclang-rt-14-dev
@@ -71,8 +72,34 @@ format-check:
 	@bash tools/install-deps clang-format
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
+# The README's animated clip, made by the replay tool from the key script
+# beside it (a title menu cycle with its explosion, a miss, a hit), and a GIF
+# of a whole five-round match in $(BUILD)/docs.
+.PHONY: docs
+docs: build
+	./$(BUILD)/app/murgolax-replay --keys-file docs/battle-clip.keys --gif docs/battle.gif --gif-loop
+	mkdir -p $(BUILD)/docs
+	./$(BUILD)/app/murgolax-replay --keys-file docs/match.keys --gif $(BUILD)/docs/match.gif
+
 # The Debian package of the game, built from the same tree:
 # $(BUILD)/murgolax_<version>_<arch>.deb.
 .PHONY: package
 package: build
 	cmake --build $(BUILD) --target package
+
+# The game for web browsers in $(WEB_BUILD)/: index.html, page.js and
+# murgolax.js (the WebAssembly inside it). Debian's emscripten finds its
+# JavaScript tools through NODE_PATH.
+WEB_BUILD ?= build-web
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
+web:
+	@bash tools/install-deps emscripten
+	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The browser build in headless Chromium against the replay tool.
+check-web: web build
+	@bash tools/install-deps chromium-headless-shell python3
+	python3 web/test/check_web.py --page $(WEB_BUILD)/index.html \
+	  --replay $(BUILD)/app/murgolax-replay

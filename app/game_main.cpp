@@ -1,13 +1,19 @@
 // murgolax: the game in a window.
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "app/game_options.h"
+#include "app/window_options.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "flow/program.h"
 #include "platform/sdl_platform.h"
+#include "replay/recorder.h"
+#include "replay/script_file.h"
+#include "replay/watch.h"
 
 int main(int argc, char** argv) {
   const app::ParseResult parsed = app::parse_game_options(argc, argv);
@@ -16,17 +22,46 @@ int main(int argc, char** argv) {
     return finish->status;
   }
   const app::GameOptions& options = std::get<app::GameOptions>(parsed);
-  static_cast<void>(options);
+
+  // The files of --watch and --record are read, checked and created before
+  // any window opens.
+  std::string watched;
+  std::optional<replay::Recorder> recorder;
   try {
-    platform::SdlPlatform window;
-    display::Display display(window);
+    if (options.watch) {
+      watched = replay::read_script_file(*options.watch);
+      try {
+        replay::count_reads(watched);
+      } catch (const replay::ScriptError& error) {
+        throw replay::ScriptError(*options.watch + ": " + error.what());
+      }
+    }
+    if (options.record) recorder.emplace(*options.record);
+  } catch (const std::exception& error) {
+    std::cerr << "murgolax: " << error.what() << '\n';
+    return 2;
+  }
+
+  // A recording that could not be written all through makes the run a failure.
+  const auto ended = [&](int status) {
+    if (!recorder || recorder->failure().empty()) return status;
+    std::cerr << "murgolax: " << recorder->failure() << '\n';
+    return 1;
+  };
+  try {
+    platform::SdlPlatform window(app::window_options(options));
+    std::optional<replay::WatchPlatform> watch;
+    platform::Platform* top = &window;
+    if (recorder) top = &recorder->around(window);
+    if (options.watch) top = &watch.emplace(window, std::move(watched));
+    display::Display display(*top);
     try {
       flow::run_program(display);
     } catch (const display::ProgramEnd& end) {
-      return end.status;
+      return ended(end.status);
     } catch (const platform::QuitRequested&) {
-      window.close();
-      return 0;
+      top->close();
+      return ended(0);
     } catch (const display::Error& error) {
       window.close();
       std::cerr << error.what() << '\n';

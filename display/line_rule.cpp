@@ -82,7 +82,7 @@ void Display::draw_line(long x1, long y1, long x2, long y2, std::uint8_t colour)
     std::swap(s.y1, s.y2);
   }
   if (s.y1 == s.y2) {
-    canvas_.fill_row(s.y1, Span{s.x1, s.x2}, colour);
+    canvas_.fill_row(s.y1, Span::between(s.x1, s.x2), colour);
     return;
   }
   if (s.x1 == s.x2) {

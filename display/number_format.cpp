@@ -1,7 +1,10 @@
 #include "display/number_format.h"
 
+#include "display/scientific_digits.h"
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string_view>
@@ -9,8 +12,37 @@
 namespace display {
 
 namespace {
-
 constexpr int kSignificantDigits = 16;
+}  // namespace
+
+#if MURGOLAX_HAS_DOUBLE_TO_CHARS
+std::string scientific_by_to_chars(double magnitude) {
+  // to_chars rounds correctly and ignores the locale.
+  char buffer[40];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                              std::chars_format::scientific, kSignificantDigits - 1);
+  return std::string(buffer, result.ptr);
+}
+#endif
+
+std::string scientific_by_printf(double magnitude) {
+  // The program never sets a locale, so the point is '.'; glibc and the
+  // browser build's libc both round the decimal expansion exactly.
+  char buffer[40];
+  const int length =
+      std::snprintf(buffer, sizeof buffer, "%.*e", kSignificantDigits - 1, magnitude);
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+std::string scientific_digits(double magnitude) {
+#if MURGOLAX_HAS_DOUBLE_TO_CHARS
+  return scientific_by_to_chars(magnitude);
+#else
+  return scientific_by_printf(magnitude);
+#endif
+}
+
+namespace {
 
 std::string sign_of(bool negative) {
   return negative ? "-" : " ";
@@ -42,11 +74,8 @@ std::string exponent_text(int exponent) {
 // A finite, non-zero magnitude as at most 16 digits without trailing zeros
 // and the power of ten of their last digit: magnitude = digits x 10^exponent.
 void significant_digits(double magnitude, std::string& digits, int& exponent) {
-  // d.ddddddddddddddde+XX: to_chars rounds correctly and ignores the locale.
-  char buffer[40];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                              std::chars_format::scientific, kSignificantDigits - 1);
-  std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const std::string scientific = scientific_digits(magnitude);
+  std::string_view text(scientific);
   std::size_t e_at = text.find('e');
   digits.assign(1, text[0]);
   digits.append(text.substr(2, e_at - 2));

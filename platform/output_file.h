@@ -8,8 +8,10 @@
 //                                leaves the old file (or nothing) behind
 //   a symbolic link              the same, beside the file the link finally
 //                                names; the link itself stays as it is
-//   a FIFO, a character device,  opened and written through as it is
-//   /dev/stdout and its kin
+//   a FIFO, a character device   opened and written through as it is
+//   /dev/stdout, /dev/fd/N       written through the process's own open
+//                                descriptor, so that what it writes there
+//                                afterwards follows instead of overwriting
 //   a directory, a block device  refused
 // A new file is created with the mode the process umask allows; a replaced
 // regular file keeps its mode. The temporary file has a short name of its
@@ -44,8 +46,17 @@ class OutputFile {
   // short write, a full disk); the temporary file is then removed.
   void commit();
 
+  // For a file written as the program runs (a recording): flushes what was
+  // written and renames the temporary file over the target now. The stream
+  // stays open and what is written after goes straight into the target, so
+  // a process that dies keeps all it flushed; commit() then only closes.
+  // Throws like commit(); the temporary file is then removed.
+  void publish();
+
  private:
   void discard();
+  // Renames the temporary file over the target; 0 or the errno.
+  int rename_over_target();
 
   std::string path_;    // as the caller named it, for messages
   std::string target_;  // the file that gets replaced (links resolved)

@@ -1,18 +1,23 @@
 #include "platform/sdl_platform.h"
 
+#include "platform/sdl_repeat_timing.h"
+
 #include <signal.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
+#include "platform/screen_hash.h"
 #include "platform/sdl_start_guard.h"
 #include "platform/sdl_x11.h"
 
@@ -71,16 +76,27 @@ std::FILE* open_trace() {
   return file;
 }
 
-// A multiply-xor hash of the screen a word at a time: tells frames apart.
-std::uint64_t screen_hash(const std::uint8_t* pixels) {
-  constexpr std::size_t kBytes = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (std::size_t i = 0; i + 8 <= kBytes; i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, pixels + i, sizeof word);
-    hash = (hash ^ word) * 0x100000001b3ULL;
+// The pixel named by MURGOLAX_TRACE_PIXEL ("X,Y"), as an index into the
+// screen; -1 when none is named. Throws on anything else.
+int trace_pixel() {
+  const char* text = std::getenv("MURGOLAX_TRACE_PIXEL");
+  if (text == nullptr || *text == '\0') return -1;
+  const std::string_view value(text, strnlen(text, 16));
+  int x = -1;
+  int y = -1;
+  const char* end = value.data() + value.size();
+  auto [comma, ex] = std::from_chars(value.data(), end, x);
+  bool good = ex == std::errc{} && comma != end && *comma == ',';
+  if (good) {
+    auto [rest, ey] = std::from_chars(comma + 1, end, y);
+    good = ey == std::errc{} && rest == end && text[value.size()] == '\0';
   }
-  return hash;
+  if (!good || x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
+    throw std::runtime_error(
+        "MURGOLAX_TRACE_PIXEL must be X,Y with X from 0 to 639 and Y from 0 "
+        "to 349");
+  }
+  return y * kScreenWidth + x;
 }
 
 // Whether SDL, finding no display to open a window on, went on to one of
@@ -100,13 +116,14 @@ bool shows_nothing_unasked() {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() {
+SdlPlatform::SdlPlatform(const WindowOptions& options)
+    : keys_(repeats_, options.classic_repeat), trace_pixel_(trace_pixel()) {
   x11::make_errors_non_fatal();
   const StartGuard guard(StartGuard::kWindowLimit);
   // The program's own handlers, not SDL's, so that they can be given back.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Only video and events: with joysticks open SDL_WaitEventTimeout would
-  // poll instead of sleeping.
+  // Video and events; the pads start their own subsystem, with SDL's
+  // polling of them turned off.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
   }
@@ -117,12 +134,17 @@ SdlPlatform::SdlPlatform() {
                              " video driver, which shows nothing)");
   }
   try {
-    presenter_ = std::make_unique<Presenter>();
+    presenter_ = std::make_unique<Presenter>(options.size);
   } catch (...) {
     SDL_Quit();
     throw;
   }
   x11::watch_window(presenter_->window());
+  if (options.fullscreen) presenter_->toggle_fullscreen();
+  pads_ = std::make_unique<Gamepads>(repeats_, presenter_->frame_period());
+  repeats_ =
+      KeyRepeat(options.repeat.value_or(desktop_repeat_timing(presenter_->window())),
+                options.classic_repeat ? KeyRepeat::Mode::SingleKey : KeyRepeat::Mode::PerPlayer);
   SDL_StartTextInput();
   install_signal_handlers();
   counter_origin_ = SDL_GetPerformanceCounter();
@@ -143,6 +165,7 @@ void SdlPlatform::close() {
   if (!open_) return;
   open_ = false;
   x11::stop_watching();
+  pads_.reset();
   presenter_.reset();
   SDL_StopTextInput();
   SDL_Quit();
@@ -172,31 +195,60 @@ void SdlPlatform::trace_key(const KeyEvent& event) {
 }
 
 void SdlPlatform::trace_present(ScreenView screen) {
-  const std::uint8_t sample = screen.pixels[285 * kScreenWidth + 240];
-  std::fprintf(trace_, "present %lld %u %016llx\n", static_cast<long long>(now().count()),
-               static_cast<unsigned>(sample),
+  const int sample = trace_pixel_ < 0 ? -1 : screen.pixels[trace_pixel_];
+  std::fprintf(trace_, "present %lld %d %016llx\n", static_cast<long long>(now().count()), sample,
                static_cast<unsigned long long>(screen_hash(screen.pixels)));
 }
 
-void SdlPlatform::handle(const SDL_Event& event) {
+void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
   switch (event.type) {
     case SDL_QUIT: quit_ = true; return;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
       presenter_->handle(event);
+      keys_.feed(event, t, actions_);
       return;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: presenter_->handle(event); return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-    case SDL_TEXTINPUT: feed_key(event); return;
+    case SDL_TEXTINPUT: feed_key(event, t); return;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: feed_pad(event, t); return;
     default: return;
   }
 }
 
-void SdlPlatform::feed_key(const SDL_Event& event) {
+void SdlPlatform::feed_key(const SDL_Event& event, Nanos t) {
   const std::size_t before = actions_.size();
-  keys_.feed(event, actions_);
+  keys_.feed(event, t, actions_);
+  limit_keystrokes(before);
+}
+
+void SdlPlatform::feed_pad(const SDL_Event& event, Nanos t) {
+  const std::size_t before = actions_.size();
+  pads_->handle(event, t, actions_);
+  limit_keystrokes(before);
+}
+
+void SdlPlatform::take_repeats(Nanos t) {
+  repeat_buffer_.clear();
+  repeats_.take_due(t, repeat_buffer_);
+  const std::size_t before = actions_.size();
+  for (TimedKey& key : repeat_buffer_) {
+    actions_.push_back(KeyAction::deliver(KeyEvent::keystroke(std::move(key.key))));
+  }
+  limit_keystrokes(before);
+}
+
+Nanos SdlPlatform::next_input() const {
+  return std::min(repeats_.next_due(), pads_->next_update());
+}
+
+void SdlPlatform::limit_keystrokes(std::size_t before) {
   // The program's key queue holds kKeysPerDrain keystrokes: more from one
   // batch would only be lost there, so they are not kept here either. Pause,
   // break and the shift keys still pass.
@@ -213,24 +265,40 @@ void SdlPlatform::feed_key(const SDL_Event& event) {
 }
 
 int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
-  if (first != nullptr) handle(*first);
+  // Each event at its own time on the clock of now() (SDL stamps events in
+  // milliseconds), so that the repeats due before it come before it.
+  const Nanos t_now = now();
+  const Uint32 ticks_now = SDL_GetTicks();
+  Nanos last = Nanos(0);
+  const auto take = [&](const SDL_Event& event) {
+    const Uint32 age_ms = std::min<Uint32>(ticks_now - event.common.timestamp, 1000);
+    last = std::max(last, t_now - std::chrono::milliseconds(age_ms));
+    take_repeats(last);
+    handle(event, last);
+  };
+  if (first != nullptr) take(*first);
+  pads_->update(t_now);
   // One batch at a time: under a flood of input (a stuck key tool) the queue
   // never empties, and the program must still run, see a quit and keep its
   // memory.
+  x11::next_batch();
   SDL_PumpEvents();
   std::array<SDL_Event, kEventsPerDrain> batch;
   const int taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
                                    SDL_FIRSTEVENT, SDL_LASTEVENT);
   for (int i = 0; i < taken && !quit_ && g_signalled == 0; ++i) {
-    handle(batch[static_cast<std::size_t>(i)]);
+    take(batch[static_cast<std::size_t>(i)]);
   }
   // A key down still waiting for its text gets its own mapping, unless the
   // text is already on its way.
   SDL_Event event;
   if (keys_.waiting_for_text() &&
       SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) <= 0) {
+    const std::size_t before = actions_.size();
     keys_.end_batch(actions_);
+    limit_keystrokes(before);
   }
+  take_repeats(t_now);
   if (x11::window_destroyed() && !quit_) {
     quit_ = true;
     std::fputs("murgolax: the window was destroyed by another program\n", stderr);
@@ -260,10 +328,18 @@ void SdlPlatform::frame(ScreenView screen, Nanos t) {
 }
 
 bool SdlPlatform::sleep_until(Nanos until, SDL_Event& event) {
-  until = std::min(until, now() + kLongestSleep);
+  const Nanos input = next_input();
+  until = std::min({until, now() + kLongestSleep, input});
   for (;;) {
     const Nanos left = until - now();
-    if (left <= 0ns) return false;
+    if (left <= 0ns) {
+      // Woken for the platform's own input: an empty event to drain.
+      if (until != input) return false;
+      event = SDL_Event{};
+      event.type = SDL_FIRSTEVENT;
+      event.common.timestamp = SDL_GetTicks();
+      return true;
+    }
     if (left >= 1ms) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
       if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) return true;
@@ -285,9 +361,10 @@ void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   if (moment == Moment::KeyRead && idle_reads_ == 0) {
     next_frame_ = std::min(next_frame_, last_present_ + presenter_->frame_period());
   }
-  // The first put after a key read starts what the key does, and a tank's
-  // move is two puts, off and on again: no frame shows the screen between
-  // them (a beam's first segment shows with its second).
+  // The first two puts after a key read are shown together: no frame shows
+  // the screen between them. A key's effect drawn as a put that takes the
+  // old picture off and one that puts the new one on is never seen with
+  // neither, and a run of puts shows its first with its second.
   if (moment == Moment::Put && last_moment_ == Moment::KeyRead) {
     next_frame_ = std::max(next_frame_, now() + 2 * kPutTime);
   }

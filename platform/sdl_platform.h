@@ -18,6 +18,11 @@
 // ends has its default effect. A signal ignored when the program started
 // (nohup, a background job) stays ignored.
 //
+// Held battle keys repeat per player (see sdl_keyboard.h) at the desktop's
+// delay and rate; the waits wake for the repeats as they fall due. Gamepads
+// drive the players too (see sdl_gamepad.h), read once per frame period
+// while one is attached.
+//
 // Timing trace: with MURGOLAX_TRACE=PATH in the environment, one line per
 // event is appended to PATH, times in nanoseconds on the clock of now():
 //   start <ns> <period>                the window opened; one display refresh
@@ -25,25 +30,39 @@
 //   key <ns> <code>                    a keystroke handed to the program
 //                                      (code: its first byte, -1 for none)
 //   present <ns> <colour> <checksum>   a frame presented: the colour number
-//                                      at (240, 285) and a hash of the screen
-// Without the variable nothing is opened and nothing is written.
+//                                      of the pixel named by
+//                                      MURGOLAX_TRACE_PIXEL=X,Y (-1 without
+//                                      it) and a hash of the screen
+// Without MURGOLAX_TRACE nothing is opened and nothing is written; a
+// malformed MURGOLAX_TRACE_PIXEL is refused when the window opens.
 
 #include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/key_repeat.h"
 #include "platform/platform.h"
-#include "platform/sdl_keymap.h"
+#include "platform/sdl_gamepad.h"
+#include "platform/sdl_keyboard.h"
 #include "platform/sdl_present.h"
 
 namespace platform {
 
+struct WindowOptions {
+  bool fullscreen = false;
+  std::optional<SDL_Point> size;  // the first window size; else fitted to the desktop
+  // Every key repeats as the desktop repeats it (only the key pressed last).
+  bool classic_repeat = false;
+  std::optional<RepeatTiming> repeat;  // else the desktop's
+};
+
 class SdlPlatform final : public Platform {
  public:
   // Opens the window. Throws std::runtime_error when SDL cannot.
-  SdlPlatform();
+  explicit SdlPlatform(const WindowOptions& options = {});
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -58,8 +77,11 @@ class SdlPlatform final : public Platform {
   // throw QuitRequested.
   void close() override;
 
-  // The real time one exclusive-or put lasts: a beam of a few dozen puts
-  // then grows and vanishes over several frames.
+  // The pads, open or not (for tests: which player a pad drives).
+  const Gamepads& pads() const { return *pads_; }
+
+  // The real time one exclusive-or put lasts: a picture drawn by a run of
+  // puts is seen growing over several frames.
   static constexpr Nanos kPutTime{2'500'000};
 
   // At most this many events are taken from SDL's queue per poll, and at
@@ -72,8 +94,15 @@ class SdlPlatform final : public Platform {
   // Handles every waiting event (and `first`, already taken from the queue)
   // and hands the keystrokes to `sink`; returns how many it handed over.
   int drain(InputSink& sink, const SDL_Event* first);
-  void handle(const SDL_Event& event);
-  void feed_key(const SDL_Event& event);
+  void handle(const SDL_Event& event, Nanos t);
+  void feed_key(const SDL_Event& event, Nanos t);
+  void feed_pad(const SDL_Event& event, Nanos t);
+  // Keeps at most kKeysPerDrain keystrokes of a batch in actions_, from `before` on.
+  void limit_keystrokes(std::size_t before);
+  // The platform's own input timers (key repeats) that a sleep must wake for.
+  Nanos next_input() const;
+  // Queues the key repeats due by `t`.
+  void take_repeats(Nanos t);
   // Presents if a frame is due at `t`.
   void frame(ScreenView screen, Nanos t);
   // Waits until `deadline`, presenting as frames fall due; with
@@ -86,7 +115,10 @@ class SdlPlatform final : public Platform {
   void trace_present(ScreenView screen);
 
   std::unique_ptr<Presenter> presenter_;
-  KeyMapper keys_;
+  KeyRepeat repeats_;
+  Keyboard keys_;
+  std::unique_ptr<Gamepads> pads_;
+  std::vector<TimedKey> repeat_buffer_;
   std::vector<KeyAction> actions_;
   std::size_t batch_keys_ = 0;  // keystrokes in actions_
   Uint64 counter_origin_ = 0;
@@ -98,6 +130,7 @@ class SdlPlatform final : public Platform {
   bool quit_ = false;
   bool open_ = false;
   std::FILE* trace_ = nullptr;  // the timing trace, when asked for
+  int trace_pixel_ = -1;        // the traced pixel's index, -1 for none
 };
 
 }  // namespace platform

@@ -47,7 +47,8 @@ SDL_Point default_window_size(int usable_width, int usable_height) {
   return {w, h};
 }
 
-Presenter::Presenter() : shown_pixels_(kPixelCount, 0), shown_argb_(kPixelCount, 0xFF000000U) {
+Presenter::Presenter(std::optional<SDL_Point> size)
+    : shown_pixels_(kPixelCount, 0), shown_argb_(kPixelCount, 0xFF000000U) {
   // A window surface drawn by the program goes to the window as it is, not
   // through a hidden renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -56,9 +57,9 @@ Presenter::Presenter() : shown_pixels_(kPixelCount, 0), shown_argb_(kPixelCount,
 
   SDL_Rect usable{0, 0, 1280, 960};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1280, 960};
-  const SDL_Point size = default_window_size(usable.w, usable.h);
-  window_ = SDL_CreateWindow("MURGOLAX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
-                             size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const SDL_Point first = size.value_or(default_window_size(usable.w, usable.h));
+  window_ = SDL_CreateWindow("MURGOLAX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.x,
+                             first.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) sdl_failure("cannot open the window");
   SDL_SetWindowMinimumSize(window_, 160, 120);
 

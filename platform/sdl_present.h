@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -44,9 +45,10 @@ SDL_Point default_window_size(int usable_width, int usable_height);
 
 class Presenter {
  public:
-  // Opens the window. SDL's video subsystem must be initialised. Throws
-  // std::runtime_error with SDL's message when it cannot.
-  Presenter();
+  // Opens the window, `size` big or else fitted to the desktop. SDL's video
+  // subsystem must be initialised. Throws std::runtime_error with SDL's
+  // message when it cannot.
+  explicit Presenter(std::optional<SDL_Point> size = std::nullopt);
   ~Presenter();
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;

@@ -1,11 +1,16 @@
 #include "display/number_format.h"
 
+#include "display/scientific_digits.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace display {
 namespace {
@@ -91,6 +96,58 @@ TEST(FormatNumber, ExponentForm) {
     EXPECT_EQ(format_number(c.value), c.text) << "value " << c.value;
   }
 }
+
+// Exact ties at the 17th digit round to even, and values just either side.
+TEST(FormatNumber, TiesRoundToEven) {
+  const NumberCase cases[] = {
+      {2251799813685248.5, " 2251799813685248 "},  // 2^51 + 1/2: down to the even 8
+      {2251799813685249.5, " 2251799813685250 "},  // up to the even 0
+      {std::nextafter(2251799813685248.5, 1e300), " 2251799813685249 "},
+      {1125899906842624.25, " 1125899906842624 "},  // 17th digit 2: down
+  };
+  for (const NumberCase& c : cases) {
+    EXPECT_EQ(format_number(c.value), c.text) << "value " << c.value;
+  }
+}
+
+#if MURGOLAX_HAS_DOUBLE_TO_CHARS
+// The browser build prints through printf: both ways give the same digits.
+TEST(ScientificDigits, PrintfAgreesWithToChars) {
+  std::vector<double> values = {std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::max(),
+                                2251799813685248.5,
+                                2251799813685249.5,
+                                0.1,
+                                2.0 / 3.0,
+                                1e-20,
+                                1.5e20,
+                                9.5,
+                                0.95};
+  std::mt19937_64 random(12345);
+  // Every finite positive double is a bit pattern below that of infinity.
+  std::uniform_int_distribution<std::uint64_t> bits(
+      1, std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity()) - 1);
+  std::uniform_real_distribution<double> fraction(0.0, 1.0);
+  std::uniform_int_distribution<int> power(-30, 30);
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(std::bit_cast<double>(bits(random)));
+    // Values of the sizes a program prints, with short decimal forms too.
+    const double scaled = fraction(random) * std::pow(10.0, power(random));
+    values.push_back(scaled);
+    values.push_back(std::round(scaled * 1e4) / 1e4);
+  }
+  int mismatches = 0;
+  for (double value : values) {
+    if (!(value > 0)) continue;
+    const std::string expected = scientific_by_to_chars(value);
+    if (scientific_by_printf(value) != expected && ++mismatches <= 10) {
+      ADD_FAILURE() << "value " << expected << ": printf gives " << scientific_by_printf(value);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+#endif
 
 // The program never computes these; printing one must still work.
 TEST(FormatNumber, NonFiniteValuesAreNamed) {

@@ -134,6 +134,157 @@ TEST(ParseScript, BadScriptsAreRefusedNamingTheToken) {
   }
 }
 
+Step timed(Step s, std::int64_t ms) {
+  s.at_ms = ms;
+  return s;
+}
+Step idles(std::int64_t n) {
+  Step s = idle();
+  s.reads = n;
+  return s;
+}
+
+TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
+  const struct {
+    std::string text;
+    Script want;
+    bool recording;
+    std::optional<Ending> ending;
+  } cases[] = {
+      {"idle*3", {idles(3)}, false, {}},
+      {"idle*1 idle*9999999", {idles(1), idles(9'999'999)}, false, {}},
+      {"@0 idle @15 a", {timed(idle(), 0), timed(key("a"), 15)}, false, {}},
+      {"@", {key("@")}, false, {}},
+      {"@7 shot:x pause A", {shot("x"), timed(pause_ended_by("A"), 7)}, false, {}},
+      {"@1000000000000 q", {timed(key("q"), 1'000'000'000'000)}, false, {}},
+      {"shot:\"my dir/a b.png\" q", {shot("my dir/a b.png"), key("q")}, false, {}},
+      {"shot:\"q\\\"\\\\\"", {shot("q\"\\")}, false, {}},
+      {"shot:a\"b", {shot("a\"b")}, false, {}},
+      {"shot:caf\xC3\xA9.png", {shot("caf\xC3\xA9.png")}, false, {}},
+      {"murgolax-recording 1\n", {}, true, {}},
+      {"murgolax-recording 1 murgolax 1.0.0\n@0 idle*2 @7 P\nend reads=3 ms=9\n",
+       {timed(idles(2), 0), timed(key("P"), 7)},
+       true,
+       Ending{3, 9}},
+      {"murgolax-recording 1 x\r\n@3 idle\r\n", {timed(idle(), 3)}, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("script \"" + c.text + "\"");
+    ScriptReader reader(c.text);
+    Script got;
+    Step step;
+    while (reader.next(step)) got.push_back(step);
+    EXPECT_EQ(got, c.want) << "got " << describe(got) << "\nwant " << describe(c.want);
+    EXPECT_EQ(reader.is_recording(), c.recording);
+    ASSERT_EQ(reader.ending().has_value(), c.ending.has_value());
+    if (c.ending) {
+      EXPECT_EQ(reader.ending()->reads, c.ending->reads);
+      EXPECT_EQ(reader.ending()->ms, c.ending->ms);
+    }
+  }
+}
+
+// Bad scripts and recordings: one line, starting with where the fault is.
+TEST(ParseScript, FaultsAreNamedByLineAndColumn) {
+  const std::string head = "murgolax-recording 1 x\n";
+  const struct {
+    std::string text;
+    std::string start;  // the message begins with this
+  } cases[] = {
+      {"a\n  bc", "line 2, column 3: bad token \"bc\": not a key"},
+      {"a\n\n\tb\x7F", "line 3, column 2: bad token \"b\\x7F\""},
+      {std::string("\0\xFF q", 4), "line 1, column 1: bad token \"\\x00\\xFF\""},
+      {"idle*0", "line 1, column 1: bad token \"idle*0\": the number must be 1 to 10000000"},
+      {"idle*", "line 1, column 1: bad token \"idle*\": a number 1 to 10000000 must follow"},
+      {"q idle*2x", "line 1, column 3: bad token \"idle*2x\": the number must be decimal"},
+      {"idle*10000001", "line 1, column 1: bad token \"idle*10000001\": the number must be"},
+      {"idle*6000000 idle*6000000",
+       "line 1, column 14: bad token \"idle*6000000\": the script would make more than "
+       "10000000 key reads"},
+      {"@x", "line 1, column 1: bad token \"@x\": the number must be decimal"},
+      {"@-1 q", "line 1, column 1: bad token \"@-1\""},
+      {"a @5", "line 1, column 3: bad token \"@5\": a time must be followed by the read"},
+      {"@5 @6 a", "line 1, column 4: bad token \"@6\": two times in a row"},
+      {"@9 a @5 b", "line 1, column 6: bad token \"@5\": times never go back"},
+      {"@1000000000001 a", "line 1, column 1: bad token \"@1000000000001\": the number must be"},
+      {"q shot:\"a b",
+       "line 1, column 3: bad token \"shot:\"a b\": the quoted path has no "
+       "closing quote"},
+      {"shot:\"a\nb\"", "line 1, column 1: bad token \"shot:\"a\": the quoted path has no"},
+      {"shot:\"a\"b", "line 1, column 1: bad token \"shot:\"a\"\": a blank must follow"},
+      {"shot:\"a\\qb\"", "line 1, column 1: bad token \"shot:\"a\\qb\"\": inside quotes only"},
+      {"shot:\"\"", "line 1, column 1: bad token \"shot:\"\"\": a file name must follow"},
+      {"shot:a\x01", "line 1, column 1: bad token \"shot:a\\x01\": a file name holds no control"},
+      {std::string(100, 'x'),
+       "line 1, column 1: bad token \"" + std::string(40, 'x') + "\" (cut short): not a key"},
+      {"end reads=0 ms=0", "line 1, column 1: bad token \"end\": not a key"},
+      {" murgolax-recording 1\n",
+       "line 1, column 2: bad token \"murgolax-recording\": a recording header goes only"},
+      // Recordings: the header, a cut, the trailer.
+      {"murgolax-recording\n",
+       "line 1, column 19: the recording header needs its token "
+       "language version, 1,"},
+      {"murgolax-recording\n1\n", "line 1, column 19: the recording header needs"},
+      {"murgolax-recording 2 x\n",
+       "line 1, column 20: bad token \"2\": a recording in token language 2 is not one this "
+       "program reads (it reads 1)"},
+      {"murgolax-recording 01\n", "line 1, column 20: bad token \"01\": a recording in token"},
+      {"murgolax-recording 1 \x01\n", "line 1, column 22: the recording header holds a byte"},
+      {head + "idle\nmurgolax-recording 1\n",
+       "line 3, column 1: bad token \"murgolax-recording\": a recording header goes only"},
+      {head + "@4 idle*3",
+       "line 2, column 4: bad token \"idle*3\": the recording stops in the "
+       "middle of this token's line: it was cut off"},
+      {head + "@4 ext:", "line 2, column 4: bad token \"ext:\": the recording stops in the middle"},
+      {head + "@4 idle*3 ", "line 2, column 11: the recording stops in the middle of a line"},
+      {"murgolax-recording 1", "line 1, column 20: bad token \"1\": the recording stops"},
+      {head + "idle\nend reads=2 ms=5\n",
+       "line 3, column 1: bad token \"end\": the trailer counts 2 reads, but the recording has 1"},
+      {head + "@9 idle\nend reads=1 ms=5\n",
+       "line 3, column 13: bad token \"ms=5\": the recording ends before its last read"},
+      {head + "idle\nend reads=1\n",
+       "line 3, column 1: bad token \"end\": the trailer goes "
+       "\"end reads=N ms=T\""},
+      {head + "idle\nend ms=1 reads=1\n", "line 3, column 1: bad token \"end\": the trailer goes"},
+      {head + "end reads=0 ms=x\n", "line 2, column 13: bad token \"ms=x\": the number must be"},
+      {head + "end reads=0 ms=0\nidle\n",
+       "line 3, column 1: bad token \"idle\": nothing may follow the trailer"},
+      {head + "@5 end reads=0 ms=9\n",
+       "line 2, column 1: bad token \"@5\": a time must be followed by the read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("script \"" + c.text + "\"");
+    try {
+      Script got = parse_script(c.text);
+      ADD_FAILURE() << "accepted as " << describe(got);
+    } catch (const ScriptError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.substr(0, c.start.size()), c.start) << "message: " << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << "more than one line: " << message;
+    }
+  }
+}
+
+// What the recorder writes for every key string a read can return reads
+// back as that key string.
+TEST(TokenFor, EveryKeyStringReadsBackAsItself) {
+  std::vector<platform::KeyString> keys = {""};
+  for (int code = 0; code < 256; ++code) {
+    keys.emplace_back(1, static_cast<char>(code));
+    keys.push_back(std::string(1, '\0') + static_cast<char>(code));
+  }
+  for (const platform::KeyString& k : keys) {
+    const std::string token = token_for(k);
+    SCOPED_TRACE("token " + token);
+    const Script got = parse_script(token);
+    ASSERT_EQ(got.size(), 1U);
+    EXPECT_EQ(got[0], k.empty() ? idle() : key(k));
+  }
+  // Key strings no token stands for stand in as ext:0, which no screen tells apart.
+  EXPECT_EQ(token_for("ab"), "ext:0");
+  EXPECT_EQ(token_for(std::string("\0ab", 3)), "ext:0");
+}
+
 // One script played into a bare display, as the replay tool does.
 class ScriptPlayerTest : public ::testing::Test {
  protected:
@@ -148,7 +299,7 @@ class ScriptPlayerTest : public ::testing::Test {
     display_.reset();
     platform_.reset();
     used_up_reads_ = 0;
-    player_.emplace(parse_script(text));
+    player_.emplace(std::string(text));
     platform_.emplace([this](Moment moment, platform::HeadlessPlatform& p) {
       if (!player_->feed(moment, p)) ++used_up_reads_;
     });
@@ -173,6 +324,8 @@ TEST_F(ScriptPlayerTest, EachReadTakesOneKeyOrIdle) {
       {"chr:0 chr:200 ext:81", {std::string(1, '\0'), "\xC8", std::string("\0Q", 2)}},
       {"idle x idle idle y", {"", "x", "", "", "y"}},
       {"q q q", {"q", "q", "q"}},
+      {"idle*3 x idle*1 @5 y", {"", "", "", "x", "", "y"}},
+      {"murgolax-recording 1 t\n@0 idle*2 @9 Q\nend reads=3 ms=10\n", {"", "", "Q"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("script \"" + c.text + "\"");

@@ -108,7 +108,8 @@ class ReplayToolTest : public ::testing::Test {
 #ifdef MURGOLAX_REPLAY_EXE
     command = shell_quoted(MURGOLAX_REPLAY_EXE);
 #endif
-    for (const std::string& arg : args) command += " " + shell_quoted(arg);
+    // A "<" argument is the shell's: the next one names the standard input.
+    for (const std::string& arg : args) command += " " + (arg == "<" ? arg : shell_quoted(arg));
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
     command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
@@ -246,6 +247,73 @@ TEST_F(ReplayToolTest, BadOptionsAndScriptsExitWith2AndWriteNothing) {
     EXPECT_FALSE(fs::exists(png));
     EXPECT_FALSE(fs::exists(shot));
   }
+}
+
+// A script or a recording from a file or standard input, too long for one
+// argument; the faults in it named with the file, line and column.
+TEST_F(ReplayToolTest, KeysFileTakesScriptsAndRecordingsFromFilesAndStandardInput) {
+  // Far past the 128 KiB one argument may hold; the idle reads wait on the
+  // instructions screen.
+  std::string script = "murgolax-recording 1 murgolax test\n@0 i\n";
+  for (int i = 0; i < 10000; ++i) script += "@" + std::to_string(1000000 + i) + " idle\n";
+  script += "@2000000 x\n@2000001 q\n@2000002 y\n@2000003 space\nend reads=10005 ms=2000004\n";
+  const fs::path file = dir_ / "long match.rec";
+  { std::ofstream(file, std::ios::binary) << script; }
+  ASSERT_GT(fs::file_size(file), 128U * 1024U);
+
+  const Result r = run_tool({"--keys-file", file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, status_line(ScreenId::ClosingScreen, 10005));
+
+  const std::string png = path("from stdin.png");
+  const std::string shot = path("a shot with blanks.png");
+  const fs::path piped = dir_ / "script.txt";
+  { std::ofstream(piped) << "q\nshot:\"" << shot << "\" y\n"; }
+  const Result in = run_tool({"--keys-file", "-", "--png", png, "<", piped.string()});
+  EXPECT_EQ(in.exit_code, 0) << in.err;
+  EXPECT_EQ(in.out, status_line(ScreenId::ClosingScreen, 3));
+  EXPECT_TRUE(is_screenshot(testsupport::read_png(shot)));
+  EXPECT_TRUE(is_screenshot(testsupport::read_png(png)));
+}
+
+TEST_F(ReplayToolTest, BadFilesExitWith2NamingFileLineAndColumn) {
+  const fs::path file = dir_ / "bad.rec";
+  const std::string name = file.string();
+  const struct {
+    std::string content;
+    std::string message;  // the first line of stderr
+  } cases[] = {
+      {"murgolax-recording 1 x\n@0 idle\n@5 ab\n",
+       "murgolax-replay: " + name + ": line 3, column 4: bad token \"ab\": not a key"},
+      {"murgolax-recording 3 x\n",
+       "murgolax-replay: " + name + ": line 1, column 20: bad token \"3\": a recording in"},
+      {"murgolax-recording 1 x\n@0 idle\n@5 ext:7",
+       "murgolax-replay: " + name +
+           ": line 3, column 4: bad token \"ext:7\": the recording "
+           "stops in the middle"},
+      {std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0",
+                   10),
+       "murgolax-replay: " + name + ": line 1, column 1: bad token \"\\x7FELF\\x02"},
+      {std::string((16 << 20) + 1, 'q'),
+       "murgolax-replay: " + name + ": line 1, column 16777217: the file goes on past 16 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    { std::ofstream(file, std::ios::binary) << c.content; }
+    const Result r = run_tool({"--keys-file", name});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << "stderr: " << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Try 'murgolax-replay --help'.\n");
+  }
+  const Result missing = run_tool({"--keys-file", path("nothing.rec")});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_NE(missing.err.find("nothing.rec: No such file or directory"), std::string::npos)
+      << missing.err;
+  const Result both = run_tool({"--keys", "q", "--keys-file", name});
+  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_NE(both.err.find("exclude each other"), std::string::npos) << both.err;
 }
 
 TEST_F(ReplayToolTest, HelpShowsUsage) {

@@ -238,5 +238,32 @@ TEST_F(OutputFileTest, UncommittedFileLeavesTheTargetAlone) {
   EXPECT_EQ(names(), std::vector<std::string>{"old.png"});
 }
 
+// A file written as the program runs: in place from publish() on, so what
+// was flushed stays when the writer dies without commit().
+TEST_F(OutputFileTest, PublishedFileIsTheTargetFromThenOn) {
+  make_file(at("match.rec"), "an older recording", 0640);
+  fs::create_symlink("match.rec", at("link.rec"));
+  {
+    OutputFile out(at("link.rec"));
+    std::fputs("header\n", out.stream());
+    EXPECT_EQ(contents(at("match.rec")), "an older recording") << "nothing shows before";
+    out.publish();
+    EXPECT_EQ(contents(at("match.rec")), "header\n");
+    EXPECT_EQ(mode_of(at("match.rec")), 0640U);
+    std::fputs("line\n", out.stream());
+    std::fflush(out.stream());
+    EXPECT_EQ(contents(at("match.rec")), "header\nline\n");
+  }
+  EXPECT_EQ(contents(at("match.rec")), "header\nline\n") << "kept without commit()";
+  EXPECT_EQ(kind_of(at("link.rec")), S_IFLNK) << "the link stays a link";
+  EXPECT_EQ(names(), (std::vector<std::string>{"link.rec", "match.rec"}));
+
+  OutputFile again(at("match.rec"));
+  std::fputs("x", again.stream());
+  again.publish();
+  again.commit();
+  EXPECT_EQ(contents(at("match.rec")), "x") << "commit() after publish() closes";
+}
+
 }  // namespace
 }  // namespace platform

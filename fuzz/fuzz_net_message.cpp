@@ -1,0 +1,15 @@
+// Any bytes from the network: the decoder refuses them or returns a message
+// that encodes back to exactly those bytes.
+#include <cstdlib>
+#include <span>
+
+#include "platform/net_message.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  const auto message = platform::net::decode(bytes);
+  if (!message) return 0;
+  const std::vector<std::uint8_t> again = platform::net::encode(*message);
+  if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
+  return 0;
+}

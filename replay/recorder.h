@@ -1,0 +1,78 @@
+#pragma once
+// Recording: a platform that wraps another one and writes every key read's
+// result to a file as a recording in the key script language (see
+// replay/key_script.h), which murgolax-replay and a watch play back.
+//
+// The file is written as the program runs: a line goes out, and is flushed,
+// at every key, and at least every kFlushEvery of idle reads, so a crash
+// loses at most that much. Reads that find no key become `idle*N`; each key
+// and each run of idle reads is preceded by its time, `@MS`, milliseconds on
+// the wrapped platform's clock since the recorder was made. close() writes
+// the trailer.
+//
+// The file is a platform::OutputFile published by around(): a regular file
+// that was there is replaced whole, header and all, before the first read,
+// never written into, and stays as it was when the program fails before
+// around() (no window); a pipe or a terminal (/dev/stdout) is written
+// directly.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/output_file.h"
+#include "platform/platform.h"
+
+namespace replay {
+
+class Recorder final : public platform::Platform {
+ public:
+  static constexpr platform::Nanos kFlushEvery{100'000'000};
+
+  // Opens the file and writes the header, before anything else is set up;
+  // the path shows nothing of it yet. Throws std::runtime_error, naming the
+  // path, when it cannot.
+  explicit Recorder(const std::string& path);
+  // Wraps `inner`, whose clock the times start from now, and puts the file
+  // in place. Must come before any other call. Throws std::runtime_error.
+  Recorder& around(platform::Platform& inner);
+  ~Recorder() override;
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  void poll(platform::Moment moment, platform::InputSink& sink,
+            platform::ScreenView screen) override;
+  void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
+                  platform::ScreenView screen) override;
+  void key_read(const platform::KeyString& key) override;
+  platform::Nanos now() override { return inner_->now(); }
+  // Writes what is still held and the trailer, then closes the wrapped
+  // platform.
+  void close() override;
+
+  // The reason the recording stopped early (a write failed; the program goes
+  // on unrecorded), or "" while all is well.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  std::int64_t millis();
+  void hold_idle_run();  // moves the pending idle run into the line
+  void write_line();
+  void write(const std::string& text);
+  void flush_if_old();
+
+  platform::Platform* inner_ = nullptr;
+  std::string path_;
+  std::unique_ptr<platform::OutputFile> file_;  // none once closed or failed
+  platform::Nanos start_{0};
+  std::string line_;               // tokens waiting to be written
+  std::int64_t idle_reads_ = 0;    // the idle run not yet in line_
+  std::int64_t idle_at_ = 0;       // its first read's time
+  platform::Nanos held_since_{0};  // when the oldest read not yet written was made
+  bool holding_ = false;
+  std::int64_t reads_ = 0;
+  bool closed_ = false;
+  std::string failure_;
+};
+
+}  // namespace replay

@@ -1,0 +1,50 @@
+# Shared by the online-play test scripts: key scripts for a whole match and
+# starting a host and a guest of murgolax-netplay-peer on loopback.
+
+# A key script that sweeps a tank across the field: `cycles` times, `left`
+# presses towards the left edge, then `right` steps to the right with a shot
+# after each; "c" and "n" pass the result screens. Every key is followed by
+# `gap` empty reads.
+sweep_script() {
+  local cycles=$1 left=$2 right=$3 gap=$4 out="" i j idle="" cycle=""
+  for ((j = 0; j < gap; j++)); do idle+="idle "; done
+  for ((j = 0; j < left; j++)); do cycle+=", $idle"; done
+  for ((j = 0; j < right; j++)); do cycle+=". $idle""space $idle"; done
+  cycle+="c $idle""n $idle"
+  for ((i = 0; i < cycles; i++)); do out+="$cycle"; done
+  echo "$out"
+}
+
+# The host's and the guest's scripts of a whole match; after it the host
+# leaves the closing screen.
+HOST_KEYS="P $(sweep_script 400 32 30 1) x x"
+GUEST_KEYS="$(sweep_script 120 60 58 3)"
+
+# start_host OUTFILE ARGS...: starts a host on a free port; sets HOST_PID
+# and HOST_PORT.
+start_host() {
+  local out=$1
+  shift
+  "$PEER" --host 0 "$@" >"$out" 2>"$out.err" &
+  HOST_PID=$!
+  for _ in $(seq 100); do
+    HOST_PORT=$(sed -n 's/^port=//p' "$out")
+    [ -n "$HOST_PORT" ] && return 0
+    sleep 0.05
+  done
+  echo "the host did not start" >&2
+  exit 1
+}
+
+# start_relay ARGS...: a relay in front of the host; sets RELAY_PID and RELAY_PORT.
+start_relay() {
+  "$RELAY" relay --to "$HOST_PORT" "$@" >"$WORK/relay.out" &
+  RELAY_PID=$!
+  for _ in $(seq 100); do
+    RELAY_PORT=$(sed -n 's/^port=//p' "$WORK/relay.out")
+    [ -n "$RELAY_PORT" ] && return 0
+    sleep 0.05
+  done
+  echo "the relay did not start" >&2
+  exit 1
+}

@@ -1,0 +1,243 @@
+// murgolax-netplay-peer: one side of an online game on the headless
+// platform, for the tests and the figures. Each side types its own key
+// script (one token per key read of that side); the guest's keys go to the
+// host. Prints "port=N" once listening (host), and at the end
+// "screen=NAME reads=N ended=0|1". Exit status: 0 done, 2 bad options,
+// 3 the other side left, 4 out of step, 5 refused or unreachable.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/display.h"
+#include "flow/program.h"
+#include "platform/headless.h"
+#include "platform/net_play.h"
+#include "platform/png_writer.h"
+#include "replay/fingerprint.h"
+#include "replay/key_script.h"
+#include "replay/replay.h"
+
+namespace {
+
+using platform::KeyString;
+using platform::Moment;
+using platform::Nanos;
+using platform::ScreenView;
+using namespace std::chrono_literals;
+namespace net = platform::net;
+
+struct Options {
+  std::optional<std::uint16_t> host;
+  std::string bind;
+  std::string join;  // HOST:PORT
+  std::string keys;
+  std::string png;
+  std::string sequence;  // host: the read results as a key script
+  long pace_us = 0;      // real time slept at every key read
+  long linger_ms = 0;    // host: reads find nothing this long after the script
+  long probe_ms = 0;     // guest: types '.' this often and reports the latency
+  long corrupt_at = -1;  // draws a stray pixel before this read
+  std::string version = "test";
+  std::string replay;  // plays this key script on one machine instead
+};
+
+bool number(const std::string& text, long& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    const std::string value = argv[i + 1];
+    long n = 0;
+    if (arg == "--host" && number(value, n) && n <= 65535) {
+      o.host = static_cast<std::uint16_t>(n);
+    } else if (arg == "--bind") {
+      o.bind = value;
+    } else if (arg == "--join") {
+      o.join = value;
+    } else if (arg == "--keys") {
+      o.keys = value;
+    } else if (arg == "--keys-file") {
+      std::ifstream in(value);
+      std::ostringstream text;
+      text << in.rdbuf();
+      if (!in) return false;
+      o.keys = text.str();
+    } else if (arg == "--png") {
+      o.png = value;
+    } else if (arg == "--sequence") {
+      o.sequence = value;
+    } else if (arg == "--replay") {
+      o.replay = value;
+    } else if (arg == "--version") {
+      o.version = value;
+    } else if (arg == "--pace-us" && number(value, n)) {
+      o.pace_us = n;
+    } else if (arg == "--linger-ms" && number(value, n)) {
+      o.linger_ms = n;
+    } else if (arg == "--probe-ms" && number(value, n)) {
+      o.probe_ms = n;
+    } else if (arg == "--corrupt-at" && number(value, n)) {
+      o.corrupt_at = n;
+    } else {
+      return false;
+    }
+  }
+  return argc % 2 == 1 && (o.host.has_value() != !o.join.empty() || !o.replay.empty());
+}
+
+// Between the online platform and the headless one: notes every read.
+class Recorder final : public platform::Platform {
+ public:
+  explicit Recorder(platform::Platform& inner) : inner_(inner) {}
+  void poll(Moment m, platform::InputSink& sink, ScreenView screen) override {
+    inner_.poll(m, sink, screen);
+  }
+  void wait_until(Nanos deadline, Moment m, platform::InputSink& sink, ScreenView screen) override {
+    inner_.wait_until(deadline, m, sink, screen);
+  }
+  void key_read(const KeyString& key) override {
+    reads.push_back(key);
+    if (key == "6") key_times.push_back(net::Clock::now());  // a probe, as player 2's key
+  }
+  Nanos now() override { return inner_.now(); }
+  void close() override { inner_.close(); }
+
+  std::vector<KeyString> reads;
+  std::vector<net::Clock::time_point> key_times;
+
+ private:
+  platform::Platform& inner_;
+};
+
+struct ScriptDone {};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, o)) {
+    std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
+                 " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
+                 " [--pace-us N] [--linger-ms N] [--probe-ms N] [--corrupt-at N]"
+                 " [--version TEXT]\n";
+    return 2;
+  }
+  if (!o.replay.empty()) {
+    std::ifstream in(o.replay);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const replay::Outcome outcome = replay::run(text.str());
+    if (!o.png.empty()) platform::write_png(o.png, {outcome.pixels.data(), &outcome.palette});
+    std::cout << "screen=" << flow::screen_name(outcome.screen)
+              << " ended=" << outcome.program_ended << std::endl;
+    return 0;
+  }
+  replay::ScriptPlayer player(o.keys);
+  const bool hosting = o.host.has_value();
+  const net::Hello hello{net::kProtocolVersion, replay::game_fingerprint(), o.version};
+
+  std::unique_ptr<net::Link> link;
+  try {
+    if (hosting) {
+      link = net::Link::listen(o.bind, *o.host, 4);
+    } else {
+      const std::size_t colon = o.join.rfind(':');
+      long port = 0;
+      if (colon == std::string::npos || !number(o.join.substr(colon + 1), port)) return 2;
+      link = net::Link::connect(o.join.substr(0, colon), static_cast<std::uint16_t>(port));
+    }
+  } catch (const net::NetError& e) {
+    std::cerr << "murgolax-netplay-peer: " << e.what() << '\n';
+    return 5;
+  }
+  if (hosting) std::cout << "port=" << link->port() << std::endl;
+
+  display::Display* shown = nullptr;
+  long reads = 0;
+  std::optional<net::Clock::time_point> linger_end;
+  std::vector<net::Clock::time_point> probes;
+  net::Clock::time_point last_probe = net::Clock::now();
+  platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
+    if (moment == Moment::KeyRead) {
+      if (o.corrupt_at >= 0 && reads >= o.corrupt_at && shown != nullptr) {
+        shown->plot(639, 0, shown->pixel(639, 0) == 15 ? 14 : 15);  // a stray pixel that stays
+      }
+      ++reads;
+      if (o.pace_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(o.pace_us));
+    }
+    if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
+      last_probe = net::Clock::now();
+      probes.push_back(last_probe);
+      h.push_key(".");
+    }
+    if (player.feed(moment, h) || !hosting || moment != Moment::KeyRead) return;
+    if (!linger_end) linger_end = net::Clock::now() + std::chrono::milliseconds(o.linger_ms);
+    if (net::Clock::now() >= *linger_end) throw ScriptDone{};
+  });
+  Recorder recorder(headless);
+  std::optional<net::NetHost> host;
+  std::optional<net::NetGuest> guest;
+  if (hosting) {
+    host.emplace(recorder, *link, hello);
+  } else {
+    guest.emplace(recorder, *link, hello);
+  }
+  platform::Platform& online = hosting ? static_cast<platform::Platform&>(*host) : *guest;
+
+  int status = 0;
+  bool ended = false;
+  display::Display display(online);
+  shown = &display;
+  try {
+    const auto give_up = net::Clock::now() + 20s;
+    while (!(hosting ? host->accept(50ms) : guest->join(50ms))) {
+      if (net::Clock::now() > give_up)
+        throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
+    }
+    try {
+      flow::run_program(display);
+    } catch (const ScriptDone&) {
+      online.close();
+    } catch (const display::ProgramEnd&) {
+      ended = true;
+    }
+  } catch (const net::SessionEnded& e) {
+    std::cerr << "murgolax-netplay-peer: " << e.message << '\n';
+    status = e.why == net::SessionEnded::Why::PeerLeft    ? 3
+             : e.why == net::SessionEnded::Why::OutOfStep ? 4
+                                                          : 5;
+  }
+
+  if (!o.png.empty()) platform::write_png(o.png, display.view());
+  if (!o.sequence.empty()) {
+    std::ofstream out(o.sequence);
+    for (const KeyString& key : recorder.reads) out << replay::token_for(key) << '\n';
+  }
+  if (!probes.empty()) {
+    // Each probe key comes back as the guest's next key read.
+    std::vector<double> ms;
+    for (std::size_t i = 0; i < probes.size() && i < recorder.key_times.size(); ++i) {
+      ms.push_back(
+          std::chrono::duration<double, std::milli>(recorder.key_times[i] - probes[i]).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+      std::cout << "latency_ms count=" << ms.size() << " median=" << ms[ms.size() / 2]
+                << " max=" << ms.back() << std::endl;
+    }
+  }
+  std::cout << "screen-reads=" << recorder.reads.size() << " dropped=" << link->dropped()
+            << " ended=" << (ended ? 1 : 0) << std::endl;
+  return status;
+}

@@ -1,0 +1,87 @@
+// The message codec: every kind round-trips, and malformed bytes are refused.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/net_keys.h"
+#include "platform/net_message.h"
+
+namespace net = platform::net;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+std::vector<net::Message> samples() {
+  return {net::Hello{1, 0x1122334455667788ULL, "1.0.0"},
+          net::Welcome{},
+          net::Refuse{"a game is already being played on this host"},
+          net::Reads{7, {{3, ""}, {0, "q"}, {12, std::string("\0Q", 2)}}},
+          net::Check{99, 0xdeadbeefULL},
+          net::Keys{{platform::KeyEvent::keystroke(","),
+                     {platform::KeyEvent::Kind::Pause, ""},
+                     {platform::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
+          net::Alive{},
+          net::Stop{net::StopReason::OutOfStep}};
+}
+
+TEST(NetMessage, EveryKindRoundTrips) {
+  for (const net::Message& m : samples()) {
+    const Bytes bytes = net::encode(m);
+    const auto back = net::decode(bytes);
+    ASSERT_TRUE(back.has_value()) << "kind " << m.index();
+    EXPECT_TRUE(*back == m) << "kind " << m.index();
+    // Every shorter prefix and any trailing byte are refused.
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+      EXPECT_FALSE(net::decode(std::span(bytes.data(), n)).has_value())
+          << m.index() << " cut " << n;
+    }
+    Bytes longer = bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(net::decode(longer).has_value()) << "kind " << m.index();
+  }
+}
+
+TEST(NetMessage, MalformedFieldsAreRefused) {
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"unknown type", {0}},
+      {"unknown type 9", {9}},
+      {"reads without runs", {4, 0, 0, 0, 0, 0}},
+      {"a run with nothing", {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+      {"a key of three bytes", {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3, 'a', 'b', 'c'}},
+      {"two bytes without NUL", {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 'a', 'b'}},
+      {"an endless empty run", {4, 0, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff, 0}},
+      {"keys: unknown kind", {6, 1, 5, 0}},
+      {"keys: pause with a key", {6, 1, 1, 1, 'x'}},
+      {"keys: none", {6, 0}},
+      {"stop: unknown reason", {8, 2}},
+      {"refuse: control character", {3, 1, 7}},
+  };
+  for (const auto& [name, bytes] : cases) EXPECT_FALSE(net::decode(bytes).has_value()) << name;
+  EXPECT_FALSE(net::decode(Bytes(net::kMaxMessage + 1, 7)).has_value()) << "oversized";
+}
+
+TEST(NetMessage, SeedCorpusForTheFuzzerDecodes) {
+  // The seeds in fuzz/corpus/fuzz_net_message are these samples.
+  for (const net::Message& m : samples()) {
+    std::ifstream in(std::string(MURGOLAX_NET_CORPUS) + "/kind" + std::to_string(m.index()),
+                     std::ios::binary);
+    const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seed, net::encode(m)) << "kind " << m.index();
+  }
+}
+
+TEST(NetKeys, EachSideGetsItsOwnTank) {
+  using net::Player;
+  const std::vector<std::tuple<Player, std::string, std::string>> cases = {
+      {Player::Two, ",", "4"}, {Player::Two, "<", "4"}, {Player::Two, ".", "6"},
+      {Player::Two, ">", "6"}, {Player::Two, " ", "0"}, {Player::Two, "4", "4"},
+      {Player::Two, "q", "q"}, {Player::One, "4", ","}, {Player::One, "6", "."},
+      {Player::One, "0", " "}, {Player::One, ",", ","}, {Player::One, "c", "c"},
+  };
+  for (const auto& [player, in, out] : cases) {
+    EXPECT_EQ(net::as_player_key(player, in), out) << in;
+  }
+  EXPECT_EQ(net::as_player_key(Player::Two, std::string("\0K", 2)), std::string("\0K", 2));
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The window's keyboard with the platform's own repeats, fed synthetic SDL
+// events: which keys it holds for repeating, which desktop repeats it drops.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/key_repeat.h"
+#include "platform/sdl_keyboard.h"
+
+namespace {
+
+using platform::KeyAction;
+using platform::Nanos;
+
+SDL_Event key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
+              bool repeat = false) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  return e;
+}
+SDL_Event down(SDL_Scancode s, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  return key(SDL_KEYDOWN, s, sym, mod);
+}
+SDL_Event repeat(SDL_Scancode s, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  return key(SDL_KEYDOWN, s, sym, mod, true);
+}
+SDL_Event up(SDL_Scancode s, SDL_Keycode sym) {
+  return key(SDL_KEYUP, s, sym);
+}
+SDL_Event text(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+  return e;
+}
+SDL_Event focus_lost() {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  return e;
+}
+
+Nanos ms(long long n) {
+  return Nanos(n * 1'000'000);
+}
+
+struct Fixture {
+  explicit Fixture(bool classic = false) : repeats({ms(100), ms(20)}), keyboard(repeats, classic) {}
+  // Feeds `events` at `t` as one batch; returns the keystrokes.
+  std::string feed(std::vector<SDL_Event> events, long long t) {
+    std::vector<KeyAction> out;
+    for (const SDL_Event& e : events) keyboard.feed(e, ms(t), out);
+    keyboard.end_batch(out);
+    std::string keys;
+    for (const KeyAction& a : out) keys += a.event.key.empty() ? "_" : a.event.key;
+    return keys;
+  }
+  std::string repeats_until(long long t) {
+    std::vector<platform::TimedKey> due;
+    repeats.take_due(ms(t), due);
+    std::string keys;
+    for (const auto& k : due) keys += k.key;
+    return keys;
+  }
+  platform::KeyRepeat repeats;
+  platform::Keyboard keyboard;
+};
+
+constexpr SDL_Scancode kComma = SDL_SCANCODE_COMMA;
+constexpr SDL_Scancode kKp6 = SDL_SCANCODE_KP_6;
+
+TEST(HeldKeysTest, ABattleKeyIsHeldAndTheDesktopsRepeatsOfItAreDropped) {
+  Fixture f;
+  EXPECT_EQ(f.feed({down(kComma, SDLK_COMMA, KMOD_SHIFT), text("<")}, 0), "<");
+  EXPECT_TRUE(f.repeats.holds(kComma));
+  EXPECT_EQ(f.feed({repeat(kComma, SDLK_COMMA, KMOD_SHIFT), text("<")}, 60), "");
+  // The platform repeats what the press gave.
+  EXPECT_EQ(f.repeats_until(145), "<<<");
+  EXPECT_EQ(f.feed({up(kComma, SDLK_COMMA)}, 150), "");
+  EXPECT_FALSE(f.repeats.holds(kComma));
+  EXPECT_EQ(f.repeats_until(1000), "");
+}
+
+TEST(HeldKeysTest, KeypadKeysWithoutTextAreHeldForTheSecondPlayer) {
+  Fixture f;
+  // The text of one key, then the next key's down before its text: each
+  // keystroke belongs to its own key.
+  EXPECT_EQ(
+      f.feed({down(kComma, SDLK_COMMA), text(","), down(kKp6, SDLK_KP_6, KMOD_NUM), text("6")}, 0),
+      ",6");
+  EXPECT_TRUE(f.repeats.holds(kComma));
+  EXPECT_TRUE(f.repeats.holds(kKp6));
+  // Num Lock off: the keypad key is a cursor key, no battle key.
+  EXPECT_EQ(f.feed({up(kKp6, SDLK_KP_6), down(kKp6, SDLK_KP_6)}, 10), std::string("\0M", 2));
+  EXPECT_FALSE(f.repeats.holds(kKp6));
+}
+
+TEST(HeldKeysTest, OtherKeysKeepTheDesktopsRepeat) {
+  Fixture f;
+  EXPECT_EQ(f.feed({down(SDL_SCANCODE_Q, SDLK_q), text("q")}, 0), "q");
+  EXPECT_EQ(f.feed({repeat(SDL_SCANCODE_Q, SDLK_q), text("q")}, 500), "q");
+  EXPECT_FALSE(f.repeats.holds(SDL_SCANCODE_Q));
+  EXPECT_EQ(f.repeats.next_due(), platform::kForever);
+}
+
+TEST(HeldKeysTest, FocusLossReleasesEveryHeldKey) {
+  Fixture f;
+  f.feed({down(kComma, SDLK_COMMA), text(","), down(SDL_SCANCODE_6, SDLK_6), text("6")}, 0);
+  std::vector<KeyAction> out;
+  f.keyboard.feed(focus_lost(), ms(50), out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(f.repeats.holds(kComma));
+  EXPECT_FALSE(f.repeats.holds(SDL_SCANCODE_6));
+  EXPECT_EQ(f.repeats_until(1000), "");
+}
+
+TEST(HeldKeysTest, ClassicRepeatLeavesEveryRepeatToTheDesktop) {
+  Fixture f(true);
+  EXPECT_EQ(f.feed({down(kComma, SDLK_COMMA), text(",")}, 0), ",");
+  EXPECT_EQ(f.feed({repeat(kComma, SDLK_COMMA), text(",")}, 500), ",");
+  EXPECT_FALSE(f.repeats.holds(kComma));
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+"""A headless Chromium driven over the DevTools protocol on a pipe.
+
+Only the standard library: the browser is started with
+--remote-debugging-pipe, which speaks the protocol's JSON messages, each
+ended by a NUL byte, on file descriptors 3 (to the browser) and 4 (from it).
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+def find_browser():
+    for name in ("chromium-headless-shell", "chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class Browser:
+    def __init__(self, width=1024, height=768):
+        path = find_browser()
+        if path is None:
+            raise RuntimeError("no Chromium found (chromium-headless-shell or chromium)")
+        self.profile = tempfile.mkdtemp(prefix="murgolax-web-")
+        args = [
+            path,
+            "--headless",
+            "--disable-gpu",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--remote-debugging-pipe",
+            "--user-data-dir=" + self.profile,
+            "--window-size=%d,%d" % (width, height),
+            "--allow-file-access-from-files",
+        ]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
+        to_browser_r, self._to_browser = os.pipe()
+        self._from_browser, from_browser_w = os.pipe()
+        # The browser reads fd 3 and writes fd 4. Both ends are first moved
+        # above them, so that neither dup2 overwrites the other's source.
+        def child_fds():
+            reader = os.dup(to_browser_r)
+            writer = os.dup(from_browser_w)
+            while reader < 5 or writer < 5:
+                reader, writer = os.dup(reader), os.dup(writer)
+            os.dup2(reader, 3, inheritable=True)
+            os.dup2(writer, 4, inheritable=True)
+
+        self.process = subprocess.Popen(
+            args + ["about:blank"],
+            pass_fds=(to_browser_r, from_browser_w, 3, 4),
+            preexec_fn=child_fds,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self._buffer = b""
+        self._next_id = 0
+        self.events = []
+        self.session = None
+
+    def close(self):
+        try:
+            self.call("Browser.close")
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self._to_browser)
+        os.close(self._from_browser)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _read_message(self):
+        while b"\0" not in self._buffer:
+            chunk = os.read(self._from_browser, 1 << 20)
+            if not chunk:
+                raise RuntimeError("the browser closed its pipe")
+            self._buffer += chunk
+        message, self._buffer = self._buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(self, method, session=None, **params):
+        self._next_id += 1
+        message = {"id": self._next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        while True:
+            reply = self._read_message()
+            if reply.get("id") == self._next_id:
+                if "error" in reply:
+                    raise RuntimeError("%s: %s" % (method, reply["error"]))
+                return reply.get("result", {})
+            self.events.append(reply)
+
+    def open_page(self):
+        """Attaches to the first page target; later calls go to it."""
+        targets = self.call("Target.getTargets")["targetInfos"]
+        page = next(t for t in targets if t["type"] == "page")
+        self.session = self.call("Target.attachToTarget", targetId=page["targetId"],
+                                 flatten=True)["sessionId"]
+        self.page("Page.enable")
+        self.page("Runtime.enable")
+
+    def page(self, method, **params):
+        return self.call(method, session=self.session, **params)
+
+    def navigate(self, url):
+        self.page("Page.navigate", url=url)
+
+    def evaluate(self, expression):
+        reply = self.page("Runtime.evaluate", expression=expression, returnByValue=True)
+        if "exceptionDetails" in reply:
+            raise RuntimeError("page: %s" % reply["exceptionDetails"].get("text"))
+        return reply["result"].get("value")
+
+    def wait_for(self, expression, timeout):
+        """Evaluates `expression` until it is truthy; returns its value."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            time.sleep(0.05)
+        raise TimeoutError("waited %.0f s for %s" % (timeout, expression))
+
+    def renderer_pids(self):
+        """The renderer processes among the browser's descendants."""
+        parents = {}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+                except OSError:
+                    pass
+        family = {self.process.pid}
+        grew = True
+        while grew:
+            grew = False
+            for pid, parent in parents.items():
+                if parent in family and pid not in family:
+                    family.add(pid)
+                    grew = True
+        found = []
+        for pid in sorted(family):
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    if b"--type=renderer" in f.read().split(b"\0"):
+                        found.append(pid)
+            except OSError:
+                pass
+        return found
+
+
+def cpu_seconds(pid):
+    """User and system CPU time of a process so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks

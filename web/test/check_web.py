@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""The browser build in a real headless Chromium, checked against the replay
+tool: each key script is typed into the page through its keyboard events
+(the page's test mode) and the last screen's colour numbers and palette must
+be those murgolax-replay gives for the same script.
+
+Also checked: the page from a static web server as well as from file://, no
+network requests beyond the page's own three files, and a screenshot of the
+title menu in the right colours (written to --screenshot when asked).
+
+  check_web.py --page build-web/index.html --replay build/app/murgolax-replay
+               [--screenshot docs/web-title-menu.png]
+
+Exit status 0 when everything matched, 1 otherwise, 77 without a browser.
+"""
+
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+import png  # noqa: E402
+
+# The player 1 round: both tanks miss once, then hits (two of them by player
+# 2) until player 1 has won the round; a block needs the tanks moved aside.
+ROUND = ("p space 0 " + ". " * 10 + "space " + ". " * 10 + "0 " + ". " * 10 + "space " +
+         ". " * 10 + ", , , , , 4 4 4 4 4 space " + ". " * 10 + "0 " +
+         (". " * 10 + "space ") * 6)
+
+# name, key script: the screens of the game and the keyboard's kinds of keys.
+CASES = [
+    ("title menu", ""),
+    ("title menu after keys it ignores", "ext:72 chr:13 x ext:81 ext:59 ext:133 chr:27 idle"),
+    ("instructions", "i"),
+    ("instructions left for the title menu", "I chr:9 idle"),
+    ("battle, both tanks moved", "p . . . > 4 4 6"),
+    ("round won, with hits, misses and beams", ROUND),
+    ("quit prompt in the battle", "p . . 4 q"),
+    ("quit prompt answered no", "p q n , ,"),
+    ("quit confirmation", "q"),
+    ("closing screen", "q y"),
+    ("program ended from the closing screen", "q y x"),
+    ("pause during the title menu", "pause x idle p"),
+]
+
+
+def ega_rgb(value):
+    def level(strong, weak):
+        return ((value >> strong) & 1) * 0xAA + ((value >> weak) & 1) * 0x55
+    return (level(2, 5), level(1, 4), level(0, 3))
+
+
+def replay(tool, script, directory):
+    path = os.path.join(directory, "replay.png")
+    out = subprocess.run([tool, "--keys", script, "--png", path], capture_output=True,
+                         text=True, check=True).stdout
+    reads = int(out.split("reads=")[1].split()[0])
+    pixels, palette = png.read_indexed(path)
+    return pixels, palette, reads
+
+
+def page_url(base, script):
+    return base + "#test=" + urllib.parse.quote(script, safe="")
+
+
+def run_page(b, url):
+    """Loads the page in test mode; returns its result."""
+    b.navigate("about:blank")
+    b.navigate(url)
+    text = b.wait_for("(document.getElementById('result') || {}).textContent", 120)
+    return json.loads(text)
+
+
+def compare(name, result, expected):
+    pixels, palette, reads = expected
+    if "error" in result:
+        return "%s: the page refused the script: %s" % (name, result["error"])
+    screen = result["screen"]
+    if len(screen) != len(pixels):
+        return "%s: %d colour numbers, expected %d" % (name, len(screen), len(pixels))
+    for i, value in enumerate(pixels):
+        if int(screen[i], 16) != value:
+            return "%s: colour %s at (%d, %d), the replay has %d" % (
+                name, screen[i], i % 640, i // 640, value)
+    browser_palette = [ega_rgb(v) for v in result["palette"]]
+    if browser_palette != palette[:16]:
+        return "%s: palette %s, the replay has %s" % (name, browser_palette, palette)
+    if result["reads"] != reads:
+        return "%s: stopped at key read %d, the replay at %d" % (name, result["reads"], reads)
+    return None
+
+
+def check_screenshot(b, expected, path):
+    """The page as shown: the canvas in the title menu's colours."""
+    data = b.page("Page.captureScreenshot", format="png")["data"]
+    with tempfile.NamedTemporaryFile(suffix=".png", delete=False) as f:
+        f.write(base64.b64decode(data))
+        shot = f.name
+    try:
+        box = b.evaluate("(() => { const r = document.getElementById('screen')"
+                         ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
+        _, _, pixel = png.read_rgb(shot)
+        pixels, palette, _ = expected
+        left, top, width, height = box
+        checked = 0
+        # Game pixels inside runs of one colour: what scaling leaves exactly.
+        for gy in range(2, 348, 7):
+            for gx in range(2, 638, 9):
+                c = pixels[gy * 640 + gx]
+                if any(pixels[(gy + dy) * 640 + gx + dx] != c
+                       for dy in (-2, -1, 0, 1, 2) for dx in (-2, -1, 0, 1, 2)):
+                    continue
+                x = int(left + (gx + 0.5) * width / 640)
+                y = int(top + (gy + 0.5) * height / 350)
+                got = pixel(x, y)
+                want = palette[c]
+                if any(abs(g - w) > 2 for g, w in zip(got, want)):
+                    return "screenshot: %s at (%d, %d), game pixel (%d, %d) is %s" % (
+                        got, x, y, gx, gy, want)
+                checked += 1
+        if checked < 500:
+            return "screenshot: only %d pixels could be checked" % checked
+        if path:
+            tmp = path + ".tmp"
+            with open(shot, "rb") as src, open(tmp, "wb") as dst:
+                dst.write(src.read())
+            os.replace(tmp, path)
+        return None
+    finally:
+        os.unlink(shot)
+
+
+def serve(directory):
+    class Quiet(http.server.ThreadingHTTPServer):
+        def handle_error(self, request, client_address):
+            pass
+
+    handler_class = type("Handler", (http.server.SimpleHTTPRequestHandler,), {
+        "log_message": lambda self, *args: None})
+    server = Quiet(("127.0.0.1", 0), functools.partial(handler_class, directory=directory))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--page", required=True, help="the built index.html")
+    parser.add_argument("--replay", required=True, help="the murgolax-replay executable")
+    parser.add_argument("--screenshot", help="where to write the title menu screenshot")
+    args = parser.parse_args()
+    if browser.find_browser() is None:
+        print("check_web: no Chromium; skipped")
+        return 77
+    page = os.path.abspath(args.page)
+    failures = []
+    with tempfile.TemporaryDirectory() as work, browser.Browser(1024, 768) as b:
+        b.open_page()
+        b.page("Network.enable")
+        file_base = "file://" + page
+        for name, script in CASES:
+            expected = replay(args.replay, script, work)
+            started = time.monotonic()
+            failure = compare(name, run_page(b, page_url(file_base, script)), expected)
+            print("%-45s %s (%.1f s)" % (name, "FAILED" if failure else "same as the replay",
+                                        time.monotonic() - started))
+            if failure:
+                failures.append(failure)
+            if script == "" and not failure:
+                failure = check_screenshot(b, expected, args.screenshot)
+                print("%-45s %s" % ("screenshot of the title menu",
+                                    "FAILED" if failure else "in its colours"))
+                if failure:
+                    failures.append(failure)
+
+        # Only the page's own files are ever asked for.
+        requested = sorted({e["params"]["request"]["url"].split("#")[0] for e in b.events
+                            if e.get("method") == "Network.requestWillBeSent"} - {"about:blank"})
+        own = {file_base, file_base.rsplit("/", 1)[0] + "/page.js",
+               file_base.rsplit("/", 1)[0] + "/murgolax.js"}
+        others = [u for u in requested if u not in own and not u.startswith("data:")]
+        print("%-45s %s" % ("requests beyond the page's files", others or "none"))
+        if others:
+            failures.append("requests beyond the page's own files: %s" % others)
+
+        server = serve(os.path.dirname(page))
+        try:
+            base = "http://127.0.0.1:%d/%s" % (server.server_address[1], os.path.basename(page))
+            name, script = CASES[-1]
+            failure = compare(name + " (web server)", run_page(b, page_url(base, script)),
+                              replay(args.replay, script, work))
+            print("%-45s %s" % ("from a static web server",
+                                "FAILED" if failure else "same as the replay"))
+            if failure:
+                failures.append(failure)
+        finally:
+            server.shutdown()
+    for failure in failures:
+        print("FAILED: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
