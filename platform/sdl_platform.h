@@ -77,8 +77,9 @@ class SdlPlatform final : public Platform {
   // throw QuitRequested.
   void close() override;
 
-  // The pads, open or not (for tests: which player a pad drives).
+  // For tests: the pads, open or not (which player a pad drives), and the window.
   const Gamepads& pads() const { return *pads_; }
+  SDL_Window* window() const { return presenter_->window(); }
 
   // The real time one exclusive-or put lasts: a picture drawn by a run of
   // puts is seen growing over several frames.

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -84,6 +86,21 @@ TEST(ReplayOutputTest, InterruptedRunsLeaveNoTemporaryFile) {
   }
   EXPECT_GE(interrupted, kRuns / 2) << "too few runs were interrupted to show anything";
   fs::remove_all(dir);
+}
+
+TEST(ReplayOutputTest, ScreenshotToStandardOutputComesBeforeTheSummary) {
+  // Standard output is a regular file: the screenshot goes through the
+  // descriptor, and the summary line follows it instead of overwriting it.
+  const std::string out = (fs::path(::testing::TempDir()) / "stdout.png").string();
+  std::ofstream(out) << "";
+  const int status = wait_for(start_replay({"--keys", "", "--png", "/dev/stdout"}, out.c_str()));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::ifstream in(out, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  const std::string summary = "IEND\xae\x42\x60\x82screen=title-menu reads=1\n";
+  EXPECT_TRUE(text.ends_with(summary)) << text.size() << " bytes";
+  fs::remove(out);
 }
 
 TEST(ReplayOutputTest, FullStandardOutputFails) {

@@ -97,6 +97,15 @@ done
 [ -z "$GAME_PID" ] || fail "the watch did not end on a key"
 [ "$GAME_STATUS" -eq 0 ] || fail "the watch exited with status $GAME_STATUS: $(cat "$WORK/watch.log")"
 
+step "Escape ends a watch at once"
+xsession_start_game "$WORK/watch.log" "$GAME" --watch "$REC"
+xsession_wait_window 100 alive || fail "no MURGOLAX window for the watch: $(cat "$WORK/watch.log")"
+xsession_focus_window
+sleep 1
+press Escape
+xsession_wait_game_exit 50 || fail "the watch did not end on Escape"
+[ "$GAME_STATUS" -eq 0 ] || fail "the watch exited with status $GAME_STATUS on Escape"
+
 # --- A recording that cannot be watched: refused before any window ------------------
 step "murgolax --watch of a bad recording"
 printf 'murgolax-recording 1 x\n@0 idle\n@5 ab\n' >"$WORK/bad.rec"
