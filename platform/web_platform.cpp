@@ -30,7 +30,8 @@ void murgolax_web_present(const std::uint8_t* rgba, int sample);
 // The page's test mode: called at each key read (1) and while paused (2), it
 // may dispatch key events; returns nonzero to stop the program.
 int murgolax_web_script_step(int moment);
-void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette, int status);
+// The program is over (ended 1) or the test mode stopped it (ended 0).
+void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette, int ended);
 }
 
 namespace platform {
@@ -66,10 +67,6 @@ Nanos WebPlatform::real_time() const {
 Nanos WebPlatform::now() {
   clock_ = std::max(clock_, real_time());
   return clock_;
-}
-
-void WebPlatform::ensure_open() const {
-  if (!open_) throw QuitRequested{};
 }
 
 namespace {
@@ -158,8 +155,8 @@ bool WebPlatform::sleep(Nanos timeout, bool want_frame, bool wake_on_key) {
 }
 
 void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
-  ensure_open();
-  if (moment == Moment::KeyRead && murgolax_web_script_step(1) != 0) throw QuitRequested{};
+  last_ = screen;
+  if (moment == Moment::KeyRead && murgolax_web_script_step(1) != 0) stop(screen, false);
   const bool arrived = drain(sink) > 0;
   if (moment == Moment::Put) {
     // The first put after a key read starts what the key does, and a tank's
@@ -181,13 +178,12 @@ void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // are a polling loop waiting for a key: sleep until a frame or a key.
   if (++idle_reads_ < 2) return;
   if (sleep(until_repeat(now()), true, true)) frame(screen);
-  ensure_open();
   if (drain(sink) > 0) idle_reads_ = 0;
 }
 
 void WebPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
-  ensure_open();
-  if (moment == Moment::Paused && murgolax_web_script_step(2) != 0) throw QuitRequested{};
+  last_ = screen;
+  if (moment == Moment::Paused && murgolax_web_script_step(2) != 0) stop(screen, false);
   last_moment_ = moment;
   idle_reads_ = 0;
   wait(deadline, sink, screen, true);
@@ -215,12 +211,20 @@ void WebPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
       frame_began = sleep(kForever, true, return_on_key);
     }
     if (frame_began) frame(screen);
-    ensure_open();
   }
 }
 
-void WebPlatform::finish(ScreenView screen, int status) {
-  murgolax_web_finish(screen.pixels, screen.palette->data(), status);
+void WebPlatform::close() {
+  // The screen the program last handed over is still its screen now.
+  if (last_.pixels != nullptr) stop(last_, true);
+  for (;;) sleep(kForever, false, false);
+}
+
+void WebPlatform::stop(ScreenView screen, bool ended) {
+  murgolax_web_finish(screen.pixels, screen.palette->data(), ended ? 1 : 0);
+  // Nothing wakes this sleep: the program stays where it is, and the page
+  // goes on showing its last picture.
+  for (;;) sleep(kForever, false, false);
 }
 
 }  // namespace platform

@@ -9,7 +9,8 @@
 //     presented(sample, time)     a picture went onto the canvas
 //     scriptStep(moment)          test mode: 1 at a key read, 2 while paused;
 //                                 may dispatch key events; true stops the game
-//     finished(pixels, palette, status)   the program is over
+//     finished(pixels, palette, ended)    the program is over (ended) or
+//                                 the test mode stopped it
 //
 // The canvas's own size is a whole multiple of 640x350 that fits the size it
 // is shown at, drawn with nearest-neighbour sampling; the browser's smooth
@@ -199,11 +200,11 @@ mergeInto(LibraryManager.library, {
   },
 
   murgolax_web_finish__deps: ['$MurgolaxWeb'],
-  murgolax_web_finish: function(pixels, palette, status) {
+  murgolax_web_finish: function(pixels, palette, ended) {
     var hooks = MurgolaxWeb.hooks();
     if (hooks.finished) {
       hooks.finished(HEAPU8.slice(pixels, pixels + 640 * 350), HEAPU8.slice(palette, palette + 16),
-                     status);
+                     ended);
     }
   },
 });
