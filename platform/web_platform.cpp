@@ -42,6 +42,10 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kPixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
 
+// How long an idle polling loop that draws nothing new sleeps between passes
+// when no key comes.
+constexpr Nanos kIdlePass = 100ms;
+
 Nanos from_ms(double ms) {
   return Nanos(static_cast<Nanos::rep>(ms * 1e6));
 }
@@ -175,9 +179,17 @@ void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   }
   // The first read after anything happened returns at once: the program may
   // still be acting on a key it took. Reads after that with nothing arriving
-  // are a polling loop waiting for a key: sleep until a frame or a key.
+  // are a polling loop waiting for a key: sleep until a key, and until the
+  // next frame if the screen has changed. A loop that draws nothing new
+  // (the battle reprinting its status line) asks for no frames, which would
+  // cost the browser a rendering pass each; it still runs a few passes a
+  // second.
   if (++idle_reads_ < 2) return;
-  if (sleep(until_repeat(now()), true, true)) frame(screen);
+  const Nanos t = now();
+  const bool changed = differs(screen);
+  if (sleep(std::min(until_repeat(t), changed ? kForever : kIdlePass), changed, true)) {
+    frame(screen);
+  }
   if (drain(sink) > 0) idle_reads_ = 0;
 }
 

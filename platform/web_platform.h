@@ -21,8 +21,8 @@
 // shortly before their deadline. So the program's time is exact and what is
 // shown is at most one frame late.
 //
-// A program polling an empty keyboard sleeps until the next frame or key,
-// as in the window; a hidden page gets no animation frames, and the game
+// A program polling an empty keyboard sleeps until a key, and until the next
+// frame when it has drawn something new; a hidden page gets no animation frames, and the game
 // waits until it is shown again.
 //
 // The held battle keys repeat for each player on their own (KeyRepeat), as

@@ -193,7 +193,7 @@ def main():
         return 77
     page = os.path.abspath(args.page)
     failures = []
-    with tempfile.TemporaryDirectory() as work, browser.Browser(1024, 768) as b:
+    with tempfile.TemporaryDirectory() as work, browser.Browser(1024, 1040) as b:
         b.open_page()
         b.page("Network.enable")
         file_base = "file://" + page
