@@ -8,7 +8,7 @@ CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages needed to build, test and run.
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev \
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libenet-dev nettle-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils \
             imagemagick dpkg-dev
 
@@ -71,6 +71,15 @@ format:
 format-check:
 	@bash tools/install-deps clang-format
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+# The README's animated clip, made by the replay tool from the key script
+# beside it (a title menu cycle with its explosion, a miss, a hit), and a GIF
+# of a whole five-round match in $(BUILD)/docs.
+.PHONY: docs
+docs: build
+	./$(BUILD)/app/murgolax-replay --keys-file docs/battle-clip.keys --gif docs/battle.gif --gif-loop
+	mkdir -p $(BUILD)/docs
+	./$(BUILD)/app/murgolax-replay --keys-file docs/match.keys --gif $(BUILD)/docs/match.gif
 
 # The Debian package of the game, built from the same tree:
 # $(BUILD)/murgolax_<version>_<arch>.deb.

@@ -2,6 +2,7 @@
 // photographed. Exit status 0 when the script or the program ran out, 1 when
 // the game or a screenshot failed, 2 for bad options or a bad script.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,8 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "display/errors.h"
+#include "platform/gif_clip.h"
+#include "platform/gif_writer.h"
 #include "platform/headless.h"
 #include "platform/output_file.h"
 #include "platform/png_writer.h"
@@ -23,8 +27,13 @@ namespace {
 
 constexpr const char* kName = "murgolax-replay";
 
-constexpr const char* kUsage = R"(Usage: murgolax-replay --keys "TOKENS" [--png FINAL.png]
-       murgolax-replay --keys-file FILE [--png FINAL.png]
+// How long an exclusive-or put lasts in a GIF: as long as in the window, so
+// that a beam grows and vanishes over several frames.
+constexpr platform::Nanos kPutTime{2'500'000};
+
+constexpr const char* kUsage =
+    R"(Usage: murgolax-replay --keys "TOKENS" [--png FINAL.png] [--gif RUN.gif ...]
+       murgolax-replay --keys-file FILE [--png FINAL.png] [--gif RUN.gif ...]
 
 Runs MURGOLAX from program start without a window; its keyboard is a script of
 tokens separated by blanks, or a recording made with murgolax --record. Each
@@ -43,7 +52,9 @@ key the game reads takes, in order:
   @MS        the time of the next read in a recording; ignored here
 Delays run on a virtual clock. When a read finds no token left, or the game
 ends from its closing screen, the screen is written to FINAL.png (if given)
-and one line is printed: screen=NAME reads=COUNT
+and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:
+gif frames=COUNT seconds=LENGTH, the GIF's frames and its length in virtual
+seconds)
 
 Options:
   --keys TOKENS  the key script ("" is valid: stops at the first read)
@@ -52,6 +63,16 @@ Options:
   --png PATH     where to write the last screen
   --help         shows this text
 
+Animated GIF of the run, on the virtual clock (each exclusive-or put lasts
+2.5 ms, as in the window; a frame whenever the screen changed and 1/50 s
+passed):
+  --gif PATH         where to write it
+  --gif-loop         plays again from the start, for ever
+  --gif-scale N      1 (640x350, the default) or 2 (1280x700)
+  --gif-aspect A     native (the default) or 4:3 (640x480 or 1280x960)
+  --from-read N      begins at the N-th key read (counted from 1)
+  --to-read M        ends at the M-th key read (M >= N)
+
 Exit status: 0 done, 1 the game or a screenshot failed, 2 bad options or keys.
 )";
 
@@ -59,6 +80,19 @@ struct Options {
   std::optional<std::string> keys;
   std::optional<std::string> keys_file;
   std::optional<std::string> png;
+  std::optional<std::string> gif;
+  std::optional<std::string> gif_scale;
+  std::optional<std::string> gif_aspect;
+  std::optional<std::string> from_read;
+  std::optional<std::string> to_read;
+  bool gif_loop = false;
+};
+
+// What --gif and the options that go with it ask for.
+struct GifRequest {
+  platform::GifOptions options;
+  long from_read = 0;  // 0: from program start
+  long to_read = 0;    // 0: to the end of the run
 };
 
 int usage_error(const std::string& message) {
@@ -91,10 +125,20 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
       std::cout << kUsage;
       return flush_output(0);
     }
+    if (arg == "--gif-loop") {
+      if (options.gif_loop) return usage_error("option '--gif-loop' given twice");
+      options.gif_loop = true;
+      continue;
+    }
     std::optional<std::string>* slot = nullptr;
     if (arg == "--keys") slot = &options.keys;
     if (arg == "--keys-file") slot = &options.keys_file;
     if (arg == "--png") slot = &options.png;
+    if (arg == "--gif") slot = &options.gif;
+    if (arg == "--gif-scale") slot = &options.gif_scale;
+    if (arg == "--gif-aspect") slot = &options.gif_aspect;
+    if (arg == "--from-read") slot = &options.from_read;
+    if (arg == "--to-read") slot = &options.to_read;
     if (slot == nullptr) {
       if (arg.starts_with("-")) return usage_error("unknown option '" + std::string(arg) + "'");
       return usage_error("unexpected argument '" + std::string(arg) + "'");
@@ -116,11 +160,117 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
+// A count of 1 to 999,999,999 in decimal digits.
+std::optional<long> parse_count(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text[0] == '0') return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// Checks the GIF options; returns the exit status of a refusal, or nothing.
+std::optional<int> check_gif_options(const Options& options, GifRequest& gif) {
+  if (!options.gif) {
+    const char* stray = options.gif_loop     ? "--gif-loop"
+                        : options.gif_scale  ? "--gif-scale"
+                        : options.gif_aspect ? "--gif-aspect"
+                        : options.from_read  ? "--from-read"
+                        : options.to_read    ? "--to-read"
+                                             : nullptr;
+    if (stray != nullptr) return usage_error(std::string("option '") + stray + "' needs '--gif'");
+    return std::nullopt;
+  }
+  if (options.gif->empty()) return usage_error("option '--gif' needs a file name");
+  gif.options.loop = options.gif_loop;
+  if (options.gif_scale) {
+    if (*options.gif_scale != "1" && *options.gif_scale != "2") {
+      return usage_error("option '--gif-scale' takes 1 or 2, not '" + *options.gif_scale + "'");
+    }
+    gif.options.scale = *options.gif_scale == "2" ? 2 : 1;
+  }
+  if (options.gif_aspect) {
+    if (*options.gif_aspect != "native" && *options.gif_aspect != "4:3") {
+      return usage_error("option '--gif-aspect' takes native or 4:3, not '" + *options.gif_aspect +
+                         "'");
+    }
+    gif.options.four_by_three = *options.gif_aspect == "4:3";
+  }
+  for (const auto& [name, text, value] :
+       {std::tuple{"--from-read", &options.from_read, &gif.from_read},
+        std::tuple{"--to-read", &options.to_read, &gif.to_read}}) {
+    if (!*text) continue;
+    const std::optional<long> count = parse_count(**text);
+    if (!count) {
+      return usage_error(std::string("option '") + name + "' takes a read number from 1, not '" +
+                         **text + "'");
+    }
+    *value = *count;
+  }
+  if (gif.to_read != 0 && gif.to_read < gif.from_read) {
+    return usage_error("option '--to-read' must not come before '--from-read'");
+  }
+  return std::nullopt;
+}
+
+// Records the run as an animated GIF: the virtual clock and the key reads of
+// the replay drive the clip.
+class GifRecording {
+ public:
+  GifRecording(const std::string& path, const GifRequest& request)
+      : request_(request), writer_(path, request.options), clip_(writer_) {}
+
+  replay::ClockWatch clock() {
+    return replay::ClockWatch{
+        kPutTime, [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
+          if (request_.from_read == 0) clip_.start(screen, from);
+          clip_.shown(screen, from, to);
+          now_ = to;
+        }};
+  }
+
+  void on_read(const display::Display& d) {
+    ++reads_;
+    const platform::ScreenView screen{d.pixels().data(), &d.palette()};
+    if (reads_ == request_.from_read || request_.from_read == 0) clip_.start(screen, now_);
+    if (reads_ == request_.to_read) clip_.stop(screen, now_);
+  }
+
+  // At the end of the run: the clip's last picture is the last screen.
+  void finish(const replay::Outcome& outcome) {
+    if (!clip_.started()) {
+      throw std::invalid_argument("the run made only " + std::to_string(outcome.key_reads) +
+                                  " key reads, so none is read " +
+                                  std::to_string(request_.from_read));
+    }
+    if (request_.to_read > outcome.key_reads) {
+      throw std::invalid_argument("the run made only " + std::to_string(outcome.key_reads) +
+                                  " key reads, so none is read " +
+                                  std::to_string(request_.to_read));
+    }
+    clip_.stop(platform::ScreenView{outcome.pixels.data(), &outcome.palette}, now_);
+  }
+
+  int frames() const { return writer_.frames(); }
+  double seconds() const { return std::chrono::duration<double>(clip_.length()).count(); }
+
+ private:
+  GifRequest request_;
+  platform::GifWriter writer_;
+  platform::GifClip clip_;
+  platform::Nanos now_{0};
+  long reads_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (std::optional<int> done = parse_options(argc, argv, options)) return *done;
+  GifRequest gif_request;
+  if (std::optional<int> done = check_gif_options(options, gif_request)) return *done;
   // An interrupted run leaves no temporary file of a screenshot behind.
   platform::remove_temporaries_on_signal();
 
@@ -137,19 +287,45 @@ int main(int argc, char** argv) {
     source = *options.keys_file == "-" ? "standard input" : *options.keys_file;
   }
 
+  std::unique_ptr<GifRecording> gif;
+  if (options.gif) {
+    try {
+      gif = std::make_unique<GifRecording>(*options.gif, gif_request);
+    } catch (const std::exception& e) {
+      return failure(std::string("cannot write GIF ") + e.what());
+    }
+  }
+
   auto outcome = std::make_unique<replay::Outcome>();
   try {
-    *outcome = replay::run(*options.keys);
+    if (gif) {
+      *outcome = replay::run(
+          *options.keys, [&](const display::Display& d, flow::ScreenId) { gif->on_read(d); }, {},
+          gif->clock());
+    } else {
+      *outcome = replay::run(*options.keys);
+    }
   } catch (const replay::ScriptError& e) {
     return usage_error(source + ": " + e.what());
   } catch (const display::Error& e) {
     return failure(e.what());
   } catch (const platform::Stalled&) {
     return failure("the game waits in a pause that no key ends");
+  } catch (const platform::GifError& e) {
+    return failure(std::string("cannot write GIF ") + e.what());
   } catch (const std::exception& e) {
     return failure(e.what());
   }
 
+  if (gif) {
+    try {
+      gif->finish(*outcome);
+    } catch (const std::invalid_argument& e) {
+      return usage_error(std::string("option '--from-read' or '--to-read': ") + e.what());
+    } catch (const std::exception& e) {
+      return failure(std::string("cannot write GIF ") + e.what());
+    }
+  }
   if (options.png) {
     try {
       platform::write_png(*options.png,
@@ -160,5 +336,8 @@ int main(int argc, char** argv) {
   }
   std::cout << "screen=" << flow::screen_name(outcome->screen) << " reads=" << outcome->key_reads
             << '\n';
+  if (gif) {
+    std::cout << "gif frames=" << gif->frames() << " seconds=" << gif->seconds() << '\n';
+  }
   return flush_output(0);
 }

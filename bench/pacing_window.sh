@@ -16,23 +16,17 @@
 #    and after the round.
 # Exits 1 when a tool is missing or the game does not come up.
 set -u
-# shellcheck source=SCRIPTDIR/../tools/xsession.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../tools/xsession.sh" || exit 1
+# shellcheck source=SCRIPTDIR/window_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh" || exit 1
 
 GAME=${1:-build/app/murgolax}
 CYCLES=${2:-10}
-xsession_require "$GAME" Xvfb xdotool || exit 1
-
-xsession_init pacing
+# The trace notes the colour of the pixel the cycle is watched at: (240,
+# 285), in the title menu's lower band, which turns red once a cycle.
+TRACE_PIXEL=240,285
+bench_init pacing "$GAME"
 TRACE="$WORK/trace"
-xsession_start_quiet 300 env MURGOLAX_TRACE="$TRACE" "$GAME" || exit 1
-
-# memory LABEL: the resident set of the game now and at its peak.
-memory() {
-  awk -v l="$1" '/^VmHWM:/ { hwm = $2 } /^VmRSS:/ { rss = $2 }
-    END { printf "%-34s peak %6.1f MB, now %6.1f MB (VmHWM, VmRSS)\n", l, hwm / 1024, rss / 1024 }' \
-    "/proc/$GAME_PID/status"
-}
+bench_start "$GAME" MURGOLAX_TRACE="$TRACE" MURGOLAX_TRACE_PIXEL="$TRACE_PIXEL"
 
 # Cycle starts: presents whose sample turned red since the present before.
 cycle_starts() {
@@ -71,7 +65,7 @@ awk -v cycles="$CYCLES" '
     for (i = 1; i <= cycles; i++) printf " %.2f", len[i]
     printf "\n"
   }' "$TRACE"
-memory "memory at the title menu"
+bench_memory "memory at the title menu"
 
 # --- One round ------------------------------------------------------------------
 # The fields come up the same on every run from start-up. Player 1 fires
@@ -134,4 +128,4 @@ awk '
     printf "  (a move is two puts, each held 2.5 ms so that beams can be seen)\n"
     if (missing) printf "  keys followed by no changed frame: %d\n", missing
   }' "$TRACE"
-memory "memory after a round of battle"
+bench_memory "memory after a round of battle"

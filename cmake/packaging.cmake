@@ -1,6 +1,6 @@
 # Installation into a desktop and the Debian package.
 #
-#   cmake --install build --prefix ~/.local   the game, its menu entry, its icons
+#   cmake --install build --prefix ~/.local   the game, its menu entry, its icons, the manuals
 #   make package                              build/murgolax_<version>_<arch>.deb
 #
 # The executables and the icons are installed by app/CMakeLists.txt; this
@@ -9,6 +9,28 @@
 if(TARGET murgolax)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/murgolax.desktop DESTINATION share/applications)
 endif()
+
+# The manual pages, compressed as Debian keeps them (gzip -n: no time stamp,
+# so that builds are reproducible).
+set(man_pages)
+if(TARGET murgolax)
+  list(APPEND man_pages murgolax.6)
+endif()
+list(APPEND man_pages murgolax-replay.1)
+set(man_files)
+foreach(page IN LISTS man_pages)
+  set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/man/${page} > ${compressed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}
+    COMMENT "Compressing the manual page ${page}"
+    VERBATIM)
+  string(REGEX REPLACE ".*\\." "" section ${page})
+  install(FILES ${compressed} DESTINATION share/man/man${section})
+  list(APPEND man_files ${compressed})
+endforeach()
+add_custom_target(murgolax_man_pages ALL DEPENDS ${man_files})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME murgolax)

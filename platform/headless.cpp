@@ -16,12 +16,19 @@ bool HeadlessPlatform::deliver_pending(InputSink& sink) {
   return any;
 }
 
+void HeadlessPlatform::advance(Nanos to, ScreenView screen) {
+  if (to <= now_) return;
+  if (on_time_) on_time_(screen, now_, to);
+  now_ = to;
+}
+
 void HeadlessPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   ++counts_[static_cast<int>(moment)];
   last_ = screen;
   seen_ = true;
   if (feeder_) feeder_(moment, *this);
   deliver_pending(sink);
+  if (moment == Moment::Put) advance(now_ + put_time_, screen);
 }
 
 void HeadlessPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink,
@@ -35,7 +42,7 @@ void HeadlessPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink
     if (!delivered) throw Stalled{};
     return;
   }
-  if (deadline > now_) now_ = deadline;
+  advance(deadline, screen);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -20,6 +21,16 @@ class HeadlessPlatform final : public Platform {
   using Feeder = std::function<void(Moment, HeadlessPlatform&)>;
 
   explicit HeadlessPlatform(Feeder feeder = {});
+
+  // Told whenever the virtual clock moves on: `screen` is what shows from
+  // `from` until `to`. A recorder of the run (an animated GIF) samples it.
+  using TimeObserver = std::function<void(ScreenView screen, Nanos from, Nanos to)>;
+  void on_time(TimeObserver observer) { on_time_ = std::move(observer); }
+  // Lets every exclusive-or put last `time` on the virtual clock, as a put
+  // does in the window, so that a beam takes time to grow and vanish. The
+  // program reads no clock outside its delay loops, which wait for their
+  // whole length whatever happens between: what it draws stays the same.
+  void set_put_time(Nanos time) { put_time_ = time; }
 
   void poll(Moment moment, InputSink& sink, ScreenView screen) override;
   // Jumps the virtual clock to the deadline. A wait for kForever during
@@ -40,7 +51,11 @@ class HeadlessPlatform final : public Platform {
  private:
   bool deliver_pending(InputSink& sink);
 
+  void advance(Nanos to, ScreenView screen);
+
   Feeder feeder_;
+  TimeObserver on_time_;
+  Nanos put_time_{0};
   std::deque<KeyEvent> pending_;
   Nanos now_{0};
   bool closed_ = false;

@@ -72,10 +72,27 @@ bool on_procfs(const std::string& link) {
   return statfs(directory_of(link).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
-enum class Way { Replace, WriteThrough };
+// The descriptor that a link of the process's own /proc/.../fd names
+// (/dev/stdout leads to /proc/self/fd/1), or -1.
+int own_descriptor(const std::string& link) {
+  const std::string directory = directory_of(link);
+  if (directory != "/proc/self/fd" && directory != "/proc/thread-self/fd" &&
+      directory != "/proc/" + std::to_string(getpid()) + "/fd") {
+    return -1;
+  }
+  const std::string number = link.substr(directory.size() + 1);
+  if (number.empty() || number.size() > 9 ||
+      number.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  return std::stoi(number);
+}
+
+enum class Way { Replace, WriteThrough, Descriptor };
 
 struct Target {
   Way way = Way::Replace;
+  int descriptor = -1;    // Descriptor: the process's own open file
   std::string path;       // what gets replaced or opened
   bool exists = false;    // Replace: a regular file is there
   struct stat status {};  // Replace and exists: its status
@@ -100,6 +117,13 @@ Target classify(const std::string& path) {
     if (kind == S_IFDIR) fail(path, "is a directory");
     if (kind == S_IFBLK) fail(path, "is a block device; refusing to write over it");
     if (kind == S_IFSOCK) fail(path, "is a socket");
+    if (kind == S_IFLNK && on_procfs(at) && own_descriptor(at) >= 0) {
+      // Written through the descriptor itself, which shares its position in
+      // the file: what the process writes there later follows, not overwrites.
+      target.way = Way::Descriptor;
+      target.descriptor = own_descriptor(at);
+      return target;
+    }
     if (kind == S_IFLNK && !on_procfs(at)) {
       char text[PATH_MAX];
       const ssize_t length = readlink(at.c_str(), text, sizeof text);
@@ -152,7 +176,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   const Target target = classify(path_);
   target_ = target.path;
   int fd = -1;
-  if (target.way == Way::WriteThrough) {
+  if (target.way == Way::Descriptor) {
+    fd = fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) fail_errno(path_, errno);
+  } else if (target.way == Way::WriteThrough) {
     fd = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) fail_errno(path_, errno);
   } else {

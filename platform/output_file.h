@@ -8,8 +8,10 @@
 //                                leaves the old file (or nothing) behind
 //   a symbolic link              the same, beside the file the link finally
 //                                names; the link itself stays as it is
-//   a FIFO, a character device,  opened and written through as it is
-//   /dev/stdout and its kin
+//   a FIFO, a character device   opened and written through as it is
+//   /dev/stdout, /dev/fd/N       written through the process's own open
+//                                descriptor, so that what it writes there
+//                                afterwards follows instead of overwriting
 //   a directory, a block device  refused
 // A new file is created with the mode the process umask allows; a replaced
 // regular file keeps its mode. The temporary file has a short name of its

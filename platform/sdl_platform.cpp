@@ -6,15 +6,18 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
+#include "platform/screen_hash.h"
 #include "platform/sdl_start_guard.h"
 #include "platform/sdl_x11.h"
 
@@ -73,16 +76,27 @@ std::FILE* open_trace() {
   return file;
 }
 
-// A multiply-xor hash of the screen a word at a time: tells frames apart.
-std::uint64_t screen_hash(const std::uint8_t* pixels) {
-  constexpr std::size_t kBytes = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (std::size_t i = 0; i + 8 <= kBytes; i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, pixels + i, sizeof word);
-    hash = (hash ^ word) * 0x100000001b3ULL;
+// The pixel named by MURGOLAX_TRACE_PIXEL ("X,Y"), as an index into the
+// screen; -1 when none is named. Throws on anything else.
+int trace_pixel() {
+  const char* text = std::getenv("MURGOLAX_TRACE_PIXEL");
+  if (text == nullptr || *text == '\0') return -1;
+  const std::string_view value(text, strnlen(text, 16));
+  int x = -1;
+  int y = -1;
+  const char* end = value.data() + value.size();
+  auto [comma, ex] = std::from_chars(value.data(), end, x);
+  bool good = ex == std::errc{} && comma != end && *comma == ',';
+  if (good) {
+    auto [rest, ey] = std::from_chars(comma + 1, end, y);
+    good = ey == std::errc{} && rest == end && text[value.size()] == '\0';
   }
-  return hash;
+  if (!good || x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
+    throw std::runtime_error(
+        "MURGOLAX_TRACE_PIXEL must be X,Y with X from 0 to 639 and Y from 0 "
+        "to 349");
+  }
+  return y * kScreenWidth + x;
 }
 
 // Whether SDL, finding no display to open a window on, went on to one of
@@ -102,13 +116,14 @@ bool shows_nothing_unasked() {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(const WindowOptions& options) : keys_(repeats_, options.classic_repeat) {
+SdlPlatform::SdlPlatform(const WindowOptions& options)
+    : keys_(repeats_, options.classic_repeat), trace_pixel_(trace_pixel()) {
   x11::make_errors_non_fatal();
   const StartGuard guard(StartGuard::kWindowLimit);
   // The program's own handlers, not SDL's, so that they can be given back.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Only video and events: with joysticks open SDL_WaitEventTimeout would
-  // poll instead of sleeping.
+  // Video and events; the pads start their own subsystem, with SDL's
+  // polling of them turned off.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
   }
@@ -126,6 +141,7 @@ SdlPlatform::SdlPlatform(const WindowOptions& options) : keys_(repeats_, options
   }
   x11::watch_window(presenter_->window());
   if (options.fullscreen) presenter_->toggle_fullscreen();
+  pads_ = std::make_unique<Gamepads>(repeats_, presenter_->frame_period());
   repeats_ =
       KeyRepeat(options.repeat.value_or(desktop_repeat_timing(presenter_->window())),
                 options.classic_repeat ? KeyRepeat::Mode::SingleKey : KeyRepeat::Mode::PerPlayer);
@@ -149,6 +165,7 @@ void SdlPlatform::close() {
   if (!open_) return;
   open_ = false;
   x11::stop_watching();
+  pads_.reset();
   presenter_.reset();
   SDL_StopTextInput();
   SDL_Quit();
@@ -178,9 +195,8 @@ void SdlPlatform::trace_key(const KeyEvent& event) {
 }
 
 void SdlPlatform::trace_present(ScreenView screen) {
-  const std::uint8_t sample = screen.pixels[285 * kScreenWidth + 240];
-  std::fprintf(trace_, "present %lld %u %016llx\n", static_cast<long long>(now().count()),
-               static_cast<unsigned>(sample),
+  const int sample = trace_pixel_ < 0 ? -1 : screen.pixels[trace_pixel_];
+  std::fprintf(trace_, "present %lld %d %016llx\n", static_cast<long long>(now().count()), sample,
                static_cast<unsigned long long>(screen_hash(screen.pixels)));
 }
 
@@ -197,6 +213,11 @@ void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT: feed_key(event, t); return;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: feed_pad(event, t); return;
     default: return;
   }
 }
@@ -204,6 +225,12 @@ void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
 void SdlPlatform::feed_key(const SDL_Event& event, Nanos t) {
   const std::size_t before = actions_.size();
   keys_.feed(event, t, actions_);
+  limit_keystrokes(before);
+}
+
+void SdlPlatform::feed_pad(const SDL_Event& event, Nanos t) {
+  const std::size_t before = actions_.size();
+  pads_->handle(event, t, actions_);
   limit_keystrokes(before);
 }
 
@@ -218,7 +245,7 @@ void SdlPlatform::take_repeats(Nanos t) {
 }
 
 Nanos SdlPlatform::next_input() const {
-  return repeats_.next_due();
+  return std::min(repeats_.next_due(), pads_->next_update());
 }
 
 void SdlPlatform::limit_keystrokes(std::size_t before) {
@@ -250,9 +277,11 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
     handle(event, last);
   };
   if (first != nullptr) take(*first);
+  pads_->update(t_now);
   // One batch at a time: under a flood of input (a stuck key tool) the queue
   // never empties, and the program must still run, see a quit and keep its
   // memory.
+  x11::next_batch();
   SDL_PumpEvents();
   std::array<SDL_Event, kEventsPerDrain> batch;
   const int taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
@@ -332,9 +361,10 @@ void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   if (moment == Moment::KeyRead && idle_reads_ == 0) {
     next_frame_ = std::min(next_frame_, last_present_ + presenter_->frame_period());
   }
-  // The first put after a key read starts what the key does, and a tank's
-  // move is two puts, off and on again: no frame shows the screen between
-  // them (a beam's first segment shows with its second).
+  // The first two puts after a key read are shown together: no frame shows
+  // the screen between them. A key's effect drawn as a put that takes the
+  // old picture off and one that puts the new one on is never seen with
+  // neither, and a run of puts shows its first with its second.
   if (moment == Moment::Put && last_moment_ == Moment::KeyRead) {
     next_frame_ = std::max(next_frame_, now() + 2 * kPutTime);
   }

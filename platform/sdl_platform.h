@@ -19,7 +19,9 @@
 // (nohup, a background job) stays ignored.
 //
 // Held battle keys repeat per player (see sdl_keyboard.h) at the desktop's
-// delay and rate; the waits wake for the repeats as they fall due.
+// delay and rate; the waits wake for the repeats as they fall due. Gamepads
+// drive the players too (see sdl_gamepad.h), read once per frame period
+// while one is attached.
 //
 // Timing trace: with MURGOLAX_TRACE=PATH in the environment, one line per
 // event is appended to PATH, times in nanoseconds on the clock of now():
@@ -28,8 +30,11 @@
 //   key <ns> <code>                    a keystroke handed to the program
 //                                      (code: its first byte, -1 for none)
 //   present <ns> <colour> <checksum>   a frame presented: the colour number
-//                                      at (240, 285) and a hash of the screen
-// Without the variable nothing is opened and nothing is written.
+//                                      of the pixel named by
+//                                      MURGOLAX_TRACE_PIXEL=X,Y (-1 without
+//                                      it) and a hash of the screen
+// Without MURGOLAX_TRACE nothing is opened and nothing is written; a
+// malformed MURGOLAX_TRACE_PIXEL is refused when the window opens.
 
 #include <SDL2/SDL.h>
 
@@ -40,6 +45,7 @@
 
 #include "platform/key_repeat.h"
 #include "platform/platform.h"
+#include "platform/sdl_gamepad.h"
 #include "platform/sdl_keyboard.h"
 #include "platform/sdl_present.h"
 
@@ -71,8 +77,12 @@ class SdlPlatform final : public Platform {
   // throw QuitRequested.
   void close() override;
 
-  // The real time one exclusive-or put lasts: a beam of a few dozen puts
-  // then grows and vanishes over several frames.
+  // For tests: the pads, open or not (which player a pad drives), and the window.
+  const Gamepads& pads() const { return *pads_; }
+  SDL_Window* window() const { return presenter_->window(); }
+
+  // The real time one exclusive-or put lasts: a picture drawn by a run of
+  // puts is seen growing over several frames.
   static constexpr Nanos kPutTime{2'500'000};
 
   // At most this many events are taken from SDL's queue per poll, and at
@@ -87,6 +97,7 @@ class SdlPlatform final : public Platform {
   int drain(InputSink& sink, const SDL_Event* first);
   void handle(const SDL_Event& event, Nanos t);
   void feed_key(const SDL_Event& event, Nanos t);
+  void feed_pad(const SDL_Event& event, Nanos t);
   // Keeps at most kKeysPerDrain keystrokes of a batch in actions_, from `before` on.
   void limit_keystrokes(std::size_t before);
   // The platform's own input timers (key repeats) that a sleep must wake for.
@@ -107,6 +118,7 @@ class SdlPlatform final : public Platform {
   std::unique_ptr<Presenter> presenter_;
   KeyRepeat repeats_;
   Keyboard keys_;
+  std::unique_ptr<Gamepads> pads_;
   std::vector<TimedKey> repeat_buffer_;
   std::vector<KeyAction> actions_;
   std::size_t batch_keys_ = 0;  // keystrokes in actions_
@@ -119,6 +131,7 @@ class SdlPlatform final : public Platform {
   bool quit_ = false;
   bool open_ = false;
   std::FILE* trace_ = nullptr;  // the timing trace, when asked for
+  int trace_pixel_ = -1;        // the traced pixel's index, -1 for none
 };
 
 }  // namespace platform

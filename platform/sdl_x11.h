@@ -12,6 +12,10 @@
 // SDL does not tell when another client destroys the window: its
 // DestroyNotify is watched for here.
 //
+// A flood of keys (a stuck input tool) is cut short where Xlib takes the
+// events in: past kKeyEventsPerBatch key events since the program last took
+// a batch of events, further key presses and their releases are dropped.
+//
 // Where SDL does not use X11 (or the build has no Xlib), all of this does
 // nothing.
 
@@ -22,8 +26,14 @@ namespace platform::x11 {
 // Sets the error handler; harmless to call more than once.
 void make_errors_non_fatal();
 
-// Watches `window` for its destruction by another client.
+// Watches `window` for its destruction by another client, and filters the
+// key events of its display.
 void watch_window(SDL_Window* window);
+
+// The program takes a batch of events: up to kKeyEventsPerBatch further key
+// events (presses and releases) are let through.
+void next_batch();
+inline constexpr int kKeyEventsPerBatch = 64;
 
 // Whether the watched window was destroyed by another client.
 bool window_destroyed();

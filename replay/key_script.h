@@ -59,9 +59,10 @@ class ScriptError : public std::runtime_error {
 inline constexpr std::string_view kRecordingMagic = "murgolax-recording";
 inline constexpr int kTokenLanguage = 1;
 
-// The most key reads a script may make: at a window's pace of 60 to 120
-// reads a second, days of play. Bounds how long a replay can run.
-inline constexpr std::int64_t kMaxReads = 50'000'000;
+// The most key reads a script may make: about two days of battle at the
+// window's 60 reads a second. Bounds how long a replay can run (a few
+// minutes at most, for the title menu's slowest reads).
+inline constexpr std::int64_t kMaxReads = 10'000'000;
 // The largest time a `@MS` may give: about 31 years.
 inline constexpr std::int64_t kMaxMillis = 1'000'000'000'000;
 

@@ -14,12 +14,17 @@ Recorder::Recorder(const std::string& path) : path_(path) {
   const std::string header = std::string(kRecordingMagic) + " " + std::to_string(kTokenLanguage) +
                              " murgolax " MURGOLAX_VERSION "\n";
   std::fputs(header.c_str(), file_->stream());
-  file_->publish();
 }
 
 Recorder& Recorder::around(platform::Platform& inner) {
   inner_ = &inner;
   start_ = inner.now();
+  try {
+    file_->publish();
+  } catch (...) {
+    file_.reset();
+    throw;
+  }
   return *this;
 }
 

@@ -10,9 +10,11 @@
 // the wrapped platform's clock since the recorder was made. close() writes
 // the trailer.
 //
-// The file is a platform::OutputFile published at once: a regular file that
-// was there is replaced whole, header and all, before the first read, never
-// written into; a pipe or a terminal (/dev/stdout) is written directly.
+// The file is a platform::OutputFile published by around(): a regular file
+// that was there is replaced whole, header and all, before the first read,
+// never written into, and stays as it was when the program fails before
+// around() (no window); a pipe or a terminal (/dev/stdout) is written
+// directly.
 
 #include <cstdint>
 #include <memory>
@@ -27,11 +29,12 @@ class Recorder final : public platform::Platform {
  public:
   static constexpr platform::Nanos kFlushEvery{100'000'000};
 
-  // Opens the file and writes the header, before anything else is set up.
-  // Throws std::runtime_error, naming the path, when it cannot.
+  // Opens the file and writes the header, before anything else is set up;
+  // the path shows nothing of it yet. Throws std::runtime_error, naming the
+  // path, when it cannot.
   explicit Recorder(const std::string& path);
-  // Wraps `inner`, whose clock the times start from now. Must come before
-  // any other call.
+  // Wraps `inner`, whose clock the times start from now, and puts the file
+  // in place. Must come before any other call. Throws std::runtime_error.
   Recorder& around(platform::Platform& inner);
   ~Recorder() override;
   Recorder(const Recorder&) = delete;

@@ -11,7 +11,8 @@ struct ScriptDone {};
 
 }  // namespace
 
-Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Observer& observer) {
+Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Observer& observer,
+            const ClockWatch& clock) {
   ScriptPlayer player{std::string(script)};
   flow::ScreenId screen = flow::ScreenId::TitleMenu;
   const display::Display* shown = nullptr;  // set once the display exists
@@ -21,6 +22,8 @@ Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Ob
         if (moment == platform::Moment::KeyRead && on_read) on_read(*shown, screen);
         if (!player.feed(moment, headless)) throw ScriptDone{};
       });
+  platform.set_put_time(clock.put_time);
+  platform.on_time(clock.on_time);
   display::Display display(platform);
   shown = &display;
 

@@ -13,6 +13,7 @@
 
 #include "display/display.h"
 #include "flow/program.h"
+#include "platform/headless.h"
 #include "replay/key_script.h"
 
 namespace replay {
@@ -29,13 +30,20 @@ struct Outcome {
 // read that finds the script used up).
 using ReadObserver = std::function<void(const display::Display&, flow::ScreenId)>;
 
+// The virtual clock as a recorder of the run sees it.
+struct ClockWatch {
+  platform::Nanos put_time{0};                       // how long each exclusive-or put lasts
+  platform::HeadlessPlatform::TimeObserver on_time;  // told whenever time passes
+};
+
 // Runs the script. `shot:PATH` tokens write screenshots as they are reached.
 // Throws replay::ScriptError for a bad token, before anything runs.
 // `observer` is handed to the game as it is (battle passes, screen entries).
 // Lets through what stops the game otherwise: display::Error from a refused
 // display call, platform::Stalled from a pause that no key ends, and
-// std::runtime_error from a screenshot that cannot be written.
+// std::runtime_error from a screenshot that cannot be written. `clock`
+// changes nothing that the game draws or reads.
 Outcome run(std::string_view script, const ReadObserver& on_read = {},
-            const flow::Observer& observer = {});
+            const flow::Observer& observer = {}, const ClockWatch& clock = {});
 
 }  // namespace replay

@@ -40,7 +40,8 @@ void WatchPlatform::rebase() {
 Nanos WatchPlatform::real_of(Nanos watch_time) {
   if (watch_time == kForever) return kForever;
   const Nanos stretch = std::clamp(watch_time - watch_base_, Nanos{0}, kLongestStretch);
-  return real_base_ + stretch * 2 / halves_;
+  // Rounded up, so that the watch clock has reached `watch_time` then.
+  return real_base_ + (stretch * 2 + Nanos{halves_ - 1}) / halves_;
 }
 
 void WatchPlatform::local(const KeyEvent& event) {

@@ -152,7 +152,7 @@ TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
     std::optional<Ending> ending;
   } cases[] = {
       {"idle*3", {idles(3)}, false, {}},
-      {"idle*1 idle*49999999", {idles(1), idles(49'999'999)}, false, {}},
+      {"idle*1 idle*9999999", {idles(1), idles(9'999'999)}, false, {}},
       {"@0 idle @15 a", {timed(idle(), 0), timed(key("a"), 15)}, false, {}},
       {"@", {key("@")}, false, {}},
       {"@7 shot:x pause A", {shot("x"), timed(pause_ended_by("A"), 7)}, false, {}},
@@ -194,13 +194,13 @@ TEST(ParseScript, FaultsAreNamedByLineAndColumn) {
       {"a\n  bc", "line 2, column 3: bad token \"bc\": not a key"},
       {"a\n\n\tb\x7F", "line 3, column 2: bad token \"b\\x7F\""},
       {std::string("\0\xFF q", 4), "line 1, column 1: bad token \"\\x00\\xFF\""},
-      {"idle*0", "line 1, column 1: bad token \"idle*0\": the number must be 1 to 50000000"},
-      {"idle*", "line 1, column 1: bad token \"idle*\": a number 1 to 50000000 must follow"},
+      {"idle*0", "line 1, column 1: bad token \"idle*0\": the number must be 1 to 10000000"},
+      {"idle*", "line 1, column 1: bad token \"idle*\": a number 1 to 10000000 must follow"},
       {"q idle*2x", "line 1, column 3: bad token \"idle*2x\": the number must be decimal"},
-      {"idle*50000001", "line 1, column 1: bad token \"idle*50000001\": the number must be"},
-      {"idle*30000000 idle*30000000",
-       "line 1, column 15: bad token \"idle*30000000\": the script would make more than "
-       "50000000 key reads"},
+      {"idle*10000001", "line 1, column 1: bad token \"idle*10000001\": the number must be"},
+      {"idle*6000000 idle*6000000",
+       "line 1, column 14: bad token \"idle*6000000\": the script would make more than "
+       "10000000 key reads"},
       {"@x", "line 1, column 1: bad token \"@x\": the number must be decimal"},
       {"@-1 q", "line 1, column 1: bad token \"@-1\""},
       {"a @5", "line 1, column 3: bad token \"@5\": a time must be followed by the read"},

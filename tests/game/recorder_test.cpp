@@ -141,9 +141,12 @@ TEST_F(RecorderTest, EndedByAnErrorKeepsTheReadsWithoutATrailer) {
 
 TEST_F(RecorderTest, AnExistingFileIsReplacedWholeNotWrittenInto) {
   { std::ofstream(file_) << "an older recording\n"; }
+  { Recorder never_started(file_.string()); }
+  EXPECT_EQ(written(), "an older recording\n") << "a recorder never wrapped round a window";
   const fs::path link = dir_ / "link.rec";
   fs::create_hard_link(file_, link);
   Recorder recorder(file_.string());
+  EXPECT_EQ(written(), "an older recording\n");
   recorder.around(headless_);
   EXPECT_EQ(written(), kHeader);
   EXPECT_EQ(slurp(link), "an older recording\n") << "the old file itself was not touched";
@@ -179,6 +182,7 @@ TEST_F(RecorderTest, PlacesThatCannotBeWrittenAreRefusedNamingThem) {
     SCOPED_TRACE(path);
     try {
       Recorder recorder(path);
+      recorder.around(headless_);  // /dev/full fails here, as the header goes out
       ADD_FAILURE() << "accepted";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();

@@ -127,6 +127,19 @@ TEST_F(WatchTest, TheProgramsClockRunsAtTheWatchingSpeed) {
   EXPECT_EQ(ms(headless_->now() - start), 250) << "at 4x";
 }
 
+// At 8x the recorded times are no multiples of the real clock's steps: each
+// read still comes once the watch clock has reached it.
+TEST_F(WatchTest, TimesThatFallBetweenRealClockStepsAreReached) {
+  typed_ = {{1, "+"}, {2, "+"}, {3, "+"}};
+  watch("@0 idle*3 @1 idle*3 @2 idle*7 @3 a\n");
+  std::vector<std::string> want(13, "");
+  want.push_back("a");
+  EXPECT_EQ(read(14), want);
+  EXPECT_EQ(watch_->speed_halves(), 16);
+  display_->delay_loop(7);  // 70 us of delay loop at 8x: 8.75 us real
+  EXPECT_EQ(ms(headless_->now()), 0);
+}
+
 TEST_F(WatchTest, EscapeEndsTheWatchAtOnce) {
   typed_ = {{3, "\x1b"}};
   watch(kRecording);

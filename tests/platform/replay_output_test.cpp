@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -52,7 +54,9 @@ TEST(ReplayOutputTest, InterruptedRunsLeaveNoTemporaryFile) {
   const fs::path dir = name;
   const std::string shot = (dir / "shot.png").string();
   // One screenshot after another: most of the run is spent writing one, so
-  // a signal at a random moment mostly falls inside a write.
+  // a signal at a random moment mostly falls inside a write. Every other
+  // pair of runs also writes a GIF, whose temporary file lives all run long.
+  const std::string gif = (dir / "run.gif").string();
   std::string script;
   for (int i = 0; i < 400; ++i) script += "shot:" + shot + " ";
   script += "idle";
@@ -61,7 +65,9 @@ TEST(ReplayOutputTest, InterruptedRunsLeaveNoTemporaryFile) {
   int interrupted = 0;
   constexpr int kRuns = 40;
   for (int run = 0; run < kRuns; ++run) {
-    const pid_t pid = start_replay({"--keys", script}, "/dev/null");
+    std::vector<std::string> args = {"--keys", script};
+    if (run % 4 >= 2) args.insert(args.end(), {"--gif", gif});
+    const pid_t pid = start_replay(args, "/dev/null");
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
     const int signal_number = run % 2 == 0 ? SIGTERM : SIGINT;
@@ -74,11 +80,27 @@ TEST(ReplayOutputTest, InterruptedRunsLeaveNoTemporaryFile) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run;
     }
     for (const auto& entry : fs::directory_iterator(dir)) {
-      EXPECT_EQ(entry.path().filename(), "shot.png") << "run " << run << " left a file behind";
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "shot.png" || name == "run.gif") << "run " << run << " left " << name;
     }
   }
   EXPECT_GE(interrupted, kRuns / 2) << "too few runs were interrupted to show anything";
   fs::remove_all(dir);
+}
+
+TEST(ReplayOutputTest, ScreenshotToStandardOutputComesBeforeTheSummary) {
+  // Standard output is a regular file: the screenshot goes through the
+  // descriptor, and the summary line follows it instead of overwriting it.
+  const std::string out = (fs::path(::testing::TempDir()) / "stdout.png").string();
+  std::ofstream(out) << "";
+  const int status = wait_for(start_replay({"--keys", "", "--png", "/dev/stdout"}, out.c_str()));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::ifstream in(out, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  const std::string summary = "IEND\xae\x42\x60\x82screen=title-menu reads=1\n";
+  EXPECT_TRUE(text.ends_with(summary)) << text.size() << " bytes";
+  fs::remove(out);
 }
 
 TEST(ReplayOutputTest, FullStandardOutputFails) {

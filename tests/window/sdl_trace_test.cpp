@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,14 +41,17 @@ class TraceTest : public ::testing::Test {
     path_ = ::testing::TempDir() + "murgolax-trace-" + std::to_string(::getpid()) + ".txt";
     std::remove(path_.c_str());
     pixels_.assign(static_cast<std::size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
+    // The pixel whose colour each present line gives.
+    ASSERT_EQ(::setenv("MURGOLAX_TRACE_PIXEL", "17,303", 1), 0);
   }
   void TearDown() override {
     ::unsetenv("MURGOLAX_TRACE");
+    ::unsetenv("MURGOLAX_TRACE_PIXEL");
     std::remove(path_.c_str());
   }
 
   platform::ScreenView view() const { return {pixels_.data(), &palette_}; }
-  void set_sample(std::uint8_t colour) { pixels_[285 * platform::kScreenWidth + 240] = colour; }
+  void set_sample(std::uint8_t colour) { pixels_[303 * platform::kScreenWidth + 17] = colour; }
 
   static void push_period_key() {
     SDL_Event e{};
@@ -90,6 +94,15 @@ class TraceTest : public ::testing::Test {
       lines.push_back(line);
     }
     return lines;
+  }
+
+  // The traced pixel's colour in each present line.
+  std::vector<std::string> presented_colours() const {
+    std::vector<std::string> shown;
+    for (const Line& line : read_trace()) {
+      if (line.what == "present") shown.push_back(line.a);
+    }
+    return shown;
   }
 
   std::string path_;
@@ -167,17 +180,36 @@ TEST_F(TraceTest, NoFrameShowsTheScreenBetweenTheFirstTwoPutsAfterAKeyRead) {
     set_sample(4);
     p.poll(platform::Moment::KeyRead, sink_, view());
     std::this_thread::sleep_for(std::chrono::milliseconds(40));  // a frame is due
-    set_sample(1);                                               // the tank taken off
+    set_sample(1);                                               // the old picture taken off
     p.poll(platform::Moment::Put, sink_, view());
-    set_sample(2);  // and put back a step further
+    set_sample(2);  // and the new one put on
     p.poll(platform::Moment::Put, sink_, view());
     p.close();
   }
-  std::vector<std::string> shown;
-  for (const Line& line : read_trace()) {
-    if (line.what == "present") shown.push_back(line.a);
-  }
+  const std::vector<std::string> shown = presented_colours();
   EXPECT_EQ(shown, (std::vector<std::string>{"4", "2"}));
+}
+
+TEST_F(TraceTest, WithoutATracedPixelFramesGiveNoColour) {
+  ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
+  ::unsetenv("MURGOLAX_TRACE_PIXEL");
+  run_session();
+  const std::vector<std::string> shown = presented_colours();
+  EXPECT_EQ(shown, (std::vector<std::string>{"-1", "-1"}));
+}
+
+TEST_F(TraceTest, AMalformedTracedPixelIsRefused) {
+  ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
+  for (const char* bad : {"240", "240,", ",285", "640,0", "0,350", "-1,0", "1,2,3", "1 ,2", "1,2x",
+                          "99999999999999999999,1", "0x10,1"}) {
+    ASSERT_EQ(::setenv("MURGOLAX_TRACE_PIXEL", bad, 1), 0);
+    EXPECT_THROW(platform::SdlPlatform p, std::runtime_error) << bad;
+  }
+  for (const char* good : {"0,0", "639,349"}) {
+    ASSERT_EQ(::setenv("MURGOLAX_TRACE_PIXEL", good, 1), 0);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // SDL_Quit forgets every hint
+    EXPECT_NO_THROW(platform::SdlPlatform p) << good;
+  }
 }
 
 TEST_F(TraceTest, WritesNothingWithoutTheVariable) {

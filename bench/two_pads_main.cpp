@@ -1,0 +1,49 @@
+// The game in its window with two SDL virtual gamepads attached, for
+// measuring what attached pads cost an idle game:
+//
+//   bash bench/cpu_window.sh build/bench/murgolax-two-pads 10
+#include <SDL2/SDL.h>
+
+#include <iostream>
+
+#include "display/display.h"
+#include "display/errors.h"
+#include "flow/program.h"
+#include "platform/sdl_platform.h"
+
+namespace {
+
+bool attach_virtual_pad() {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "virtual pad";
+  return SDL_JoystickAttachVirtualEx(&desc) >= 0;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    platform::SdlPlatform window;
+    // The platform has started the game controllers: the pads are found at
+    // its next reading, like pads plugged in.
+    if (!attach_virtual_pad() || !attach_virtual_pad()) {
+      std::cerr << "murgolax-two-pads: cannot attach a virtual pad: " << SDL_GetError() << '\n';
+      return 1;
+    }
+    display::Display display(window);
+    try {
+      flow::run_program(display);
+    } catch (const display::ProgramEnd& end) {
+      return end.status;
+    } catch (const platform::QuitRequested&) {
+      return 0;
+    }
+  } catch (const std::exception& error) {
+    std::cerr << "murgolax-two-pads: " << error.what() << '\n';
+    return 1;
+  }
+}

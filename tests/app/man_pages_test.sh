@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The manual pages: installed by `cmake --install`, readable by man without
+# warnings, and naming every option that the programs' --help lists.
+#
+#   man_pages_test.sh BUILD_DIR MURGOLAX MURGOLAX_REPLAY
+set -u
+BUILD=${1:?usage: man_pages_test.sh BUILD_DIR MURGOLAX MURGOLAX_REPLAY}
+GAME=$2
+REPLAY=$3
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/murgolax-man.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+cmake --install "$BUILD" --prefix "$WORK/prefix" >/dev/null || fail "cmake --install failed"
+for page in man6/murgolax.6.gz man1/murgolax-replay.1.gz; do
+  [ -s "$WORK/prefix/share/man/$page" ] || fail "share/man/$page is not installed"
+done
+
+# check PAGE PROGRAM: every --option of PROGRAM's --help is in PAGE.
+check() {
+  local page=$1 program=$2 text option
+  text=$(gzip -dc "$page" | sed 's/\\-/-/g')
+  if command -v man >/dev/null 2>&1; then
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$page: $warnings"
+  fi
+  for option in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$option" <<<"$text" || fail "$page does not describe $option"
+  done
+}
+check "$WORK/prefix/share/man/man6/murgolax.6.gz" "$GAME"
+check "$WORK/prefix/share/man/man1/murgolax-replay.1.gz" "$REPLAY"
+echo "PASS"

@@ -1,0 +1,337 @@
+// Animated GIFs of replays, read back with giflib: the frames, their
+// palettes and delays, and the picture they add up to.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ega_colour.h"
+#include "replay/replay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kW = platform::kScreenWidth;
+constexpr int kH = platform::kScreenHeight;
+
+// The title menu for two animation cycles, then a battle: the tanks line up
+// (ten moves from 200 and 300) and player 1 fires; the beam hits, and a new
+// field is drawn.
+const std::string kBattle = "idle idle p . 4 . 4 . 4 . 4 . 4 space idle idle";
+
+struct GifClose {
+  void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+using Gif = std::unique_ptr<GifFileType, GifClose>;
+
+Gif slurp(const std::string& path) {
+  int error = 0;
+  Gif gif(DGifOpenFileName(path.c_str(), &error));
+  if (!gif) {
+    ADD_FAILURE() << path << ": " << GifErrorString(error);
+    return gif;
+  }
+  if (DGifSlurp(gif.get()) != GIF_OK) {
+    ADD_FAILURE() << path << ": " << GifErrorString(gif->Error);
+    return nullptr;
+  }
+  return gif;
+}
+
+std::uint32_t rgb_of(const GifColorType& c) {
+  return (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue;
+}
+
+// The picture that the frames up to `last` (all by default) add up to, one
+// RGB value per pixel; every frame is left in place for the next.
+std::vector<std::uint32_t> composite(const GifFileType& gif, int last = -1) {
+  std::vector<std::uint32_t> canvas(static_cast<std::size_t>(gif.SWidth * gif.SHeight), 0);
+  const int frames = last < 0 ? gif.ImageCount : last + 1;
+  for (int f = 0; f < frames; ++f) {
+    const SavedImage& image = gif.SavedImages[f];
+    const GifImageDesc& d = image.ImageDesc;
+    const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif.SColorMap;
+    for (int y = 0; y < d.Height; ++y) {
+      for (int x = 0; x < d.Width; ++x) {
+        const int index = image.RasterBits[y * d.Width + x];
+        canvas[static_cast<std::size_t>((d.Top + y) * gif.SWidth + d.Left + x)] =
+            rgb_of(map->Colors[index]);
+      }
+    }
+  }
+  return canvas;
+}
+
+// The screen as RGB, each pixel `scale` wide, its rows spread over `height`.
+std::vector<std::uint32_t> expected_rgb(const replay::Outcome& outcome, int scale, int height) {
+  std::vector<std::uint32_t> rgb;
+  for (int y = 0; y < height; ++y) {
+    const int row = y * kH / height;
+    for (int x = 0; x < kW * scale; ++x) {
+      const int colour = outcome.pixels[static_cast<std::size_t>(row * kW + x / scale)];
+      rgb.push_back(platform::ega_rgb(outcome.palette[static_cast<std::size_t>(colour)]));
+    }
+  }
+  return rgb;
+}
+
+GraphicsControlBlock control_of(GifFileType& gif, int frame) {
+  GraphicsControlBlock control{};
+  EXPECT_EQ(DGifSavedExtensionToGCB(&gif, frame, &control), GIF_OK) << "frame " << frame;
+  return control;
+}
+
+bool loops(const GifFileType& gif) {
+  const SavedImage& first = gif.SavedImages[0];
+  for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+    const ExtensionBlock& b = first.ExtensionBlocks[i];
+    if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+        std::string(reinterpret_cast<const char*>(b.Bytes), 11) == "NETSCAPE2.0") {
+      return true;
+    }
+  }
+  return false;
+}
+
+class GifTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::path(::testing::TempDir()) / "gif_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the replay tool; returns its exit status, standard error in `err`.
+  int replay(const std::string& args, std::string* err = nullptr) {
+    const std::string err_path = (dir_ / "stderr").string();
+    const std::string command =
+        std::string("'") + MURGOLAX_REPLAY_EXE + "' " + args + " >/dev/null 2>'" + err_path + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream in(err_path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (err != nullptr) *err = text.str();
+    fs::remove(err_path);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string at(const std::string& name) const { return (dir_ / name).string(); }
+
+  // The GIF of kBattle with `options`, read back; null (and a failure) when
+  // the tool or the reading fails.
+  Gif battle_gif(const std::string& options) {
+    const std::string path = at("battle.gif");
+    const int status = replay("--keys '" + kBattle + "' --gif " + path + " " + options);
+    if (status != 0) {
+      ADD_FAILURE() << "exit status " << status;
+      return nullptr;
+    }
+    return slurp(path);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(GifTest, FramesAddUpToTheFinalScreen) {
+  const Gif gif = battle_gif("");
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->SWidth, kW);
+  EXPECT_EQ(gif->SHeight, kH);
+  ASSERT_GT(gif->ImageCount, 10);
+
+  // The global colour table is the title menu's palette, exactly.
+  ASSERT_NE(gif->SColorMap, nullptr);
+  ASSERT_EQ(gif->SColorMap->ColorCount, 16);
+  const replay::Outcome title = replay::run("idle");
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(rgb_of(gif->SColorMap->Colors[i]),
+              platform::ega_rgb(title.palette[static_cast<std::size_t>(i)]))
+        << "entry " << i;
+  }
+
+  long total = 0;
+  int local_maps = 0;
+  for (int f = 0; f < gif->ImageCount; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const GraphicsControlBlock control = control_of(*gif, f);
+    EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
+    EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
+    // A frame lasts at least one frame period of 1/50 s.
+    EXPECT_GE(control.DelayTime, 2);
+    total += control.DelayTime;
+    const GifImageDesc& d = gif->SavedImages[f].ImageDesc;
+    if (d.ColorMap != nullptr) ++local_maps;
+    // Only what changed is stored: after the first frame, moves and beams
+    // are small rectangles; a new screen is stored whole.
+    if (f == 0) {
+      EXPECT_EQ(d.Width * d.Height, kW * kH);
+    }
+  }
+  // The battle's brown shows through its own palette.
+  EXPECT_GT(local_maps, 0);
+  int small = 0;
+  for (int f = 1; f < gif->ImageCount; ++f) {
+    const GifImageDesc& d = gif->SavedImages[f].ImageDesc;
+    if (d.Width * d.Height < kW * kH / 10) ++small;
+  }
+  EXPECT_GT(small, gif->ImageCount / 2);
+  EXPECT_FALSE(loops(*gif));
+
+  const replay::Outcome outcome = replay::run(kBattle);
+  EXPECT_EQ(composite(*gif), expected_rgb(outcome, 1, kH));
+  // The delays add up to the run's virtual time: the title menu's two
+  // animation cycles take seconds, the battle's puts milliseconds.
+  EXPECT_GT(total, 300);
+  EXPECT_LT(total, 1000);
+}
+
+TEST_F(GifTest, BeamShowsOverSeveralFrames) {
+  // The clip of the read that fires (read 14) to the next one: the beam
+  // grows and vanishes over about 46 puts of 2.5 ms.
+  const Gif gif = battle_gif("--from-read 14 --to-read 15");
+  ASSERT_TRUE(gif);
+  EXPECT_GE(gif->ImageCount, 4);
+  // The frames between the first and the last show the beam in its column
+  // (x = 250 + 18) between the tanks: pixels that the first picture has
+  // otherwise. The last picture is the new field after the hit.
+  const std::vector<std::uint32_t> before = composite(*gif, 0);
+  int most = 0;
+  for (int f = 1; f + 1 < gif->ImageCount; ++f) {
+    const std::vector<std::uint32_t> picture = composite(*gif, f);
+    int beam = 0;
+    for (int y = 40; y < 240; ++y) {
+      const auto at = static_cast<std::size_t>(y * kW + 268);
+      beam += picture[at] != before[at];
+    }
+    most = std::max(most, beam);
+  }
+  EXPECT_GT(most, 150);
+}
+
+TEST_F(GifTest, ClipEndsOnTheScreenOfItsLastRead) {
+  const Gif gif = battle_gif("--gif-loop --from-read 3 --to-read 8");
+  ASSERT_TRUE(gif);
+  EXPECT_TRUE(loops(*gif));
+  // The screen at read 8: the script up to read 7, stopped at read 8.
+  const replay::Outcome at_read_8 = replay::run("idle idle p . 4 . 4");
+  ASSERT_EQ(at_read_8.key_reads, 8);
+  EXPECT_EQ(composite(*gif), expected_rgb(at_read_8, 1, kH));
+}
+
+TEST_F(GifTest, ScaledAndFourByThree) {
+  const struct {
+    const char* options;
+    int width;
+    int height;
+    int scale;
+  } cases[] = {
+      {"--gif-scale 2", 1280, 700, 2},
+      {"--gif-scale 2 --gif-aspect 4:3", 1280, 960, 2},
+      {"--gif-aspect 4:3", 640, 480, 1},
+  };
+  const replay::Outcome outcome = replay::run(kBattle);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const Gif gif = battle_gif(c.options);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->SWidth, c.width);
+    EXPECT_EQ(gif->SHeight, c.height);
+    EXPECT_EQ(composite(*gif), expected_rgb(outcome, c.scale, c.height));
+  }
+}
+
+TEST_F(GifTest, PutTimeChangesNoPicture) {
+  // Long scripts through battles and the title menu, with and without the
+  // virtual time that puts take.
+  std::string script = "p";
+  for (int round = 0; round < 12; ++round) {
+    script += " . 4 . 4 . 4 . 4 . 4 space , , 6 0 c idle";
+  }
+  script += " q y n i x q n p q y x n";
+  const replay::Outcome plain = replay::run(script);
+  long intervals = 0;
+  const replay::Outcome timed = replay::run(
+      script, {}, {},
+      replay::ClockWatch{platform::Nanos{2'500'000}, [&](platform::ScreenView, platform::Nanos,
+                                                         platform::Nanos) { ++intervals; }});
+  EXPECT_GT(intervals, 100);
+  EXPECT_EQ(timed.key_reads, plain.key_reads);
+  EXPECT_EQ(timed.screen, plain.screen);
+  EXPECT_EQ(timed.pixels, plain.pixels);
+  EXPECT_EQ(timed.palette, plain.palette);
+}
+
+TEST_F(GifTest, BadOptionsAreRefusedWithOneLine) {
+  const std::string gif = " --gif " + at("x.gif");
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"--gif-loop", "option '--gif-loop' needs '--gif'"},
+      {"--gif-scale 2", "option '--gif-scale' needs '--gif'"},
+      {"--from-read 3", "option '--from-read' needs '--gif'"},
+      {"--gif ''", "option '--gif' needs a file name"},
+      {gif + " --gif-scale 3", "option '--gif-scale' takes 1 or 2, not '3'"},
+      {gif + " --gif-scale ''", "option '--gif-scale' takes 1 or 2, not ''"},
+      {gif + " --gif-aspect 16:9", "option '--gif-aspect' takes native or 4:3, not '16:9'"},
+      {gif + " --from-read 0", "option '--from-read' takes a read number from 1, not '0'"},
+      {gif + " --to-read -4", "option '--to-read' takes a read number from 1, not '-4'"},
+      {gif + " --to-read 99999999999",
+       "option '--to-read' takes a read number from 1, not "
+       "'99999999999'"},
+      {gif + " --from-read 5 --to-read 4", "option '--to-read' must not come before '--from-read'"},
+      {gif + " --gif-loop --gif-loop", "option '--gif-loop' given twice"},
+      {gif + " --from-read 9",
+       "option '--from-read' or '--to-read': the run made only 1 key reads, so none is read 9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string err;
+    EXPECT_EQ(replay("--keys '' " + c.args, &err), 2);
+    EXPECT_EQ(err.substr(0, err.find('\n')), "murgolax-replay: " + c.message);
+    EXPECT_FALSE(fs::exists(at("x.gif")));
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      ADD_FAILURE() << "left behind: " << entry.path();
+    }
+  }
+}
+
+TEST_F(GifTest, UnwritableTargetsFailWithOneLine) {
+  fs::create_directory(dir_ / "taken");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {at("missing/run.gif"),
+       "cannot write GIF " + at("missing/run.gif") + ": " + std::strerror(ENOENT)},
+      {at("taken"), "cannot write GIF " + at("taken") + ": is a directory"},
+      {"/dev/full", "cannot write GIF /dev/full: Write failed (disk full?)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.path == "/dev/full" && access("/dev/full", W_OK) != 0) continue;
+    std::string err;
+    EXPECT_EQ(replay("--keys 'idle idle' --gif " + c.path, &err), 1);
+    EXPECT_EQ(err, "murgolax-replay: " + c.message + "\n");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+      << "only the directory is left";
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// Gamepads on SDL's dummy video driver, as SDL virtual joysticks: which
+// player each pad drives, the keys its buttons and stick give, hot-plugging
+// both ways, and a whole match played with two pads alone.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "battle/battle_state.h"
+#include "display/display.h"
+#include "display/errors.h"
+#include "display/palette.h"
+#include "flow/program.h"
+#include "platform/sdl_platform.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Nanos;
+
+struct Sink final : platform::InputSink {
+  std::string keys;  // each keystroke's first byte; '_' for one without
+  void deliver(const platform::KeyEvent& e) override {
+    if (e.kind == platform::KeyEvent::Kind::Key) keys += e.key.empty() ? '_' : e.key[0];
+  }
+};
+
+// A pad as SDL's virtual joystick driver makes one: every game controller
+// button and axis, mapped one to one.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "virtual pad";
+    device_ = SDL_JoystickAttachVirtualEx(&desc);
+    joystick_ = device_ < 0 ? nullptr : SDL_JoystickOpen(device_);
+    // A trigger at rest is at the bottom of the axis.
+    if (joystick_ != nullptr) axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+  }
+  ~VirtualPad() { detach(); }
+  VirtualPad(const VirtualPad&) = delete;
+  VirtualPad& operator=(const VirtualPad&) = delete;
+
+  bool attached() const { return joystick_ != nullptr; }
+  SDL_JoystickID id() const { return SDL_JoystickInstanceID(joystick_); }
+  void button(SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0);
+  }
+  void axis(SDL_GameControllerAxis a, int value) {
+    SDL_JoystickSetVirtualAxis(joystick_, a, static_cast<Sint16>(value));
+  }
+  void detach() {
+    if (joystick_ == nullptr) return;
+    const SDL_JoystickID gone = id();
+    SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    // The device index of a virtual joystick can change as others come and go.
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      if (SDL_JoystickGetDeviceInstanceID(i) == gone) SDL_JoystickDetachVirtual(i);
+    }
+  }
+
+ private:
+  int device_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
+struct Screen {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(
+      static_cast<std::size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
+  std::array<std::uint8_t, 16> palette = display::kStartPalette;
+  platform::ScreenView view() const { return {pixels.data(), &palette}; }
+};
+
+platform::WindowOptions test_options() {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  // The dummy driver's window never has the focus, without which SDL holds
+  // back the pads' input.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  platform::WindowOptions options;
+  options.repeat = platform::RepeatTiming{200ms, 20ms};
+  return options;
+}
+
+class GamepadTest : public ::testing::Test {
+ protected:
+  GamepadTest() : window_(test_options()) {}
+
+  // Runs the platform for `span`, collecting what it delivers.
+  std::string run(Nanos span) {
+    sink_.keys.clear();
+    const Nanos end = window_.now() + span;
+    while (window_.now() < end) {
+      window_.wait_until(end, platform::Moment::Delay, sink_, screen_.view());
+    }
+    return sink_.keys;
+  }
+  // Presses `b` for a moment shorter than the repeat delay.
+  std::string tap(VirtualPad& pad, SDL_GameControllerButton b) {
+    pad.button(b, true);
+    std::string keys = run(60ms);
+    pad.button(b, false);
+    return keys + run(60ms);
+  }
+  int player(const VirtualPad& pad) const { return window_.pads().player_of(pad.id()); }
+
+  platform::SdlPlatform window_;
+  Screen screen_;
+  Sink sink_;
+};
+
+TEST_F(GamepadTest, PadsTakeThePlayersInTheOrderTheyCome) {
+  VirtualPad first;
+  ASSERT_TRUE(first.attached()) << SDL_GetError();
+  run(60ms);
+  EXPECT_EQ(player(first), 0);
+  EXPECT_EQ(tap(first, SDL_CONTROLLER_BUTTON_DPAD_LEFT), ",");
+  EXPECT_EQ(tap(first, SDL_CONTROLLER_BUTTON_A), " ");
+
+  VirtualPad second;
+  run(60ms);
+  EXPECT_EQ(player(second), 1);
+  EXPECT_EQ(tap(second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT), "6");
+  EXPECT_EQ(tap(second, SDL_CONTROLLER_BUTTON_A), "0");
+
+  // A third pad finds no free player and is not heard...
+  VirtualPad third;
+  run(60ms);
+  EXPECT_EQ(player(third), -1);
+  EXPECT_EQ(tap(third, SDL_CONTROLLER_BUTTON_START), "");
+  // ...until the first one is pulled out and frees player 1.
+  first.detach();
+  run(60ms);
+  EXPECT_EQ(player(second), 1);
+  EXPECT_EQ(player(third), 0);
+  EXPECT_EQ(tap(third, SDL_CONTROLLER_BUTTON_DPAD_RIGHT), ".");
+
+  // Pulled out and plugged in again: player 2 is free and taken again.
+  second.detach();
+  run(60ms);
+  VirtualPad again;
+  run(60ms);
+  EXPECT_EQ(player(again), 1);
+  EXPECT_EQ(tap(again, SDL_CONTROLLER_BUTTON_DPAD_LEFT), "4");
+}
+
+TEST_F(GamepadTest, MenuButtonsGiveOneKeyEach) {
+  VirtualPad pad;
+  ASSERT_TRUE(pad.attached()) << SDL_GetError();
+  run(60ms);
+  std::string keys;
+  for (SDL_GameControllerButton b :
+       {SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_BACK,
+        SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_B,
+        SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_GUIDE}) {
+    keys += tap(pad, b);
+  }
+  EXPECT_EQ(keys, "PIQCYN");
+  // Held, a menu button does not repeat.
+  pad.button(SDL_CONTROLLER_BUTTON_START, true);
+  EXPECT_EQ(run(500ms), "P");
+  pad.button(SDL_CONTROLLER_BUTTON_START, false);
+}
+
+TEST_F(GamepadTest, HeldControlsRepeatUntilLetGo) {
+  VirtualPad pad;
+  ASSERT_TRUE(pad.attached()) << SDL_GetError();
+  run(60ms);
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  const std::string held = run(400ms);
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+  // The press, then a repeat every 20 ms from 200 ms on.
+  EXPECT_GE(held.size(), 5u) << held;
+  EXPECT_EQ(held.find_first_not_of('.'), std::string::npos) << held;
+  run(40ms);
+  EXPECT_EQ(run(300ms), "") << "repeats after the release";
+
+  // The right trigger fires, and holds like the button.
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  const std::string fired = run(400ms);
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+  EXPECT_GE(fired.size(), 5u) << fired;
+  EXPECT_EQ(fired.find_first_not_of(' '), std::string::npos) << fired;
+  run(40ms);
+  EXPECT_EQ(run(100ms), "");
+}
+
+TEST_F(GamepadTest, TheStickMovesOnlyPastItsDeadZone) {
+  VirtualPad pad;
+  ASSERT_TRUE(pad.attached()) << SDL_GetError();
+  run(60ms);
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -10000);
+  EXPECT_EQ(run(60ms), "") << "within the dead zone";
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -30000);
+  EXPECT_EQ(run(60ms), ",");
+  // Back towards the centre but not within the dead zone: still held.
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -14000);
+  const std::string held = run(300ms);
+  EXPECT_GE(held.size(), 2u) << held;
+  EXPECT_EQ(held.find_first_not_of(','), std::string::npos) << held;
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  run(40ms);
+  EXPECT_EQ(run(300ms), "");
+  // Straight across to the other side.
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -30000);
+  run(60ms);
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 30000);
+  EXPECT_EQ(run(60ms), ".");
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+}
+
+TEST_F(GamepadTest, APulledPadsHeldControlStopsAtOnce) {
+  VirtualPad pad;
+  ASSERT_TRUE(pad.attached()) << SDL_GetError();
+  run(60ms);
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  EXPECT_EQ(run(60ms), ",");
+  pad.detach();
+  EXPECT_EQ(run(400ms), "");
+}
+
+// Two people with a pad each, playing a whole match: they watch the screen
+// (the game's observer) and press buttons. Both drive their tanks to the
+// same edge, where no barrier stands between them, and player 1 fires.
+class PadPlayers final : public platform::Platform {
+ public:
+  PadPlayers(platform::SdlPlatform& window, VirtualPad& one, VirtualPad& two)
+      : window_(window), one_(one), two_(two), give_up_(window.now() + 120s) {}
+
+  void poll(platform::Moment m, platform::InputSink& s, platform::ScreenView v) override {
+    play();
+    window_.poll(m, s, v);
+  }
+  void wait_until(Nanos deadline, platform::Moment m, platform::InputSink& s,
+                  platform::ScreenView v) override {
+    play();
+    window_.wait_until(deadline, m, s, v);
+  }
+  void key_read(const platform::KeyString& key) override { window_.key_read(key); }
+  Nanos now() override { return window_.now(); }
+  void close() override { window_.close(); }
+
+  struct GaveUp {};
+  flow::ScreenId screen = flow::ScreenId::TitleMenu;
+  std::vector<flow::ScreenId> entered;
+  int top_x = 0, bottom_x = 0, barrier1_x = 0, barrier2_x = 0;
+  bool passed = false;  // a battle pass was seen since the last shot
+
+ private:
+  static bool blocks(int barrier_x, int x) { return barrier_x - 40 <= x && x <= barrier_x + 10; }
+
+  void play() {
+    const Nanos t = window_.now();
+    if (t > give_up_) throw GaveUp{};
+    // Buttons are pressed for one 40 ms slot and let go for the next, long
+    // enough for each change to be read.
+    const bool pulse = (t / 40ms) % 2 == 0;
+    const bool battle = screen == flow::ScreenId::Battle;
+    one_.button(SDL_CONTROLLER_BUTTON_START, screen == flow::ScreenId::TitleMenu && pulse);
+    const bool result =
+        screen == flow::ScreenId::RoundWonByPlayer1 || screen == flow::ScreenId::RoundWonByPlayer2;
+    one_.button(SDL_CONTROLLER_BUTTON_X, result && pulse);
+    const bool ending =
+        screen == flow::ScreenId::FinalResult || screen == flow::ScreenId::ClosingScreen;
+    two_.button(SDL_CONTROLLER_BUTTON_B, ending && pulse);
+
+    const bool left_blocked = blocks(barrier1_x, 2) || blocks(barrier2_x, 2);
+    const int target = left_blocked ? 580 : 2;
+    // Each holds the D-pad towards the edge until there (a tank at the edge
+    // moving on the spot would cost the other one time).
+    hold(one_, battle && top_x != target, target);
+    hold(two_, battle && bottom_x != target, target);
+    // One shot when both stand at the edge (the button held for a slot),
+    // then none until the game has been seen again.
+    if (t >= fire_until_ && battle && passed && top_x == target && bottom_x == target) {
+      fire_until_ = t + 40ms;
+      passed = false;
+    }
+    one_.button(SDL_CONTROLLER_BUTTON_A, t < fire_until_);
+  }
+
+  static void hold(VirtualPad& pad, bool move, int target) {
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, move && target == 2);
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, move && target == 580);
+  }
+
+  platform::SdlPlatform& window_;
+  VirtualPad& one_;
+  VirtualPad& two_;
+  Nanos give_up_;
+  Nanos fire_until_{0};
+};
+
+TEST(GamepadMatchTest, TwoPadsPlayAWholeMatch) {
+  platform::WindowOptions options = test_options();
+  // Fast repeats, after a delay longer than a button's 40 ms press.
+  options.repeat = platform::RepeatTiming{60ms, 10ms};
+  platform::SdlPlatform window(options);
+  VirtualPad one;
+  VirtualPad two;
+  ASSERT_TRUE(one.attached() && two.attached()) << SDL_GetError();
+  PadPlayers players(window, one, two);
+  display::Display display(players);
+  flow::Observer observer;
+  observer.on_enter = [&](flow::ScreenId s) {
+    players.screen = s;
+    players.entered.push_back(s);
+  };
+  observer.on_battle_pass = [&](const battle::BattleState& state, const flow::MatchRecord&) {
+    players.top_x = state.player1.x;
+    players.bottom_x = state.player2.x;
+    players.barrier1_x = state.barrier1.x;
+    players.barrier2_x = state.barrier2.x;
+    players.passed = true;
+  };
+  int status = -1;
+  try {
+    flow::run_program(display, observer);
+  } catch (const display::ProgramEnd& end) {
+    status = end.status;
+  } catch (const PadPlayers::GaveUp&) {
+    ADD_FAILURE() << "the match did not end in time";
+  }
+  EXPECT_EQ(status, 0);
+  using flow::ScreenId;
+  const std::vector<ScreenId> want = {ScreenId::TitleMenu,         ScreenId::Battle,
+                                      ScreenId::RoundWonByPlayer1, ScreenId::Battle,
+                                      ScreenId::RoundWonByPlayer1, ScreenId::Battle,
+                                      ScreenId::RoundWonByPlayer1, ScreenId::Battle,
+                                      ScreenId::RoundWonByPlayer1, ScreenId::Battle,
+                                      ScreenId::RoundWonByPlayer1, ScreenId::FinalResult,
+                                      ScreenId::ClosingScreen};
+  EXPECT_EQ(players.entered, want);
+}
+
+}  // namespace

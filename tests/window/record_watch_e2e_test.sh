@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# A match played in a real window with --record replays headless to the
+# frame the window showed last, and --watch plays the recording back in the
+# window to that same frame and ends on a key.
+#
+#   record_watch_e2e_test.sh MURGOLAX MURGOLAX-REPLAY MURGOLAX-SCREEN-HASH
+#
+# Frames are compared by the hash the window's timing trace (MURGOLAX_TRACE)
+# gives every frame it presents: the replay's final screen, hashed the same
+# way, must be the window's last frame. Exits 0 when every step passed, 1 on
+# a failure, 77 (skipped) when Xvfb or xdotool is not installed.
+set -u
+# shellcheck source=SCRIPTDIR/../../tools/xsession.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh" || exit 1
+
+GAME=${1:?usage: record_watch_e2e_test.sh MURGOLAX MURGOLAX-REPLAY MURGOLAX-SCREEN-HASH}
+REPLAY=${2:?}
+HASH=${3:?}
+if missing=$(xsession_missing_tool Xvfb xdotool); then
+  echo "SKIP: $missing is not installed"
+  exit 77
+fi
+
+xsession_init record-watch
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+step() { echo "--- $*"; }
+press() { xdotool key --clearmodifiers "$@"; }
+# The hash of the last frame the trace in $1 shows.
+last_frame() { awk '$1 == "present" { hash = $4 } END { print hash }' "$1"; }
+
+step "starting Xvfb"
+xsession_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+unset WAYLAND_DISPLAY
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# --- A match played and recorded -----------------------------------------------
+REC="$WORK/a match.rec"
+step "murgolax --record"
+xsession_start_game "$WORK/game.log" env MURGOLAX_TRACE="$WORK/play.trace" "$GAME" --record "$REC"
+xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/game.log")"
+xsession_focus_window
+sleep 1.5
+[ "$(head -c 22 "$REC")" = "murgolax-recording 1 m" ] || fail "no header in the recording"
+step "into the battle: moves, shots, the quit prompt answered no"
+press p
+sleep 1.5
+for keys in "period period period" "4 4 4 space" "comma 6 0" "space 0" "q" "n" "period 4 space 0"; do
+  # shellcheck disable=SC2086  # one key name a word
+  press $keys
+  sleep 0.4
+done
+sleep 1.5  # the last frame shows the screen the game ends on
+kill -TERM "$GAME_PID"
+xsession_wait_game_exit 100 || fail "murgolax did not end on SIGTERM"
+[ "$GAME_STATUS" -eq 0 ] || fail "murgolax exited with status $GAME_STATUS: $(cat "$WORK/game.log")"
+trailer=$(tail -n 1 "$REC")
+case $trailer in
+  "end reads="*) ;;
+  *) fail "no trailer at the end of the recording: $trailer" ;;
+esac
+reads=${trailer#end reads=}
+reads=${reads%% *}
+grep -Eq '@[0-9]+ p( |$)' "$REC" || fail "the p that started the battle is not in the recording"
+shown=$(last_frame "$WORK/play.trace")
+[ -n "$shown" ] || fail "the trace shows no frame"
+echo "recorded $reads reads in $(wc -l <"$REC") lines; the last frame $shown"
+
+# --- Replayed headless ------------------------------------------------------------
+step "murgolax-replay --keys-file"
+out=$("$REPLAY" --keys-file "$REC" --png "$WORK/final.png") || fail "murgolax-replay failed: $out"
+[ "$out" = "screen=battle reads=$((reads + 1))" ] || fail "the replay ended as '$out'"
+replayed=$("$HASH" "$WORK/final.png") || fail "no hash of the replay's final screen"
+[ "$replayed" = "$shown" ] || fail "the replay ends on $replayed, the window showed $shown"
+
+# --- Watched in the window ----------------------------------------------------------
+step "murgolax --watch at 4x"
+xsession_start_game "$WORK/watch.log" env MURGOLAX_TRACE="$WORK/watch.trace" "$GAME" --watch "$REC"
+xsession_wait_window 100 alive || fail "no MURGOLAX window for the watch: $(cat "$WORK/watch.log")"
+xsession_focus_window
+press plus plus
+end=$((SECONDS + 40))
+until grep -q "^present .* $shown\$" "$WORK/watch.trace" 2>/dev/null; do
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the watch ended early: $(cat "$WORK/watch.log")"
+  [ $SECONDS -lt $end ] || fail "the watch never showed the last frame $shown"
+  sleep 0.3
+done
+sleep 2
+kill -0 "$GAME_PID" 2>/dev/null || fail "the watch did not hold the last picture"
+[ "$(last_frame "$WORK/watch.trace")" = "$shown" ] || fail "the watch moved on from the last frame"
+for _ in 1 2 3 4 5; do
+  press x
+  xsession_wait_game_exit 10 && break
+done
+[ -z "$GAME_PID" ] || fail "the watch did not end on a key"
+[ "$GAME_STATUS" -eq 0 ] || fail "the watch exited with status $GAME_STATUS: $(cat "$WORK/watch.log")"
+
+step "Escape ends a watch at once"
+xsession_start_game "$WORK/watch.log" "$GAME" --watch "$REC"
+xsession_wait_window 100 alive || fail "no MURGOLAX window for the watch: $(cat "$WORK/watch.log")"
+xsession_focus_window
+sleep 1
+press Escape
+xsession_wait_game_exit 50 || fail "the watch did not end on Escape"
+[ "$GAME_STATUS" -eq 0 ] || fail "the watch exited with status $GAME_STATUS on Escape"
+
+# --- A recording that cannot be watched: refused before any window ------------------
+step "murgolax --watch of a bad recording"
+printf 'murgolax-recording 1 x\n@0 idle\n@5 ab\n' >"$WORK/bad.rec"
+if "$GAME" --watch "$WORK/bad.rec" >"$WORK/bad.log" 2>&1; then fail "a bad recording was watched"; fi
+grep -q "bad.rec: line 3, column 4: bad token \"ab\"" "$WORK/bad.log" || fail "$(cat "$WORK/bad.log")"
+
+echo "PASS"
