@@ -24,9 +24,9 @@ double murgolax_web_frame_period();
 // lost the focus, 4 a key down the browser repeats. Strings are cut to fit and NUL-terminated.
 int murgolax_web_next_key(char* key, int key_size, char* code, int code_size, int* location,
                           int* modifiers);
-// Puts a 640x350 R G B A picture on the canvas; `sample` is the colour number
-// at (240, 285), for the page's timing trace.
-void murgolax_web_present(const std::uint8_t* rgba, int sample);
+// Puts rows first..end-1 of a 640x350 R G B A picture on the canvas; `sample`
+// is the colour number at (240, 285), for the page's timing trace.
+void murgolax_web_present(const std::uint8_t* rgba, int first, int end, int sample);
 // The page's test mode: called at each key read (1) and while paused (2), it
 // may dispatch key events; returns nonzero to stop the program.
 int murgolax_web_script_step(int moment);
@@ -144,12 +144,26 @@ bool WebPlatform::differs(ScreenView screen) const {
 void WebPlatform::frame(ScreenView screen) {
   frame_end_ = from_ms(murgolax_web_frame_time() + murgolax_web_frame_period());
   if (!differs(screen)) return;
+  // Only the rows from the first to the last changed one go to the canvas
+  // (all of them when the palette changed): an animation changes little.
+  int first = 0;
+  int last = kScreenHeight - 1;
+  if (shown_any_ && *screen.palette == shown_palette_) {
+    const auto row_differs = [&](int y) {
+      const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+      return std::memcmp(screen.pixels + at, shown_.data() + at, kScreenWidth) != 0;
+    };
+    while (!row_differs(first)) ++first;
+    while (!row_differs(last)) --last;
+  }
   std::array<std::uint32_t, 16> colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = rgba_of((*screen.palette)[i]);
-  for (std::size_t i = 0; i < kPixels; ++i) rgba_[i] = colours[screen.pixels[i] & 15U];
-  murgolax_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()),
+  const std::size_t begin = static_cast<std::size_t>(first) * kScreenWidth;
+  const std::size_t end = static_cast<std::size_t>(last + 1) * kScreenWidth;
+  for (std::size_t i = begin; i < end; ++i) rgba_[i] = colours[screen.pixels[i] & 15U];
+  murgolax_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), first, last + 1,
                        screen.pixels[285 * kScreenWidth + 240]);
-  std::memcpy(shown_.data(), screen.pixels, kPixels);
+  std::memcpy(shown_.data() + begin, screen.pixels + begin, end - begin);
   shown_palette_ = *screen.palette;
   shown_any_ = true;
 }

@@ -105,13 +105,21 @@ mergeInto(LibraryManager.library, {
       W.draw();
     },
 
-    draw: function() {
+    // Scales rows first..end-1 of the picture (all when not given) onto the canvas.
+    draw: function(first, end) {
       var W = MurgolaxWeb;
       var canvas = Module['canvas'];
       if (!canvas || !W.source) return;
+      if (first === undefined) {
+        first = 0;
+        end = 350;
+      }
       var context = canvas.getContext('2d', {alpha: false});
       context.imageSmoothingEnabled = false;
-      context.drawImage(W.source, 0, 0, canvas.width, canvas.height);
+      var mx = canvas.width / 640;
+      var my = canvas.height / 350;
+      context.drawImage(W.source, 0, first, 640, end - first, 0, first * my, 640 * mx,
+                        (end - first) * my);
     },
 
     start: function() {
@@ -184,11 +192,11 @@ mergeInto(LibraryManager.library, {
   },
 
   murgolax_web_present__deps: ['$MurgolaxWeb'],
-  murgolax_web_present: function(rgba, sample) {
+  murgolax_web_present: function(rgba, first, end, sample) {
     var W = MurgolaxWeb;
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4);
-    W.sourceContext.putImageData(new ImageData(pixels, 640, 350), 0, 0);
-    W.draw();
+    W.sourceContext.putImageData(new ImageData(pixels, 640, 350), 0, 0, 0, first, 640, end - first);
+    W.draw(first, end);
     var hooks = W.hooks();
     if (hooks.presented) hooks.presented(sample, performance.now());
   },
