@@ -13,7 +13,7 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest
             imagemagick dpkg-dev
 
 .PHONY: run test build deps configure clean check-sanitize check-clang fuzz format format-check \
-        web check-web
+        web check-web measure-web
 
 # CI's further checks: the whole suite under ASan+UBSan and under clang,
 # bounded fuzzing runs, and the formatting.
@@ -103,3 +103,8 @@ check-web: web build
 	@bash tools/install-deps chromium-headless-shell python3
 	python3 web/test/check_web.py --page $(WEB_BUILD)/index.html \
 	  --replay $(BUILD)/app/murgolax-replay
+
+# The browser build's figures (download size, load time, title cycle, CPU).
+measure-web: web
+	@bash tools/install-deps chromium-headless-shell python3
+	python3 web/test/measure_web.py --page $(WEB_BUILD)/index.html

@@ -8,15 +8,14 @@
 #include "battle/battle_state.h"
 #include "battle/battlefield.h"
 #include "display/display.h"
-#include "platform/headless.h"
 #include "replay/replay.h"
+#include "tests/support/headless_display.h"
 
 namespace {
 
 void BattlefieldGeneration(benchmark::State& state) {
-  platform::HeadlessPlatform platform;
-  display::Display display{platform};
-  display.switch_to_graphics();
+  test_support::HeadlessDisplay machine;
+  display::Display& display = machine.display();
   battle::BattleState battle;
   for (auto _ : state) {
     state.PauseTiming();

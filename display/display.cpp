@@ -30,7 +30,7 @@ void Display::set_cursor(std::int16_t x, std::int16_t y) {
 }
 
 void Display::reset_state_for_clear() {
-  pixels_.fill(0);
+  canvas_.clear();
   set_cursor(kWidth / 2, kHeight / 2);
   macro_ = MacroState{};
   text_ = TextCursor{};

@@ -13,25 +13,21 @@
 // taken as 15, values outside 0..255 are refused as "Illegal function call".
 // A refused call throws display::Error and draws nothing.
 
-#include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "display/canvas.h"
 #include "display/errors.h"
 #include "display/image.h"
 #include "display/keyboard.h"
 #include "display/macro_state.h"
 #include "display/random.h"
-#include "display/rect.h"
 #include "platform/platform.h"
 
 namespace display {
 
-inline constexpr int kWidth = platform::kScreenWidth;
-inline constexpr int kHeight = platform::kScreenHeight;
 inline constexpr int kTextRows = 25;
 inline constexpr int kTextColumns = 80;
 inline constexpr int kCellWidth = 8;
@@ -41,7 +37,6 @@ inline constexpr int kCellHeight = 14;
 // 100,498 iterations then lasts about one second.
 inline constexpr platform::Nanos kDelayIteration{10'000};
 
-using Pixels = std::array<std::uint8_t, static_cast<std::size_t>(kWidth) * kHeight>;
 using Palette = std::array<std::uint8_t, 16>;
 
 // The kind argument of the line operation.
@@ -136,10 +131,10 @@ class Display final : public platform::InputSink {
 
   // --- What the screen holds -----------------------------------------------
 
-  std::uint8_t pixel(int x, int y) const { return pixels_[offset(x, y)]; }
-  const Pixels& pixels() const { return pixels_; }
+  std::uint8_t pixel(int x, int y) const { return canvas_.at(x, y); }
+  const Pixels& pixels() const { return canvas_.pixels(); }
   const Palette& palette() const { return palette_; }
-  platform::ScreenView view() const { return {pixels_.data(), &palette_}; }
+  platform::ScreenView view() const { return {canvas_.pixels().data(), &palette_}; }
   std::uint8_t foreground() const { return foreground_; }
   std::uint8_t drawing_colour() const { return drawing_colour_; }
   const GraphicsCursor& cursor() const { return cursor_; }
@@ -160,28 +155,7 @@ class Display final : public platform::InputSink {
   void select_colour(std::uint8_t colour) { drawing_colour_ = colour; }
   void set_cursor(std::int16_t x, std::int16_t y);
   void reset_state_for_clear();
-  static bool on_screen(long x, long y) { return kScreenRect.contains(x, y); }
-
-  // Where pixel (x, y) of the screen is kept; (x, y) lies on the screen.
-  static std::size_t offset(long x, long y) {
-    return static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
-  }
-  // The writers through which every drawing operation changes pixels. What
-  // they are given lies on the screen.
-  void set_pixel(long x, long y, std::uint8_t colour) { pixels_[offset(x, y)] = colour; }
-  void fill_row(long y, Span columns, std::uint8_t colour) {
-    std::uint8_t* const from = pixels_.data() + offset(columns.first, y);
-    std::fill(from, from + columns.length(), colour);
-  }
-  void fill_column(long x, Span rows, std::uint8_t colour) {
-    for (long y = rows.first; y <= rows.last; ++y) set_pixel(x, y, colour);
-  }
-  void fill_rect(Rect area, std::uint8_t colour);
-  // Row y from column x on becomes itself XOR the `width` colour numbers at `in`.
-  void xor_row(long x, long y, const std::uint8_t* in, long width) {
-    std::uint8_t* const row = pixels_.data() + offset(x, y);
-    for (long i = 0; i < width; ++i) row[i] = static_cast<std::uint8_t>(row[i] ^ (in[i] & 0x0F));
-  }
+  static bool on_screen(long x, long y) { return Canvas::contains(x, y); }
 
   // A clipped line by the line rule, in `colour`; touches no state but pixels.
   void draw_line(long x1, long y1, long x2, long y2, std::uint8_t colour);
@@ -195,7 +169,7 @@ class Display final : public platform::InputSink {
 
   platform::Platform& platform_;
   bool active_ = false;
-  Pixels pixels_{};
+  Canvas canvas_{};
   Palette palette_{};
   std::uint8_t foreground_ = 15;
   std::uint8_t drawing_colour_ = 15;

@@ -45,14 +45,19 @@ void Display::ellipse(int cx, int cy, float radius, std::optional<int> colour,
   set_cursor(x0, y0);
 
   const auto sc = [f](std::int64_t v) { return (f * v + 128) / 256; };
-  const auto put = [this, c](std::int64_t px, std::int64_t py) {
-    if (on_screen(static_cast<long>(px), static_cast<long>(py))) set_pixel(px, py, c);
-  };
-  const auto put_four = [&put, x0, y0](std::int64_t dx, std::int64_t dy) {
-    put(x0 + dx, y0 + dy);
-    put(x0 - dx, y0 + dy);
-    put(x0 + dx, y0 - dy);
-    put(x0 - dx, y0 - dy);
+  // The four points mirrored about the centre: two columns by two rows, each
+  // looked up once.
+  Canvas& canvas = canvas_;
+  const auto put_four = [&canvas, c, x0, y0](long dx, long dy) {
+    const long right = x0 + dx;
+    const long left = x0 - dx;
+    const bool right_on = Canvas::column_on_screen(right);
+    const bool left_on = Canvas::column_on_screen(left);
+    for (const long row : {y0 + dy, y0 - dy}) {
+      if (!Canvas::row_on_screen(row)) continue;
+      if (right_on) canvas.set_pixel(right, row, c);
+      if (left_on) canvas.set_pixel(left, row, c);
+    }
   };
 
   std::int64_t x = 0;

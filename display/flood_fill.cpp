@@ -60,14 +60,13 @@ bool any_differs(const std::uint8_t* p, std::size_t n, std::uint8_t value) {
 
 class Filler {
  public:
-  Filler(std::uint8_t* pixels, std::uint8_t fill, std::uint8_t border)
-      : pixels_(pixels), fill_(fill), border_(border) {}
+  Filler(Canvas& canvas, std::uint8_t fill, std::uint8_t border)
+      : canvas_(canvas), fill_(fill), border_(border) {}
 
   void run(int x0, int y0) {
-    std::uint8_t* const row = row_at(y0);
-    const RightRun right = right_scan(row, x0, 1);
+    const RightRun right = right_scan(y0, x0, 1);
     if (!right.found) return;  // the seed is a border pixel
-    const LeftRun left = left_scan(row, x0);
+    const LeftRun left = left_scan(y0, x0);
     const int columns = left.length + right.length;
     // The rows on both sides of the seed's run are searched whether or not
     // the run itself changed.
@@ -83,19 +82,17 @@ class Filler {
   }
 
  private:
-  std::uint8_t* row_at(int y) const { return pixels_ + static_cast<std::ptrdiff_t>(y) * kWidth; }
-
   // Gives the run its fill colour unless it has it throughout already.
-  bool paint(std::uint8_t* row, int from, int length) const {
-    const auto n = static_cast<std::size_t>(length);
-    if (!any_differs(row + from, n, fill_)) return false;
-    std::memset(row + from, fill_, n);
+  bool paint(int y, int from, int length) const {
+    if (!any_differs(canvas_.row(y) + from, static_cast<std::size_t>(length), fill_)) return false;
+    canvas_.fill_row(y, Span{from, from + length - 1}, fill_);
     return true;
   }
 
   // Skips at most `budget` border pixels from x, then takes the run of
   // non-border pixels that follows.
-  RightRun right_scan(std::uint8_t* row, int x, int budget) const {
+  RightRun right_scan(int y, int x, int budget) const {
+    const std::uint8_t* const row = canvas_.row(y);
     const int start = x;
     int looked = 0;
     while (row[x] == border_) {
@@ -109,18 +106,19 @@ class Filler {
         stop != nullptr ? static_cast<int>(static_cast<const std::uint8_t*>(stop) - row) : kWidth;
     const int last = after - 1;
     const int length = last - first + 1;
-    const bool changed = paint(row, first, length);
+    const bool changed = paint(y, first, length);
     return RightRun{
         true, first, length, budget - (first - start), last == kLastColumn ? last : after, changed};
   }
 
   // The run of non-border pixels ending just left of x, if any.
-  LeftRun left_scan(std::uint8_t* row, int x) const {
+  LeftRun left_scan(int y, int x) const {
+    const std::uint8_t* const row = canvas_.row(y);
     if (x == 0 || row[x - 1] == border_) return LeftRun{x, 0, false};
     int first = x - 1;
     while (first > 0 && row[first - 1] != border_) --first;
     const int length = x - first;
-    return LeftRun{first, length, paint(row, first, length)};
+    return LeftRun{first, length, paint(y, first, length)};
   }
 
   void push(int from, int row, int columns, bool down) {
@@ -134,10 +132,9 @@ class Filler {
   void process(const FillEntry& entry) {
     const int y = entry.down ? entry.row + 1 : entry.row - 1;
     if (y < 0 || y >= kHeight) return;
-    std::uint8_t* const row = row_at(y);
-    const RightRun first = right_scan(row, entry.from, entry.columns);
+    const RightRun first = right_scan(y, entry.from, entry.columns);
     if (!first.found) return;
-    const LeftRun left = left_scan(row, first.first);
+    const LeftRun left = left_scan(y, first.first);
     // A run that reaches left beyond the entry's columns is searched back
     // into the row the entry came from.
     if (left.changed && left.length >= 2) push(left.first, y, left.length, !entry.down);
@@ -158,7 +155,7 @@ class Filler {
         push(x - k, y, k, !entry.down);
         return;
       }
-      const RightRun next = right_scan(row, x, t);
+      const RightRun next = right_scan(y, x, t);
       if (!next.found) return;
       if (next.changed) push(next.first, y, next.length, entry.down);
       x = next.resume;
@@ -166,7 +163,7 @@ class Filler {
     }
   }
 
-  std::uint8_t* const pixels_;
+  Canvas& canvas_;
   const std::uint8_t fill_;
   const std::uint8_t border_;
   // Left uninitialised: only slots written by push() are read.
@@ -191,7 +188,7 @@ void Display::flood_fill(int x, int y, std::optional<int> fill, std::optional<in
 
 void Display::fill_from(int x, int y, std::uint8_t fill, std::uint8_t border) {
   if (!on_screen(x, y)) return;
-  Filler filler(pixels_.data(), fill, border);
+  Filler filler(canvas_, fill, border);
   filler.run(x, y);
 }
 

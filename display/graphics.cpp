@@ -1,56 +1,12 @@
 // The graphics screen: mode switch, colours, clear, point, line and box,
 // image capture and exclusive-or put.
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "display/display.h"
 #include "display/palette.h"
 
 namespace display {
-
-namespace {
-
-// Short gaps between the rows of a wide box are kept here while the box is
-// filled as one stretch.
-constexpr long kMaxKeptGap = 64;
-
-}  // namespace
-
-// Many short fills cost far more than one long one, so a box whose rows are
-// (nearly) whole is filled as one stretch from its first to its last pixel,
-// with the few pixels between its rows put back afterwards.
-void Display::fill_rect(Rect area, std::uint8_t colour) {
-  const long gap = kWidth - area.width();
-  const Span rows = area.rows;
-  if (gap > kMaxKeptGap) {
-    for (long y = rows.first; y <= rows.last; ++y) fill_row(y, area.columns, colour);
-    return;
-  }
-  std::uint8_t* const first = pixels_.data() + offset(area.columns.first, rows.first);
-  std::uint8_t* const last = pixels_.data() + offset(area.columns.last, rows.last);
-  const auto stretch = static_cast<std::size_t>(last - first + 1);
-  if (gap == 0 || rows.length() == 1) {
-    std::memset(first, colour, stretch);
-    return;
-  }
-  // The gap after each row but the last: right of the box, then left of it
-  // on the next row.
-  const long gap_from = area.columns.last + 1;
-  std::array<std::uint8_t, static_cast<std::size_t>((kHeight - 1) * kMaxKeptGap)> kept;
-  std::uint8_t* out = kept.data();
-  for (long y = rows.first; y < rows.last; ++y) {
-    const std::uint8_t* in = pixels_.data() + offset(gap_from, y);
-    out = std::copy(in, in + gap, out);
-  }
-  std::memset(first, colour, stretch);
-  const std::uint8_t* in = kept.data();
-  for (long y = rows.first; y < rows.last; ++y) {
-    std::copy(in, in + gap, pixels_.data() + offset(gap_from, y));
-    in += gap;
-  }
-}
 
 void Display::switch_to_graphics() {
   if (active_) return;
@@ -86,7 +42,7 @@ void Display::plot(int x, int y, std::optional<int> colour) {
   const std::uint8_t c = colour_argument(colour);
   select_colour(c);
   set_cursor(px, py);
-  if (on_screen(px, py)) set_pixel(px, py, c);
+  if (on_screen(px, py)) canvas_.set_pixel(px, py, c);
 }
 
 void Display::line(int x1, int y1, int x2, int y2, std::optional<int> colour, Shape shape) {
@@ -112,7 +68,7 @@ void Display::line(int x1, int y1, int x2, int y2, std::optional<int> colour, Sh
       return;
     case Shape::FilledBox: {
       const Rect box = Rect::between(ax, ay, bx, by).intersected(kScreenRect);
-      if (!box.empty()) fill_rect(box, c);
+      if (!box.empty()) canvas_.fill_rect(box, c);
       return;
     }
   }
@@ -136,7 +92,7 @@ Image Display::capture(int x1, int y1, int x2, int y2) {
                       static_cast<std::size_t>(image.height));
   auto out = image.pixels.begin();
   for (long y = area.rows.first; y <= area.rows.last; ++y) {
-    const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(offset(area.columns.first, y));
+    const std::uint8_t* const row = canvas_.row(y) + area.columns.first;
     out = std::copy(row, row + image.width, out);
   }
   return image;
@@ -159,7 +115,7 @@ void Display::xor_put(int x, int y, const Image& image) {
 
   const std::uint8_t* in = image.pixels.data();
   for (long y = area.rows.first; y <= area.rows.last; ++y) {
-    xor_row(px, y, in, image.width);
+    canvas_.xor_row(px, y, in, image.width);
     in += image.width;
   }
   // The put is where a window gets the chance to show a beam before it is

@@ -82,11 +82,11 @@ void Display::draw_line(long x1, long y1, long x2, long y2, std::uint8_t colour)
     std::swap(s.y1, s.y2);
   }
   if (s.y1 == s.y2) {
-    fill_row(s.y1, Span::between(s.x1, s.x2), colour);
+    canvas_.fill_row(s.y1, Span::between(s.x1, s.x2), colour);
     return;
   }
   if (s.x1 == s.x2) {
-    fill_column(s.x1, Span::between(s.y1, s.y2), colour);
+    canvas_.fill_column(s.x1, Span::between(s.y1, s.y2), colour);
     return;
   }
 
@@ -102,7 +102,7 @@ void Display::draw_line(long x1, long y1, long x2, long y2, std::uint8_t colour)
   if (m < dx) {
     std::int64_t acc = 3 * dx;
     for (std::int64_t k = 0; k <= dx; ++k, ++x) {
-      set_pixel(x, y, colour);
+      canvas_.set_pixel(x, y, colour);
       acc += 4 * m;
       if (acc >= 4 * dx) {
         acc -= 4 * dx;
@@ -112,7 +112,7 @@ void Display::draw_line(long x1, long y1, long x2, long y2, std::uint8_t colour)
   } else {
     std::int64_t acc = 3 * m;
     for (std::int64_t k = 0; k <= m; ++k, y += sy) {
-      set_pixel(x, y, colour);
+      canvas_.set_pixel(x, y, colour);
       acc += 4 * dx;
       if (acc >= 4 * m) {
         acc -= 4 * m;

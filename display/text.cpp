@@ -1,6 +1,6 @@
 // The 80x25 text grid on the graphics screen: the text cursor, printing and
 // the line ending with its scroll of rows 1 to 24.
-#include <cstring>
+#include <array>
 
 #include "display/display.h"
 #include "display/font.h"
@@ -10,9 +10,23 @@ namespace display {
 
 namespace {
 
-constexpr std::size_t kRowBytes = static_cast<std::size_t>(kWidth) * kCellHeight;
 // Rows 1 to 24 scroll; row 25 lies below the region and never moves.
 constexpr int kScrollBottomRow = 24;
+
+using CellRow = std::array<std::uint8_t, kCellWidth>;
+
+// For each glyph row, 0xFF for the pixels that take the ink (bit 7 is the
+// leftmost) and 0 for the others: a cell row is then the ink masked, with no
+// test per pixel.
+constexpr std::array<CellRow, 256> kInkMasks = [] {
+  std::array<CellRow, 256> masks{};
+  for (unsigned bits = 0; bits < masks.size(); ++bits) {
+    for (unsigned i = 0; i < kCellWidth; ++i) {
+      if (bits & (0x80U >> i)) masks[bits][i] = 0xFF;
+    }
+  }
+  return masks;
+}();
 
 }  // namespace
 
@@ -32,10 +46,10 @@ void Display::draw_cell(unsigned char ch) {
   const long left = static_cast<long>(text_.column - 1) * kCellWidth;
   long y = static_cast<long>(text_.row - 1) * kCellHeight;
   for (std::uint8_t bits : rows) {
-    for (int i = 0; i < kCellWidth; ++i) {
-      set_pixel(left + i, y, (bits & (0x80u >> i)) ? ink : std::uint8_t{0});
-    }
-    ++y;
+    const CellRow& mask = kInkMasks[bits];
+    CellRow row;
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(ink & mask[i]);
+    canvas_.put_row(left, y++, row.data(), kCellWidth);
   }
 }
 
@@ -46,10 +60,7 @@ void Display::end_line() {
     ++text_.row;
     return;
   }
-  // The region moves up as one block; its last text row is blanked.
-  std::uint8_t* top = pixels_.data();
-  std::memmove(top, top + kRowBytes, (kScrollBottomRow - 1) * kRowBytes);
-  fill_rect(Rect::sized(0, (kScrollBottomRow - 1) * kCellHeight, kWidth, kCellHeight), 0);
+  canvas_.scroll_up(Span{0, kScrollBottomRow * kCellHeight - 1}, kCellHeight);
 }
 
 void Display::print_item(std::string_view text, Ending ending) {

@@ -3,8 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
-  fuzz::Machine machine;
-  display::Display& d = machine.display;
+  display::Display& d = fuzz::fresh_display();
   // A screen of random boxes and lines, then random ellipses and fills.
   while (!in.empty()) {
     try {

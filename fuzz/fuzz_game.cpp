@@ -7,29 +7,36 @@
 
 namespace {
 struct StreamEnd {};
+
+// The input being run; the feeder of the one display reads from it.
+fuzz::Bytes* input = nullptr;
+
+void feed(platform::Moment moment, platform::HeadlessPlatform& p) {
+  if (moment == platform::Moment::Paused) {
+    p.push_key("x");
+    return;
+  }
+  if (moment != platform::Moment::KeyRead) return;
+  fuzz::Bytes& in = *input;
+  if (in.empty()) throw StreamEnd{};
+  std::uint8_t b = in.byte();
+  switch (b) {
+    case 0: p.push_key(std::string{'\0', static_cast<char>(in.byte())}); break;  // an extended key
+    case 1: p.push({platform::KeyEvent::Kind::Pause, {}}); break;
+    case 2: p.push({platform::KeyEvent::Kind::Break, {}}); break;
+    case 3: break;  // nothing typed
+    default: p.push_key(std::string(1, static_cast<char>(b))); break;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static test_support::HeadlessDisplay machine(feed);
   fuzz::Bytes in(data, size);
-  platform::HeadlessPlatform platform([&](platform::Moment moment, platform::HeadlessPlatform& p) {
-    if (moment == platform::Moment::Paused) {
-      p.push_key("x");
-      return;
-    }
-    if (moment != platform::Moment::KeyRead) return;
-    if (in.empty()) throw StreamEnd{};
-    std::uint8_t b = in.byte();
-    switch (b) {
-      case 0:
-        p.push_key(std::string{'\0', static_cast<char>(in.byte())});
-        break;  // an extended key
-      case 1: p.push({platform::KeyEvent::Kind::Pause, {}}); break;
-      case 2: p.push({platform::KeyEvent::Kind::Break, {}}); break;
-      case 3: break;  // nothing typed
-      default: p.push_key(std::string(1, static_cast<char>(b))); break;
-    }
-  });
-  display::Display d(platform);
+  input = &in;
+  machine.reset();
+  display::Display& d = machine.display();
   try {
     flow::run_program(d);
   } catch (const StreamEnd&) {

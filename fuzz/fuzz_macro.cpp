@@ -5,8 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
-  fuzz::Machine machine;
-  display::Display& d = machine.display;
+  display::Display& d = fuzz::fresh_display();
   try {
     d.plot(in.int16(), in.int16(), in.byte());  // pen and drawing colour
     switch (in.byte() % 4) {                    // macro state left by an earlier string

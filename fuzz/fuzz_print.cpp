@@ -28,8 +28,7 @@ void check_number_text(double value, const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes in(data, size);
-  fuzz::Machine machine;
-  display::Display& d = machine.display;
+  display::Display& d = fuzz::fresh_display();
   while (!in.empty()) {
     try {
       switch (in.byte() % 5) {

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the fuzz targets: a display on the headless platform, a reader
-// of fuzz bytes, and the checks every target makes after each operation.
+// Shared by the fuzz targets: the display they run on, a reader of fuzz
+// bytes, and the checks every target makes.
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,16 @@
 #include "display/display.h"
 #include "display/palette.h"
 #include "platform/headless.h"
+#include "tests/support/headless_display.h"
+
+// clang alone knows "coverage" here; the display tests build this header
+// with g++ too.
+#if defined(__clang__)
+#define MURGOLAX_UNINSTRUMENTED \
+  [[gnu::noinline]] __attribute__((no_sanitize("coverage", "address", "undefined")))
+#else
+#define MURGOLAX_UNINSTRUMENTED [[gnu::noinline]]
+#endif
 
 namespace fuzz {
 
@@ -41,12 +51,13 @@ class Bytes {
   std::size_t pos_ = 0;
 };
 
-// A display on the headless platform, switched to the graphics screen.
-struct Machine {
-  platform::HeadlessPlatform platform;
-  display::Display display{platform};
-  Machine() { display.switch_to_graphics(); }
-};
+// The display every input of a target runs on: one for the whole run, made
+// again a fresh display switched to graphics before each input.
+inline display::Display& fresh_display() {
+  static test_support::HeadlessDisplay machine;
+  machine.reset();
+  return machine.display();
+}
 
 // Only the layer's three named errors may come out of an operation.
 inline void check_error(const display::Error& e) {
@@ -57,11 +68,27 @@ inline void check_error(const display::Error& e) {
   }
 }
 
-// Every pixel stays a colour number; the palette keeps its fixed entries.
-inline void check_screen(const display::Display& d) {
-  for (std::uint8_t p : d.pixels()) {
-    if (p > 15) std::abort();
+// True when every pixel is a colour number (0..15): the bits above the low
+// four of every byte, gathered over the screen a word at a time. Kept out of
+// the coverage instrumentation (and so never inlined into code that has it):
+// its loop holds nothing for the fuzzer to learn, and a traced comparison per
+// pixel cost more than the operations being fuzzed. Nor does it need the
+// sanitizers: it reads only the screen array, in bounds.
+MURGOLAX_UNINSTRUMENTED inline bool all_colour_numbers(const display::Pixels& pixels) {
+  static_assert(sizeof(display::Pixels) % sizeof(std::uint64_t) == 0);
+  const std::uint8_t* const first = pixels.data();
+  std::uint64_t high = 0;
+  for (std::size_t i = 0; i < sizeof(display::Pixels); i += sizeof high) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, first + i, sizeof word);
+    high |= word;
   }
+  return (high & 0xF0F0F0F0F0F0F0F0ULL) == 0;
+}
+
+// The palette keeps its fixed entries, the colour states are colour numbers
+// and the text cursor stays on the grid.
+inline void check_state(const display::Display& d) {
   for (int i = 1; i < 16; ++i) {
     if (d.palette()[static_cast<std::size_t>(i)] !=
         display::kStartPalette[static_cast<std::size_t>(i)])
@@ -70,6 +97,12 @@ inline void check_screen(const display::Display& d) {
   if (d.drawing_colour() > 15 || d.foreground() > 15) std::abort();
   const auto& t = d.text_cursor();
   if (t.row < 1 || t.row > 25 || t.column < 1 || t.column > 81) std::abort();
+}
+
+// All of check_state, and every pixel a colour number.
+inline void check_screen(const display::Display& d) {
+  check_state(d);
+  if (!all_colour_numbers(d.pixels())) std::abort();
 }
 
 }  // namespace fuzz

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "platform/headless.h"
 #include "tests/display/screen_check.h"
+#include "tests/support/headless_display.h"
 
 namespace {
 
@@ -21,10 +21,8 @@ using display_test::ScreenIs;
 
 class EllipseTest : public ::testing::Test {
  protected:
-  EllipseTest() : d(platform) { d.switch_to_graphics(); }
-
-  platform::HeadlessPlatform platform;
-  Display d;
+  test_support::HeadlessDisplay machine;
+  Display& d = machine.display();
 };
 
 struct Offset {

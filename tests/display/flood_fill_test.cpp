@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "platform/headless.h"
 #include "tests/display/screen_check.h"
+#include "tests/support/headless_display.h"
 
 namespace {
 
@@ -23,10 +23,8 @@ using display_test::ScreenIs;
 
 class FloodFillTest : public ::testing::Test {
  protected:
-  FloodFillTest() : d(platform) { d.switch_to_graphics(); }
-
-  platform::HeadlessPlatform platform;
-  Display d;
+  test_support::HeadlessDisplay machine;
+  Display& d = machine.display();
 };
 
 // The plain region fill: every pixel joined to the seed at its sides through

@@ -12,6 +12,7 @@
 #include "display/palette.h"
 #include "platform/headless.h"
 #include "tests/display/screen_check.h"
+#include "tests/support/headless_display.h"
 
 namespace {
 
@@ -23,10 +24,9 @@ using display_test::ScreenIs;
 
 class GraphicsTest : public ::testing::Test {
  protected:
-  GraphicsTest() : d(platform) { d.switch_to_graphics(); }
-
-  platform::HeadlessPlatform platform;
-  Display d;
+  test_support::HeadlessDisplay machine;
+  Display& d = machine.display();
+  platform::HeadlessPlatform& platform = machine.platform();
 };
 
 struct Point {

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "platform/headless.h"
+#include "tests/support/headless_display.h"
 
 namespace {
 
@@ -20,41 +21,35 @@ KeyEvent event(Kind kind, std::string k = {}) {
   return KeyEvent{kind, std::move(k)};
 }
 
-struct Machine {
-  platform::HeadlessPlatform platform;
-  display::Display display{platform};
-  Machine() { display.switch_to_graphics(); }
-};
-
 TEST(KeyRead, ReturnsNothingAtOnceThenKeysInOrder) {
-  Machine m;
-  EXPECT_EQ(m.display.read_key(), "");
-  m.platform.push(key("a"));
-  m.platform.push(key(std::string("\0Q", 2)));
-  m.platform.push(key("\x03"));  // Ctrl+C is an ordinary character
-  EXPECT_EQ(m.display.read_key(), "a");
-  std::string page_down = m.display.read_key();
+  test_support::HeadlessDisplay m;
+  EXPECT_EQ(m.display().read_key(), "");
+  m.platform().push(key("a"));
+  m.platform().push(key(std::string("\0Q", 2)));
+  m.platform().push(key("\x03"));  // Ctrl+C is an ordinary character
+  EXPECT_EQ(m.display().read_key(), "a");
+  std::string page_down = m.display().read_key();
   EXPECT_EQ(page_down, std::string("\0Q", 2));
   EXPECT_NE(page_down, "Q");
-  EXPECT_EQ(m.display.read_key(), "\x03");
-  EXPECT_EQ(m.display.read_key(), "");
+  EXPECT_EQ(m.display().read_key(), "\x03");
+  EXPECT_EQ(m.display().read_key(), "");
 }
 
 TEST(KeyRead, KeysWithoutKeyStringAndModifiersGiveNothing) {
-  Machine m;
-  m.platform.push(event(Kind::Shift));
-  m.platform.push(event(Kind::Lock));
-  m.platform.push(key(""));
-  m.platform.push(event(Kind::Break));
-  EXPECT_EQ(m.display.read_key(), "");
-  EXPECT_EQ(m.display.keyboard().waiting(), 0U);
+  test_support::HeadlessDisplay m;
+  m.platform().push(event(Kind::Shift));
+  m.platform().push(event(Kind::Lock));
+  m.platform().push(key(""));
+  m.platform().push(event(Kind::Break));
+  EXPECT_EQ(m.display().read_key(), "");
+  EXPECT_EQ(m.display().keyboard().waiting(), 0U);
 }
 
 TEST(KeyRead, FullQueueLosesFurtherKeys) {
-  Machine m;
-  for (int i = 0; i < 20; ++i) m.platform.push(key(std::string(1, static_cast<char>('a' + i))));
+  test_support::HeadlessDisplay m;
+  for (int i = 0; i < 20; ++i) m.platform().push(key(std::string(1, static_cast<char>('a' + i))));
   std::string got;
-  for (std::string k = m.display.read_key(); !k.empty(); k = m.display.read_key()) got += k;
+  for (std::string k = m.display().read_key(); !k.empty(); k = m.display().read_key()) got += k;
   EXPECT_EQ(got, "abcdefghijklmno");  // the queue holds 15
 }
 
@@ -76,13 +71,13 @@ TEST(Pause, HoldsUntilAKeyThatEndsIt) {
   };
   for (const Row& row : rows) {
     std::size_t next = 0;
-    platform::HeadlessPlatform p([&](platform::Moment moment, platform::HeadlessPlatform& self) {
+    test_support::HeadlessDisplay m([&](platform::Moment moment, platform::HeadlessPlatform& self) {
       if (moment == platform::Moment::Paused && next < row.during_pause.size()) {
         self.push(row.during_pause[next++]);
       }
     });
-    display::Display d(p);
-    d.switch_to_graphics();
+    platform::HeadlessPlatform& p = m.platform();
+    display::Display& d = m.display();
     p.push(event(Kind::Pause));
     EXPECT_EQ(d.read_key(), "") << row.name << ": the key that ends a pause is taken away";
     EXPECT_EQ(p.polls(platform::Moment::Paused), row.waits) << row.name;
@@ -92,18 +87,18 @@ TEST(Pause, HoldsUntilAKeyThatEndsIt) {
 }
 
 TEST(Pause, WithNoKeyToEndItTheHeadlessPlatformStalls) {
-  Machine m;
-  m.platform.push(event(Kind::Pause));
-  EXPECT_THROW(m.display.step_check(), platform::Stalled);
+  test_support::HeadlessDisplay m;
+  m.platform().push(event(Kind::Pause));
+  EXPECT_THROW(m.display().step_check(), platform::Stalled);
 }
 
 TEST(Pause, KeysBeforeThePauseStayQueued) {
-  Machine m;
-  m.platform.push(key("1"));
-  m.platform.push(event(Kind::Pause));
-  m.platform.push(key("2"));  // arrives in the same batch: ends the pause
-  EXPECT_EQ(m.display.read_key(), "1");
-  EXPECT_EQ(m.display.read_key(), "");
+  test_support::HeadlessDisplay m;
+  m.platform().push(key("1"));
+  m.platform().push(event(Kind::Pause));
+  m.platform().push(key("2"));  // arrives in the same batch: ends the pause
+  EXPECT_EQ(m.display().read_key(), "1");
+  EXPECT_EQ(m.display().read_key(), "");
 }
 
 TEST(DelayLoop, LastsItsIterationsOnTheClock) {
@@ -113,24 +108,24 @@ TEST(DelayLoop, LastsItsIterationsOnTheClock) {
   };
   const Row rows[] = {{1, 10}, {29999, 299990}, {5500, 55000}, {0, 0}, {-5, 0}};
   for (const Row& row : rows) {
-    Machine m;
-    auto before = m.platform.now();
-    m.display.delay_loop(row.iterations);
-    auto took = std::chrono::duration_cast<std::chrono::microseconds>(m.platform.now() - before);
+    test_support::HeadlessDisplay m;
+    auto before = m.platform().now();
+    m.display().delay_loop(row.iterations);
+    auto took = std::chrono::duration_cast<std::chrono::microseconds>(m.platform().now() - before);
     EXPECT_EQ(took.count(), row.micros) << row.iterations;
   }
 }
 
 TEST(DelayLoop, PauseInsideResumesWithTheSameCount) {
   std::chrono::nanoseconds paused_at{-1};
-  platform::HeadlessPlatform p([&](platform::Moment moment, platform::HeadlessPlatform& self) {
+  test_support::HeadlessDisplay m([&](platform::Moment moment, platform::HeadlessPlatform& self) {
     if (moment == platform::Moment::Paused) {
       paused_at = self.now();
       self.push(key("A"));
     }
   });
-  display::Display d(p);
-  d.switch_to_graphics();
+  platform::HeadlessPlatform& p = m.platform();
+  display::Display& d = m.display();
   p.push(event(Kind::Pause));
   d.delay_loop(5500);
   EXPECT_EQ(paused_at.count(), 0);  // paused at the loop's first step check
@@ -139,14 +134,14 @@ TEST(DelayLoop, PauseInsideResumesWithTheSameCount) {
 }
 
 TEST(EndProgram, HandsTheDisplayBackAndEndsWithStatusZero) {
-  Machine m;
+  test_support::HeadlessDisplay m;
   try {
-    m.display.end_program();
+    m.display().end_program();
   } catch (const display::ProgramEnd& end) {
     EXPECT_EQ(end.status, 0);
   }
-  EXPECT_TRUE(m.platform.closed());
-  EXPECT_FALSE(m.display.graphics_active());
+  EXPECT_TRUE(m.platform().closed());
+  EXPECT_FALSE(m.display().graphics_active());
 }
 
 }  // namespace

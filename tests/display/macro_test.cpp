@@ -9,6 +9,7 @@
 
 #include "display/display.h"
 #include "platform/headless.h"
+#include "tests/support/headless_display.h"
 
 namespace {
 
@@ -55,15 +56,12 @@ std::string error_of(F&& call) {
 
 // A graphics screen of its own for each row of a table.
 struct Screen {
-  Screen() { d.switch_to_graphics(); }
-  platform::HeadlessPlatform platform;
-  Display d{platform};
+  test_support::HeadlessDisplay machine;
+  Display& d = machine.display();
 };
 
 class MacroTest : public ::testing::Test {
  protected:
-  void SetUp() override { d.switch_to_graphics(); }
-
   // Puts the pen at (x, y) with colour current, as the game does before a string.
   void start(int x, int y, int colour) { d.plot(x, y, colour); }
 
@@ -72,8 +70,8 @@ class MacroTest : public ::testing::Test {
     EXPECT_EQ(d.cursor().y, y);
   }
 
-  platform::HeadlessPlatform p;
-  Display d{p};
+  test_support::HeadlessDisplay machine;
+  Display& d = machine.display();
 };
 
 // --- The game's strings ------------------------------------------------------

@@ -16,8 +16,8 @@
 
 #include "display/display.h"
 #include "display/number_format.h"
-#include "platform/headless.h"
 #include "tests/display/reference_model.h"
+#include "tests/support/headless_display.h"
 
 namespace {
 
@@ -77,8 +77,6 @@ std::string run_display(F&& f) {
 
 class Differential : public ::testing::Test {
  protected:
-  Differential() : d(platform) { d.switch_to_graphics(); }
-
   // Starts the model from the display's screen and states.
   void sync() {
     m.px.assign(d.pixels().begin(), d.pixels().end());
@@ -103,8 +101,8 @@ class Differential : public ::testing::Test {
     return out + state_diff(d, m) + pixel_diff(d, m);
   }
 
-  platform::HeadlessPlatform platform;
-  Display d;
+  test_support::HeadlessDisplay machine;
+  Display& d = machine.display();
   Model m;
 };
 

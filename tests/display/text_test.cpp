@@ -5,15 +5,13 @@
 
 #include "display/display.h"
 #include "display/font.h"
-#include "platform/headless.h"
+#include "tests/support/headless_display.h"
 
 namespace display {
 namespace {
 
 class TextTest : public ::testing::Test {
  protected:
-  TextTest() : d(p) { d.switch_to_graphics(); }
-
   // A picture in which nearly every pixel differs from its neighbours, so
   // that a wrong shift or a wrong extent shows.
   static std::uint8_t pattern(int x, int y) {
@@ -77,8 +75,8 @@ class TextTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  platform::HeadlessPlatform p;
-  Display d;
+  test_support::HeadlessDisplay machine;
+  Display& d = machine.display();
 };
 
 bool has_ink(unsigned char ch) {

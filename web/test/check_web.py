@@ -50,6 +50,8 @@ CASES = [
     ("quit confirmation", "q"),
     ("closing screen", "q y"),
     ("program ended from the closing screen", "q y x"),
+    ("final result after the quit prompt", "p q y"),
+    ("final result, another match declined", "p q y x n"),
     ("pause during the title menu", "pause x idle p"),
 ]
 
@@ -73,18 +75,42 @@ def page_url(base, script):
     return base + "#test=" + urllib.parse.quote(script, safe="")
 
 
-def run_page(b, url):
-    """Loads the page in test mode; returns its result."""
+def run_page(b, url, timeout=60):
+    """Loads the page in test mode; returns its result, or {"error": ...}
+    when the page threw or gave none in time."""
     b.navigate("about:blank")
+    del b.events[:]
     b.navigate(url)
-    text = b.wait_for("(document.getElementById('result') || {}).textContent", 120)
-    return json.loads(text)
+    try:
+        return _wait_result(b, timeout)
+    finally:
+        requested.extend(e["params"]["request"]["url"] for e in b.events
+                         if e.get("method") == "Network.requestWillBeSent")
+
+
+# Every address the page asked for, in all runs.
+requested = []
+
+
+def _wait_result(b, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        text = b.evaluate("(document.getElementById('result') || {}).textContent")
+        if text:
+            return json.loads(text)
+        for event in b.events:
+            if event.get("method") == "Runtime.exceptionThrown":
+                details = event["params"]["exceptionDetails"]
+                text = details.get("exception", {}).get("description", details.get("text"))
+                return {"error": "the page threw: %s" % str(text).split("\n")[0]}
+        time.sleep(0.05)
+    return {"error": "no result after %d s" % timeout}
 
 
 def compare(name, result, expected):
     pixels, palette, reads = expected
     if "error" in result:
-        return "%s: the page refused the script: %s" % (name, result["error"])
+        return "%s: %s" % (name, result["error"])
     screen = result["screen"]
     if len(screen) != len(pixels):
         return "%s: %d colour numbers, expected %d" % (name, len(screen), len(pixels))
@@ -95,6 +121,10 @@ def compare(name, result, expected):
     browser_palette = [ega_rgb(v) for v in result["palette"]]
     if browser_palette != palette[:16]:
         return "%s: palette %s, the replay has %s" % (name, browser_palette, palette)
+    ended = name.startswith("program ended")
+    if result["ended"] != ended:
+        return "%s: the program %s, but the replay's %s" % (
+            name, "ended" if result["ended"] else "did not end", "did" if ended else "did not")
     if result["reads"] != reads:
         return "%s: stopped at key read %d, the replay at %d" % (name, result["reads"], reads)
     return None
@@ -163,7 +193,7 @@ def main():
         return 77
     page = os.path.abspath(args.page)
     failures = []
-    with tempfile.TemporaryDirectory() as work, browser.Browser(1024, 768) as b:
+    with tempfile.TemporaryDirectory() as work, browser.Browser(1024, 1040) as b:
         b.open_page()
         b.page("Network.enable")
         file_base = "file://" + page
@@ -183,11 +213,10 @@ def main():
                     failures.append(failure)
 
         # Only the page's own files are ever asked for.
-        requested = sorted({e["params"]["request"]["url"].split("#")[0] for e in b.events
-                            if e.get("method") == "Network.requestWillBeSent"} - {"about:blank"})
+        asked = sorted({u.split("#")[0] for u in requested} - {"about:blank"})
         own = {file_base, file_base.rsplit("/", 1)[0] + "/page.js",
                file_base.rsplit("/", 1)[0] + "/murgolax.js"}
-        others = [u for u in requested if u not in own and not u.startswith("data:")]
+        others = [u for u in asked if u not in own and not u.startswith("data:")]
         print("%-45s %s" % ("requests beyond the page's files", others or "none"))
         if others:
             failures.append("requests beyond the page's own files: %s" % others)
