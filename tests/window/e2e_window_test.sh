@@ -238,8 +238,11 @@ if [ -n "$FLOOD" ]; then
   FLOOD_PID=$!
   sleep 3
   kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax died in the flood: $(cat "$WORK/game.log")"
-  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$GAME_PID/status")
-  [ "$rss" -lt $((64 * 1024)) ] || fail "murgolax holds $((rss / 1024)) MB in a key flood"
+  # A sanitizer build's own memory (shadow, quarantine) is no measure.
+  if ! grep -qa __asan_init "$GAME"; then
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$GAME_PID/status")
+    [ "$rss" -lt $((64 * 1024)) ] || fail "murgolax holds $((rss / 1024)) MB in a key flood"
+  fi
   kill -TERM "$GAME_PID"
   xsession_wait_game_exit 5 || fail "murgolax did not end within 0.5 s of SIGTERM in a key flood"
   [ "$GAME_STATUS" -eq 0 ] || fail "status $GAME_STATUS on SIGTERM in a key flood"
