@@ -18,7 +18,8 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest
 # CI's further checks: the whole suite under ASan+UBSan and under clang,
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
-FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message
+FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message \
+           fuzz_web_keymap
 
 run: build
 	./$(BUILD)/app/murgolax
