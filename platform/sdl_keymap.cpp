@@ -54,8 +54,8 @@ const KeyRow& row_of(const SDL_Keysym& k) {
   const bool character_row =
       (row->flags & KeyRow::kText) != 0 && (row->flags & KeyRow::kKeypad) == 0;
   const bool unmapped = row->flags == 0 && row->plain.what == G::What::Nothing &&
-                        row->shift.what == G::What::Nothing &&
-                        row->ctrl.what == G::What::Nothing && row->alt.what == G::What::Nothing;
+                        row->shift.what == G::What::Nothing && row->ctrl.what == G::What::Nothing &&
+                        row->alt.what == G::What::Nothing;
   if (character_row || unmapped) {
     if (k.sym >= SDLK_a && k.sym <= SDLK_z) {
       return rows[static_cast<std::size_t>(SDL_SCANCODE_A + (k.sym - SDLK_a))];
