@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using Kind = platform::KeyEvent::Kind;
   const platform::KeyEvent event = platform::map_dom_key({key, code, location, modifiers});
   const std::string& k = event.key;
-  const bool key_string = k.empty() || (k.size() == 1 && k[0] != '\0') ||
-                          (k.size() == 2 && k[0] == '\0');
+  const bool key_string =
+      k.empty() || (k.size() == 1 && k[0] != '\0') || (k.size() == 2 && k[0] == '\0');
   if (!key_string) std::abort();
   switch (event.kind) {
     case Kind::Pause:

@@ -46,6 +46,10 @@ constexpr std::size_t kPixels = static_cast<std::size_t>(kScreenWidth) * kScreen
 // when no key comes.
 constexpr Nanos kIdlePass = 100ms;
 
+// How much earlier than its deadline a wait's timer is set: browsers fire
+// timers a little late, and the program's clock may run that much ahead.
+constexpr Nanos kTimerSlack = 2ms;
+
 Nanos from_ms(double ms) {
   return Nanos(static_cast<Nanos::rep>(ms * 1e6));
 }
@@ -226,15 +230,21 @@ void WebPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
       clock_ = deadline;
       return;
     }
-    const Nanos period = from_ms(murgolax_web_frame_period());
+    // Keys wake a wait that returns on them, and so do the repeats of held keys.
+    const Nanos until_key = return_on_key ? until_repeat(t) : kForever;
     bool frame_began = false;
-    if (!differs(screen) && (deadline == kForever || deadline - t > 2 * period)) {
+    if (!differs(screen)) {
       // What is shown is up to date and stays so while the program waits:
-      // sleep until a frame before the deadline.
-      frame_began =
-          sleep(deadline == kForever ? kForever : deadline - t - period, false, return_on_key);
+      // no frame is needed, only the deadline or a key. Timers fire late;
+      // the last stretch runs ahead as within a frame.
+      if (deadline - t <= kTimerSlack) {
+        clock_ = deadline;
+        return;
+      }
+      const Nanos until_deadline = deadline == kForever ? kForever : deadline - t - kTimerSlack;
+      frame_began = sleep(std::min(until_deadline, until_key), false, return_on_key);
     } else {
-      frame_began = sleep(kForever, true, return_on_key);
+      frame_began = sleep(until_key, true, return_on_key);
     }
     if (frame_began) frame(screen);
   }

@@ -137,7 +137,9 @@ TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
   bool welcomed = false;
   for (int i = 0; i < 300 && !welcomed; ++i) {
     welcomed = host.accept(2ms);
-    enet_host_service(raw, &e, 1);
+    if (enet_host_service(raw, &e, 1) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) {
+      enet_packet_destroy(e.packet);  // the welcome
+    }
   }
   EXPECT_TRUE(welcomed);
   EXPECT_EQ(link->dropped(), junk);

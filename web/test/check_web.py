@@ -130,6 +130,38 @@ def compare(name, result, expected):
     return None
 
 
+# Key events and whether the page keeps them from the browser: the game's
+# keys do not scroll the page, browser shortcuts are left alone.
+DEFAULT_ACTIONS = [
+    ("{key: 'p', code: 'KeyP'}", True),
+    ("{key: ' ', code: 'Space'}", True),
+    ("{key: 'ArrowDown', code: 'ArrowDown'}", True),
+    ("{key: 'PageDown', code: 'PageDown'}", True),
+    ("{key: '0', code: 'Numpad0', location: 3}", True),
+    ("{key: 'Tab', code: 'Tab'}", True),
+    ("{key: 'Pause', code: 'Pause', ctrlKey: true}", True),
+    ("{key: 'Enter', code: 'Enter', altKey: true}", True),  # the page's full screen
+    ("{key: 'w', code: 'KeyW', ctrlKey: true}", False),
+    ("{key: 't', code: 'KeyT', ctrlKey: true}", False),
+    ("{key: 'F5', code: 'F5'}", False),
+    ("{key: 'F11', code: 'F11'}", False),
+    ("{key: 'F12', code: 'F12'}", False),
+    ("{key: 'ArrowLeft', code: 'ArrowLeft', altKey: true}", False),  # back
+    ("{key: 'r', code: 'KeyR', metaKey: true}", False),
+]
+
+
+def check_default_actions(b):
+    wrong = []
+    for init, prevented in DEFAULT_ACTIONS:
+        kept = b.evaluate("!document.getElementById('screen').dispatchEvent(new KeyboardEvent("
+                          "'keydown', Object.assign({bubbles: true, cancelable: true}, %s)))"
+                          % init)
+        if kept != prevented:
+            wrong.append("%s %s" % (init, "reaches the browser" if prevented else "is kept from it"))
+    return "default actions: " + "; ".join(wrong) if wrong else None
+
+
 def check_screenshot(b, expected, path):
     """The page as shown: the canvas in the title menu's colours."""
     data = b.page("Page.captureScreenshot", format="png")["data"]
@@ -211,6 +243,12 @@ def main():
                                     "FAILED" if failure else "in its colours"))
                 if failure:
                     failures.append(failure)
+
+        failure = check_default_actions(b)
+        print("%-45s %s" % ("keys kept from the browser", "FAILED" if failure else
+                            "the game's only"))
+        if failure:
+            failures.append(failure)
 
         # Only the page's own files are ever asked for.
         asked = sorted({u.split("#")[0] for u in requested} - {"about:blank"})
