@@ -53,6 +53,7 @@ CASES = [
     ("final result after the quit prompt", "p q y"),
     ("final result, another match declined", "p q y x n"),
     ("pause during the title menu", "pause x idle p"),
+    ("pause during a battle", "p . pause x . 4 pause ext:72 space"),
 ]
 
 
