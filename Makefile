@@ -19,7 +19,7 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
 FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message \
-           fuzz_web_keymap
+           fuzz_web_keymap fuzz_trace_pixel
 
 run: build
 	./$(BUILD)/app/murgolax
