@@ -13,13 +13,13 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest
             imagemagick dpkg-dev
 
 .PHONY: run test build deps configure clean check-sanitize check-clang fuzz fuzz-build fuzz-campaign \
-        format format-check \
-        web check-web
+        format format-check web check-web measure-web
 
 # CI's further checks: the whole suite under ASan+UBSan and under clang,
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
-FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message
+FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message \
+           fuzz_web_keymap fuzz_trace_pixel
 
 run: build
 	./$(BUILD)/app/murgolax
@@ -112,3 +112,8 @@ check-web: web build
 	@bash tools/install-deps chromium-headless-shell python3
 	python3 web/test/check_web.py --page $(WEB_BUILD)/index.html \
 	  --replay $(BUILD)/app/murgolax-replay
+
+# The browser build's figures (download size, load time, title cycle, CPU).
+measure-web: web
+	@bash tools/install-deps chromium-headless-shell python3
+	python3 web/test/measure_web.py --page $(WEB_BUILD)/index.html

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/game_options.h"
+#include "app/online_play.h"
 #include "app/window_options.h"
 #include "display/display.h"
 #include "display/errors.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     platform::Platform* top = &window;
     if (recorder) top = &recorder->around(window);
     if (options.watch) top = &watch.emplace(window, std::move(watched));
+    if (options.host || options.join) return ended(app::play_online(*top, options));
     display::Display display(*top);
     try {
       flow::run_program(display);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game in a window under a flood of keys, as a stuck input tool would
 # type them: XTEST key presses and releases as fast as the X server takes
-# them (build/bench/key_flood), during a battle, under a virtual X server:
+# them (build/tests/key_flood), during a battle, under a virtual X server:
 #
 #   bench/flood_window.sh [PATH/TO/murgolax] [SECONDS] [STOPS] [PATH/TO/key_flood]
 #
@@ -20,7 +20,7 @@ set -u
 GAME=${1:-build/app/murgolax}
 SPAN=${2:-60}
 STOPS=${3:-10}
-FLOOD=${4:-$(dirname "$GAME")/../bench/key_flood}
+FLOOD=${4:-$(dirname "$GAME")/../tests/key_flood}
 [ -x "$FLOOD" ] || { echo "no key flood program at $FLOOD" >&2; exit 1; }
 bench_init flood "$GAME"
 bench_start "$GAME"

@@ -125,6 +125,8 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
       Item& item = items_.front();
       if (item.kind == Item::Kind::End) {
         closed_ = true;
+        link_.disconnect(host_);  // the host waits for this
+        link_.flush();
         throw SessionEnded{SessionEnded::Why::PeerLeft, end_message_};
       }
       if (item.kind == Item::Kind::Check) {
@@ -152,7 +154,10 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
 }
 
 void NetGuest::poll(Moment moment, InputSink& sink, ScreenView screen) {
-  local(moment, screen, kForever);
+  // The program's reads take the host's results, not the local keyboard,
+  // so the local platform is never told of a key read (a window would
+  // sleep at each read that finds nothing, and fall behind the host).
+  local(moment == Moment::KeyRead ? Moment::Delay : moment, screen, kForever);
   pump(std::chrono::milliseconds(0));
   if (moment == Moment::KeyRead) next_read(sink, screen);
 }
@@ -184,13 +189,12 @@ void NetGuest::key_read(const KeyString& key) {
 }
 
 void NetGuest::close() {
-  if (!closed_) {
-    closed_ = true;
-    send(Stop{StopReason::Ended});
-    link_.disconnect(host_);
-    link_.linger(std::chrono::milliseconds(300));
-  }
   inner_.close();
+  if (closed_) return;
+  closed_ = true;
+  send(Stop{StopReason::Ended});
+  link_.disconnect(host_);
+  link_.linger(std::chrono::milliseconds(500));  // a word to a host that may be gone
 }
 
 }  // namespace platform::net

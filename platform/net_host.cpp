@@ -111,7 +111,6 @@ void NetHost::flush_reads() {
   runs_.clear();
   sent_reads_ = reads_;
   link_.flush();
-  last_flush_ = Clock::now();
 }
 
 void NetHost::key_read(const KeyString& key) {
@@ -126,13 +125,14 @@ void NetHost::key_read(const KeyString& key) {
   } else {
     runs_.push_back({empties_, key});
     empties_ = 0;
-    // A key goes out at once, so the guest sees it a round trip later; keys
-    // typed faster than kKeyFlush share a packet.
-    if (Clock::now() - last_flush_ >= kKeyFlush) {
+    // A key goes out at once, so the guest sees it a round trip later. While
+    // the last packet is still unacknowledged (a lost packet is resent),
+    // keys wait up to kBusyFlush and share one: fewer packets to lose.
+    if (!link_.in_flight(guest_)) {
       flush_reads();
       return;
     }
-    if (runs_.size() == 1) pending_since_ = Clock::now() - kRunFlush;
+    if (runs_.size() == 1) pending_since_ = Clock::now() - (kRunFlush - kBusyFlush);
   }
   if (runs_.size() == kMaxRuns) flush_reads();
 }
@@ -141,8 +141,9 @@ void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
   PlayerSink host_keys(sink, Player::One);
   inner_.poll(moment, host_keys, screen);
   const auto t = Clock::now();
-  if (moment != Moment::KeyRead ||
-      (t - pending_since_ >= kRunFlush && t - last_flush_ >= kKeyFlush)) {
+  // Reads wait at most kRunFlush; when the program turns to drawing or a
+  // delay they go at once, unless a packet is still on its way.
+  if (t - pending_since_ >= kRunFlush || (moment != Moment::KeyRead && !link_.in_flight(guest_))) {
     flush_reads();
   }
   if (moment == Moment::KeyRead && t - last_check_ >= kCheckEvery) {
@@ -185,16 +186,16 @@ void NetHost::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenV
 }
 
 void NetHost::close() {
-  if (!closed_) {
-    closed_ = true;
-    if (guest_ != 0) {
-      flush_reads();
-      send(Stop{StopReason::Ended});
-      link_.disconnect(guest_);
-      link_.linger(std::chrono::milliseconds(300));
-    }
-  }
   inner_.close();
+  if (closed_ || guest_ == 0) return;
+  closed_ = true;
+  // The guest still plays what it has not seen yet, and closes the
+  // connection once it has: closing it here would throw away what the
+  // guest's end has received but not yet played.
+  flush_reads();
+  send(Stop{StopReason::Ended});
+  link_.flush();
+  link_.linger(kSilence);
 }
 
 }  // namespace platform::net

@@ -183,6 +183,11 @@ std::uint16_t Link::port() const {
   return address.port;
 }
 
+bool Link::in_flight(PeerId peer) const {
+  const ENetPeer* p = find(peer);
+  return p != nullptr && p->reliableDataInTransit > 0;
+}
+
 std::uint32_t Link::round_trip_ms(PeerId peer) const {
   const ENetPeer* p = find(peer);
   return p == nullptr ? 0 : p->roundTripTime;

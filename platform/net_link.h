@@ -54,13 +54,15 @@ class Link {
   void flush();
   // Ends a connection once what was sent to it is delivered; `now` drops it at once.
   void disconnect(PeerId peer, bool now = false);
-  // Serves the connections after disconnect() until they are closed, or
-  // their peers have been quiet for `quiet`.
+  // Serves the connections until they are closed, or their peers have been
+  // quiet for `quiet`.
   void linger(std::chrono::milliseconds quiet);
 
   std::uint16_t port() const;                // the local port
   long dropped() const { return dropped_; }  // packets refused by the decoder
   std::uint32_t round_trip_ms(PeerId peer) const;
+  // Whether something sent to `peer` still waits for its acknowledgement.
+  bool in_flight(PeerId peer) const;
   // Time since `peer` was last heard from: a message, or an acknowledgement
   // of what was sent to it; zero for a peer that is not connected.
   std::chrono::milliseconds quiet_for(PeerId peer) const;

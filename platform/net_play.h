@@ -32,7 +32,7 @@ inline constexpr std::chrono::milliseconds kSilence{5000};    // a peer this qui
 inline constexpr std::chrono::milliseconds kKeepAlive{1000};  // say something this often
 inline constexpr std::chrono::milliseconds kCheckEvery{1000};
 inline constexpr std::chrono::milliseconds kRunFlush{100};  // empty reads wait at most this
-inline constexpr std::chrono::milliseconds kKeyFlush{4};    // keys at most this
+inline constexpr std::chrono::milliseconds kBusyFlush{5};   // keys at most this
 
 struct SessionEnded {
   enum class Why { PeerLeft, OutOfStep, Refused };
@@ -77,7 +77,6 @@ class NetHost final : public Platform {
   Clock::time_point pending_since_{};
   Clock::time_point last_check_{};
   Clock::time_point last_sent_{};
-  Clock::time_point last_flush_{};
 };
 
 class NetGuest final : public Platform {

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sdl_key_table.h"
+
 namespace platform {
 
 namespace {
 
 using Kind = KeyEvent::Kind;
+using G = KeyGives;
 
 KeyEvent character(char c) {
   return KeyEvent::keystroke(std::string(1, c));
@@ -30,187 +33,65 @@ bool has(const SDL_Keysym& k, int mods) {
   return (k.mod & mods) != 0;
 }
 
-// PC scan codes of the letter keys, 'a' to 'z'.
-constexpr std::array<std::uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                      31, 20, 22, 47, 17, 45, 21, 44};
-
-// The letter a key stands for: the layout's letter if it has one, else the
-// letter printed at that place on a US keyboard; 0 for no letter.
-char letter_of(const SDL_Keysym& k) {
-  if (k.sym >= SDLK_a && k.sym <= SDLK_z) return static_cast<char>(k.sym);
-  if (k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z) {
-    return static_cast<char>('a' + (k.scancode - SDL_SCANCODE_A));
-  }
-  return 0;
-}
-
-// 1..9, 0 of the digit row as 0..9 in keyboard order (1 first), or -1.
-int digit_row_index(SDL_Scancode s) {
-  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0) return s - SDL_SCANCODE_1;
-  return -1;
-}
-
-// The cursor-block key a key stands for (keypad keys as with Num Lock off).
-enum class Cursor {
-  None,
-  Home,
-  Up,
-  PageUp,
-  Left,
-  Centre,
-  Right,
-  End,
-  Down,
-  PageDown,
-  Insert,
-  Delete
-};
-
-Cursor cursor_of(SDL_Scancode s) {
-  switch (s) {
-    case SDL_SCANCODE_HOME:
-    case SDL_SCANCODE_KP_7: return Cursor::Home;
-    case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_KP_8: return Cursor::Up;
-    case SDL_SCANCODE_PAGEUP:
-    case SDL_SCANCODE_KP_9: return Cursor::PageUp;
-    case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_KP_4: return Cursor::Left;
-    case SDL_SCANCODE_KP_5: return Cursor::Centre;
-    case SDL_SCANCODE_RIGHT:
-    case SDL_SCANCODE_KP_6: return Cursor::Right;
-    case SDL_SCANCODE_END:
-    case SDL_SCANCODE_KP_1: return Cursor::End;
-    case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_KP_2: return Cursor::Down;
-    case SDL_SCANCODE_PAGEDOWN:
-    case SDL_SCANCODE_KP_3: return Cursor::PageDown;
-    case SDL_SCANCODE_INSERT:
-    case SDL_SCANCODE_KP_0: return Cursor::Insert;
-    case SDL_SCANCODE_DELETE:
-    case SDL_SCANCODE_KP_PERIOD: return Cursor::Delete;
-    default: return Cursor::None;
-  }
-}
-
-// The character of a keypad key with Num Lock on, or 0.
-char keypad_char(SDL_Scancode s) {
-  if (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_9) {
-    return static_cast<char>('1' + (s - SDL_SCANCODE_KP_1));
-  }
-  switch (s) {
-    case SDL_SCANCODE_KP_0: return '0';
-    case SDL_SCANCODE_KP_PERIOD: return '.';
-    default: return 0;
-  }
-}
-
-// The keypad's operator keys, which give their character whatever Num Lock says.
-char keypad_operator(SDL_Scancode s) {
-  switch (s) {
-    case SDL_SCANCODE_KP_DIVIDE: return '/';
-    case SDL_SCANCODE_KP_MULTIPLY: return '*';
-    case SDL_SCANCODE_KP_MINUS: return '-';
-    case SDL_SCANCODE_KP_PLUS: return '+';
-    default: return 0;
-  }
-}
-
-KeyEvent cursor_key(const SDL_Keysym& k, Cursor c) {
-  const bool alt = has(k, KMOD_ALT);
-  const bool ctrl = has(k, KMOD_CTRL);
-  if (c == Cursor::Insert) {
-    // Insert toggles the keyboard's insert state; only its plain form also
-    // gives a key string.
-    return of_kind(Kind::Lock, alt || ctrl ? std::string{} : std::string{'\0', '\x52'});
-  }
-  if (alt || c == Cursor::Centre) return nothing();
-  if (ctrl) {
-    switch (c) {
-      case Cursor::Left: return extended(115);
-      case Cursor::Right: return extended(116);
-      case Cursor::End: return extended(117);
-      case Cursor::PageDown: return extended(118);
-      case Cursor::Home: return extended(119);
-      case Cursor::PageUp: return extended(132);
-      default: return nothing();
+// The table's row for a key, by scan code; a key whose layout names a letter
+// is that letter's key, as the letter printed there on a US keyboard would
+// be.
+const KeyRow& row_of(const SDL_Keysym& k) {
+  static const std::array<KeyRow, SDL_NUM_SCANCODES> rows = [] {
+    std::array<KeyRow, SDL_NUM_SCANCODES> by_scancode{};
+    for (const KeyEntry& entry : key_table()) {
+      by_scancode[static_cast<std::size_t>(entry.scancode)] = entry.row;
     }
+    return by_scancode;
+  }();
+  // Any other key whose layout names a printable character gives it alone.
+  static constexpr KeyRow kOtherCharacter{G::layout(), G::none(), G::none(),
+                                          G::none(),   G::none(), KeyRow::kText};
+  static constexpr KeyRow kNone{};
+  const KeyRow* row = k.scancode >= 0 && k.scancode < SDL_NUM_SCANCODES
+                          ? &rows[static_cast<std::size_t>(k.scancode)]
+                          : &kNone;
+  const bool character_row =
+      (row->flags & KeyRow::kText) != 0 && (row->flags & KeyRow::kKeypad) == 0;
+  const bool unmapped = row->flags == 0 && row->plain.what == G::What::Nothing &&
+                        row->shift.what == G::What::Nothing && row->ctrl.what == G::What::Nothing &&
+                        row->alt.what == G::What::Nothing;
+  if (character_row || unmapped) {
+    if (k.sym >= SDLK_a && k.sym <= SDLK_z) {
+      return rows[static_cast<std::size_t>(SDL_SCANCODE_A + (k.sym - SDLK_a))];
+    }
+    if (unmapped && k.sym >= 32 && k.sym <= 126) return kOtherCharacter;
   }
-  switch (c) {
-    case Cursor::Home: return extended(71);
-    case Cursor::Up: return extended(72);
-    case Cursor::PageUp: return extended(73);
-    case Cursor::Left: return extended(75);
-    case Cursor::Right: return extended(77);
-    case Cursor::End: return extended(79);
-    case Cursor::Down: return extended(80);
-    case Cursor::PageDown: return extended(81);
-    case Cursor::Delete: return extended(83);
-    default: return nothing();
+  return *row;
+}
+
+// Which of the row's entries the modifiers choose. The PC keyboard gives Alt
+// precedence over Ctrl and Ctrl over Shift.
+const KeyGives& entry_of(const KeyRow& row, const SDL_Keysym& k) {
+  bool shift = has(k, KMOD_SHIFT);
+  if ((row.flags & KeyRow::kCaps) != 0 && has(k, KMOD_CAPS)) shift = !shift;
+  if ((row.flags & KeyRow::kCtrlFirst) != 0 && has(k, KMOD_CTRL)) return row.ctrl;
+  if (has(k, KMOD_ALT)) return row.alt;
+  if (has(k, KMOD_CTRL)) return row.ctrl;
+  if (shift) return row.shift;
+  if ((row.flags & KeyRow::kKeypad) != 0 && has(k, KMOD_NUM)) return row.num_lock;
+  return row.plain;
+}
+
+KeyEvent event_of(const KeyGives& gives, const SDL_Keysym& k) {
+  switch (gives.what) {
+    case G::What::Nothing: return nothing();
+    case G::What::Character: return character(static_cast<char>(gives.code));
+    case G::What::Layout:
+      return k.sym >= 32 && k.sym <= 126 ? character(static_cast<char>(k.sym)) : nothing();
+    case G::What::Scan: return extended(gives.code);
+    case G::What::Shift: return of_kind(Kind::Shift);
+    case G::What::Lock:
+      return of_kind(Kind::Lock, gives.code == 0 ? std::string{} : extended(gives.code).key);
+    case G::What::Pause: return of_kind(Kind::Pause);
+    case G::What::Break: return of_kind(Kind::Break);
   }
-}
-
-// F1..F12 as 0..11, or -1.
-int function_index(SDL_Scancode s) {
-  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) return s - SDL_SCANCODE_F1;
-  return -1;
-}
-
-KeyEvent function_key(const SDL_Keysym& k, int index) {
-  // The PC keyboard gives Alt precedence over Ctrl, and Ctrl over Shift.
-  int form = has(k, KMOD_ALT) ? 3 : has(k, KMOD_CTRL) ? 2 : has(k, KMOD_SHIFT) ? 1 : 0;
-  if (index < 10)
-    return extended(static_cast<std::uint8_t>((form == 0 ? 59 : 74 + 10 * form) + index));
-  return extended(static_cast<std::uint8_t>(133 + 2 * form + (index - 10)));
-}
-
-KeyEvent alt_character_key(const SDL_Keysym& k) {
-  if (char letter = letter_of(k))
-    return extended(kLetterScan[static_cast<std::size_t>(letter - 'a')]);
-  if (int d = digit_row_index(k.scancode); d >= 0)
-    return extended(static_cast<std::uint8_t>(120 + d));
-  if (k.scancode == SDL_SCANCODE_MINUS) return extended(130);
-  if (k.scancode == SDL_SCANCODE_EQUALS) return extended(131);
   return nothing();
-}
-
-KeyEvent ctrl_character_key(const SDL_Keysym& k) {
-  if (char letter = letter_of(k)) return character(static_cast<char>(letter - 'a' + 1));
-  switch (k.scancode) {
-    case SDL_SCANCODE_2: return extended(3);
-    case SDL_SCANCODE_6: return character('\x1e');
-    case SDL_SCANCODE_MINUS: return character('\x1f');
-    case SDL_SCANCODE_LEFTBRACKET: return character('\x1b');
-    case SDL_SCANCODE_BACKSLASH: return character('\x1c');
-    case SDL_SCANCODE_RIGHTBRACKET: return character('\x1d');
-    case SDL_SCANCODE_SPACE: return character(' ');
-    default: return nothing();
-  }
-}
-
-// What a character key gives when its text did not come: the letter, digit
-// or unshifted character the layout names, or nothing.
-KeyEvent plain_character_key(const SDL_Keysym& k) {
-  const bool shift = has(k, KMOD_SHIFT);
-  if (char letter = letter_of(k)) {
-    const bool upper = shift != has(k, KMOD_CAPS);
-    return character(upper ? static_cast<char>(letter - 'a' + 'A') : letter);
-  }
-  if (shift) return nothing();  // the shifted character depends on the layout
-  if (k.sym >= 32 && k.sym <= 126) return character(static_cast<char>(k.sym));
-  return nothing();
-}
-
-bool is_character_key(const SDL_Keysym& k) {
-  if (k.sym >= 32 && k.sym <= 126) return true;
-  if (k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_0) return true;
-  if (k.scancode >= SDL_SCANCODE_SPACE && k.scancode <= SDL_SCANCODE_SLASH) return true;
-  return k.scancode == SDL_SCANCODE_NONUSBACKSLASH;
-}
-
-bool is_keypad_text_key(SDL_Scancode s) {
-  return keypad_char(s) != 0 || keypad_operator(s) != 0;
 }
 
 // Whether a key down may be followed by the text it produces. Ctrl and the
@@ -218,7 +99,7 @@ bool is_keypad_text_key(SDL_Scancode s) {
 // instead; the right Alt (AltGr on many layouts) still produces text.
 bool may_produce_text(const SDL_Keysym& k) {
   if (has(k, KMOD_CTRL | KMOD_LALT)) return false;
-  return is_keypad_text_key(k.scancode) || is_character_key(k);
+  return (row_of(k).flags & KeyRow::kText) != 0 || (k.sym >= 32 && k.sym <= 126);
 }
 
 void append_text(const char* utf8, std::vector<KeyAction>& out) {
@@ -240,51 +121,7 @@ void append_text(const char* utf8, std::vector<KeyAction>& out) {
 }  // namespace
 
 KeyEvent key_without_text(const SDL_Keysym& k) {
-  const bool alt = has(k, KMOD_ALT);
-  const bool ctrl = has(k, KMOD_CTRL);
-  const bool shift = has(k, KMOD_SHIFT);
-  switch (k.scancode) {
-    case SDL_SCANCODE_LSHIFT:
-    case SDL_SCANCODE_RSHIFT:
-    case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL:
-    case SDL_SCANCODE_LGUI:
-    case SDL_SCANCODE_RGUI: return of_kind(Kind::Shift);
-    case SDL_SCANCODE_LALT:
-    case SDL_SCANCODE_RALT:
-    case SDL_SCANCODE_MODE:
-    case SDL_SCANCODE_CAPSLOCK: return of_kind(Kind::Lock);
-    case SDL_SCANCODE_NUMLOCKCLEAR: return of_kind(ctrl ? Kind::Pause : Kind::Lock);
-    case SDL_SCANCODE_SCROLLLOCK: return of_kind(ctrl ? Kind::Break : Kind::Lock);
-    case SDL_SCANCODE_PAUSE:
-      // With Ctrl held the Pause key is the Break key.
-      return of_kind(ctrl ? Kind::Break : Kind::Pause);
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return alt ? nothing() : character(ctrl ? '\n' : '\r');
-    case SDL_SCANCODE_BACKSPACE: return alt ? nothing() : character(ctrl ? '\x7f' : '\b');
-    case SDL_SCANCODE_TAB:
-      if (alt || ctrl) return nothing();
-      return shift ? extended(15) : character('\t');
-    case SDL_SCANCODE_ESCAPE: return alt ? nothing() : character('\x1b');
-    case SDL_SCANCODE_PRINTSCREEN: return ctrl && !alt ? extended(114) : nothing();
-    default: break;
-  }
-  if (int f = function_index(k.scancode); f >= 0) return function_key(k, f);
-  if (char op = keypad_operator(k.scancode)) return alt || ctrl ? nothing() : character(op);
-  if (Cursor c = cursor_of(k.scancode); c != Cursor::None) {
-    // A keypad key with Num Lock on (and no Shift to reverse it) is a digit.
-    const bool keypad = keypad_char(k.scancode) != 0;
-    if (keypad && has(k, KMOD_NUM) && !shift && !alt && !ctrl) {
-      return character(keypad_char(k.scancode));
-    }
-    return cursor_key(k, c);
-  }
-  if (is_character_key(k)) {
-    if (alt) return alt_character_key(k);
-    if (ctrl) return ctrl_character_key(k);
-    return plain_character_key(k);
-  }
-  return nothing();
+  return event_of(entry_of(row_of(k), k), k);
 }
 
 void KeyMapper::feed(const SDL_Event& event, std::vector<KeyAction>& out) {

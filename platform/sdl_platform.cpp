@@ -6,20 +6,20 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 
 #include "platform/screen_hash.h"
 #include "platform/sdl_start_guard.h"
 #include "platform/sdl_x11.h"
+#include "platform/trace_pixel.h"
 
 namespace platform {
 
@@ -76,27 +76,17 @@ std::FILE* open_trace() {
   return file;
 }
 
-// The pixel named by MURGOLAX_TRACE_PIXEL ("X,Y"), as an index into the
-// screen; -1 when none is named. Throws on anything else.
+// The pixel named by MURGOLAX_TRACE_PIXEL, as an index into the screen; -1
+// when none is named. Throws on anything else.
 int trace_pixel() {
   const char* text = std::getenv("MURGOLAX_TRACE_PIXEL");
   if (text == nullptr || *text == '\0') return -1;
-  const std::string_view value(text, strnlen(text, 16));
-  int x = -1;
-  int y = -1;
-  const char* end = value.data() + value.size();
-  auto [comma, ex] = std::from_chars(value.data(), end, x);
-  bool good = ex == std::errc{} && comma != end && *comma == ',';
-  if (good) {
-    auto [rest, ey] = std::from_chars(comma + 1, end, y);
-    good = ey == std::errc{} && rest == end && text[value.size()] == '\0';
-  }
-  if (!good || x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
+  const std::optional<int> pixel = parse_trace_pixel(text);
+  if (!pixel) {
     throw std::runtime_error(
-        "MURGOLAX_TRACE_PIXEL must be X,Y with X from 0 to 639 and Y from 0 "
-        "to 349");
+        "MURGOLAX_TRACE_PIXEL must be X,Y with X from 0 to 639 and Y from 0 to 349");
   }
-  return y * kScreenWidth + x;
+  return *pixel;
 }
 
 // Whether SDL, finding no display to open a window on, went on to one of

@@ -20,31 +20,35 @@ constexpr std::size_t kPixelCount = static_cast<std::size_t>(kScreenWidth) * kSc
 
 }  // namespace
 
-Layout layout_for(int output_width, int output_height) {
-  Layout layout;
-  int w = std::max(output_width, 1);
-  int h = std::max(output_height, 1);
-  // The widest 4:3 rectangle that fits.
+namespace {
+
+// The widest 4:3 rectangle that fits in w x h, at least 1 x 1.
+SDL_Point fit_four_to_three(int w, int h) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
   if (static_cast<long>(w) * 3 > static_cast<long>(h) * 4) {
     w = std::max(1, h * 4 / 3);
   } else {
     h = std::max(1, w * 3 / 4);
   }
-  layout.target = {(output_width - w) / 2, (output_height - h) / 2, w, h};
-  layout.multiple_x = std::max(1, w / kScreenWidth);
-  layout.multiple_y = std::max(1, h / kScreenHeight);
+  return {w, h};
+}
+
+}  // namespace
+
+Layout layout_for(int output_width, int output_height) {
+  SDL_Point size = fit_four_to_three(output_width, output_height);
+  if (size.x > kLargestPicture.x || size.y > kLargestPicture.y) size = kLargestPicture;
+  Layout layout;
+  layout.target = {(output_width - size.x) / 2, (output_height - size.y) / 2, size.x, size.y};
+  layout.multiple_x = std::max(1, size.x / kScreenWidth);
+  layout.multiple_y = std::max(1, size.y / kScreenHeight);
   return layout;
 }
 
 SDL_Point default_window_size(int usable_width, int usable_height) {
   if (usable_width >= 1280 && usable_height >= 960) return {1280, 960};
-  int w = std::max(1, usable_width);
-  int h = std::max(1, usable_height);
-  if (static_cast<long>(w) * 3 > static_cast<long>(h) * 4) {
-    w = std::max(1, h * 4 / 3);
-  }
-  h = std::max(1, w * 3 / 4);
-  return {w, h};
+  return fit_four_to_three(usable_width, usable_height);
 }
 
 Presenter::Presenter(std::optional<SDL_Point> size)
@@ -290,16 +294,20 @@ bool Presenter::present_on_surface(PixelRect changed) {
     scaler_.scale(shown_argb_.data(), out, origin, surface_->pitch);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   } else {
-    // Another pixel layout: scale into a 32-bit picture and let SDL convert.
-    staging_.resize(static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h));
+    // Another pixel layout: scale the changed part into a 32-bit picture and
+    // let SDL convert it.
+    staging_.resize(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h));
     scaler_.scale(shown_argb_.data(), out, reinterpret_cast<std::uint8_t*>(staging_.data()),
-                  t.w * 4);
-    SDL_Surface* staged = SDL_CreateRGBSurfaceWithFormatFrom(staging_.data(), t.w, t.h, 32, t.w * 4,
-                                                             SDL_PIXELFORMAT_ARGB8888);
-    if (staged == nullptr) return false;
-    SDL_Rect from{out.x, out.y, out.w, out.h};
-    SDL_BlitSurface(staged, &from, surface_, &dest);
-    SDL_FreeSurface(staged);
+                  out.w * 4, out.x, out.y);
+    SDL_Surface* staged = SDL_CreateRGBSurfaceWithFormatFrom(staging_.data(), out.w, out.h, 32,
+                                                             out.w * 4, SDL_PIXELFORMAT_ARGB8888);
+    const bool blitted =
+        staged != nullptr && SDL_BlitSurface(staged, nullptr, surface_, &dest) == 0;
+    if (staged != nullptr) SDL_FreeSurface(staged);
+    // A repaint of a large window leaves a large buffer: give it back, as
+    // the changes of an animation need only a small one.
+    if (staging_.capacity() > kKeptStagingPixels) std::vector<std::uint32_t>().swap(staging_);
+    if (!blitted) return false;
   }
   const int status =
       full ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, &dest, 1);

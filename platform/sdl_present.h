@@ -39,6 +39,11 @@ struct Layout {
 };
 Layout layout_for(int output_width, int output_height);
 
+// The largest picture: past it (a window of 20000x20000), the picture stays
+// this size, centred on black, so that the scaling buffers and textures
+// stay within some 64 MB whatever the window's size.
+inline constexpr SDL_Point kLargestPicture{4608, 3456};
+
 // The window's first size for a desktop whose usable area is the given size:
 // 1280x960 where that fits, else the largest 4:3 size that does.
 SDL_Point default_window_size(int usable_width, int usable_height);
@@ -92,7 +97,10 @@ class Presenter {
   SDL_Surface* surface_ = nullptr;  // re-fetched after every resize
   SharpBilinear scaler_;
   Layout surface_layout_{};
-  std::vector<std::uint32_t> staging_;  // for a window surface not in 32-bit RGB
+  // For a window surface not in 32-bit RGB: the changed part scaled, kept
+  // between frames only while small.
+  std::vector<std::uint32_t> staging_;
+  static constexpr std::size_t kKeptStagingPixels = 1 << 20;
 
   bool repaint_ = true;
   bool shown_any_ = false;

@@ -73,7 +73,7 @@ PixelRect SharpBilinear::affected(PixelRect changed) const {
 }
 
 void SharpBilinear::scale(const std::uint32_t* source, PixelRect out_rect, std::uint8_t* dest,
-                          int dest_pitch) const {
+                          int dest_pitch, int origin_x, int origin_y) const {
   const int x_end = std::min(out_rect.x + out_rect.w, out_width());
   const int y_end = std::min(out_rect.y + out_rect.h, out_height());
   const int x_begin = std::max(out_rect.x, 0);
@@ -81,8 +81,8 @@ void SharpBilinear::scale(const std::uint32_t* source, PixelRect out_rect, std::
     const Tap& r = rows_[static_cast<std::size_t>(oy)];
     const std::uint32_t* s0 = source + static_cast<std::ptrdiff_t>(r.first) * source_w_;
     const std::uint32_t* s1 = source + static_cast<std::ptrdiff_t>(r.second) * source_w_;
-    auto* out =
-        reinterpret_cast<std::uint32_t*>(dest + static_cast<std::ptrdiff_t>(oy) * dest_pitch);
+    auto* out = reinterpret_cast<std::uint32_t*>(dest + static_cast<std::ptrdiff_t>(oy - origin_y) *
+                                                            dest_pitch);
     for (int ox = x_begin; ox < x_end; ++ox) {
       const Tap& c = columns_[static_cast<std::size_t>(ox)];
       std::uint32_t top = s0[c.first];
@@ -92,7 +92,7 @@ void SharpBilinear::scale(const std::uint32_t* source, PixelRect out_rect, std::
         if (c.weight != 0) bottom = blend(bottom, s1[c.second], c.weight);
         top = blend(top, bottom, r.weight);
       }
-      out[ox] = 0xFF000000U | (top & 0x00FFFFFFU);
+      out[ox - origin_x] = 0xFF000000U | (top & 0x00FFFFFFU);
     }
   }
 }

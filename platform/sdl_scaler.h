@@ -32,9 +32,10 @@ class SharpBilinear {
 
   // Writes the output pixels of `out_rect` (in output coordinates) from the
   // 0xAARRGGBB source (source_w pixels per row) into `dest`, whose pixel
-  // (0, 0) is output pixel (0, 0) and whose rows are `dest_pitch` bytes apart.
-  void scale(const std::uint32_t* source, PixelRect out_rect, std::uint8_t* dest,
-             int dest_pitch) const;
+  // (0, 0) is output pixel (origin_x, origin_y) (at most out_rect's top left)
+  // and whose rows are `dest_pitch` bytes apart.
+  void scale(const std::uint32_t* source, PixelRect out_rect, std::uint8_t* dest, int dest_pitch,
+             int origin_x = 0, int origin_y = 0) const;
 
   int out_width() const { return static_cast<int>(columns_.size()); }
   int out_height() const { return static_cast<int>(rows_.size()); }

@@ -24,13 +24,14 @@ double murgolax_web_frame_period();
 // lost the focus, 4 a key down the browser repeats. Strings are cut to fit and NUL-terminated.
 int murgolax_web_next_key(char* key, int key_size, char* code, int code_size, int* location,
                           int* modifiers);
-// Puts a 640x350 R G B A picture on the canvas; `sample` is the colour number
-// at (240, 285), for the page's timing trace.
-void murgolax_web_present(const std::uint8_t* rgba, int sample);
+// Puts rows first..end-1 of a 640x350 R G B A picture on the canvas; `sample`
+// is the colour number at (240, 285), for the page's timing trace.
+void murgolax_web_present(const std::uint8_t* rgba, int first, int end, int sample);
 // The page's test mode: called at each key read (1) and while paused (2), it
 // may dispatch key events; returns nonzero to stop the program.
 int murgolax_web_script_step(int moment);
-void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette, int status);
+// The program is over (ended 1) or the test mode stopped it (ended 0).
+void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette, int ended);
 }
 
 namespace platform {
@@ -40,6 +41,14 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kPixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+
+// How long an idle polling loop that draws nothing new sleeps between passes
+// when no key comes.
+constexpr Nanos kIdlePass = 100ms;
+
+// How much earlier than its deadline a wait's timer is set: browsers fire
+// timers a little late, and the program's clock may run that much ahead.
+constexpr Nanos kTimerSlack = 2ms;
 
 Nanos from_ms(double ms) {
   return Nanos(static_cast<Nanos::rep>(ms * 1e6));
@@ -66,10 +75,6 @@ Nanos WebPlatform::real_time() const {
 Nanos WebPlatform::now() {
   clock_ = std::max(clock_, real_time());
   return clock_;
-}
-
-void WebPlatform::ensure_open() const {
-  if (!open_) throw QuitRequested{};
 }
 
 namespace {
@@ -143,12 +148,26 @@ bool WebPlatform::differs(ScreenView screen) const {
 void WebPlatform::frame(ScreenView screen) {
   frame_end_ = from_ms(murgolax_web_frame_time() + murgolax_web_frame_period());
   if (!differs(screen)) return;
+  // Only the rows from the first to the last changed one go to the canvas
+  // (all of them when the palette changed): an animation changes little.
+  int first = 0;
+  int last = kScreenHeight - 1;
+  if (shown_any_ && *screen.palette == shown_palette_) {
+    const auto row_differs = [&](int y) {
+      const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+      return std::memcmp(screen.pixels + at, shown_.data() + at, kScreenWidth) != 0;
+    };
+    while (!row_differs(first)) ++first;
+    while (!row_differs(last)) --last;
+  }
   std::array<std::uint32_t, 16> colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = rgba_of((*screen.palette)[i]);
-  for (std::size_t i = 0; i < kPixels; ++i) rgba_[i] = colours[screen.pixels[i] & 15U];
-  murgolax_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()),
+  const std::size_t begin = static_cast<std::size_t>(first) * kScreenWidth;
+  const std::size_t end = static_cast<std::size_t>(last + 1) * kScreenWidth;
+  for (std::size_t i = begin; i < end; ++i) rgba_[i] = colours[screen.pixels[i] & 15U];
+  murgolax_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), first, last + 1,
                        screen.pixels[285 * kScreenWidth + 240]);
-  std::memcpy(shown_.data(), screen.pixels, kPixels);
+  std::memcpy(shown_.data() + begin, screen.pixels + begin, end - begin);
   shown_palette_ = *screen.palette;
   shown_any_ = true;
 }
@@ -158,8 +177,8 @@ bool WebPlatform::sleep(Nanos timeout, bool want_frame, bool wake_on_key) {
 }
 
 void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
-  ensure_open();
-  if (moment == Moment::KeyRead && murgolax_web_script_step(1) != 0) throw QuitRequested{};
+  last_ = screen;
+  if (moment == Moment::KeyRead && murgolax_web_script_step(1) != 0) stop(screen, false);
   const bool arrived = drain(sink) > 0;
   if (moment == Moment::Put) {
     // The first put after a key read starts what the key does, and a tank's
@@ -178,16 +197,23 @@ void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   }
   // The first read after anything happened returns at once: the program may
   // still be acting on a key it took. Reads after that with nothing arriving
-  // are a polling loop waiting for a key: sleep until a frame or a key.
+  // are a polling loop waiting for a key: sleep until a key, and until the
+  // next frame if the screen has changed. A loop that draws nothing new
+  // (the battle reprinting its status line) asks for no frames, which would
+  // cost the browser a rendering pass each; it still runs a few passes a
+  // second.
   if (++idle_reads_ < 2) return;
-  if (sleep(until_repeat(now()), true, true)) frame(screen);
-  ensure_open();
+  const Nanos t = now();
+  const bool changed = differs(screen);
+  if (sleep(std::min(until_repeat(t), changed ? kForever : kIdlePass), changed, true)) {
+    frame(screen);
+  }
   if (drain(sink) > 0) idle_reads_ = 0;
 }
 
 void WebPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
-  ensure_open();
-  if (moment == Moment::Paused && murgolax_web_script_step(2) != 0) throw QuitRequested{};
+  last_ = screen;
+  if (moment == Moment::Paused && murgolax_web_script_step(2) != 0) stop(screen, false);
   last_moment_ = moment;
   idle_reads_ = 0;
   wait(deadline, sink, screen, true);
@@ -204,23 +230,37 @@ void WebPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
       clock_ = deadline;
       return;
     }
-    const Nanos period = from_ms(murgolax_web_frame_period());
+    // Keys wake a wait that returns on them, and so do the repeats of held keys.
+    const Nanos until_key = return_on_key ? until_repeat(t) : kForever;
     bool frame_began = false;
-    if (!differs(screen) && (deadline == kForever || deadline - t > 2 * period)) {
+    if (!differs(screen)) {
       // What is shown is up to date and stays so while the program waits:
-      // sleep until a frame before the deadline.
-      frame_began =
-          sleep(deadline == kForever ? kForever : deadline - t - period, false, return_on_key);
+      // no frame is needed, only the deadline or a key. Timers fire late;
+      // the last stretch runs ahead as within a frame.
+      if (deadline - t <= kTimerSlack) {
+        clock_ = deadline;
+        return;
+      }
+      const Nanos until_deadline = deadline == kForever ? kForever : deadline - t - kTimerSlack;
+      frame_began = sleep(std::min(until_deadline, until_key), false, return_on_key);
     } else {
-      frame_began = sleep(kForever, true, return_on_key);
+      frame_began = sleep(until_key, true, return_on_key);
     }
     if (frame_began) frame(screen);
-    ensure_open();
   }
 }
 
-void WebPlatform::finish(ScreenView screen, int status) {
-  murgolax_web_finish(screen.pixels, screen.palette->data(), status);
+void WebPlatform::close() {
+  // The screen the program last handed over is still its screen now.
+  if (last_.pixels != nullptr) stop(last_, true);
+  for (;;) sleep(kForever, false, false);
+}
+
+void WebPlatform::stop(ScreenView screen, bool ended) {
+  murgolax_web_finish(screen.pixels, screen.palette->data(), ended ? 1 : 0);
+  // Nothing wakes this sleep: the program stays where it is, and the page
+  // goes on showing its last picture.
+  for (;;) sleep(kForever, false, false);
 }
 
 }  // namespace platform

@@ -4,7 +4,11 @@
 // emscripten only; its JavaScript half is web_platform.js.
 //
 // The program's blocking waits yield to the browser (ASYNCIFY): the game
-// code stays as it is. Presenting follows the browser's animation frames:
+// code stays as it is. The build makes the calls through the platform
+// contract direct calls (it has this one backend), so that only the
+// functions that can be on the stack during a wait are instrumented; it
+// catches no exceptions, and so the program ends in close(), which never
+// returns. Presenting follows the browser's animation frames:
 // the screen is converted through the palette and put on the canvas right
 // after an animation frame begins, only when it differs from what was last
 // shown, so at most once per frame.
@@ -17,8 +21,8 @@
 // shortly before their deadline. So the program's time is exact and what is
 // shown is at most one frame late.
 //
-// A program polling an empty keyboard sleeps until the next frame or key,
-// as in the window; a hidden page gets no animation frames, and the game
+// A program polling an empty keyboard sleeps until a key, and until the next
+// frame when it has drawn something new; a hidden page gets no animation frames, and the game
 // waits until it is shown again.
 //
 // The held battle keys repeat for each player on their own (KeyRepeat), as
@@ -42,12 +46,10 @@ class WebPlatform final : public Platform {
   void poll(Moment moment, InputSink& sink, ScreenView screen) override;
   void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
   Nanos now() override;
-  // Polls and waits after it throw QuitRequested.
-  void close() override { open_ = false; }
-
-  // The program is over: hands its last screen and exit status to the page,
-  // which shows that the game has ended (or, testing, writes the screen down).
-  void finish(ScreenView screen, int status);
+  // The program is over: its last screen goes to the page, which says that
+  // the game has ended, and the program sleeps for good. A page's program
+  // has nowhere to return to, so this never returns.
+  [[noreturn]] void close() override;
 
   static constexpr Nanos kPutTime{2'500'000};
 
@@ -65,7 +67,8 @@ class WebPlatform final : public Platform {
   void frame(ScreenView screen);
   bool differs(ScreenView screen) const;
   Nanos real_time() const;
-  void ensure_open() const;
+  // Hands `screen` to the page as the last one and sleeps for good.
+  [[noreturn]] void stop(ScreenView screen, bool ended);
 
   KeyRepeat repeats_;
   std::vector<TimedKey> repeat_buffer_;
@@ -76,8 +79,8 @@ class WebPlatform final : public Platform {
   Nanos clock_{0};      // the program's time: real time, or ahead of it within a frame
   Nanos frame_end_{0};  // when the frame after the current one is expected
   Moment last_moment_ = Moment::Delay;
-  int idle_reads_ = 0;  // key reads in a row with nothing arriving
-  bool open_ = true;
+  int idle_reads_ = 0;                 // key reads in a row with nothing arriving
+  ScreenView last_{nullptr, nullptr};  // as last handed to a poll or wait
 };
 
 }  // namespace platform

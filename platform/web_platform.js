@@ -9,7 +9,8 @@
 //     presented(sample, time)     a picture went onto the canvas
 //     scriptStep(moment)          test mode: 1 at a key read, 2 while paused;
 //                                 may dispatch key events; true stops the game
-//     finished(pixels, palette, status)   the program is over
+//     finished(pixels, palette, ended)    the program is over (ended) or
+//                                 the test mode stopped it
 //
 // The canvas's own size is a whole multiple of 640x350 that fits the size it
 // is shown at, drawn with nearest-neighbour sampling; the browser's smooth
@@ -104,13 +105,21 @@ mergeInto(LibraryManager.library, {
       W.draw();
     },
 
-    draw: function() {
+    // Scales rows first..end-1 of the picture (all when not given) onto the canvas.
+    draw: function(first, end) {
       var W = MurgolaxWeb;
       var canvas = Module['canvas'];
       if (!canvas || !W.source) return;
+      if (first === undefined) {
+        first = 0;
+        end = 350;
+      }
       var context = canvas.getContext('2d', {alpha: false});
       context.imageSmoothingEnabled = false;
-      context.drawImage(W.source, 0, 0, canvas.width, canvas.height);
+      var mx = canvas.width / 640;
+      var my = canvas.height / 350;
+      context.drawImage(W.source, 0, first, 640, end - first, 0, first * my, 640 * mx,
+                        (end - first) * my);
     },
 
     start: function() {
@@ -183,11 +192,11 @@ mergeInto(LibraryManager.library, {
   },
 
   murgolax_web_present__deps: ['$MurgolaxWeb'],
-  murgolax_web_present: function(rgba, sample) {
+  murgolax_web_present: function(rgba, first, end, sample) {
     var W = MurgolaxWeb;
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4);
-    W.sourceContext.putImageData(new ImageData(pixels, 640, 350), 0, 0);
-    W.draw();
+    W.sourceContext.putImageData(new ImageData(pixels, 640, 350), 0, 0, 0, first, 640, end - first);
+    W.draw(first, end);
     var hooks = W.hooks();
     if (hooks.presented) hooks.presented(sample, performance.now());
   },
@@ -199,11 +208,11 @@ mergeInto(LibraryManager.library, {
   },
 
   murgolax_web_finish__deps: ['$MurgolaxWeb'],
-  murgolax_web_finish: function(pixels, palette, status) {
+  murgolax_web_finish: function(pixels, palette, ended) {
     var hooks = MurgolaxWeb.hooks();
     if (hooks.finished) {
       hooks.finished(HEAPU8.slice(pixels, pixels + 640 * 350), HEAPU8.slice(palette, palette + 16),
-                     status);
+                     ended);
     }
   },
 });

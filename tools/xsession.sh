@@ -63,9 +63,9 @@ xsession_cleanup() {
   rm -rf "$WORK"
 }
 
-# xsession_start_xvfb LOG: starts Xvfb on a display number it picks itself,
-# its output to LOG, and exports DISPLAY. Fails when no number came within
-# 5 s.
+# xsession_start_xvfb LOG [SCREEN]: starts Xvfb on a display number it picks
+# itself, its screen WIDTHxHEIGHTxDEPTH (default 1600x1200x24), its output
+# to LOG, and exports DISPLAY. Fails when no number came within 5 s.
 #
 # -noreset: by default the server resets whenever its last client leaves,
 # and a reset drops every connection still in its handshake. The first
@@ -73,7 +73,7 @@ xsession_cleanup() {
 # connecting: the game then loses its connection (SDL goes on without X, or
 # the game dies of SIGPIPE) and no window ever comes.
 xsession_start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$WORK/display" >"$1" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${2:-1600x1200x24}" -nolisten tcp -noreset 3>"$WORK/display" >"$1" 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$WORK/display" ] && break

@@ -5,7 +5,7 @@
 // script, as murgolax-replay reads them, one per key read of the game, by
 // dispatching keydown and keyup events on the page: the keyboard the player
 // uses. When a read finds the script used up, or the program ends, the last
-// screen goes into <pre id="result"> as JSON: {"status", "reads", "screen"
+// screen goes into <pre id="result"> as JSON: {"ended", "reads", "screen"
 // (one hex digit per colour number, row by row), "palette" (16 values)}; a
 // bad script puts {"error": "..."} there instead.
 'use strict';
@@ -175,12 +175,12 @@
       metrics.presents.push([time, sample]);
       if (metrics.presents.length > 4000) metrics.presents.splice(0, 2000);
     },
-    finished: function (pixels, palette, status) {
+    finished: function (pixels, palette, ended) {
       if (!testing) {
         showHint('The game has ended. Reload the page to play again.');
         return;
       }
-      result.textContent = JSON.stringify({status: status, reads: reads, screen: hex(pixels),
+      result.textContent = JSON.stringify({ended: !!ended, reads: reads, screen: hex(pixels),
                                            palette: Array.from(palette)});
     },
   };

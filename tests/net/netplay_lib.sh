@@ -18,6 +18,9 @@ sweep_script() {
 # The host's and the guest's scripts of a whole match; after it the host
 # leaves the closing screen.
 HOST_KEYS="P $(sweep_script 400 32 30 1) x x"
+# A shorter one, for the runs over a bad line: the guest's keys come late
+# there, and the host's script may run out before the match is decided.
+SHORT_HOST_KEYS="P $(sweep_script 60 32 30 1)"
 GUEST_KEYS="$(sweep_script 120 60 58 3)"
 
 # start_host OUTFILE ARGS...: starts a host on a free port; sets HOST_PID
@@ -28,7 +31,7 @@ start_host() {
   "$PEER" --host 0 "$@" >"$out" 2>"$out.err" &
   HOST_PID=$!
   for _ in $(seq 100); do
-    HOST_PORT=$(sed -n 's/^port=//p' "$out")
+    HOST_PORT=$(sed -n 's/^port=//p' "$out" 2>/dev/null || true)
     [ -n "$HOST_PORT" ] && return 0
     sleep 0.05
   done
@@ -41,7 +44,7 @@ start_relay() {
   "$RELAY" relay --to "$HOST_PORT" "$@" >"$WORK/relay.out" &
   RELAY_PID=$!
   for _ in $(seq 100); do
-    RELAY_PORT=$(sed -n 's/^port=//p' "$WORK/relay.out")
+    RELAY_PORT=$(sed -n 's/^port=//p' "$WORK/relay.out" 2>/dev/null || true)
     [ -n "$RELAY_PORT" ] && return 0
     sleep 0.05
   done

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -99,7 +100,8 @@ bool parse(int argc, char** argv, Options& o) {
 // Between the online platform and the headless one: notes every read.
 class Recorder final : public platform::Platform {
  public:
-  explicit Recorder(platform::Platform& inner) : inner_(inner) {}
+  Recorder(platform::Platform& inner, std::function<void()> on_read)
+      : inner_(inner), on_read_(std::move(on_read)) {}
   void poll(Moment m, platform::InputSink& sink, ScreenView screen) override {
     inner_.poll(m, sink, screen);
   }
@@ -109,6 +111,7 @@ class Recorder final : public platform::Platform {
   void key_read(const KeyString& key) override {
     reads.push_back(key);
     if (key == "6") key_times.push_back(net::Clock::now());  // a probe, as player 2's key
+    on_read_();
   }
   Nanos now() override { return inner_.now(); }
   void close() override { inner_.close(); }
@@ -118,6 +121,7 @@ class Recorder final : public platform::Platform {
 
  private:
   platform::Platform& inner_;
+  std::function<void()> on_read_;
 };
 
 struct ScriptDone {};
@@ -168,24 +172,32 @@ int main(int argc, char** argv) {
   std::optional<net::Clock::time_point> linger_end;
   std::vector<net::Clock::time_point> probes;
   net::Clock::time_point last_probe = net::Clock::now();
-  platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
-    if (moment == Moment::KeyRead) {
-      if (o.corrupt_at >= 0 && reads >= o.corrupt_at && shown != nullptr) {
-        shown->plot(639, 0, shown->pixel(639, 0) == 15 ? 14 : 15);  // a stray pixel that stays
-      }
-      ++reads;
-      if (o.pace_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(o.pace_us));
+  const auto at_read = [&] {
+    if (o.corrupt_at >= 0 && reads >= o.corrupt_at && shown != nullptr) {
+      shown->plot(639, 0, shown->pixel(639, 0) == 15 ? 14 : 15);  // a stray pixel that stays
     }
+    ++reads;
+    if (o.pace_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(o.pace_us));
+  };
+  platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
+    if (moment == Moment::KeyRead) at_read();
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
       probes.push_back(last_probe);
       h.push_key(".");
     }
-    if (player.feed(moment, h) || !hosting || moment != Moment::KeyRead) return;
+    if (!hosting) return;  // the guest types at its own reads, below
+    if (player.feed(moment, h) || moment != Moment::KeyRead) return;
     if (!linger_end) linger_end = net::Clock::now() + std::chrono::milliseconds(o.linger_ms);
     if (net::Clock::now() >= *linger_end) throw ScriptDone{};
   });
-  Recorder recorder(headless);
+  // The guest's platform never sees a key read (its reads take the host's
+  // results), so its script is typed after each of them.
+  Recorder recorder(headless, [&] {
+    if (hosting) return;
+    at_read();
+    player.feed(Moment::KeyRead, headless);
+  });
   std::optional<net::NetHost> host;
   std::optional<net::NetGuest> guest;
   if (hosting) {

@@ -16,10 +16,11 @@ trap cleanup EXIT
 source "$(dirname "$0")/netplay_lib.sh"
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
+printf '%s\n' "$SHORT_HOST_KEYS" >"$WORK/short.keys"
 
 fail() {
   echo "FAIL: $*" >&2
-  for f in "$WORK"/*.out "$WORK"/*.err; do [ -f "$f" ] && { echo "== $f"; tail -3 "$f"; }; done
+  for f in "$WORK"/*.out "$WORK"/*.err; do [ -f "$f" ] && { echo "== $f"; tail -n "${FAIL_LINES:-3}" "$f"; }; done
   exit 1
 }
 
@@ -27,8 +28,8 @@ fail() {
 # the closing screen, with the same picture as one machine replaying the
 # host's reads.
 play_match() {
-  local via=$1 pace=$2
-  start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us "$pace" \
+  local via=$1 pace=$2 keys=${3:-host.keys}
+  start_host "$WORK/host.out" --keys-file "$WORK/$keys" --pace-us "$pace" \
     --png "$WORK/host.png" --sequence "$WORK/host.seq"
   local port=$HOST_PORT
   if [ -n "$via" ]; then
@@ -39,14 +40,25 @@ play_match() {
   timeout 60 "$PEER" --join "127.0.0.1:$port" --keys-file "$WORK/guest.keys" \
     --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" || guest=$?
   wait "$HOST_PID" || host=$?
-  [ "$guest" -eq 0 ] && [ "$host" -eq 0 ] || fail "host exit $host, guest exit $guest"
-  grep -q 'ended=1' "$WORK/host.out" || fail "the host's program did not end"
-  grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
+  [ "$host" -eq 0 ] || fail "host exit $host"
+  if grep -q 'ended=1' "$WORK/host.out"; then
+    [ "$guest" -eq 0 ] || fail "guest exit $guest"
+    grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
+  else
+    # The host's script ran out: the guest plays to the same read and hears
+    # that the host has gone.
+    [ "$keys" != host.keys ] || fail "the match did not end"
+    [ "$guest" -eq 3 ] || fail "guest exit $guest"
+  fi
+  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")" = \
+    "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
   cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
   "$PEER" --replay "$WORK/host.seq" --png "$WORK/replay.png" >"$WORK/replay.out"
-  grep -q 'screen=closing-screen ended=1' "$WORK/replay.out" || fail "the replay did not end the match"
+  if [ "$keys" = host.keys ]; then
+    grep -q 'screen=closing-screen ended=1' "$WORK/replay.out" || fail "the replay did not end the match"
+  fi
   cmp -s "$WORK/host.png" "$WORK/replay.png" || fail "the replay of the host's reads differs"
-  echo "match of $(wc -l <"$WORK/host.seq") reads ended alike on both sides${via:+ through: $via}"
+  echo "$(wc -l <"$WORK/host.seq") reads ended alike on both sides${via:+ through: $via}"
 }
 
 # Kills one side mid-battle; the other must report it within 6 s and exit 3.
@@ -76,7 +88,7 @@ kill_one() {
 case "$CASE" in
   match) play_match "" 50 ;;
   # The host plays slower here, as people do, so that the guest keeps up.
-  faults) play_match "--delay-min 0 --delay-max 200 --drop 0 --dup 10 --seed 7" 300 ;;
+  faults) play_match "--delay-min 0 --delay-max 200 --drop 20 --dup 10 --seed 9" 300 short.keys ;;
   kill_guest) kill_one guest ;;
   kill_host) kill_one host ;;
   garbage)

@@ -2,7 +2,10 @@
 # The real game in a real window: starts a virtual X server, runs murgolax in
 # it, types at it with xdotool and looks at screenshots.
 #
-#   e2e_window_test.sh PATH/TO/murgolax
+#   e2e_window_test.sh PATH/TO/murgolax [PATH/TO/key_flood]
+#
+# With the key flood program (tests/window/tools/key_flood.cpp), a battle
+# is also flooded with keys.
 #
 # Exits 0 when every step passed, 1 on a failure, 77 (skipped) when Xvfb,
 # xdotool or ImageMagick's import/convert are not installed.
@@ -10,7 +13,8 @@ set -u
 # shellcheck source=SCRIPTDIR/../../tools/xsession.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh" || exit 1
 
-GAME=${1:?usage: e2e_window_test.sh PATH/TO/murgolax}
+GAME=${1:?usage: e2e_window_test.sh PATH/TO/murgolax [PATH/TO/key_flood]}
+FLOOD=${2:-}
 if missing=$(xsession_missing_tool Xvfb xdotool import convert); then
   echo "SKIP: $missing is not installed"
   exit 77
@@ -221,6 +225,29 @@ start_again "$GAME"
 xdotool windowclose "$WIN"
 ends_with_status_0 "xdotool windowclose"
 [ "$(wc -l <"$WORK/game.log")" -eq 1 ] || fail "not one line on stderr after windowclose: $(cat "$WORK/game.log")"
+
+# --- A flood of keys: memory stays flat, SIGTERM still ends the game --------
+if [ -n "$FLOOD" ]; then
+  STEP="a flood of keys during a battle"
+  step "$STEP"
+  start_again "$GAME"
+  xsession_focus_window
+  press p
+  sleep 1.5
+  "$FLOOD" 4 >/dev/null &
+  FLOOD_PID=$!
+  sleep 3
+  kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax died in the flood: $(cat "$WORK/game.log")"
+  # A sanitizer build's own memory (shadow, quarantine) is no measure.
+  if ! grep -qa __asan_init "$GAME"; then
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$GAME_PID/status")
+    [ "$rss" -lt $((64 * 1024)) ] || fail "murgolax holds $((rss / 1024)) MB in a key flood"
+  fi
+  kill -TERM "$GAME_PID"
+  xsession_wait_game_exit 5 || fail "murgolax did not end within 0.5 s of SIGTERM in a key flood"
+  [ "$GAME_STATUS" -eq 0 ] || fail "status $GAME_STATUS on SIGTERM in a key flood"
+  wait "$FLOOD_PID"
+fi
 
 # --- A display that accepts the connection and never answers -----------------
 # A stopped X server: the kernel still accepts connections on its socket.

@@ -278,8 +278,8 @@ class PadPlayers final : public platform::Platform {
     hold(one_, battle && top_x != target, target);
     hold(two_, battle && bottom_x != target, target);
     // One shot when both stand at the edge (the button held for a slot),
-    // then none until the game has been seen again.
-    if (t >= fire_until_ && battle && passed && top_x == target && bottom_x == target) {
+    // then none until the beam has been drawn and the game seen again.
+    if (t >= fire_until_ + 200ms && battle && passed && top_x == target && bottom_x == target) {
       fire_until_ = t + 40ms;
       passed = false;
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sdl_key_table.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -290,6 +292,57 @@ TEST(KeyMapper, PendingKeyWaitsForItsTextAcrossFeeds) {
   EXPECT_FALSE(mapper.waiting_for_text());
   mapper.end_batch(out);
   EXPECT_EQ(out.size(), 1U);
+}
+
+// Every key of the table in every state it lists, pressed with nothing else
+// and no text coming: the mapper gives what the table says. (The tests
+// above check the table's key strings against the PC keyboard's.)
+TEST(KeyMapper, EveryKeyOfTheTableGivesItsEntry) {
+  using platform::KeyGives;
+  using W = KeyGives::What;
+  // A layout character key is given the symbol '#'.
+  const auto expected = [](const KeyGives& g) -> std::string {
+    switch (g.what) {
+      case W::Nothing: return "none";
+      case W::Character:
+        return g.code < 32 ? "^" + std::to_string(g.code)
+                           : std::string(1, static_cast<char>(g.code));
+      case W::Layout: return "#";
+      case W::Scan: return "0+" + std::to_string(g.code);
+      case W::Shift: return "shift";
+      case W::Lock: return g.code == 0 ? "lock(none)" : "lock(0+" + std::to_string(g.code) + ")";
+      case W::Pause: return "pause";
+      case W::Break: return "break";
+    }
+    return "?";
+  };
+  const struct {
+    const char* name;
+    Uint16 mod;
+    KeyGives platform::KeyRow::*entry;
+  } states[] = {
+      {"alone", KMOD_NONE, &platform::KeyRow::plain},
+      {"Shift", KMOD_LSHIFT, &platform::KeyRow::shift},
+      {"Ctrl", KMOD_RCTRL, &platform::KeyRow::ctrl},
+      {"Alt", KMOD_LALT, &platform::KeyRow::alt},
+      {"Num Lock", KMOD_NUM, &platform::KeyRow::num_lock},
+  };
+  int checked = 0;
+  for (const platform::KeyEntry& key : platform::key_table()) {
+    const bool letter = key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z;
+    const SDL_Keycode sym = letter ? SDLK_a + (key.scancode - SDL_SCANCODE_A) : '#';
+    for (const auto& state : states) {
+      const bool keypad = (key.row.flags & platform::KeyRow::kKeypad) != 0;
+      if (state.mod == KMOD_NUM && !keypad) continue;
+      const bool enter =
+          key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+      if (state.mod == KMOD_LALT && enter) continue;  // Alt+Enter: full screen
+      EXPECT_EQ(run(tap(key.scancode, sym, state.mod)), S{expected(key.row.*state.entry)})
+          << SDL_GetScancodeName(key.scancode) << " " << state.name;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 400);
 }
 
 TEST(KeyMapper, PageDownIsNotCapitalQ) {

@@ -106,6 +106,27 @@ press Escape
 xsession_wait_game_exit 50 || fail "the watch did not end on Escape"
 [ "$GAME_STATUS" -eq 0 ] || fail "the watch exited with status $GAME_STATUS on Escape"
 
+# --- A killed game keeps its recording up to its last fraction of a second --
+step "murgolax --record killed with SIGKILL"
+KILLED="$WORK/killed.rec"
+xsession_start_game "$WORK/game.log" "$GAME" --record "$KILLED"
+xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/game.log")"
+xsession_focus_window
+sleep 1.5
+press p
+sleep 1.5
+press period period
+sleep 0.5
+kill -KILL "$GAME_PID"
+xsession_wait_game_exit 50 || fail "murgolax did not die"
+tail -n 1 "$KILLED" | grep -q '^end' && fail "a killed game wrote a trailer"
+[ "$(grep -Ec '@[0-9]+ \.( |$)' "$KILLED")" -eq 2 ] || fail "the keys before the kill are lost: $(cat "$KILLED")"
+out=$("$REPLAY" --keys-file "$KILLED") || fail "the killed game's recording does not replay: $out"
+case $out in
+  "screen=battle reads="*) ;;
+  *) fail "the killed game's recording ends as '$out'" ;;
+esac
+
 # --- A recording that cannot be watched: refused before any window ------------------
 step "murgolax --watch of a bad recording"
 printf 'murgolax-recording 1 x\n@0 idle\n@5 ab\n' >"$WORK/bad.rec"

@@ -26,6 +26,11 @@ TEST(Layout, FourToThreeRectangleAndWholeMultiples) {
       {1280, 1024, {0, 32, 1280, 960}, 2, 2},    // letterboxed
       {640, 350, {87, 0, 466, 350}, 1, 1},       // smaller than the screen: no multiple below 1
       {2560, 1920, {0, 0, 2560, 1920}, 4, 5},
+      {4608, 3456, {0, 0, 4608, 3456}, 7, 9},  // the largest picture
+      // Past it the picture stays the largest, centred.
+      {4612, 3456, {2, 0, 4608, 3456}, 7, 9},
+      {20000, 20000, {7696, 8272, 4608, 3456}, 7, 9},
+      {32767, 32767, {14079, 14655, 4608, 3456}, 7, 9},
   };
   for (const Case& c : cases) {
     const platform::Layout l = platform::layout_for(c.w, c.h);
@@ -43,7 +48,7 @@ TEST(Layout, DefaultWindowFitsTheDesktop) {
     int uw, uh, w, h;
   };
   const Case cases[] = {
-      {1920, 1050, 1280, 960}, {1280, 960, 1280, 960},  {1366, 728, 970, 727},  // 728 * 4 / 3 = 970
+      {1920, 1050, 1280, 960}, {1280, 960, 1280, 960},  {1366, 728, 970, 728},  // 728 * 4 / 3 = 970
       {1024, 768, 1024, 768},  {1000, 1000, 1000, 750},
   };
   for (const Case& c : cases) {
@@ -156,6 +161,27 @@ TEST(SharpBilinear, OnlyTheAffectedPixelsAreWritten) {
   for (const auto& e : edges) {
     EXPECT_LE(std::abs(red(out.at(201, e.row)) - e.level), 2)
         << "pixel (201," << e.row << ") got " << red(out.at(201, e.row)) << " want " << e.level;
+  }
+}
+
+// A changed part scaled into a buffer of its own size (the staging buffer of
+// a window surface that is not 32-bit) is the same part of the whole.
+TEST(SharpBilinear, APartScaledIntoItsOwnBufferMatchesTheWhole) {
+  const auto source = source_of([](int x, int y) { return 0xFF000000U | (x * 977U + y * 131U); });
+  SharpBilinear s;
+  s.configure(kW, kH, 1500, 1125, 2, 3);
+  Output whole(1500, 1125, 0);
+  s.scale(source.data(), {0, 0, 1500, 1125}, whole.bytes(), 1500 * 4);
+  const PixelRect r = s.affected({301, 17, 40, 9});
+  ASSERT_FALSE(r.empty());
+  Output part(r.w, r.h, 0);
+  s.scale(source.data(), r, part.bytes(), r.w * 4, r.x, r.y);
+  for (int y = 0; y < r.h; ++y) {
+    for (int x = 0; x < r.w; ++x) {
+      if (part.at(x, y) != whole.at(r.x + x, r.y + y)) {
+        FAIL() << "pixel (" << r.x + x << "," << r.y + y << ") differs";
+      }
+    }
   }
 }
 

@@ -201,7 +201,7 @@ TEST_F(TraceTest, WithoutATracedPixelFramesGiveNoColour) {
 TEST_F(TraceTest, AMalformedTracedPixelIsRefused) {
   ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
   for (const char* bad : {"240", "240,", ",285", "640,0", "0,350", "-1,0", "1,2,3", "1 ,2", "1,2x",
-                          "99999999999999999999,1", "0x10,1"}) {
+                          "99999999999999999999,1", "0x10,1", "-0,5", "+1,2", "1,-0", " 1,2"}) {
     ASSERT_EQ(::setenv("MURGOLAX_TRACE_PIXEL", bad, 1), 0);
     EXPECT_THROW(platform::SdlPlatform p, std::runtime_error) << bad;
   }

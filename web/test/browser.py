@@ -144,6 +144,20 @@ class Browser:
 
     def renderer_pids(self):
         """The renderer processes among the browser's descendants."""
+        return [pid for pid in self.process_ids() if self._is_renderer(pid)]
+
+    @staticmethod
+    def _is_renderer(pid):
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                # A process forked by the zygote rewrites its command line
+                # into one string.
+                return b"--type=renderer" in f.read()
+        except OSError:
+            return False
+
+    def process_ids(self):
+        """The browser's process and all its descendants."""
         parents = {}
         for entry in os.listdir("/proc"):
             if entry.isdigit():
@@ -160,15 +174,7 @@ class Browser:
                 if parent in family and pid not in family:
                     family.add(pid)
                     grew = True
-        found = []
-        for pid in sorted(family):
-            try:
-                with open("/proc/%d/cmdline" % pid, "rb") as f:
-                    if b"--type=renderer" in f.read().split(b"\0"):
-                        found.append(pid)
-            except OSError:
-                pass
-        return found
+        return sorted(family)
 
 
 def cpu_seconds(pid):

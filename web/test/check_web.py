@@ -50,7 +50,10 @@ CASES = [
     ("quit confirmation", "q"),
     ("closing screen", "q y"),
     ("program ended from the closing screen", "q y x"),
+    ("final result after the quit prompt", "p q y"),
+    ("final result, another match declined", "p q y x n"),
     ("pause during the title menu", "pause x idle p"),
+    ("pause during a battle", "p . pause x . 4 pause ext:72 space"),
 ]
 
 
@@ -73,18 +76,42 @@ def page_url(base, script):
     return base + "#test=" + urllib.parse.quote(script, safe="")
 
 
-def run_page(b, url):
-    """Loads the page in test mode; returns its result."""
+def run_page(b, url, timeout=60):
+    """Loads the page in test mode; returns its result, or {"error": ...}
+    when the page threw or gave none in time."""
     b.navigate("about:blank")
+    del b.events[:]
     b.navigate(url)
-    text = b.wait_for("(document.getElementById('result') || {}).textContent", 120)
-    return json.loads(text)
+    try:
+        return _wait_result(b, timeout)
+    finally:
+        requested.extend(e["params"]["request"]["url"] for e in b.events
+                         if e.get("method") == "Network.requestWillBeSent")
+
+
+# Every address the page asked for, in all runs.
+requested = []
+
+
+def _wait_result(b, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        text = b.evaluate("(document.getElementById('result') || {}).textContent")
+        if text:
+            return json.loads(text)
+        for event in b.events:
+            if event.get("method") == "Runtime.exceptionThrown":
+                details = event["params"]["exceptionDetails"]
+                text = details.get("exception", {}).get("description", details.get("text"))
+                return {"error": "the page threw: %s" % str(text).split("\n")[0]}
+        time.sleep(0.05)
+    return {"error": "no result after %d s" % timeout}
 
 
 def compare(name, result, expected):
     pixels, palette, reads = expected
     if "error" in result:
-        return "%s: the page refused the script: %s" % (name, result["error"])
+        return "%s: %s" % (name, result["error"])
     screen = result["screen"]
     if len(screen) != len(pixels):
         return "%s: %d colour numbers, expected %d" % (name, len(screen), len(pixels))
@@ -95,9 +122,45 @@ def compare(name, result, expected):
     browser_palette = [ega_rgb(v) for v in result["palette"]]
     if browser_palette != palette[:16]:
         return "%s: palette %s, the replay has %s" % (name, browser_palette, palette)
+    ended = name.startswith("program ended")
+    if result["ended"] != ended:
+        return "%s: the program %s, but the replay's %s" % (
+            name, "ended" if result["ended"] else "did not end", "did" if ended else "did not")
     if result["reads"] != reads:
         return "%s: stopped at key read %d, the replay at %d" % (name, result["reads"], reads)
     return None
+
+
+# Key events and whether the page keeps them from the browser: the game's
+# keys do not scroll the page, browser shortcuts are left alone.
+DEFAULT_ACTIONS = [
+    ("{key: 'p', code: 'KeyP'}", True),
+    ("{key: ' ', code: 'Space'}", True),
+    ("{key: 'ArrowDown', code: 'ArrowDown'}", True),
+    ("{key: 'PageDown', code: 'PageDown'}", True),
+    ("{key: '0', code: 'Numpad0', location: 3}", True),
+    ("{key: 'Tab', code: 'Tab'}", True),
+    ("{key: 'Pause', code: 'Pause', ctrlKey: true}", True),
+    ("{key: 'Enter', code: 'Enter', altKey: true}", True),  # the page's full screen
+    ("{key: 'w', code: 'KeyW', ctrlKey: true}", False),
+    ("{key: 't', code: 'KeyT', ctrlKey: true}", False),
+    ("{key: 'F5', code: 'F5'}", False),
+    ("{key: 'F11', code: 'F11'}", False),
+    ("{key: 'F12', code: 'F12'}", False),
+    ("{key: 'ArrowLeft', code: 'ArrowLeft', altKey: true}", False),  # back
+    ("{key: 'r', code: 'KeyR', metaKey: true}", False),
+]
+
+
+def check_default_actions(b):
+    wrong = []
+    for init, prevented in DEFAULT_ACTIONS:
+        kept = b.evaluate("!document.getElementById('screen').dispatchEvent(new KeyboardEvent("
+                          "'keydown', Object.assign({bubbles: true, cancelable: true}, %s)))"
+                          % init)
+        if kept != prevented:
+            wrong.append("%s %s" % (init, "reaches the browser" if prevented else "is kept from it"))
+    return "default actions: " + "; ".join(wrong) if wrong else None
 
 
 def check_screenshot(b, expected, path):
@@ -163,7 +226,7 @@ def main():
         return 77
     page = os.path.abspath(args.page)
     failures = []
-    with tempfile.TemporaryDirectory() as work, browser.Browser(1024, 768) as b:
+    with tempfile.TemporaryDirectory() as work, browser.Browser(1024, 1040) as b:
         b.open_page()
         b.page("Network.enable")
         file_base = "file://" + page
@@ -182,12 +245,17 @@ def main():
                 if failure:
                     failures.append(failure)
 
+        failure = check_default_actions(b)
+        print("%-45s %s" % ("keys kept from the browser", "FAILED" if failure else
+                            "the game's only"))
+        if failure:
+            failures.append(failure)
+
         # Only the page's own files are ever asked for.
-        requested = sorted({e["params"]["request"]["url"].split("#")[0] for e in b.events
-                            if e.get("method") == "Network.requestWillBeSent"} - {"about:blank"})
+        asked = sorted({u.split("#")[0] for u in requested} - {"about:blank"})
         own = {file_base, file_base.rsplit("/", 1)[0] + "/page.js",
                file_base.rsplit("/", 1)[0] + "/murgolax.js"}
-        others = [u for u in requested if u not in own and not u.startswith("data:")]
+        others = [u for u in asked if u not in own and not u.startswith("data:")]
         print("%-45s %s" % ("requests beyond the page's files", others or "none"))
         if others:
             failures.append("requests beyond the page's own files: %s" % others)

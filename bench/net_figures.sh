@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The online-play figures of the README, on loopback, with the headless peer
+# of the tests and the relay that adds delay and counts bytes:
+#   - the guest's key-to-read latency (a key typed on the guest until the
+#     guest's program reads it back from the host) with 0 ms and with 50 ms
+#     added each way;
+#   - bytes per second on the wire (both ways, 28 bytes of IP and UDP header
+#     counted per datagram) in an idle battle and in a busy one.
+#
+#   bench/net_figures.sh [BUILD_DIR]
+set -euo pipefail
+BUILD=${1:-build}
+PEER=$BUILD/tests/murgolax-netplay-peer
+RELAY=$BUILD/tests/murgolax-udp-relay
+WORK=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../tests/net/netplay_lib.sh"
+
+# The median and the maximum of the per-second byte counts, the first and
+# last second left out.
+bytes_per_second() {
+  awk -F'[ =]' '/^second=/{print $4 + $6}' "$WORK/relay.out" | sed '1d;$d' | sort -n |
+    awk '{a[NR] = $1} END {printf "median %d B/s, max %d B/s over %d s\n", a[int((NR + 1) / 2)], a[NR], NR}'
+}
+
+# The host reads a thousand times a second, as a window's battle loop does
+# at the least; it starts a battle and then only reads.
+for delay in 0 50; do
+  start_host "$WORK/host.out" --keys "P" --linger-ms 10000 --pace-us 1000
+  start_relay --delay-min "$delay" --delay-max "$delay"
+  "$PEER" --join "127.0.0.1:$RELAY_PORT" --probe-ms 300 >"$WORK/guest.out" 2>/dev/null || true
+  wait "$HOST_PID" || true
+  kill "$RELAY_PID"
+  echo "latency, ${delay} ms each way: $(grep latency_ms "$WORK/guest.out")"
+  [ "$delay" = 0 ] && echo "idle battle: $(bytes_per_second)"
+done
+
+# Both players move and fire ten times a second each.
+host="P" guest=""
+for _ in $(seq 60); do
+  host+=" , idle*99 space idle*99 . idle*99 space idle*99 c idle*99"
+  guest+=" . idle*99 space idle*99 , idle*99 space idle*99"
+done
+start_host "$WORK/host.out" --keys "$host" --pace-us 1000
+start_relay --delay-max 0
+"$PEER" --join "127.0.0.1:$RELAY_PORT" --keys "$guest" >"$WORK/guest.out" 2>/dev/null || true
+wait "$HOST_PID" || true
+kill "$RELAY_PID"
+echo "busy battle: $(bytes_per_second)"

@@ -1,0 +1,149 @@
+// The host and guest platforms in one process over loopback.
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/net_play.h"
+
+namespace net = platform::net;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Events final : platform::InputSink {
+  std::vector<platform::KeyEvent> got;
+  void deliver(const platform::KeyEvent& e) override { got.push_back(e); }
+};
+
+struct Pair {
+  std::array<std::uint8_t, 640 * 350> pixels{};
+  std::array<std::uint8_t, 16> palette{};
+  platform::ScreenView screen{pixels.data(), &palette};
+  net::Hello hello{net::kProtocolVersion, 42, "test"};
+  std::unique_ptr<net::Link> host_link = net::Link::listen("127.0.0.1", 0);
+  std::unique_ptr<net::Link> guest_link = net::Link::connect("127.0.0.1", host_link->port());
+  platform::HeadlessPlatform host_local, guest_local;
+  net::NetHost host{host_local, *host_link, hello};
+  net::NetGuest guest{guest_local, *guest_link, hello};
+
+  void connect() {
+    bool welcomed = false, joined = false;
+    for (int i = 0; i < 300 && !(welcomed && joined); ++i) {
+      welcomed = welcomed || host.accept(5ms);
+      joined = joined || guest.join(5ms);
+    }
+    ASSERT_TRUE(welcomed && joined);
+  }
+};
+
+TEST(NetPlay, GuestKeysReachTheHostAsPlayerTwosIncludingThePause) {
+  Pair p;
+  p.connect();
+  p.guest_local.push_key(",");
+  p.guest_local.push_key(" ");
+  p.guest_local.push({platform::KeyEvent::Kind::Pause, ""});
+  Events guest_program, host_program;
+  p.guest.poll(platform::Moment::Delay, guest_program, p.screen);
+  EXPECT_TRUE(guest_program.got.empty()) << "the guest's own keys go to the host only";
+  for (int i = 0; i < 200 && host_program.got.size() < 3; ++i) {
+    p.host.poll(platform::Moment::Delay, host_program, p.screen);
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(host_program.got.size(), 3u);
+  EXPECT_EQ(host_program.got[0].key, "4");
+  EXPECT_EQ(host_program.got[1].key, "0");
+  EXPECT_EQ(host_program.got[2].kind, platform::KeyEvent::Kind::Pause);
+}
+
+TEST(NetPlay, TheGuestReadsExactlyTheHostsResults) {
+  Pair p;
+  p.connect();
+  Events host_program;
+  const std::vector<std::string> results = {"", "", "p", "", std::string("\0Q", 2), ""};
+  for (const std::string& key : results) {
+    p.host.poll(platform::Moment::KeyRead, host_program, p.screen);
+    p.host.key_read(key);
+  }
+  std::this_thread::sleep_for(net::kRunFlush + 20ms);
+  p.host.poll(platform::Moment::KeyRead, host_program, p.screen);  // sends what waited
+  for (const std::string& key : results) {
+    Events guest_program;
+    p.guest.poll(platform::Moment::KeyRead, guest_program, p.screen);
+    ASSERT_EQ(guest_program.got.size(), key.empty() ? 0u : 1u);
+    if (!key.empty()) {
+      EXPECT_EQ(guest_program.got[0].key, key);
+    }
+    p.guest.key_read(key);
+  }
+}
+
+TEST(NetPlay, AReadOtherThanTheHostsIsOutOfStep) {
+  Pair p;
+  p.connect();
+  Events host_program, guest_program;
+  p.host.poll(platform::Moment::KeyRead, host_program, p.screen);
+  p.host.key_read("p");
+  p.guest.poll(platform::Moment::KeyRead, guest_program, p.screen);
+  try {
+    p.guest.key_read("q");
+    FAIL() << "no out of step";
+  } catch (const net::SessionEnded& e) {
+    EXPECT_EQ(e.why, net::SessionEnded::Why::OutOfStep);
+  }
+  // And the host hears of it.
+  try {
+    for (int i = 0; i < 500; ++i) {
+      p.host.poll(platform::Moment::Delay, host_program, p.screen);
+      std::this_thread::sleep_for(1ms);
+    }
+    FAIL() << "the host did not stop";
+  } catch (const net::SessionEnded& e) {
+    EXPECT_EQ(e.why, net::SessionEnded::Why::OutOfStep);
+    EXPECT_NE(e.message.find("out of step"), std::string::npos);
+  }
+}
+
+TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
+  std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
+  platform::HeadlessPlatform local;
+  net::NetHost host(local, *link, net::Hello{net::kProtocolVersion, 42, "test"});
+  // A raw ENet peer that sends packets no decoder accepts, then a hello.
+  ENetHost* raw = enet_host_create(nullptr, 1, 1, 0, 0);
+  ASSERT_NE(raw, nullptr);
+  ENetAddress address{};
+  enet_address_set_host_ip(&address, "127.0.0.1");
+  address.port = link->port();
+  ENetPeer* peer = enet_host_connect(raw, &address, 1, 0);
+  ENetEvent e;
+  bool connected = false;
+  for (int i = 0; i < 200 && !connected; ++i) {
+    host.accept(1ms);
+    connected = enet_host_service(raw, &e, 5) > 0 && e.type == ENET_EVENT_TYPE_CONNECT;
+  }
+  ASSERT_TRUE(connected);
+  std::vector<std::vector<std::uint8_t>> packets = {
+      {0}, {4, 1}, {6, 1, 9, 0}, {1, 1, 0}, std::vector<std::uint8_t>(net::kMaxMessage + 1, 7)};
+  const long junk = static_cast<long>(packets.size());
+  packets.push_back(net::encode(net::Hello{net::kProtocolVersion, 42, "test"}));
+  for (const auto& bytes : packets) {
+    enet_peer_send(peer, 0,
+                   enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+  }
+  enet_host_flush(raw);
+  bool welcomed = false;
+  for (int i = 0; i < 300 && !welcomed; ++i) {
+    welcomed = host.accept(2ms);
+    if (enet_host_service(raw, &e, 1) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) {
+      enet_packet_destroy(e.packet);  // the welcome
+    }
+  }
+  EXPECT_TRUE(welcomed);
+  EXPECT_EQ(link->dropped(), junk);
+  enet_host_destroy(raw);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Two windows under one X server, one `--host` and one `--join` on loopback:
+# both players type into their own window, and both windows end on the same
+# picture, that of the host's recorded reads.
+#
+#   online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay
+#
+# Exits 0 when it passed, 1 on a failure, 77 (skipped) without Xvfb,
+# xdotool or ImageMagick.
+set -u
+# shellcheck source=SCRIPTDIR/../../tools/xsession.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh" || exit 1
+
+GAME=${1:?usage: online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay}
+REPLAY=${2:?}
+if missing=$(xsession_missing_tool Xvfb xdotool import compare); then
+  echo "SKIP: $missing is not installed"
+  exit 77
+fi
+xsession_init online
+HOST_PID="" GUEST_PID=""
+cleanup_peers() {
+  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
+  [ -n "$GUEST_PID" ] && kill "$GUEST_PID" 2>/dev/null
+  xsession_cleanup
+}
+trap cleanup_peers EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in "$WORK"/*.log; do echo "== $f"; tail -n 3 "$f"; done
+  [ -f "$WORK/host.png" ] && cp "$WORK"/*.png /tmp/np/ 2>/dev/null
+  exit 1
+}
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+xsession_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start"
+unset WAYLAND_DISPLAY
+
+windows() { xdotool search --name '^MURGOLAX$' 2>/dev/null | sort; }
+# new_window OLD: waits for a MURGOLAX window not in OLD and prints its id.
+new_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(windows | grep -vxF -e "${1:-none}" | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+type_into() {
+  local win=$1
+  shift
+  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+  for key in "$@"; do
+    xdotool key --clearmodifiers "$key"
+    sleep 0.05
+  done
+}
+shot() { import -window "$1" "$WORK/$2.png" 2>/dev/null || fail "no screenshot of $2"; }
+
+# A free port: the host refuses one in use with status 2.
+for try in 1 2 3 4 5; do
+  PORT=$((20000 + (RANDOM * 7 + try) % 40000))
+  "$GAME" --host "$PORT" --bind 127.0.0.1 --window 640x480 --record "$WORK/host.keys" \
+    >"$WORK/host.log" 2>&1 &
+  HOST_PID=$!
+  HOST_WIN=$(new_window) || fail "no host window"
+  sleep 0.3
+  kill -0 "$HOST_PID" 2>/dev/null && break
+  HOST_PID=""
+done
+[ -n "$HOST_PID" ] || fail "the host did not start"
+"$GAME" --join "127.0.0.1:$PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
+GUEST_PID=$!
+GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
+# Side by side: a screenshot of a covered window shows nothing of it.
+xdotool windowmove --sync "$HOST_WIN" 0 0 2>/dev/null || xdotool windowmove "$HOST_WIN" 0 0
+xdotool windowmove --sync "$GUEST_WIN" 800 0 2>/dev/null || xdotool windowmove "$GUEST_WIN" 800 0
+sleep 1
+
+# The host starts a match; each player moves and fires with its own keys
+# (the guest with player 1's keys, which drive its bottom tank).
+type_into "$HOST_WIN" p
+sleep 0.5
+type_into "$HOST_WIN" period period space
+type_into "$GUEST_WIN" comma comma comma space
+type_into "$HOST_WIN" comma space
+sleep 1.5
+shot "$HOST_WIN" host
+shot "$GUEST_WIN" guest
+diff=$(compare -metric AE "$WORK/host.png" "$WORK/guest.png" null: 2>&1) || true
+[ "$diff" = "0" ] || fail "the two windows differ in $diff pixels"
+
+# The guest quits the battle, passes the final result and declines another
+# match, and leaves the closing screen: both programs end.
+type_into "$GUEST_WIN" q y space n
+sleep 1
+type_into "$GUEST_WIN" x
+for _ in $(seq 50); do
+  kill -0 "$HOST_PID" 2>/dev/null || kill -0 "$GUEST_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$HOST_PID" 2>/dev/null && fail "the host did not end"
+kill -0 "$GUEST_PID" 2>/dev/null && fail "the guest did not end"
+wait "$HOST_PID"; host_status=$?; HOST_PID=""
+wait "$GUEST_PID"; guest_status=$?; GUEST_PID=""
+[ "$host_status" -eq 0 ] && [ "$guest_status" -eq 0 ] ||
+  fail "exit statuses: host $host_status, guest $guest_status"
+grep -qw 4 "$WORK/host.keys" || fail "the guest's ',' did not reach the host as player 2's 4"
+"$REPLAY" --keys-file "$WORK/host.keys" >"$WORK/replay.out" || fail "the recording does not replay"
+grep -q 'screen=closing-screen' "$WORK/replay.out" || fail "the replay ends elsewhere: $(cat "$WORK/replay.out")"
+echo "PASS: both windows showed the same battle; the host's recording replays to the closing screen"
