@@ -31,6 +31,8 @@ void murgolax_web_present(const std::uint8_t* rgba, int first, int end, int samp
 // may dispatch key events; returns nonzero to stop the program.
 int murgolax_web_script_step(int moment);
 // The program is over (ended 1) or the test mode stopped it (ended 0).
+// Each key read's result: its first byte, -1 for none.
+void murgolax_web_key_read(int code);
 void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette, int ended);
 }
 
@@ -248,6 +250,10 @@ void WebPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
     }
     if (frame_began) frame(screen);
   }
+}
+
+void WebPlatform::key_read(const KeyString& key) {
+  murgolax_web_key_read(key.empty() ? -1 : static_cast<unsigned char>(key[0]));
 }
 
 void WebPlatform::close() {

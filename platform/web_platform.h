@@ -46,6 +46,8 @@ class WebPlatform final : public Platform {
   void poll(Moment moment, InputSink& sink, ScreenView screen) override;
   void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
   Nanos now() override;
+  // Tells the page (its figures and checks) what each key read returned.
+  void key_read(const KeyString& key) override;
   // The program is over: its last screen goes to the page, which says that
   // the game has ended, and the program sleeps for good. A page's program
   // has nowhere to return to, so this never returns.

@@ -7,6 +7,8 @@
 //   murgolaxHooks     optional callbacks:
 //     toggleFullscreen()          Alt+Enter was pressed
 //     presented(sample, time)     a picture went onto the canvas
+//     keyRead(code)               a key read returned the key string whose
+//                                 first byte is `code` (-1: none)
 //     scriptStep(moment)          test mode: 1 at a key read, 2 while paused;
 //                                 may dispatch key events; true stops the game
 //     finished(pixels, palette, ended)    the program is over (ended) or
@@ -205,6 +207,12 @@ mergeInto(LibraryManager.library, {
   murgolax_web_script_step: function(moment) {
     var hooks = MurgolaxWeb.hooks();
     return hooks.scriptStep && hooks.scriptStep(moment) ? 1 : 0;
+  },
+
+  murgolax_web_key_read__deps: ['$MurgolaxWeb'],
+  murgolax_web_key_read: function(code) {
+    var hooks = MurgolaxWeb.hooks();
+    if (hooks.keyRead) hooks.keyRead(code);
   },
 
   murgolax_web_finish__deps: ['$MurgolaxWeb'],

@@ -17,8 +17,9 @@
   var result = document.getElementById('result');
 
   // Timing figures for the measurements: when the first picture (the title
-  // menu) was shown, and the recent pictures with the colour at (240, 285).
-  var metrics = {firstPresent: -1, presents: []};
+  // menu) was shown, the recent pictures with the colour at (240, 285), and
+  // the recent keys the game read (first byte, at a time).
+  var metrics = {firstPresent: -1, presents: [], keys: []};
   window.murgolaxMetrics = metrics;
 
   // The largest 4:3 box that fits, centred.
@@ -174,6 +175,11 @@
       if (metrics.firstPresent < 0) metrics.firstPresent = time;
       metrics.presents.push([time, sample]);
       if (metrics.presents.length > 4000) metrics.presents.splice(0, 2000);
+    },
+    keyRead: function (code) {
+      if (code < 0) return;
+      metrics.keys.push([performance.now(), code]);
+      if (metrics.keys.length > 4000) metrics.keys.splice(0, 2000);
     },
     finished: function (pixels, palette, ended) {
       if (!testing) {

@@ -163,6 +163,37 @@ def check_default_actions(b):
     return "default actions: " + "; ".join(wrong) if wrong else None
 
 
+def check_held_keys(b, url):
+    """Both players' held battle keys repeat at once; leaving the page lets
+    go of them."""
+    b.navigate("about:blank")
+    b.navigate(url)
+    b.wait_for("window.murgolaxMetrics && murgolaxMetrics.firstPresent > 0", 30)
+    key = ("document.getElementById('screen').dispatchEvent(new KeyboardEvent('%s', "
+           "Object.assign({bubbles: true, cancelable: true}, %s)))")
+    reads = "murgolaxMetrics.keys.filter(k => k[1] === %d).length"
+    for kind in ("keydown", "keyup"):
+        b.evaluate(key % (kind, "{key: 'p', code: 'KeyP'}"))
+    b.wait_for(reads % ord("p"), 10)
+    time.sleep(0.3)
+    b.evaluate(key % ("keydown", "{key: '.', code: 'Period'}"))
+    b.evaluate(key % ("keydown", "{key: '4', code: 'Numpad4', location: 3, modifierNumLock: true}"))
+    time.sleep(1.5)
+    counts = [b.evaluate(reads % ord(c)) for c in ".4"]
+    # A press, then after the 500 ms delay 30 a second.
+    if min(counts) < 10:
+        return "held keys: '.' read %d times, '4' %d times in 1.5 s" % tuple(counts)
+    b.evaluate("window.dispatchEvent(new Event('blur'))")
+    time.sleep(0.2)
+    before = [b.evaluate(reads % ord(c)) for c in ".4"]
+    time.sleep(0.5)
+    after = [b.evaluate(reads % ord(c)) for c in ".4"]
+    if after != before:
+        return "held keys: still repeating after the page lost the focus (%s, then %s)" % (
+            before, after)
+    return None
+
+
 def check_screenshot(b, expected, path):
     """The page as shown: the canvas in the title menu's colours."""
     data = b.page("Page.captureScreenshot", format="png")["data"]
@@ -244,6 +275,12 @@ def main():
                                     "FAILED" if failure else "in its colours"))
                 if failure:
                     failures.append(failure)
+
+        failure = check_held_keys(b, file_base)
+        print("%-45s %s" % ("held keys of both players", "FAILED" if failure else
+                            "repeat at once, released on leaving the page"))
+        if failure:
+            failures.append(failure)
 
         failure = check_default_actions(b)
         print("%-45s %s" % ("keys kept from the browser", "FAILED" if failure else
