@@ -12,8 +12,8 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest
             libbenchmark-dev libenet-dev nettle-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils \
             imagemagick dpkg-dev
 
-.PHONY: run test build deps configure clean check-sanitize check-clang fuzz format format-check \
-        web check-web measure-web
+.PHONY: run test build deps configure clean check-sanitize check-clang fuzz fuzz-build fuzz-campaign \
+        format format-check web check-web measure-web
 
 # CI's further checks: the whole suite under ASan+UBSan and under clang,
 # bounded fuzzing runs, and the formatting.
@@ -52,19 +52,27 @@ check-clang: deps
 	cmake --build build-clang -j $(JOBS)
 	ctest --test-dir build-clang --output-on-failure -j $(JOBS)
 
-fuzz: deps
+fuzz-build: deps
 	@bash tools/install-deps clang libclang-rt-14-dev
 	CXX=clang++ cmake -S . -B build-fuzz -DMURGOLAX_FUZZ=ON -DMURGOLAX_TESTS=OFF \
 	  -DMURGOLAX_BENCH=OFF -DMURGOLAX_WINDOW=OFF
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZERS)
+
+fuzz: fuzz-build
 	@for f in $(FUZZERS); do \
 	  mkdir -p build-fuzz/corpus/$$f && \
 	  echo "fuzzing $$f for $(FUZZ_SECONDS) s" && \
 	  build-fuzz/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    build-fuzz/corpus/$$f fuzz/corpus/$$f 2>build-fuzz/$$f.log || \
 	    { tail -50 build-fuzz/$$f.log; exit 1; }; \
-	  grep -E "^stat::number_of_executed_units" build-fuzz/$$f.log; \
+	  grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" build-fuzz/$$f.log; \
 	done
+
+# A long campaign of the display and game targets (see README, Measured figures).
+CAMPAIGN_SECONDS ?= 600
+CAMPAIGN_WORKERS ?= 2
+fuzz-campaign: fuzz-build
+	bash bench/fuzz_campaign.sh $(CAMPAIGN_SECONDS) $(CAMPAIGN_WORKERS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

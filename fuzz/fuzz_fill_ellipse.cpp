@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const display::Error& e) {
       fuzz::check_error(e);
     }
-    fuzz::check_screen(d);
+    fuzz::check_state(d);
   }
+  // A pixel that is no colour number stays one until something draws over
+  // it, so once per input catches it, and an input cut short after the
+  // operation that wrote it is among the inputs the fuzzer tries.
+  fuzz::check_screen(d);
   return 0;
 }

@@ -2,6 +2,7 @@
 // digits and a blank, and reads back as the number to 16 significant digits.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "display/number_format.h"
@@ -16,12 +17,15 @@ void check_number_text(double value, const std::string& text) {
   for (char& c : body) {
     if (c == 'D') c = 'e';
   }
+  // Read back in long double: 16 digits of the largest doubles round up past
+  // the largest double (1.797693134862316D+308), where strtod would give
+  // infinity.
   char* end = nullptr;
   std::string digits = body.front() == '.' ? "0" + body : body;
-  double back = std::strtod(digits.c_str(), &end);
+  long double back = std::strtold(digits.c_str(), &end);
   if (end != digits.c_str() + digits.size()) std::abort();
-  double magnitude = std::fabs(value);
-  if (std::fabs(back - magnitude) > magnitude * 1e-15 + 1e-310) std::abort();
+  long double magnitude = std::fabs(static_cast<long double>(value));
+  if (std::fabs(back - magnitude) > magnitude * 1e-15L + 1e-310L) std::abort();
 }
 
 }  // namespace
@@ -58,7 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const display::Error& e) {
       fuzz::check_error(e);
     }
-    fuzz::check_screen(d);
+    fuzz::check_state(d);
   }
+  // A pixel that is no colour number stays one until something draws over
+  // it, so once per input catches it, and an input cut short after the
+  // operation that wrote it is among the inputs the fuzzer tries.
+  fuzz::check_screen(d);
   return 0;
 }
