@@ -35,11 +35,12 @@ for delay in 0 50; do
   [ "$delay" = 0 ] && echo "idle battle: $(bytes_per_second)"
 done
 
-# Both players move and fire ten times a second each.
+# Both players move and fire about ten times a second each (a host read
+# with nothing arriving waits up to 2 ms in the network, as in the window).
 host="P" guest=""
-for _ in $(seq 60); do
-  host+=" , idle*99 space idle*99 . idle*99 space idle*99 c idle*99"
-  guest+=" . idle*99 space idle*99 , idle*99 space idle*99"
+for _ in $(seq 30); do
+  host+=" , idle*33 space idle*33 . idle*33 space idle*33 c idle*33"
+  guest+=" . idle*33 space idle*33 , idle*33 space idle*33"
 done
 start_host "$WORK/host.out" --keys "$host" --pace-us 1000
 start_relay --delay-max 0

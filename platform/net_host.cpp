@@ -116,6 +116,7 @@ void NetHost::flush_reads() {
 void NetHost::key_read(const KeyString& key) {
   inner_.key_read(key);
   ++reads_;
+  idle_reads_ = key.empty() ? idle_reads_ + 1 : 0;
   if (key.empty()) {
     if (empties_ == 0 && runs_.empty()) pending_since_ = Clock::now();
     if (++empties_ == kMaxEmptyRun) {
@@ -139,6 +140,10 @@ void NetHost::key_read(const KeyString& key) {
 
 void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
   PlayerSink host_keys(sink, Player::One);
+  // A window sleeps up to a frame in a polling loop's key reads, deaf to the
+  // network meanwhile: a poll at another moment first keeps it awake, and
+  // the sleeping is done below, in the network, which a guest's key wakes.
+  if (moment == Moment::KeyRead) inner_.poll(Moment::Delay, host_keys, screen);
   inner_.poll(moment, host_keys, screen);
   const auto t = Clock::now();
   // Reads wait at most kRunFlush; when the program turns to drawing or a
@@ -153,7 +158,10 @@ void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
     link_.flush();
     last_check_ = t;
   }
-  pump(&sink, std::chrono::milliseconds(0));
+  // The third empty read in a row with nothing arriving is a polling loop
+  // waiting for a key.
+  const bool idle = moment == Moment::KeyRead && idle_reads_ >= 2 && host_keys.delivered() == 0;
+  pump(&sink, idle ? kIdleWait : std::chrono::milliseconds(0));
 }
 
 void NetHost::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {

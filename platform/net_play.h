@@ -33,6 +33,7 @@ inline constexpr std::chrono::milliseconds kKeepAlive{1000};  // say something t
 inline constexpr std::chrono::milliseconds kCheckEvery{1000};
 inline constexpr std::chrono::milliseconds kRunFlush{100};  // empty reads wait at most this
 inline constexpr std::chrono::milliseconds kBusyFlush{5};   // keys at most this
+inline constexpr std::chrono::milliseconds kIdleWait{2};    // a host's idle key read sleeps
 
 struct SessionEnded {
   enum class Why { PeerLeft, OutOfStep, Refused };
@@ -73,6 +74,7 @@ class NetHost final : public Platform {
   std::uint32_t reads_ = 0;       // key reads reported so far
   std::uint32_t sent_reads_ = 0;  // of which sent to the guest
   std::uint32_t empties_ = 0;     // empty reads since the last run
+  int idle_reads_ = 0;            // empty reads in a row
   std::vector<ReadRun> runs_;     // not yet sent
   Clock::time_point pending_since_{};
   Clock::time_point last_check_{};
