@@ -21,7 +21,8 @@ int murgolax_web_wait(double timeout_ms, int want_frame, int wake_on_key);
 double murgolax_web_frame_time();
 double murgolax_web_frame_period();
 // Takes the oldest keyboard event: 0 none, 1 key down, 2 key up, 3 the page
-// lost the focus, 4 a key down the browser repeats. Strings are cut to fit and NUL-terminated.
+// lost the focus, 4 a key down the browser repeats. Strings are cut to fit
+// and NUL-terminated.
 int murgolax_web_next_key(char* key, int key_size, char* code, int code_size, int* location,
                           int* modifiers);
 // Puts rows first..end-1 of a 640x350 R G B A picture on the canvas; `sample`
@@ -30,9 +31,9 @@ void murgolax_web_present(const std::uint8_t* rgba, int first, int end, int samp
 // The page's test mode: called at each key read (1) and while paused (2), it
 // may dispatch key events; returns nonzero to stop the program.
 int murgolax_web_script_step(int moment);
-// The program is over (ended 1) or the test mode stopped it (ended 0).
 // Each key read's result: its first byte, -1 for none.
 void murgolax_web_key_read(int code);
+// The program is over (ended 1) or the test mode stopped it (ended 0).
 void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette, int ended);
 }
 
