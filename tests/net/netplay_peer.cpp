@@ -46,6 +46,7 @@ struct Options {
   long linger_ms = 0;    // host: reads find nothing this long after the script
   long probe_ms = 0;     // guest: types '.' this often and reports the latency
   long corrupt_at = -1;  // draws a stray pixel before this read
+  long pause_at = -1;    // guest: the pause key after this read, and a key 300 ms later
   std::string version = "test";
   std::string replay;  // plays this key script on one machine instead
 };
@@ -90,6 +91,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.probe_ms = n;
     } else if (arg == "--corrupt-at" && number(value, n)) {
       o.corrupt_at = n;
+    } else if (arg == "--pause-at" && number(value, n)) {
+      o.pause_at = n;
     } else {
       return false;
     }
@@ -179,12 +182,17 @@ int main(int argc, char** argv) {
     ++reads;
     if (o.pace_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(o.pace_us));
   };
+  std::optional<net::Clock::time_point> unpause;  // when the guest ends its pause
   platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
     if (moment == Moment::KeyRead) at_read();
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
       probes.push_back(last_probe);
       h.push_key(".");
+    }
+    if (unpause && net::Clock::now() >= *unpause) {
+      h.push_key("z");
+      unpause.reset();
     }
     if (!hosting) return;  // the guest types at its own reads, below
     if (player.feed(moment, h) || moment != Moment::KeyRead) return;
@@ -196,6 +204,10 @@ int main(int argc, char** argv) {
   Recorder recorder(headless, [&] {
     if (hosting) return;
     at_read();
+    if (reads == o.pause_at) {
+      headless.push({platform::KeyEvent::Kind::Pause, ""});
+      unpause = net::Clock::now() + 300ms;
+    }
     player.feed(Moment::KeyRead, headless);
   });
   std::optional<net::NetHost> host;
@@ -249,6 +261,7 @@ int main(int argc, char** argv) {
                 << " max=" << ms.back() << std::endl;
     }
   }
+  std::cout << "paused=" << headless.polls(Moment::Paused) << '\n';
   std::cout << "screen-reads=" << recorder.reads.size() << " dropped=" << link->dropped()
             << " ended=" << (ended ? 1 : 0) << std::endl;
   return status;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Online play between two headless programs on 127.0.0.1.
 #   netplay_test.sh CASE PEER RELAY REPLAY
-# CASE: match, faults, kill_guest, kill_host, garbage, out_of_step, refused.
+# CASE: match, faults, pause, kill_guest, kill_host, garbage, out_of_step, refused.
 set -euo pipefail
 CASE=$1 PEER=$2 RELAY=$3
 WORK=$(mktemp -d)
@@ -28,7 +28,7 @@ fail() {
 # the closing screen, with the same picture as one machine replaying the
 # host's reads.
 play_match() {
-  local via=$1 pace=$2 keys=${3:-host.keys}
+  local via=$1 pace=$2 keys=${3:-host.keys} guest_options=${4:-}
   start_host "$WORK/host.out" --keys-file "$WORK/$keys" --pace-us "$pace" \
     --png "$WORK/host.png" --sequence "$WORK/host.seq"
   local port=$HOST_PORT
@@ -37,7 +37,8 @@ play_match() {
     port=$RELAY_PORT
   fi
   local guest=0 host=0
-  timeout 60 "$PEER" --join "127.0.0.1:$port" --keys-file "$WORK/guest.keys" \
+  # shellcheck disable=SC2086  # options, word by word
+  timeout 60 "$PEER" --join "127.0.0.1:$port" --keys-file "$WORK/guest.keys" $guest_options \
     --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" || guest=$?
   wait "$HOST_PID" || host=$?
   [ "$host" -eq 0 ] || fail "host exit $host"
@@ -89,6 +90,14 @@ case "$CASE" in
   match) play_match "" 50 ;;
   # The host plays slower here, as people do, so that the guest keeps up.
   faults) play_match "--delay-min 0 --delay-max 200 --drop 20 --dup 10 --seed 9" 300 short.keys ;;
+  pause)
+    # The guest's pause key pauses the host's program (and so both) until
+    # the guest's next key 300 ms later; the match goes on alike.
+    play_match "" 50 host.keys "--pause-at 3000"
+    paused=$(sed -n 's/^paused=//p' "$WORK/host.out")
+    [ "${paused:-0}" -gt 10 ] || fail "the host did not pause (${paused:-0} polls while paused)"
+    echo "the host polled $paused times while the guest's pause held it"
+    ;;
   kill_guest) kill_one guest ;;
   kill_host) kill_one host ;;
   garbage)
