@@ -56,7 +56,8 @@ void bound_resends(ENetHost* host) {
     ENetPeer& peer = host->peers[i];
     if (peer.state == ENET_PEER_STATE_DISCONNECTED || enet_list_empty(&peer.sentReliableCommands))
       continue;
-    const enet_uint32 bound = std::clamp<enet_uint32>(2 * peer.roundTripTime, kResendMinMs, kResendMaxMs);
+    const enet_uint32 bound =
+        std::clamp<enet_uint32>(2 * peer.roundTripTime, kResendMinMs, kResendMaxMs);
     bool first = true;
     for (ENetListIterator it = enet_list_begin(&peer.sentReliableCommands);
          it != enet_list_end(&peer.sentReliableCommands); it = enet_list_next(it)) {

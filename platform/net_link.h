@@ -5,8 +5,8 @@
 // resend. Resends on a lossy line come within a few hundred milliseconds.
 //
 // A packet that does not decode, is larger than kMaxMessage, or comes on
-// the wrong channel, is dropped and counted; the caller only ever sees valid messages. ENet itself drops
-// datagrams that are not its protocol.
+// the wrong channel, is dropped and counted; the caller only ever sees valid messages. ENet itself
+// drops datagrams that are not its protocol.
 
 #include <chrono>
 #include <cstdint>

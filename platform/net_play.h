@@ -123,9 +123,9 @@ class NetGuest final : public Platform {
   bool closed_ = false;
   std::deque<Item> items_;
   std::string end_message_;
-  std::uint32_t reads_ = 0;     // key reads made
-  std::uint32_t received_ = 0;  // read results received
-  KeyString expected_;          // what the current read must take
+  std::uint32_t reads_ = 0;         // key reads made
+  std::uint32_t received_ = 0;      // read results received
+  KeyString expected_;              // what the current read must take
   Clock::time_point last_alive_{};  // the last keep-alive sent
 };
 
