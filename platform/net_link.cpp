@@ -101,7 +101,7 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
         // flight on a lossy line until everything waits for one resend.
         enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
                                      ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
-        last_message_[id_of(e.peer)] = enet_time_get();
+        last_heard_[id_of(e.peer)] = enet_time_get();
         events.push_back({Event::Kind::Joined, id_of(e.peer), Alive{}});
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
@@ -110,7 +110,7 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
           message = decode({e.packet->data, e.packet->dataLength});
         }
         enet_packet_destroy(e.packet);
-        last_message_[id_of(e.peer)] = enet_time_get();
+        last_heard_[id_of(e.peer)] = enet_time_get();
         if (message) {
           events.push_back({Event::Kind::Received, id_of(e.peer), std::move(*message)});
         } else {
@@ -119,14 +119,31 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
         break;
       }
       case ENET_EVENT_TYPE_DISCONNECT:
-        last_message_.erase(id_of(e.peer));
+        last_heard_.erase(id_of(e.peer));
+        last_total_.erase(id_of(e.peer));
         events.push_back({Event::Kind::Left, id_of(e.peer), Alive{}});
         e.peer->data = nullptr;
         break;
       case ENET_EVENT_TYPE_NONE: break;
     }
   }
+  note_traffic();
   return events;
+}
+
+void Link::note_traffic() {
+  // ENet adds every datagram of a peer to its incoming total, and sets the
+  // totals back to 0 once a second: a total that changed and is not 0 means
+  // something came. (Its own receive time only follows acknowledgements,
+  // which stop while the other side's packets wait for a lost one.)
+  const enet_uint32 now = enet_time_get();
+  for (std::size_t i = 0; i < host_->peerCount; ++i) {
+    const ENetPeer& p = host_->peers[i];
+    if (p.state == ENET_PEER_STATE_DISCONNECTED || p.data == nullptr) continue;
+    std::uint32_t& seen = last_total_[id_of(&p)];
+    if (p.incomingDataTotal != 0 && p.incomingDataTotal != seen) last_heard_[id_of(&p)] = now;
+    seen = p.incomingDataTotal;
+  }
 }
 
 void Link::send(PeerId peer, const Message& message) {
@@ -168,12 +185,13 @@ void Link::linger(std::chrono::milliseconds quiet) {
     ENetEvent e;
     if (enet_host_service(host_, &e, 10) > 0) {
       if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-        last_message_[id_of(e.peer)] = enet_time_get();
+        last_heard_[id_of(e.peer)] = enet_time_get();
         enet_packet_destroy(e.packet);
       } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
         e.peer->data = nullptr;
       }
     }
+    note_traffic();
   }
 }
 
@@ -201,9 +219,9 @@ std::chrono::milliseconds Link::quiet_for(PeerId peer) const {
   const ENetPeer* p = find(peer);
   if (p == nullptr) return std::chrono::milliseconds(0);
   const enet_uint32 now = enet_time_get();
-  enet_uint32 quiet = now - p->lastReceiveTime;  // ENet notes acknowledgements only
-  const auto seen = last_message_.find(peer);
-  if (seen != last_message_.end()) quiet = std::min(quiet, now - seen->second);
+  enet_uint32 quiet = now - p->lastReceiveTime;
+  const auto seen = last_heard_.find(peer);
+  if (seen != last_heard_.end()) quiet = std::min(quiet, now - seen->second);
   return std::chrono::milliseconds(quiet);
 }
 

@@ -63,8 +63,8 @@ class Link {
   std::uint32_t round_trip_ms(PeerId peer) const;
   // Whether something sent to `peer` still waits for its acknowledgement.
   bool in_flight(PeerId peer) const;
-  // Time since `peer` was last heard from: a message, or an acknowledgement
-  // of what was sent to it; zero for a peer that is not connected.
+  // Time since `peer` was last heard from: any datagram of its connection,
+  // as of the last service(); zero for a peer that is not connected.
   std::chrono::milliseconds quiet_for(PeerId peer) const;
 
  private:
@@ -73,7 +73,11 @@ class Link {
 
   _ENetHost* host_;
   PeerId next_id_ = 1;
-  std::map<PeerId, std::uint32_t> last_message_;  // ENet clock, per peer
+  // Notes which peers sent anything since the last look.
+  void note_traffic();
+
+  std::map<PeerId, std::uint32_t> last_heard_;  // ENet clock, per peer
+  std::map<PeerId, std::uint32_t> last_total_;  // bytes ENet counted from it
   long dropped_ = 0;
 };
 

@@ -310,7 +310,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
 }
 
 void SdlPlatform::frame(ScreenView screen, Nanos t) {
-  if (t < next_frame_) return;
+  if (holding_ || t < next_frame_) return;
   const bool presented = presenter_->refresh(screen);
   if (presented) last_present_ = t;
   if (trace_ != nullptr && presented) trace_present(screen);
@@ -354,10 +354,10 @@ void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // The first two puts after a key read are shown together: no frame shows
   // the screen between them. A key's effect drawn as a put that takes the
   // old picture off and one that puts the new one on is never seen with
-  // neither, and a run of puts shows its first with its second.
-  if (moment == Moment::Put && last_moment_ == Moment::KeyRead) {
-    next_frame_ = std::max(next_frame_, now() + 2 * kPutTime);
-  }
+  // neither, and a run of puts shows its first with its second. The hold
+  // lasts until the next poll or wait, however slow the program runs: a
+  // frame that falls due meanwhile comes with that call.
+  holding_ = moment == Moment::Put && last_moment_ == Moment::KeyRead;
   last_moment_ = moment;
   frame(screen, now());
   if (moment == Moment::Put) {
@@ -383,6 +383,7 @@ void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
 
 void SdlPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
   ensure_open();
+  holding_ = false;
   last_moment_ = moment;
   idle_reads_ = 0;
   wait(deadline, sink, screen, true);
@@ -404,7 +405,8 @@ void SdlPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
     }
     if (t >= deadline) return;
     Nanos wake = deadline;
-    if (!checked || presenter_->repaint_pending()) wake = std::min(wake, next_frame_);
+    const bool frame_wanted = !checked || presenter_->repaint_pending();
+    if (frame_wanted && !holding_) wake = std::min(wake, next_frame_);
     SDL_Event event;
     if (sleep_until(wake, event) && drain(sink, &event) > 0 && return_on_key) {
       frame(screen, now());

@@ -128,6 +128,7 @@ class SdlPlatform final : public Platform {
   Nanos last_present_{0};
   Moment last_moment_ = Moment::Delay;  // of the last poll or wait
   int idle_reads_ = 0;                  // key reads in a row with nothing arriving
+  bool holding_ = false;                // no frame until the next poll or wait
   bool quit_ = false;
   bool open_ = false;
   std::FILE* trace_ = nullptr;  // the timing trace, when asked for

@@ -3,7 +3,10 @@
 # both players type into their own window, and both windows end on the same
 # picture, that of the host's recorded reads.
 #
-#   online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay
+#   online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay [lost]
+#
+# With "lost" the guest is killed instead: the host says so in its window
+# within 6 s, and a key then ends it with status 0.
 #
 # Exits 0 when it passed, 1 on a failure, 77 (skipped) without Xvfb,
 # xdotool or ImageMagick.
@@ -13,6 +16,7 @@ set -u
 
 GAME=${1:?usage: online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay}
 REPLAY=${2:?}
+MODE=${3:-quit}
 if missing=$(xsession_missing_tool Xvfb xdotool import compare); then
   echo "SKIP: $missing is not installed"
   exit 77
@@ -90,6 +94,33 @@ shot "$HOST_WIN" host
 shot "$GUEST_WIN" guest
 diff=$(compare -metric AE "$WORK/host.png" "$WORK/guest.png" null: 2>&1) || true
 [ "$diff" = "0" ] || fail "the two windows differ in $diff pixels"
+
+if [ "$MODE" = lost ]; then
+  kill -9 "$GUEST_PID"
+  wait "$GUEST_PID" 2>/dev/null
+  GUEST_PID=""
+  for _ in $(seq 70); do
+    grep -q 'murgolax: .*\(left\|No word\)' "$WORK/host.log" && break
+    sleep 0.1
+  done
+  grep -q 'murgolax: ' "$WORK/host.log" || fail "the host did not notice within 7 s"
+  sleep 0.3
+  shot "$HOST_WIN" notice
+  diff=$(compare -metric AE "$WORK/host.png" "$WORK/notice.png" null: 2>&1) || true
+  [ "$diff" != "0" ] || fail "the host's window does not show the message"
+  type_into "$HOST_WIN" x
+  for _ in $(seq 30); do
+    kill -0 "$HOST_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$HOST_PID" 2>/dev/null && fail "a key did not end the host"
+  wait "$HOST_PID"
+  status=$?
+  HOST_PID=""
+  [ "$status" -eq 0 ] || fail "the host ended with status $status"
+  echo "PASS: the host told of the lost guest ($(grep 'murgolax: ' "$WORK/host.log")) and ended with 0"
+  exit 0
+fi
 
 # The guest quits the battle, passes the final result and declines another
 # match, and leaves the closing screen: both programs end.

@@ -190,6 +190,36 @@ TEST_F(TraceTest, NoFrameShowsTheScreenBetweenTheFirstTwoPutsAfterAKeyRead) {
   EXPECT_EQ(shown, (std::vector<std::string>{"4", "2"}));
 }
 
+// However long the first put takes - here a flood of keys, more than one
+// drain takes, handed to a program that is slow to take each - the frame
+// that falls due meanwhile waits for the second.
+TEST_F(TraceTest, NoFrameShowsTheScreenBetweenTheFirstTwoPutsHoweverSlowTheFirst) {
+  ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
+  struct SlowSink final : platform::InputSink {
+    int keys = 0;
+    void deliver(const platform::KeyEvent&) override {
+      ++keys;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  } slow;
+  {
+    platform::SdlPlatform p;
+    set_sample(4);
+    p.poll(platform::Moment::KeyRead, slow, view());
+    for (int i = 0; i < platform::SdlPlatform::kEventsPerDrain; ++i) push_period_key();
+    set_sample(1);
+    p.poll(platform::Moment::Put, slow, view());
+    const int during_first_put = slow.keys;
+    set_sample(2);
+    p.poll(platform::Moment::Put, slow, view());
+    p.close();
+    ASSERT_GT(during_first_put, static_cast<int>(platform::SdlPlatform::kKeysPerDrain))
+        << "keys were handed over after the first drain of the put";
+  }
+  const std::vector<std::string> shown = presented_colours();
+  EXPECT_EQ(shown, (std::vector<std::string>{"4", "2"}));
+}
+
 TEST_F(TraceTest, WithoutATracedPixelFramesGiveNoColour) {
   ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
   ::unsetenv("MURGOLAX_TRACE_PIXEL");
