@@ -47,7 +47,7 @@ struct Options {
   bool repeat = false;   // the script starts over until the program ends
   long probe_ms = 0;     // guest: types '.' this often and reports the latency
   long corrupt_at = -1;  // draws a stray pixel before this read
-  long pause_at = -1;    // guest: the pause key after this read, and a key 300 ms later
+  long pause_at = -1;    // guest: the pause key after this read, and a key once the host stopped
   std::string version = "test";
   std::string replay;  // plays this key script on one machine instead
 };
@@ -178,14 +178,23 @@ int main(int argc, char** argv) {
   std::optional<net::Clock::time_point> linger_end;
   std::vector<net::Clock::time_point> probes;
   net::Clock::time_point last_probe = net::Clock::now();
+  net::Clock::time_point last_read = net::Clock::now();
   const auto at_read = [&] {
     if (o.corrupt_at >= 0 && reads >= o.corrupt_at && shown != nullptr) {
       shown->plot(639, 0, shown->pixel(639, 0) == 15 ? 14 : 15);  // a stray pixel that stays
     }
     ++reads;
+    last_read = net::Clock::now();
     if (o.pace_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(o.pace_us));
   };
-  std::optional<net::Clock::time_point> unpause;  // when the guest ends its pause
+  // The guest ends its pause once the host's reads have stopped coming for
+  // 300 ms (so the host really is paused, however slowly either side runs),
+  // or after 10 s, when the host never paused and the test fails on its count.
+  std::optional<net::Clock::time_point> paused_at;
+  const auto unpause_due = [&] {
+    const auto now = net::Clock::now();
+    return now - std::max(*paused_at, last_read) >= 300ms || now - *paused_at >= 10s;
+  };
   platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
     if (moment == Moment::KeyRead) at_read();
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
@@ -193,9 +202,9 @@ int main(int argc, char** argv) {
       probes.push_back(last_probe);
       h.push_key(".");
     }
-    if (unpause && net::Clock::now() >= *unpause) {
+    if (paused_at && unpause_due()) {
       h.push_key("z");
-      unpause.reset();
+      paused_at.reset();
     }
     if (!hosting) return;  // the guest types at its own reads, below
     if (player->feed(moment, h) || moment != Moment::KeyRead) return;
@@ -214,8 +223,11 @@ int main(int argc, char** argv) {
     at_read();
     if (reads == o.pause_at) {
       headless.push({platform::KeyEvent::Kind::Pause, ""});
-      unpause = net::Clock::now() + 300ms;
+      paused_at = net::Clock::now();
     }
+    // Nothing is typed behind the pause key until the key that ends it: a
+    // key arriving with it in one batch would end the pause at once.
+    if (paused_at) return;
     if (!player->feed(Moment::KeyRead, headless) && o.repeat) {
       player = std::make_unique<replay::ScriptPlayer>(o.keys);
     }
