@@ -33,7 +33,6 @@ NetGuest::NetGuest(Platform& inner, Link& link, Hello ours)
 
 void NetGuest::send(const Message& message) {
   link_.send(host_, message);
-  last_sent_ = Clock::now();
 }
 
 bool NetGuest::join(std::chrono::milliseconds wait) {
@@ -48,7 +47,7 @@ bool NetGuest::join(std::chrono::milliseconds wait) {
       throw SessionEnded{SessionEnded::Why::Refused, "The host refuses: " + refuse->reason + "."};
     } else if (std::holds_alternative<Welcome>(e.message)) {
       welcomed_ = true;
-      last_sent_ = Clock::now();
+      last_alive_ = Clock::now();
     } else if (welcomed_) {
       handle(e);  // the game's first messages may come with the welcome
     }
@@ -104,9 +103,11 @@ void NetGuest::pump(std::chrono::milliseconds wait) {
     end_message_ = "No word from the other player for 5 seconds: the game has ended.";
     items_.push_back({Item::Kind::End, {}, {}});
   }
-  if (t - last_sent_ >= kKeepAlive) {
+  // Unreliable and regardless of what else went: it must not wait for resends.
+  if (t - last_alive_ >= kKeepAlive) {
     send(Alive{});
     link_.flush();
+    last_alive_ = t;
   }
 }
 
@@ -194,7 +195,7 @@ void NetGuest::close() {
   closed_ = true;
   send(Stop{StopReason::Ended});
   link_.disconnect(host_);
-  link_.linger(std::chrono::milliseconds(500));  // a word to a host that may be gone
+  link_.linger(std::chrono::milliseconds(500), kKeepAlive);  // a word to a host that may be gone
 }
 
 }  // namespace platform::net

@@ -35,7 +35,6 @@ bool NetHost::accept(std::chrono::milliseconds wait) {
 
 void NetHost::send(const Message& message) {
   link_.send(guest_, message);
-  last_sent_ = Clock::now();
 }
 
 void NetHost::greet(Link::PeerId peer, const Hello& hello) {
@@ -95,9 +94,11 @@ void NetHost::pump(InputSink* sink, std::chrono::milliseconds wait) {
     throw SessionEnded{SessionEnded::Why::PeerLeft,
                        "No word from the other player for 5 seconds: the game has ended."};
   }
-  if (t - last_sent_ >= kKeepAlive) {
+  // Unreliable and regardless of what else went: it must not wait for resends.
+  if (t - last_alive_ >= kKeepAlive) {
     send(Alive{});
     link_.flush();
+    last_alive_ = t;
   }
 }
 
@@ -203,7 +204,7 @@ void NetHost::close() {
   flush_reads();
   send(Stop{StopReason::Ended});
   link_.flush();
-  link_.linger(kSilence);
+  link_.linger(kSilence, kKeepAlive);
 }
 
 }  // namespace platform::net

@@ -16,6 +16,19 @@ namespace {
 // silence instead, and this only catches a peer that hears but never answers.
 constexpr enet_uint32 kTimeoutMs = 15000;
 constexpr enet_uint32 kPingMs = 500;
+// ENet doubles a packet's resend time at every loss, and checks a peer's
+// resends only when the oldest one is due: after a few losses in a row the
+// whole reliable channel waits seconds for one packet. A game sends little,
+// and its packets are lost by chance, not by congestion, so resends come
+// at least this often.
+constexpr enet_uint32 kResendMinMs = 100;
+constexpr enet_uint32 kResendMaxMs = 400;
+
+// Channel 0 is reliable and ordered; keep-alives go unsequenced on channel
+// 1, so that they never wait behind a resend.
+constexpr enet_uint8 kReliable = 0;
+constexpr enet_uint8 kUnreliable = 1;
+constexpr std::size_t kChannels = 2;
 
 void start_enet() {
   static std::once_flag once;
@@ -36,6 +49,27 @@ void limit(ENetHost* host) {
   host->maximumWaitingData = std::size_t{4} << 20;
 }
 
+// Brings every unacknowledged packet's resend time within the bounds above,
+// and the peer's next check to the earliest of them.
+void bound_resends(ENetHost* host) {
+  for (std::size_t i = 0; i < host->peerCount; ++i) {
+    ENetPeer& peer = host->peers[i];
+    if (peer.state == ENET_PEER_STATE_DISCONNECTED || enet_list_empty(&peer.sentReliableCommands))
+      continue;
+    const enet_uint32 bound =
+        std::clamp<enet_uint32>(2 * peer.roundTripTime, kResendMinMs, kResendMaxMs);
+    bool first = true;
+    for (ENetListIterator it = enet_list_begin(&peer.sentReliableCommands);
+         it != enet_list_end(&peer.sentReliableCommands); it = enet_list_next(it)) {
+      auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
+      command->roundTripTimeout = std::min(command->roundTripTimeout, bound);
+      const enet_uint32 due = command->sentTime + command->roundTripTimeout;
+      if (first || static_cast<std::int32_t>(due - peer.nextTimeout) < 0) peer.nextTimeout = due;
+      first = false;
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Link> Link::listen(const std::string& bind, std::uint16_t port, int peers) {
@@ -46,7 +80,7 @@ std::unique_ptr<Link> Link::listen(const std::string& bind, std::uint16_t port, 
   if (!bind.empty() && enet_address_set_host_ip(&address, bind.c_str()) != 0) {
     throw NetError("'" + bind + "' is not a local IPv4 address");
   }
-  ENetHost* host = enet_host_create(&address, static_cast<std::size_t>(peers), 1, 0, 0);
+  ENetHost* host = enet_host_create(&address, static_cast<std::size_t>(peers), kChannels, 0, 0);
   if (host == nullptr) {
     throw NetError("cannot listen on UDP port " + std::to_string(port) +
                    (bind.empty() ? "" : " of " + bind) + ": is it in use?");
@@ -62,11 +96,11 @@ std::unique_ptr<Link> Link::connect(const std::string& name, std::uint16_t port)
   if (enet_address_set_host(&address, name.c_str()) != 0) {
     throw NetError("cannot find the host '" + name + "'");
   }
-  ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+  ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
   if (host == nullptr) throw NetError("cannot open a UDP socket");
   limit(host);
   std::unique_ptr<Link> link(new Link(host));
-  ENetPeer* peer = enet_host_connect(host, &address, 1, 0);
+  ENetPeer* peer = enet_host_connect(host, &address, kChannels, 0);
   if (peer == nullptr) throw NetError("cannot start a connection");
   enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, 5000, 5000);  // an answer to the connection
   peer->data = reinterpret_cast<void*>(std::uintptr_t{link->next_id_++});
@@ -109,6 +143,10 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
         if (e.packet->dataLength <= kMaxMessage) {
           message = decode({e.packet->data, e.packet->dataLength});
         }
+        // Only a keep-alive may come unreliably: nothing else may be lost.
+        if (message && (e.channelID == kUnreliable) != std::holds_alternative<Alive>(*message)) {
+          message.reset();
+        }
         enet_packet_destroy(e.packet);
         last_heard_[id_of(e.peer)] = enet_time_get();
         if (message) {
@@ -128,6 +166,7 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
     }
   }
   note_traffic();
+  bound_resends(host_);
   return events;
 }
 
@@ -150,12 +189,16 @@ void Link::send(PeerId peer, const Message& message) {
   ENetPeer* p = find(peer);
   if (p == nullptr || p->state != ENET_PEER_STATE_CONNECTED) return;
   const std::vector<std::uint8_t> bytes = encode(message);
-  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-  if (packet != nullptr && enet_peer_send(p, 0, packet) != 0) enet_packet_destroy(packet);
+  const bool alive = std::holds_alternative<Alive>(message);
+  ENetPacket* packet = enet_packet_create(
+      bytes.data(), bytes.size(), alive ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE);
+  if (packet != nullptr && enet_peer_send(p, alive ? kUnreliable : kReliable, packet) != 0)
+    enet_packet_destroy(packet);
 }
 
 void Link::flush() {
   enet_host_flush(host_);
+  bound_resends(host_);
 }
 
 void Link::disconnect(PeerId peer, bool now) {
@@ -169,8 +212,17 @@ void Link::disconnect(PeerId peer, bool now) {
   }
 }
 
-void Link::linger(std::chrono::milliseconds quiet) {
+void Link::linger(std::chrono::milliseconds quiet, std::chrono::milliseconds alive_every) {
+  enet_uint32 last_alive = enet_time_get();
   for (;;) {
+    if (enet_time_get() - last_alive >= static_cast<enet_uint32>(alive_every.count())) {
+      // The other side may wait for a resend, and must not take that for silence.
+      last_alive = enet_time_get();
+      for (std::size_t i = 0; i < host_->peerCount; ++i) {
+        const ENetPeer& p = host_->peers[i];
+        if (p.state == ENET_PEER_STATE_CONNECTED && p.data != nullptr) send(id_of(&p), Alive{});
+      }
+    }
     bool waiting = false;  // a connection still open and still answering
     for (std::size_t i = 0; i < host_->peerCount; ++i) {
       const ENetPeer& p = host_->peers[i];
@@ -192,6 +244,7 @@ void Link::linger(std::chrono::milliseconds quiet) {
       }
     }
     note_traffic();
+    bound_resends(host_);
   }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The transport of online play: one UDP socket through ENet, with one
-// reliable ordered channel that carries whole messages (net_message.h).
+// reliable ordered channel that carries whole messages (net_message.h), and
+// an unreliable one for keep-alives (Alive), which thus never wait for a
+// resend. Resends on a lossy line come within a few hundred milliseconds.
 //
-// A packet that does not decode, or is larger than kMaxMessage, is dropped
-// and counted; the caller only ever sees valid messages. ENet itself drops
-// datagrams that are not its protocol.
+// A packet that does not decode, is larger than kMaxMessage, or comes on
+// the wrong channel, is dropped and counted; the caller only ever sees valid messages. ENet itself
+// drops datagrams that are not its protocol.
 
 #include <chrono>
 #include <cstdint>
@@ -50,13 +52,14 @@ class Link {
   // event, and returns the events in order.
   std::vector<Event> service(std::chrono::milliseconds wait);
   // Queues a message; flush() or the next service() puts it on the wire.
+  // Alive goes unreliably, everything else reliably and in order.
   void send(PeerId peer, const Message& message);
   void flush();
   // Ends a connection once what was sent to it is delivered; `now` drops it at once.
   void disconnect(PeerId peer, bool now = false);
   // Serves the connections until they are closed, or their peers have been
-  // quiet for `quiet`.
-  void linger(std::chrono::milliseconds quiet);
+  // quiet for `quiet`; says Alive to them every `alive_every` meanwhile.
+  void linger(std::chrono::milliseconds quiet, std::chrono::milliseconds alive_every);
 
   std::uint16_t port() const;                // the local port
   long dropped() const { return dropped_; }  // packets refused by the decoder

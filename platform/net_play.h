@@ -29,7 +29,7 @@
 namespace platform::net {
 
 inline constexpr std::chrono::milliseconds kSilence{5000};    // a peer this quiet is lost
-inline constexpr std::chrono::milliseconds kKeepAlive{1000};  // say something this often
+inline constexpr std::chrono::milliseconds kKeepAlive{1000};  // a keep-alive this often
 inline constexpr std::chrono::milliseconds kCheckEvery{1000};
 inline constexpr std::chrono::milliseconds kRunFlush{100};  // empty reads wait at most this
 inline constexpr std::chrono::milliseconds kBusyFlush{5};   // keys at most this
@@ -78,7 +78,7 @@ class NetHost final : public Platform {
   std::vector<ReadRun> runs_;     // not yet sent
   Clock::time_point pending_since_{};
   Clock::time_point last_check_{};
-  Clock::time_point last_sent_{};
+  Clock::time_point last_alive_{};  // the last keep-alive sent
 };
 
 class NetGuest final : public Platform {
@@ -123,10 +123,10 @@ class NetGuest final : public Platform {
   bool closed_ = false;
   std::deque<Item> items_;
   std::string end_message_;
-  std::uint32_t reads_ = 0;     // key reads made
-  std::uint32_t received_ = 0;  // read results received
-  KeyString expected_;          // what the current read must take
-  Clock::time_point last_sent_{};
+  std::uint32_t reads_ = 0;         // key reads made
+  std::uint32_t received_ = 0;      // read results received
+  KeyString expected_;              // what the current read must take
+  Clock::time_point last_alive_{};  // the last keep-alive sent
 };
 
 }  // namespace platform::net

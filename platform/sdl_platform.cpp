@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/screen_hash.h"
+#include "platform/sdl_event_time.h"
 #include "platform/sdl_start_guard.h"
 #include "platform/sdl_x11.h"
 #include "platform/trace_pixel.h"
@@ -261,8 +262,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
   const Uint32 ticks_now = SDL_GetTicks();
   Nanos last = Nanos(0);
   const auto take = [&](const SDL_Event& event) {
-    const Uint32 age_ms = std::min<Uint32>(ticks_now - event.common.timestamp, 1000);
-    last = std::max(last, t_now - std::chrono::milliseconds(age_ms));
+    last = std::max(last, sdl_event_time(t_now, ticks_now, event.common.timestamp));
     take_repeats(last);
     handle(event, last);
   };

@@ -18,8 +18,8 @@ sweep_script() {
 # The host's and the guest's scripts of a whole match; after it the host
 # leaves the closing screen.
 HOST_KEYS="P $(sweep_script 400 32 30 1) x x"
-# A shorter one, for the runs over a bad line: the guest's keys come late
-# there, and the host's script may run out before the match is decided.
+# A shorter one, for the runs over a bad line, which play it over and over
+# until the match ends: the guest's keys come late there.
 SHORT_HOST_KEYS="P $(sweep_script 60 32 30 1)"
 GUEST_KEYS="$(sweep_script 120 60 58 3)"
 

@@ -44,6 +44,7 @@ struct Options {
   std::string sequence;  // host: the read results as a key script
   long pace_us = 0;      // real time slept at every key read
   long linger_ms = 0;    // host: reads find nothing this long after the script
+  bool repeat = false;   // the script starts over until the program ends
   long probe_ms = 0;     // guest: types '.' this often and reports the latency
   long corrupt_at = -1;  // draws a stray pixel before this read
   long pause_at = -1;    // guest: the pause key after this read, and a key 300 ms later
@@ -87,6 +88,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.pace_us = n;
     } else if (arg == "--linger-ms" && number(value, n)) {
       o.linger_ms = n;
+    } else if (arg == "--repeat" && (value == "0" || value == "1")) {
+      o.repeat = value == "1";
     } else if (arg == "--probe-ms" && number(value, n)) {
       o.probe_ms = n;
     } else if (arg == "--corrupt-at" && number(value, n)) {
@@ -136,7 +139,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
-                 " [--pace-us N] [--linger-ms N] [--probe-ms N] [--corrupt-at N]"
+                 " [--pace-us N] [--linger-ms N] [--repeat 0|1] [--probe-ms N] [--corrupt-at N]"
                  " [--version TEXT]\n";
     return 2;
   }
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
               << " ended=" << outcome.program_ended << std::endl;
     return 0;
   }
-  replay::ScriptPlayer player(o.keys);
+  auto player = std::make_unique<replay::ScriptPlayer>(o.keys);
   const bool hosting = o.host.has_value();
   const net::Hello hello{net::kProtocolVersion, replay::game_fingerprint(), o.version};
 
@@ -195,7 +198,12 @@ int main(int argc, char** argv) {
       unpause.reset();
     }
     if (!hosting) return;  // the guest types at its own reads, below
-    if (player.feed(moment, h) || moment != Moment::KeyRead) return;
+    if (player->feed(moment, h) || moment != Moment::KeyRead) return;
+    if (o.repeat) {
+      // This read found nothing; the next one starts the script again.
+      player = std::make_unique<replay::ScriptPlayer>(o.keys);
+      return;
+    }
     if (!linger_end) linger_end = net::Clock::now() + std::chrono::milliseconds(o.linger_ms);
     if (net::Clock::now() >= *linger_end) throw ScriptDone{};
   });
@@ -208,7 +216,9 @@ int main(int argc, char** argv) {
       headless.push({platform::KeyEvent::Kind::Pause, ""});
       unpause = net::Clock::now() + 300ms;
     }
-    player.feed(Moment::KeyRead, headless);
+    if (!player->feed(Moment::KeyRead, headless) && o.repeat) {
+      player = std::make_unique<replay::ScriptPlayer>(o.keys);
+    }
   });
   std::optional<net::NetHost> host;
   std::optional<net::NetGuest> guest;

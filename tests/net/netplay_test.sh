@@ -28,8 +28,9 @@ fail() {
 # the closing screen, with the same picture as one machine replaying the
 # host's reads.
 play_match() {
-  local via=$1 pace=$2 keys=${3:-host.keys} guest_options=${4:-}
-  start_host "$WORK/host.out" --keys-file "$WORK/$keys" --pace-us "$pace" \
+  local via=$1 pace=$2 keys=${3:-host.keys} guest_options=${4:-} host_options=${5:-}
+  # shellcheck disable=SC2086  # options, word by word
+  start_host "$WORK/host.out" --keys-file "$WORK/$keys" --pace-us "$pace" $host_options \
     --png "$WORK/host.png" --sequence "$WORK/host.seq"
   local port=$HOST_PORT
   if [ -n "$via" ]; then
@@ -42,22 +43,14 @@ play_match() {
     --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" || guest=$?
   wait "$HOST_PID" || host=$?
   [ "$host" -eq 0 ] || fail "host exit $host"
-  if grep -q 'ended=1' "$WORK/host.out"; then
-    [ "$guest" -eq 0 ] || fail "guest exit $guest"
-    grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
-  else
-    # The host's script ran out: the guest plays to the same read and hears
-    # that the host has gone.
-    [ "$keys" != host.keys ] || fail "the match did not end"
-    [ "$guest" -eq 3 ] || fail "guest exit $guest"
-  fi
+  [ "$guest" -eq 0 ] || fail "guest exit $guest"
+  grep -q 'ended=1' "$WORK/host.out" || fail "the host's program did not end"
+  grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
   [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")" = \
     "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
   cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
   "$PEER" --replay "$WORK/host.seq" --png "$WORK/replay.png" >"$WORK/replay.out"
-  if [ "$keys" = host.keys ]; then
-    grep -q 'screen=closing-screen ended=1' "$WORK/replay.out" || fail "the replay did not end the match"
-  fi
+  grep -q 'screen=closing-screen ended=1' "$WORK/replay.out" || fail "the replay did not end the match"
   cmp -s "$WORK/host.png" "$WORK/replay.png" || fail "the replay of the host's reads differs"
   echo "$(wc -l <"$WORK/host.seq") reads ended alike on both sides${via:+ through: $via}"
 }
@@ -88,8 +81,11 @@ kill_one() {
 
 case "$CASE" in
   match) play_match "" 50 ;;
-  # The host plays slower here, as people do, so that the guest keeps up.
-  faults) play_match "--delay-min 0 --delay-max 200 --drop 20 --dup 10 --seed 9" 300 short.keys ;;
+  # The guest's keys come late here and change the match: both sides play
+  # their sweeps over and over (a tank that stood still behind a barrier
+  # could never be hit) until the match is decided and the program left.
+  faults) play_match "--delay-min 0 --delay-max 200 --drop 20 --dup 10 --seed 9" 30 short.keys \
+    "--repeat 1" "--repeat 1" ;;
   pause)
     # The guest's pause key pauses the host's program (and so both) until
     # the guest's next key 300 ms later; the match goes on alike.

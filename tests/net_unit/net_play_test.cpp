@@ -112,12 +112,12 @@ TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
   platform::HeadlessPlatform local;
   net::NetHost host(local, *link, net::Hello{net::kProtocolVersion, 42, "test"});
   // A raw ENet peer that sends packets no decoder accepts, then a hello.
-  ENetHost* raw = enet_host_create(nullptr, 1, 1, 0, 0);
+  ENetHost* raw = enet_host_create(nullptr, 1, 2, 0, 0);
   ASSERT_NE(raw, nullptr);
   ENetAddress address{};
   enet_address_set_host_ip(&address, "127.0.0.1");
   address.port = link->port();
-  ENetPeer* peer = enet_host_connect(raw, &address, 1, 0);
+  ENetPeer* peer = enet_host_connect(raw, &address, 2, 0);
   ENetEvent e;
   bool connected = false;
   for (int i = 0; i < 200 && !connected; ++i) {
@@ -125,10 +125,23 @@ TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
     connected = enet_host_service(raw, &e, 5) > 0 && e.type == ENET_EVENT_TYPE_CONNECT;
   }
   ASSERT_TRUE(connected);
+  const net::Hello hello{net::kProtocolVersion, 42, "test"};
+  // Good messages on the wrong channel: only a keep-alive may come
+  // unreliably, and a keep-alive only so.
+  const std::vector<std::pair<net::Message, enet_uint8>> misplaced = {{hello, 1},
+                                                                      {net::Alive{}, 0}};
+  for (const auto& [message, channel] : misplaced) {
+    const std::vector<std::uint8_t> bytes = net::encode(message);
+    enet_peer_send(peer, channel,
+                   enet_packet_create(
+                       bytes.data(), bytes.size(),
+                       channel == 0 ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED));
+  }
+  enet_host_flush(raw);
   std::vector<std::vector<std::uint8_t>> packets = {
       {0}, {4, 1}, {6, 1, 9, 0}, {1, 1, 0}, std::vector<std::uint8_t>(net::kMaxMessage + 1, 7)};
-  const long junk = static_cast<long>(packets.size());
-  packets.push_back(net::encode(net::Hello{net::kProtocolVersion, 42, "test"}));
+  const long junk = static_cast<long>(packets.size() + misplaced.size());
+  packets.push_back(net::encode(hello));
   for (const auto& bytes : packets) {
     enet_peer_send(peer, 0,
                    enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));

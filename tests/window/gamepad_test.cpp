@@ -79,13 +79,15 @@ struct Screen {
   platform::ScreenView view() const { return {pixels.data(), &palette}; }
 };
 
+constexpr Nanos kRepeatDelay = 200ms;
+
 platform::WindowOptions test_options() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   // The dummy driver's window never has the focus, without which SDL holds
   // back the pads' input.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   platform::WindowOptions options;
-  options.repeat = platform::RepeatTiming{200ms, 20ms};
+  options.repeat = platform::RepeatTiming{kRepeatDelay, 20ms};
   return options;
 }
 
@@ -102,12 +104,33 @@ class GamepadTest : public ::testing::Test {
     }
     return sink_.keys;
   }
-  // Presses `b` for a moment shorter than the repeat delay.
+  // Runs the platform until it has read the pads once more, so that every
+  // change made to them before has been seen; collects what it delivers.
+  std::string read_pads() {
+    sink_.keys.clear();
+    const Nanos before = window_.pads().next_update();
+    const Nanos give_up = window_.now() + 10s;
+    while (window_.pads().next_update() == before && window_.now() < give_up) {
+      window_.wait_until(window_.now() + 1ms, platform::Moment::Delay, sink_, screen_.view());
+    }
+    return sink_.keys;
+  }
+  // Presses `b` and lets it go at the next reading of the pads, then runs on
+  // to see that nothing follows. A press held as long as the repeat delay
+  // (the machine stalled the process) is a hold, not a tap: it is made again.
   std::string tap(VirtualPad& pad, SDL_GameControllerButton b) {
-    pad.button(b, true);
-    std::string keys = run(60ms);
-    pad.button(b, false);
-    return keys + run(60ms);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      const Nanos start = window_.now();
+      pad.button(b, true);
+      std::string keys = read_pads();
+      pad.button(b, false);
+      keys += read_pads();
+      const bool held = window_.now() - start >= kRepeatDelay;
+      keys += run(60ms);
+      if (!held) return keys;
+    }
+    ADD_FAILURE() << "no tap shorter than the repeat delay in 10 tries";
+    return {};
   }
   int player(const VirtualPad& pad) const { return window_.pads().player_of(pad.id()); }
 
@@ -119,34 +142,34 @@ class GamepadTest : public ::testing::Test {
 TEST_F(GamepadTest, PadsTakeThePlayersInTheOrderTheyCome) {
   VirtualPad first;
   ASSERT_TRUE(first.attached()) << SDL_GetError();
-  run(60ms);
+  read_pads();
   EXPECT_EQ(player(first), 0);
   EXPECT_EQ(tap(first, SDL_CONTROLLER_BUTTON_DPAD_LEFT), ",");
   EXPECT_EQ(tap(first, SDL_CONTROLLER_BUTTON_A), " ");
 
   VirtualPad second;
-  run(60ms);
+  read_pads();
   EXPECT_EQ(player(second), 1);
   EXPECT_EQ(tap(second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT), "6");
   EXPECT_EQ(tap(second, SDL_CONTROLLER_BUTTON_A), "0");
 
   // A third pad finds no free player and is not heard...
   VirtualPad third;
-  run(60ms);
+  read_pads();
   EXPECT_EQ(player(third), -1);
   EXPECT_EQ(tap(third, SDL_CONTROLLER_BUTTON_START), "");
   // ...until the first one is pulled out and frees player 1.
   first.detach();
-  run(60ms);
+  read_pads();
   EXPECT_EQ(player(second), 1);
   EXPECT_EQ(player(third), 0);
   EXPECT_EQ(tap(third, SDL_CONTROLLER_BUTTON_DPAD_RIGHT), ".");
 
   // Pulled out and plugged in again: player 2 is free and taken again.
   second.detach();
-  run(60ms);
+  read_pads();
   VirtualPad again;
-  run(60ms);
+  read_pads();
   EXPECT_EQ(player(again), 1);
   EXPECT_EQ(tap(again, SDL_CONTROLLER_BUTTON_DPAD_LEFT), "4");
 }
