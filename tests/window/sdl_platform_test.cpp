@@ -224,7 +224,23 @@ TEST_F(SdlPlatformTest, ClosingTheWindowQuits) {
 
 // One signal per test: each test runs in a process of its own, with SDL
 // started once.
-class SignalTest : public SdlPlatformTest, public ::testing::WithParamInterface<int> {};
+// Each starts from the signal's default effect, whatever the test runner
+// inherited: a shell's background job starts with SIGINT ignored.
+class SignalTest : public SdlPlatformTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    SdlPlatformTest::SetUp();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ASSERT_EQ(sigaction(GetParam(), &fallback, &inherited_), 0);
+  }
+  void TearDown() override {
+    sigaction(GetParam(), &inherited_, nullptr);
+    SdlPlatformTest::TearDown();
+  }
+  struct sigaction inherited_ {};
+};
 
 TEST_P(SignalTest, SignalQuits) {
   platform::SdlPlatform p;
