@@ -243,8 +243,11 @@ if [ -n "$FLOOD" ]; then
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$GAME_PID/status")
     [ "$rss" -lt $((64 * 1024)) ] || fail "murgolax holds $((rss / 1024)) MB in a key flood"
   fi
+  # The bound only tells an ignored SIGTERM (it used to wait out the flood)
+  # from a prompt one: the 200 ms figure is bench/flood_window.sh's, and a
+  # sanitizer build on a busy machine takes its time to check its heap at exit.
   kill -TERM "$GAME_PID"
-  xsession_wait_game_exit 5 || fail "murgolax did not end within 0.5 s of SIGTERM in a key flood"
+  xsession_wait_game_exit 50 || fail "murgolax did not end within 5 s of SIGTERM in a key flood"
   [ "$GAME_STATUS" -eq 0 ] || fail "status $GAME_STATUS on SIGTERM in a key flood"
   wait "$FLOOD_PID"
 fi
