@@ -10,27 +10,14 @@
 #include "display/errors.h"
 #include "flow/program.h"
 #include "platform/sdl_platform.h"
-
-namespace {
-
-bool attach_virtual_pad() {
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.name = "virtual pad";
-  return SDL_JoystickAttachVirtualEx(&desc) >= 0;
-}
-
-}  // namespace
+#include "tests/support/virtual_pad.h"
 
 int main() {
   try {
     platform::SdlPlatform window;
     // The platform has started the game controllers: the pads are found at
     // its next reading, like pads plugged in.
-    if (!attach_virtual_pad() || !attach_virtual_pad()) {
+    if (testsupport::attach_virtual_pad() < 0 || testsupport::attach_virtual_pad() < 0) {
       std::cerr << "murgolax-two-pads: cannot attach a virtual pad: " << SDL_GetError() << '\n';
       return 1;
     }

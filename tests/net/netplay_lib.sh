@@ -23,6 +23,18 @@ HOST_KEYS="P $(sweep_script 400 32 30 1) x x"
 SHORT_HOST_KEYS="P $(sweep_script 60 32 30 1)"
 GUEST_KEYS="$(sweep_script 120 60 58 3)"
 
+# port_of OUTFILE: prints the port a starting program writes to OUTFILE as
+# "port=N"; fails when none comes within 5 s.
+port_of() {
+  local port
+  for _ in $(seq 100); do
+    port=$(sed -n 's/^port=//p' "$1" 2>/dev/null || true)
+    [ -n "$port" ] && { echo "$port"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
 # start_host OUTFILE ARGS...: starts a host on a free port; sets HOST_PID
 # and HOST_PORT.
 start_host() {
@@ -30,24 +42,12 @@ start_host() {
   shift
   "$PEER" --host 0 "$@" >"$out" 2>"$out.err" &
   HOST_PID=$!
-  for _ in $(seq 100); do
-    HOST_PORT=$(sed -n 's/^port=//p' "$out" 2>/dev/null || true)
-    [ -n "$HOST_PORT" ] && return 0
-    sleep 0.05
-  done
-  echo "the host did not start" >&2
-  exit 1
+  HOST_PORT=$(port_of "$out") || { echo "the host did not start" >&2; exit 1; }
 }
 
 # start_relay ARGS...: a relay in front of the host; sets RELAY_PID and RELAY_PORT.
 start_relay() {
   "$RELAY" relay --to "$HOST_PORT" "$@" >"$WORK/relay.out" &
   RELAY_PID=$!
-  for _ in $(seq 100); do
-    RELAY_PORT=$(sed -n 's/^port=//p' "$WORK/relay.out" 2>/dev/null || true)
-    [ -n "$RELAY_PORT" ] && return 0
-    sleep 0.05
-  done
-  echo "the relay did not start" >&2
-  exit 1
+  RELAY_PORT=$(port_of "$WORK/relay.out") || { echo "the relay did not start" >&2; exit 1; }
 }

@@ -15,6 +15,7 @@
 #include "display/palette.h"
 #include "flow/program.h"
 #include "platform/sdl_platform.h"
+#include "tests/support/virtual_pad.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ struct Sink final : platform::InputSink {
 class VirtualPad {
  public:
   VirtualPad() {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "virtual pad";
-    device_ = SDL_JoystickAttachVirtualEx(&desc);
+    device_ = testsupport::attach_virtual_pad();
     joystick_ = device_ < 0 ? nullptr : SDL_JoystickOpen(device_);
     // A trigger at rest is at the bottom of the axis.
     if (joystick_ != nullptr) axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
