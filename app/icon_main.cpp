@@ -14,12 +14,12 @@
 #include <string_view>
 
 #include "app/rgba_png.h"
+#include "backends/headless/headless.h"
 #include "battle/battle_state.h"
 #include "battle/images.h"
+#include "contract/ega_colour.h"
 #include "display/display.h"
 #include "display/palette.h"
-#include "platform/ega_colour.h"
-#include "platform/headless.h"
 
 namespace {
 

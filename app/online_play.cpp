@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "app/fingerprint.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "flow/program.h"
-#include "platform/net_play.h"
-#include "replay/fingerprint.h"
+#include "net/net_play.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 // key is pressed.
 
 #include "app/game_options.h"
-#include "platform/platform.h"
+#include "contract/platform.h"
 
 namespace app {
 

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <tuple>
 
+#include "backends/headless/headless.h"
 #include "display/errors.h"
-#include "platform/gif_clip.h"
-#include "platform/gif_writer.h"
-#include "platform/headless.h"
-#include "platform/output_file.h"
-#include "platform/png_writer.h"
+#include "os/output_file.h"
+#include "output/gif_clip.h"
+#include "output/gif_writer.h"
+#include "output/png_writer.h"
 #include "replay/key_script.h"
 #include "replay/replay.h"
 #include "replay/script_file.h"

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/output_file.h"
+#include "os/output_file.h"
 
 namespace app {
 

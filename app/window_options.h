@@ -2,7 +2,7 @@
 // What the command line asks of the window.
 
 #include "app/game_options.h"
-#include "platform/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #   bench/pacing_window.sh [PATH/TO/murgolax] [CYCLES]
 #
 # The game runs with its timing trace (MURGOLAX_TRACE, see
-# platform/sdl_platform.h) and is typed at with xdotool:
+# backends/sdl/sdl_platform.h) and is typed at with xdotool:
 #  - title menu: the length of CYCLES (default 10) animation cycles, each
 #    taken from the first presented frame in which (240, 285) turns red;
 #  - one round of a battle, won by player 1 in ten hits: the time from each

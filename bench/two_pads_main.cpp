@@ -6,10 +6,10 @@
 
 #include <iostream>
 
+#include "backends/sdl/sdl_platform.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "flow/program.h"
-#include "platform/sdl_platform.h"
 #include "tests/support/virtual_pad.h"
 
 int main() {

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "contract/platform.h"
 #include "display/rect.h"
-#include "platform/platform.h"
 
 namespace display {
 

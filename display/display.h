@@ -18,13 +18,13 @@
 #include <optional>
 #include <string_view>
 
+#include "contract/platform.h"
 #include "display/canvas.h"
 #include "display/errors.h"
 #include "display/image.h"
 #include "display/keyboard.h"
 #include "display/macro_state.h"
 #include "display/random.h"
-#include "platform/platform.h"
 
 namespace display {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/key_event.h"
+#include "contract/key_event.h"
 
 namespace display {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The palette the graphics screen starts with, in the EGA colour values of
-// platform/ega_colour.h.
+// contract/ega_colour.h.
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "contract/platform.h"
 
 namespace display {
 

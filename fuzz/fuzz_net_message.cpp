@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/net_message.h"
+#include "net/net_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

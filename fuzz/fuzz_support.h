@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "backends/headless/headless.h"
 #include "display/display.h"
 #include "display/palette.h"
-#include "platform/headless.h"
 #include "tests/support/headless_display.h"
 
 // clang alone knows "coverage" here; the display tests build this header

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
-#include "platform/trace_pixel.h"
+#include "backends/sdl/trace_pixel.h"
+#include "contract/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/web_keymap.h"
+#include "backends/web/web_keymap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // location, modifiers, then key and code separated by a NUL.

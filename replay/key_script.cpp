@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/png_writer.h"
+#include "output/png_writer.h"
 
 namespace replay {
 namespace {

@@ -44,8 +44,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/key_event.h"
+#include "backends/headless/headless.h"
+#include "contract/key_event.h"
 
 namespace replay {
 

@@ -20,8 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/output_file.h"
-#include "platform/platform.h"
+#include "contract/platform.h"
+#include "os/output_file.h"
 
 namespace replay {
 

@@ -1,6 +1,6 @@
 #include "replay/replay.h"
 
-#include "platform/headless.h"
+#include "backends/headless/headless.h"
 
 namespace replay {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "backends/headless/headless.h"
 #include "display/display.h"
 #include "flow/program.h"
-#include "platform/headless.h"
 #include "replay/key_script.h"
 
 namespace replay {

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "contract/platform.h"
 #include "replay/key_script.h"
 
 namespace replay {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "display/display.h"
 #include "display/palette.h"
-#include "platform/headless.h"
 #include "tests/display/screen_check.h"
 #include "tests/support/headless_display.h"
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "backends/headless/headless.h"
 #include "display/display.h"
-#include "platform/headless.h"
 #include "tests/support/headless_display.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "display/display.h"
-#include "platform/headless.h"
 #include "tests/support/headless_display.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "display/display.h"
 #include "flow/program.h"
-#include "platform/headless.h"
 #include "tests/game/game_session.h"
 
 namespace {

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "battle/battle_state.h"
 #include "battle/match_record.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/font.h"
 #include "flow/program.h"
-#include "platform/headless.h"
 
 namespace gametest {
 

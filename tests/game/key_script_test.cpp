@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "display/display.h"
-#include "platform/headless.h"
 #include "tests/support/png_read.h"
 
 namespace replay {

@@ -17,9 +17,9 @@
 #include <sstream>
 #include <string>
 
+#include "backends/headless/headless.h"
 #include "display/display.h"
 #include "flow/program.h"
-#include "platform/headless.h"
 #include "replay/key_script.h"
 #include "replay/replay.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless.h"
 #include "display/display.h"
-#include "platform/headless.h"
 
 namespace replay {
 namespace {

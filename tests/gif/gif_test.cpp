@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ega_colour.h"
+#include "contract/ega_colour.h"
 #include "replay/replay.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/fingerprint.h"
+#include "backends/headless/headless.h"
 #include "display/display.h"
 #include "flow/program.h"
-#include "platform/headless.h"
-#include "platform/net_play.h"
-#include "platform/png_writer.h"
-#include "replay/fingerprint.h"
+#include "net/net_play.h"
+#include "output/png_writer.h"
 #include "replay/key_script.h"
 #include "replay/replay.h"
 

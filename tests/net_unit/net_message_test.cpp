@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "platform/net_keys.h"
-#include "platform/net_message.h"
+#include "net/net_keys.h"
+#include "net/net_message.h"
 
 namespace net = platform::net;
 using Bytes = std::vector<std::uint8_t>;

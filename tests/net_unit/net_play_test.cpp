@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/net_play.h"
+#include "backends/headless/headless.h"
+#include "net/net_play.h"
 
 namespace net = platform::net;
 using namespace std::chrono_literals;

@@ -17,11 +17,11 @@
 #include <string>
 #include <utility>
 
+#include "backends/headless/headless.h"
 #include "battle/battle_state.h"
 #include "battle/match_record.h"
 #include "display/display.h"
 #include "flow/program.h"
-#include "platform/headless.h"
 
 // Live heap bytes, counted through the global allocation functions. The
 // resident set is no measure under AddressSanitizer, which keeps freed

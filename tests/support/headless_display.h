@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "backends/headless/headless.h"
 #include "display/display.h"
-#include "platform/headless.h"
 
 namespace test_support {
 

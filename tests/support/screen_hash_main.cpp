@@ -1,12 +1,12 @@
 // murgolax-screen-hash PNG: prints the hash the window's timing trace gives
-// a frame (see platform/screen_hash.h) for the screen in a 640x350 palette
+// a frame (see contract/screen_hash.h) for the screen in a 640x350 palette
 // PNG written by murgolax-replay, so that a test can find that screen among
 // the frames a window showed.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "platform/screen_hash.h"
+#include "contract/screen_hash.h"
 #include "tests/support/png_read.h"
 
 int main(int argc, char** argv) {

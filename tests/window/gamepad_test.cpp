@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/sdl_platform.h"
 #include "battle/battle_state.h"
 #include "display/display.h"
 #include "display/errors.h"
 #include "display/palette.h"
 #include "flow/program.h"
-#include "platform/sdl_platform.h"
 #include "tests/support/virtual_pad.h"
 
 namespace {

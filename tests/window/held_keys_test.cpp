@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_repeat.h"
-#include "platform/sdl_keyboard.h"
+#include "backends/sdl/sdl_keyboard.h"
+#include "input/key_repeat.h"
 
 namespace {
 

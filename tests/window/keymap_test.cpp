@@ -1,10 +1,10 @@
 // The keyboard mapping, fed synthetic SDL events as the X11 driver sends
 // them: the key down first, then the text it produced, then the key up.
-#include "platform/sdl_keymap.h"
+#include "backends/sdl/sdl_keymap.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl_key_table.h"
+#include "backends/sdl/sdl_key_table.h"
 
 #include <cstdio>
 #include <string>

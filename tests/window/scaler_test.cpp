@@ -1,5 +1,5 @@
 // Where the picture goes in the window and how it is enlarged in software.
-#include "platform/sdl_scaler.h"
+#include "backends/sdl/sdl_scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/sdl_present.h"
+#include "backends/sdl/sdl_present.h"
 
 namespace {
 

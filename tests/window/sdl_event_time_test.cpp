@@ -1,7 +1,7 @@
 // Event stamps against the clocks read as a batch starts: an event pushed
 // after that reading (a pad read a millisecond later) is not taken for one
 // a second old, which a held control would turn into a burst of repeats.
-#include "platform/sdl_event_time.h"
+#include "backends/sdl/sdl_event_time.h"
 
 #include <gtest/gtest.h>
 

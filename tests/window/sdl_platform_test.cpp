@@ -1,6 +1,6 @@
 // The window backend on SDL's dummy video driver: no display needed, the
 // window surface is plain memory that the tests can read.
-#include "platform/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/sdl_present.h"
 #include "display/palette.h"
-#include "platform/sdl_present.h"
 
 namespace {
 

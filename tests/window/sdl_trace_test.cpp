@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "backends/sdl/sdl_platform.h"
 #include "display/palette.h"
-#include "platform/sdl_platform.h"
 
 namespace {
 

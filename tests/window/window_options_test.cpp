@@ -1,7 +1,7 @@
 // What the command line asks of the window, on SDL's dummy video driver.
 #include <gtest/gtest.h>
 
-#include "platform/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 namespace {
 

@@ -1,0 +1,67 @@
+#pragma once
+// The windowless backend: a virtual clock that never sleeps and keyboard
+// events supplied by the caller. Tests and the replay tool run the real game
+// on it.
+
+#include <deque>
+#include <functional>
+#include <utility>
+
+#include "contract/platform.h"
+
+namespace platform {
+
+// Thrown when the program waits for input (a pause) that can never arrive.
+struct Stalled {};
+
+class HeadlessPlatform final : public Platform {
+ public:
+  // Called at every poll and wait, before queued events are delivered: the
+  // place where a script hands in keys at the moment the program asks.
+  using Feeder = std::function<void(Moment, HeadlessPlatform&)>;
+
+  explicit HeadlessPlatform(Feeder feeder = {});
+
+  // Told whenever the virtual clock moves on: `screen` is what shows from
+  // `from` until `to`. A recorder of the run (an animated GIF) samples it.
+  using TimeObserver = std::function<void(ScreenView screen, Nanos from, Nanos to)>;
+  void on_time(TimeObserver observer) { on_time_ = std::move(observer); }
+  // Lets every exclusive-or put last `time` on the virtual clock, as a put
+  // does in the window, so that a beam takes time to grow and vanish. The
+  // program reads no clock outside its delay loops, which wait for their
+  // whole length whatever happens between: what it draws stays the same.
+  void set_put_time(Nanos time) { put_time_ = time; }
+
+  void poll(Moment moment, InputSink& sink, ScreenView screen) override;
+  // Jumps the virtual clock to the deadline. A wait for kForever during
+  // which no event arrives throws Stalled.
+  void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
+  Nanos now() override { return now_; }
+  void close() override { closed_ = true; }
+
+  // Queues an event for delivery at the next poll or wait.
+  void push(KeyEvent event) { pending_.push_back(std::move(event)); }
+  void push_key(KeyString key) { push(KeyEvent::keystroke(std::move(key))); }
+
+  bool closed() const { return closed_; }
+  // The screen as the program last handed it over; null before the first poll.
+  const ScreenView* last_screen() const { return seen_ ? &last_ : nullptr; }
+  long polls(Moment moment) const { return counts_[static_cast<int>(moment)]; }
+
+ private:
+  bool deliver_pending(InputSink& sink);
+
+  void advance(Nanos to, ScreenView screen);
+
+  Feeder feeder_;
+  TimeObserver on_time_;
+  Nanos put_time_{0};
+  std::deque<KeyEvent> pending_;
+  Nanos now_{0};
+  bool closed_ = false;
+  bool seen_ = false;
+  ScreenView last_{nullptr, nullptr};
+  long counts_[4] = {0, 0, 0, 0};
+};
+
+}  // namespace platform

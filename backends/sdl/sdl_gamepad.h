@@ -1,0 +1,89 @@
+#pragma once
+// Gamepads through SDL's game controller API (its mapping database, plus
+// SDL_GAMECONTROLLERCONFIG or a file named by SDL_GAMECONTROLLERCONFIG_FILE).
+//
+// The first pad connected drives player 1 (the top tank), the second player
+// 2; a pad plugged in later takes a free player, a pad pulled out frees its
+// player (for a pad without one, if there is). The player is set on the pad
+// so that pads with lights show it.
+//
+// One fixed mapping, whatever screen runs:
+//   D-pad or left stick left/right   the player's left/right key (",", "."
+//                                    or "4", "6"), held and repeated like
+//                                    the keyboard's battle keys
+//   south button (A), right trigger  the player's fire key (" " or "0"), the same
+//   Start "P", Back "Q", west (X) "C", north (Y) "Y", east (B) "N",
+//   left shoulder "I"                one keystroke per press
+//
+// SDL's own reading of the pads is turned off (SDL_HINT_AUTO_UPDATE_JOYSTICKS):
+// with it SDL_WaitEventTimeout wakes every millisecond while a pad is
+// attached. The platform reads them instead on its own schedule: once per
+// frame period while a pad is open, else every kHotplugCheck to see new ones.
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <vector>
+
+#include "backends/sdl/sdl_keymap.h"
+#include "input/key_repeat.h"
+
+namespace platform {
+
+class Gamepads {
+ public:
+  // Starts SDL's game controller subsystem (SDL's video must be up); without
+  // it the game simply has no pads. `repeats` is shared with the keyboard.
+  Gamepads(KeyRepeat& repeats, Nanos frame_period);
+  ~Gamepads();
+  Gamepads(const Gamepads&) = delete;
+  Gamepads& operator=(const Gamepads&) = delete;
+
+  // Controller events (device added or removed, buttons, axes) at `t`;
+  // appends the keystrokes they give. Other events are ignored.
+  void handle(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out);
+  // Reads the pads if due at `t`: their changes come as events.
+  void update(Nanos t);
+  // When the next reading is due; kForever without the subsystem.
+  Nanos next_update() const { return next_update_; }
+
+  // The player (0 or 1) that the pad with SDL instance `id` drives, -1 for
+  // none or no such pad.
+  int player_of(SDL_JoystickID id) const;
+
+  static constexpr Nanos kHotplugCheck{std::chrono::milliseconds(500)};
+  // Stick travel (of 32767) beyond which the stick counts as pushed, and
+  // below which it counts as let go again.
+  static constexpr int kStickOn = 16000;
+  static constexpr int kStickOff = 12000;
+  // The same for the trigger (0 to 32767).
+  static constexpr int kTriggerOn = 24000;
+  static constexpr int kTriggerOff = 8000;
+
+ private:
+  enum Control { DpadLeft, DpadRight, StickLeft, StickRight, FireButton, FireTrigger };
+  struct Pad {
+    SDL_GameController* controller;
+    SDL_JoystickID id;
+    int player;     // 0, 1 or -1
+    int stick = 0;  // -1 left, 0 centre, 1 right
+    bool trigger = false;
+  };
+
+  void added(int device_index);
+  void removed(SDL_JoystickID id, Nanos t);
+  void button(Pad& pad, Uint8 button, bool down, Nanos t, std::vector<KeyAction>& out);
+  void axis(Pad& pad, Uint8 axis, int value, Nanos t, std::vector<KeyAction>& out);
+  // A held control of the battle goes down or up.
+  void hold(Pad& pad, Control control, bool down, Nanos t, std::vector<KeyAction>& out);
+  Pad* find(SDL_JoystickID id);
+  int source(const Pad& pad, Control control) const;
+
+  KeyRepeat& repeats_;
+  Nanos frame_period_;
+  Nanos next_update_ = kForever;
+  bool started_ = false;
+  std::vector<Pad> pads_;
+};
+
+}  // namespace platform

@@ -1,0 +1,419 @@
+#include "backends/sdl/sdl_platform.h"
+
+#include "backends/sdl/sdl_repeat_timing.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "backends/sdl/sdl_event_time.h"
+#include "backends/sdl/sdl_start_guard.h"
+#include "backends/sdl/sdl_x11.h"
+#include "backends/sdl/trace_pixel.h"
+#include "contract/screen_hash.h"
+
+namespace platform {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Set by SIGINT, SIGTERM and SIGHUP. The handler does nothing else: the SDL
+// event queue is not safe to touch from a signal handler. Every sleep is
+// short enough (kLongestSleep) for the flag to be seen promptly.
+volatile std::sig_atomic_t g_signalled = 0;
+
+constexpr std::array<int, 3> kQuitSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, kQuitSignals.size()> g_previous{};
+std::array<bool, kQuitSignals.size()> g_installed{};
+
+extern "C" void on_signal(int) {
+  g_signalled = 1;
+}
+
+constexpr Nanos kLongestSleep = 50ms;
+
+// A signal that was ignored when the program started (nohup, a background
+// job) stays ignored. The handler is taken once: while the program is ending
+// after the first signal, a second one has its default effect at once.
+void install_signal_handlers() {
+  g_signalled = 0;
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;  // no SA_RESTART: a signal cuts a sleep short
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    g_installed[i] = false;
+    if (sigaction(kQuitSignals[i], nullptr, &g_previous[i]) != 0) continue;
+    if (g_previous[i].sa_handler == SIG_IGN) continue;
+    g_installed[i] = sigaction(kQuitSignals[i], &action, nullptr) == 0;
+  }
+}
+
+void restore_signal_handlers() {
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    if (g_installed[i]) sigaction(kQuitSignals[i], &g_previous[i], nullptr);
+    g_installed[i] = false;
+  }
+}
+
+// The trace file named by MURGOLAX_TRACE, line-buffered so that a reader
+// sees each line as it happens; null when not asked for or not openable.
+std::FILE* open_trace() {
+  const char* path = std::getenv("MURGOLAX_TRACE");
+  if (path == nullptr || *path == '\0') return nullptr;
+  std::FILE* file = std::fopen(path, "a");
+  if (file != nullptr) std::setvbuf(file, nullptr, _IOLBF, 256);
+  return file;
+}
+
+// The pixel named by MURGOLAX_TRACE_PIXEL, as an index into the screen; -1
+// when none is named. Throws on anything else.
+int trace_pixel() {
+  const char* text = std::getenv("MURGOLAX_TRACE_PIXEL");
+  if (text == nullptr || *text == '\0') return -1;
+  const std::optional<int> pixel = parse_trace_pixel(text);
+  if (!pixel) {
+    throw std::runtime_error(
+        "MURGOLAX_TRACE_PIXEL must be X,Y with X from 0 to 639 and Y from 0 to 349");
+  }
+  return *pixel;
+}
+
+// Whether SDL, finding no display to open a window on, went on to one of
+// its video drivers that show nothing: the game would then run on with no
+// window at all. Those drivers are used only when named in SDL_VIDEODRIVER
+// (or its hint), as the tests do.
+bool shows_nothing_unasked() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (asked != nullptr && *asked != '\0') return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  for (const char* invisible : {"offscreen", "dummy", "evdev"}) {
+    if (std::strcmp(driver, invisible) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform(const WindowOptions& options)
+    : keys_(repeats_, options.classic_repeat), trace_pixel_(trace_pixel()) {
+  x11::make_errors_non_fatal();
+  const StartGuard guard(StartGuard::kWindowLimit);
+  // The program's own handlers, not SDL's, so that they can be given back.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Video and events; the pads start their own subsystem, with SDL's
+  // polling of them turned off.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+  }
+  if (shows_nothing_unasked()) {
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    SDL_Quit();
+    throw std::runtime_error("no display to open the window on (SDL found only its " + driver +
+                             " video driver, which shows nothing)");
+  }
+  try {
+    presenter_ = std::make_unique<Presenter>(options.size);
+  } catch (...) {
+    SDL_Quit();
+    throw;
+  }
+  x11::watch_window(presenter_->window());
+  if (options.fullscreen) presenter_->toggle_fullscreen();
+  pads_ = std::make_unique<Gamepads>(repeats_, presenter_->frame_period());
+  repeats_ =
+      KeyRepeat(options.repeat.value_or(desktop_repeat_timing(presenter_->window())),
+                options.classic_repeat ? KeyRepeat::Mode::SingleKey : KeyRepeat::Mode::PerPlayer);
+  SDL_StartTextInput();
+  install_signal_handlers();
+  counter_origin_ = SDL_GetPerformanceCounter();
+  counter_frequency_ = std::max<Uint64>(SDL_GetPerformanceFrequency(), 1);
+  trace_ = open_trace();
+  if (trace_ != nullptr) {
+    std::fprintf(trace_, "start %lld %lld\n", static_cast<long long>(now().count()),
+                 static_cast<long long>(presenter_->frame_period().count()));
+  }
+  open_ = true;
+}
+
+SdlPlatform::~SdlPlatform() {
+  close();
+}
+
+void SdlPlatform::close() {
+  if (!open_) return;
+  open_ = false;
+  x11::stop_watching();
+  pads_.reset();
+  presenter_.reset();
+  SDL_StopTextInput();
+  SDL_Quit();
+  restore_signal_handlers();
+  if (trace_ != nullptr) {
+    std::fclose(trace_);
+    trace_ = nullptr;
+  }
+}
+
+Nanos SdlPlatform::now() {
+  const Uint64 ticks = SDL_GetPerformanceCounter() - counter_origin_;
+  const Uint64 f = counter_frequency_;
+  // Split so that the product cannot overflow: ticks % f < f.
+  const Uint64 ns = ticks / f * 1'000'000'000ULL + ticks % f * 1'000'000'000ULL / f;
+  return Nanos(static_cast<Nanos::rep>(ns));
+}
+
+void SdlPlatform::ensure_open() const {
+  if (!open_ || g_signalled != 0) throw QuitRequested{};
+}
+
+void SdlPlatform::trace_key(const KeyEvent& event) {
+  if (event.kind != KeyEvent::Kind::Key) return;
+  const int code = event.key.empty() ? -1 : static_cast<unsigned char>(event.key[0]);
+  std::fprintf(trace_, "key %lld %d\n", static_cast<long long>(now().count()), code);
+}
+
+void SdlPlatform::trace_present(ScreenView screen) {
+  const int sample = trace_pixel_ < 0 ? -1 : screen.pixels[trace_pixel_];
+  std::fprintf(trace_, "present %lld %d %016llx\n", static_cast<long long>(now().count()), sample,
+               static_cast<unsigned long long>(screen_hash(screen.pixels)));
+}
+
+void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
+  switch (event.type) {
+    case SDL_QUIT: quit_ = true; return;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+      presenter_->handle(event);
+      keys_.feed(event, t, actions_);
+      return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: presenter_->handle(event); return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT: feed_key(event, t); return;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: feed_pad(event, t); return;
+    default: return;
+  }
+}
+
+void SdlPlatform::feed_key(const SDL_Event& event, Nanos t) {
+  const std::size_t before = actions_.size();
+  keys_.feed(event, t, actions_);
+  limit_keystrokes(before);
+}
+
+void SdlPlatform::feed_pad(const SDL_Event& event, Nanos t) {
+  const std::size_t before = actions_.size();
+  pads_->handle(event, t, actions_);
+  limit_keystrokes(before);
+}
+
+void SdlPlatform::take_repeats(Nanos t) {
+  repeat_buffer_.clear();
+  repeats_.take_due(t, repeat_buffer_);
+  const std::size_t before = actions_.size();
+  for (TimedKey& key : repeat_buffer_) {
+    actions_.push_back(KeyAction::deliver(KeyEvent::keystroke(std::move(key.key))));
+  }
+  limit_keystrokes(before);
+}
+
+Nanos SdlPlatform::next_input() const {
+  return std::min(repeats_.next_due(), pads_->next_update());
+}
+
+void SdlPlatform::limit_keystrokes(std::size_t before) {
+  // The program's key queue holds kKeysPerDrain keystrokes: more from one
+  // batch would only be lost there, so they are not kept here either. Pause,
+  // break and the shift keys still pass.
+  std::size_t kept = before;
+  for (std::size_t i = before; i < actions_.size(); ++i) {
+    const bool keystroke = actions_[i].type == KeyAction::Type::Deliver &&
+                           actions_[i].event.kind == KeyEvent::Kind::Key;
+    if (keystroke && batch_keys_ == kKeysPerDrain) continue;
+    if (keystroke) ++batch_keys_;
+    if (kept != i) actions_[kept] = std::move(actions_[i]);
+    ++kept;
+  }
+  actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(kept), actions_.end());
+}
+
+int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
+  // Each event at its own time on the clock of now() (SDL stamps events in
+  // milliseconds), so that the repeats due before it come before it.
+  const Nanos t_now = now();
+  const Uint32 ticks_now = SDL_GetTicks();
+  Nanos last = Nanos(0);
+  const auto take = [&](const SDL_Event& event) {
+    last = std::max(last, sdl_event_time(t_now, ticks_now, event.common.timestamp));
+    take_repeats(last);
+    handle(event, last);
+  };
+  if (first != nullptr) take(*first);
+  pads_->update(t_now);
+  // One batch at a time: under a flood of input (a stuck key tool) the queue
+  // never empties, and the program must still run, see a quit and keep its
+  // memory.
+  x11::next_batch();
+  SDL_PumpEvents();
+  std::array<SDL_Event, kEventsPerDrain> batch;
+  const int taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
+                                   SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (int i = 0; i < taken && !quit_ && g_signalled == 0; ++i) {
+    take(batch[static_cast<std::size_t>(i)]);
+  }
+  // A key down still waiting for its text gets its own mapping, unless the
+  // text is already on its way.
+  SDL_Event event;
+  if (keys_.waiting_for_text() &&
+      SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) <= 0) {
+    const std::size_t before = actions_.size();
+    keys_.end_batch(actions_);
+    limit_keystrokes(before);
+  }
+  take_repeats(t_now);
+  if (x11::window_destroyed() && !quit_) {
+    quit_ = true;
+    std::fputs("murgolax: the window was destroyed by another program\n", stderr);
+  }
+  int delivered = 0;
+  for (const KeyAction& action : actions_) {
+    if (action.type == KeyAction::Type::ToggleFullscreen) {
+      presenter_->toggle_fullscreen();
+    } else {
+      if (trace_ != nullptr) trace_key(action.event);
+      sink.deliver(action.event);
+      ++delivered;
+    }
+  }
+  actions_.clear();
+  batch_keys_ = 0;
+  if (quit_ || g_signalled != 0) throw QuitRequested{};
+  return delivered;
+}
+
+void SdlPlatform::frame(ScreenView screen, Nanos t) {
+  if (holding_ || t < next_frame_) return;
+  const bool presented = presenter_->refresh(screen);
+  if (presented) last_present_ = t;
+  if (trace_ != nullptr && presented) trace_present(screen);
+  next_frame_ = t + presenter_->frame_period();
+}
+
+bool SdlPlatform::sleep_until(Nanos until, SDL_Event& event) {
+  const Nanos input = next_input();
+  until = std::min({until, now() + kLongestSleep, input});
+  for (;;) {
+    const Nanos left = until - now();
+    if (left <= 0ns) {
+      // Woken for the platform's own input: an empty event to drain.
+      if (until != input) return false;
+      event = SDL_Event{};
+      event.type = SDL_FIRSTEVENT;
+      event.common.timestamp = SDL_GetTicks();
+      return true;
+    }
+    if (left >= 1ms) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) return true;
+      if (g_signalled != 0) return false;
+      continue;
+    }
+    // Below SDL's millisecond resolution: a plain short sleep.
+    std::this_thread::sleep_for(left);
+    return SDL_PollEvent(&event) != 0;
+  }
+}
+
+void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
+  ensure_open();
+  const bool arrived = drain(sink, nullptr) > 0;
+  // The first key read after the program was busy shows what it drew as
+  // soon as the last frame is one period old, without waiting for the next
+  // frame of the schedule: the effect of a key shows once it is drawn.
+  if (moment == Moment::KeyRead && idle_reads_ == 0) {
+    next_frame_ = std::min(next_frame_, last_present_ + presenter_->frame_period());
+  }
+  // The first two puts after a key read are shown together: no frame shows
+  // the screen between them. A key's effect drawn as a put that takes the
+  // old picture off and one that puts the new one on is never seen with
+  // neither, and a run of puts shows its first with its second. The hold
+  // lasts until the next poll or wait, however slow the program runs: a
+  // frame that falls due meanwhile comes with that call.
+  holding_ = moment == Moment::Put && last_moment_ == Moment::KeyRead;
+  last_moment_ = moment;
+  frame(screen, now());
+  if (moment == Moment::Put) {
+    idle_reads_ = 0;
+    wait(now() + kPutTime, sink, screen, false);
+    return;
+  }
+  if (moment != Moment::KeyRead || arrived) {
+    idle_reads_ = 0;
+    return;
+  }
+  // The first read after anything happened returns at once: the program may
+  // still be acting on a key it took. Reads after that with nothing arriving
+  // are a polling loop waiting for a key; nothing can change before the next
+  // frame or event, so sleep until one of them.
+  if (++idle_reads_ < 2) return;
+  SDL_Event event;
+  // A key arriving here is acted on after this read: the next read is again
+  // the first after something happened.
+  if (sleep_until(next_frame_, event) && drain(sink, &event) > 0) idle_reads_ = 0;
+  frame(screen, now());
+}
+
+void SdlPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
+  ensure_open();
+  holding_ = false;
+  last_moment_ = moment;
+  idle_reads_ = 0;
+  wait(deadline, sink, screen, true);
+}
+
+void SdlPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool return_on_key) {
+  // The program draws nothing while it waits here, so once one frame has
+  // been checked only events and the deadline need waking up for.
+  bool checked = false;
+  for (;;) {
+    if (drain(sink, nullptr) > 0 && return_on_key) {
+      frame(screen, now());
+      return;
+    }
+    const Nanos t = now();
+    if (t >= next_frame_) {
+      frame(screen, t);
+      checked = true;
+    }
+    if (t >= deadline) return;
+    Nanos wake = deadline;
+    const bool frame_wanted = !checked || presenter_->repaint_pending();
+    if (frame_wanted && !holding_) wake = std::min(wake, next_frame_);
+    SDL_Event event;
+    if (sleep_until(wake, event) && drain(sink, &event) > 0 && return_on_key) {
+      frame(screen, now());
+      return;
+    }
+    ensure_open();
+  }
+}
+
+}  // namespace platform

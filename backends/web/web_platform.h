@@ -1,0 +1,88 @@
+#pragma once
+// The browser backend: the screen on a <canvas>, the keyboard from the
+// page's keydown events, the clock from performance.now(). Built with
+// emscripten only; its JavaScript half is web_platform.js.
+//
+// The program's blocking waits yield to the browser (ASYNCIFY): the game
+// code stays as it is. The build makes the calls through the platform
+// contract direct calls (it has this one backend), so that only the
+// functions that can be on the stack during a wait are instrumented; it
+// catches no exceptions, and so the program ends in close(), which never
+// returns. Presenting follows the browser's animation frames:
+// the screen is converted through the palette and put on the canvas right
+// after an animation frame begins, only when it differs from what was last
+// shown, so at most once per frame.
+//
+// Waits shorter than what is left of the frame on its way do not sleep: the
+// program's clock runs ahead of real time, by less than a frame, to the end
+// of the wait, since nothing it draws meanwhile could be seen before that
+// frame anyway. The longer waits sleep until the frame that shows the screen
+// (a beam's puts, 2.5 ms each, are paced a frame's worth at a time) or until
+// shortly before their deadline. So the program's time is exact and what is
+// shown is at most one frame late.
+//
+// A program polling an empty keyboard sleeps until a key, and until the next
+// frame when it has drawn something new; a hidden page gets no animation frames, and the game
+// waits until it is shown again.
+//
+// The held battle keys repeat for each player on their own (KeyRepeat), as
+// in the window, instead of the browser's repeat of the key pressed last;
+// every other key keeps the browser's repeat. Keys held when the page loses
+// the focus count as released.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "contract/platform.h"
+#include "input/key_repeat.h"
+
+namespace platform {
+
+class WebPlatform final : public Platform {
+ public:
+  WebPlatform();
+
+  void poll(Moment moment, InputSink& sink, ScreenView screen) override;
+  void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
+  Nanos now() override;
+  // Tells the page (its figures and checks) what each key read returned.
+  void key_read(const KeyString& key) override;
+  // The program is over: its last screen goes to the page, which says that
+  // the game has ended, and the program sleeps for good. A page's program
+  // has nowhere to return to, so this never returns.
+  [[noreturn]] void close() override;
+
+  static constexpr Nanos kPutTime{2'500'000};
+
+ private:
+  int drain(InputSink& sink);
+  // A key down or up of the page, at `t`, into `sink`; true when it gave a keystroke.
+  bool key_event(int type, const char* key, const char* code, int location, int modifiers, Nanos t,
+                 InputSink& sink);
+  // How long a sleep at `t` may last before a repeat falls due.
+  Nanos until_repeat(Nanos t) const;
+  void wait(Nanos deadline, InputSink& sink, ScreenView screen, bool return_on_key);
+  // One yield to the browser; returns true when it ended because a frame began.
+  bool sleep(Nanos timeout, bool want_frame, bool wake_on_key);
+  // After a frame began: presents if the screen changed.
+  void frame(ScreenView screen);
+  bool differs(ScreenView screen) const;
+  Nanos real_time() const;
+  // Hands `screen` to the page as the last one and sleeps for good.
+  [[noreturn]] void stop(ScreenView screen, bool ended);
+
+  KeyRepeat repeats_;
+  std::vector<TimedKey> repeat_buffer_;
+  std::vector<std::uint32_t> rgba_;  // the canvas's picture, R G B A bytes
+  std::vector<std::uint8_t> shown_;  // the colour numbers last presented
+  std::array<std::uint8_t, 16> shown_palette_{};
+  bool shown_any_ = false;
+  Nanos clock_{0};      // the program's time: real time, or ahead of it within a frame
+  Nanos frame_end_{0};  // when the frame after the current one is expected
+  Moment last_moment_ = Moment::Delay;
+  int idle_reads_ = 0;                 // key reads in a row with nothing arriving
+  ScreenView last_{nullptr, nullptr};  // as last handed to a poll or wait
+};
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "input/key_repeat.h"
+
+#include <algorithm>
+
+namespace platform {
+
+int battle_key_player(const KeyString& key) {
+  if (key.size() != 1) return -1;
+  switch (key[0]) {
+    case ',':
+    case '<':
+    case '.':
+    case '>':
+    case ' ': return 0;
+    case '4':
+    case '6':
+    case '0': return 1;
+    default: return -1;
+  }
+}
+
+KeyRepeat::KeyRepeat(RepeatTiming timing, Mode mode) : timing_(timing), mode_(mode) {
+  // A zero or negative interval would hand out repeats without end.
+  timing_.interval = std::max(timing_.interval, Nanos(1'000'000));
+  timing_.delay = std::max(timing_.delay, Nanos(0));
+}
+
+int KeyRepeat::holder(int source) const {
+  for (std::size_t i = 0; i < players_.size(); ++i) {
+    for (const Held& h : players_[i].held) {
+      if (h.source == source) return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+bool KeyRepeat::holds(int source) const {
+  return holder(source) >= 0;
+}
+
+void KeyRepeat::press(int source, int player, KeyString key, Nanos t) {
+  if (player < 0 || player > 1) return;
+  if (mode_ == Mode::SingleKey) player = 0;
+  if (holds(source)) release(source, t);
+  Player& p = players_[static_cast<std::size_t>(player)];
+  p.held.push_back({source, std::move(key), t});
+  p.next = t + timing_.delay;
+}
+
+void KeyRepeat::release(int source, Nanos t) {
+  const int index = holder(source);
+  if (index < 0) return;
+  Player* p = &players_[static_cast<std::size_t>(index)];
+  const bool was_repeating = p->held.back().source == source;
+  std::erase_if(p->held, [source](const Held& h) { return h.source == source; });
+  if (p->held.empty()) {
+    p->next = kForever;
+  } else if (was_repeating) {
+    p->next = std::max(t + timing_.interval, p->held.back().pressed + timing_.delay);
+  }
+}
+
+void KeyRepeat::release_all() {
+  for (Player& p : players_) {
+    p.held.clear();
+    p.next = kForever;
+  }
+}
+
+void KeyRepeat::take_due(Nanos t, std::vector<TimedKey>& out) {
+  for (Player& p : players_) {
+    if (p.next == kForever || t - p.next <= kMaxLate) continue;
+    // Skip whole intervals so that the first repeat left is at most kMaxLate old.
+    const auto missed = (t - p.next - kMaxLate) / timing_.interval + 1;
+    p.next += missed * timing_.interval;
+  }
+  for (;;) {
+    Player* first = nullptr;
+    for (Player& p : players_) {
+      if (p.next <= t && (first == nullptr || p.next < first->next)) first = &p;
+    }
+    if (first == nullptr) return;
+    out.push_back({first->next, first->held.back().key});
+    first->next += timing_.interval;
+  }
+}
+
+Nanos KeyRepeat::next_due() const {
+  return std::min(players_[0].next, players_[1].next);
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#pragma once
+// Repeats of the held battle keys, for each player on their own.
+//
+// A desktop repeats only the key pressed last, so when player 2 holds a key
+// the tank of player 1, whose key is still held, stands still. This model
+// repeats, for each player, the battle key that player pressed last and
+// still holds: after the repeat delay, then once per repeat interval. A
+// released key stops at once; when a player lets go of the key that
+// repeats while still holding an earlier one, the earlier one repeats again
+// from one interval after the release (and not before its own delay has
+// passed).
+//
+// It is pure: driven by press and release calls with times on the
+// platform's clock, it says when the next repeat falls due and hands out
+// the repeats due by a given time, both players' interleaved in time order.
+// A held key is named by a source number chosen by the caller (a keyboard
+// scan code, a pad's control).
+
+#include <array>
+#include <chrono>
+#include <vector>
+
+#include "contract/key_event.h"
+#include "contract/platform.h"
+
+namespace platform {
+
+struct RepeatTiming {
+  Nanos delay{std::chrono::milliseconds(500)};  // from the press to the first repeat
+  Nanos interval{33'333'333};                   // between repeats (30 per second)
+};
+
+// The player (0: top tank, 1: bottom tank) whose battle key `key` is, or -1:
+// ",", "<", ".", ">" and " " are player 1's, "4", "6" and "0" player 2's.
+int battle_key_player(const KeyString& key);
+
+struct TimedKey {
+  Nanos time;
+  KeyString key;
+  bool operator==(const TimedKey&) const = default;
+};
+
+class KeyRepeat {
+ public:
+  enum class Mode {
+    PerPlayer,  // each player's last held key repeats
+    SingleKey,  // as a PC keyboard: only the key pressed last of all
+  };
+  explicit KeyRepeat(RepeatTiming timing = {}, Mode mode = Mode::PerPlayer);
+
+  // `source` went down at `t` and gives `key`, a battle key of `player`. A
+  // source already held is pressed again (it becomes the last pressed).
+  void press(int source, int player, KeyString key, Nanos t);
+  // `source` went up at `t`; a source not held is ignored.
+  void release(int source, Nanos t);
+  // Everything held goes up (the window lost the keyboard).
+  void release_all();
+  bool holds(int source) const;
+
+  // Appends the repeats due at or before `t` to `out` in time order (player
+  // 1's first at equal times). After a stall (a suspended machine) repeats
+  // more than kMaxLate old are dropped rather than delivered in a burst.
+  void take_due(Nanos t, std::vector<TimedKey>& out);
+  // When the next repeat falls due; kForever while nothing repeats.
+  Nanos next_due() const;
+
+  static constexpr Nanos kMaxLate{std::chrono::milliseconds(250)};
+
+ private:
+  struct Held {
+    int source;
+    KeyString key;
+    Nanos pressed;
+  };
+  struct Player {
+    std::vector<Held> held;  // oldest first; the last one repeats
+    Nanos next = kForever;   // its next repeat
+  };
+  // The player holding `source`, or -1.
+  int holder(int source) const;
+
+  RepeatTiming timing_;
+  Mode mode_;
+  std::array<Player, 2> players_;
+};
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+// Online each player drives their own tank with either set of battle keys:
+// the host is player 1 (the top tank), the guest player 2 (the bottom one).
+
+#include "contract/key_event.h"
+
+namespace platform::net {
+
+enum class Player { One, Two };
+
+// `key` as the battle key of `player`: for player 1 keypad 4, 6 and 0 become
+// ',', '.' and space; for player 2 ',' '<', '.' '>' and space become 4, 6
+// and 0. Every other key stays as it is.
+KeyString as_player_key(Player player, const KeyString& key);
+
+// Passes events on to `sink` with their keys made `player`'s.
+class PlayerSink final : public InputSink {
+ public:
+  PlayerSink(InputSink& sink, Player player) : sink_(sink), player_(player) {}
+  void deliver(const KeyEvent& event) override;
+  int delivered() const { return delivered_; }
+
+ private:
+  InputSink& sink_;
+  Player player_;
+  int delivered_ = 0;
+};
+
+}  // namespace platform::net

@@ -1,0 +1,254 @@
+#include "net/net_message.h"
+
+#include <type_traits>
+
+namespace platform::net {
+
+namespace {
+
+enum class Type : std::uint8_t {
+  Hello = 1,
+  Welcome = 2,
+  Refuse = 3,
+  Reads = 4,
+  Check = 5,
+  Keys = 6,
+  Alive = 7,
+  Stop = 8,
+};
+
+class Writer {
+ public:
+  void u8(std::uint8_t v) { bytes_.push_back(v); }
+  void u16(std::uint16_t v) { number(v, 2); }
+  void u32(std::uint32_t v) { number(v, 4); }
+  void u64(std::uint64_t v) { number(v, 8); }
+  void text(const std::string& s) {
+    u8(static_cast<std::uint8_t>(s.size()));
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+  }
+  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+
+ private:
+  void number(std::uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Reads fields from the front; once anything is missing every later read
+// fails too, and the message is refused.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  bool u8(std::uint8_t& v) {
+    std::uint64_t n = 0;
+    if (!number(n, 1)) return false;
+    v = static_cast<std::uint8_t>(n);
+    return true;
+  }
+  bool u16(std::uint16_t& v) {
+    std::uint64_t n = 0;
+    if (!number(n, 2)) return false;
+    v = static_cast<std::uint16_t>(n);
+    return true;
+  }
+  bool u32(std::uint32_t& v) {
+    std::uint64_t n = 0;
+    if (!number(n, 4)) return false;
+    v = static_cast<std::uint32_t>(n);
+    return true;
+  }
+  bool u64(std::uint64_t& v) { return number(v, 8); }
+  bool bytes(std::size_t size, std::string& out) {
+    if (bytes_.size() - at_ < size) return false;
+    out.assign(reinterpret_cast<const char*>(bytes_.data() + at_), size);
+    at_ += size;
+    return true;
+  }
+  bool text(std::string& out) {
+    std::uint8_t size = 0;
+    if (!u8(size) || size > kMaxText || !bytes(size, out)) return false;
+    for (char c : out) {
+      if (c < 32 || c > 126) return false;
+    }
+    return true;
+  }
+  // A key string of length 0..2; two bytes are NUL and a scan code.
+  bool key(KeyString& out) {
+    std::uint8_t size = 0;
+    if (!u8(size) || size > 2 || !bytes(size, out)) return false;
+    return size < 2 || out[0] == '\0';
+  }
+  bool done() const { return at_ == bytes_.size(); }
+
+ private:
+  bool number(std::uint64_t& v, int size) {
+    if (bytes_.size() - at_ < static_cast<std::size_t>(size)) return false;
+    v = 0;
+    for (int i = 0; i < size; ++i)
+      v |= std::uint64_t{bytes_[at_ + static_cast<std::size_t>(i)]} << (8 * i);
+    at_ += static_cast<std::size_t>(size);
+    return true;
+  }
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+bool valid_event(const KeyEvent& event) {
+  using Kind = KeyEvent::Kind;
+  switch (event.kind) {
+    case Kind::Key: return true;
+    case Kind::Lock: return event.key.size() != 1;
+    case Kind::Pause:
+    case Kind::Break:
+    case Kind::Shift: return event.key.empty();
+  }
+  return false;
+}
+
+std::optional<Message> decode_body(Type type, Reader& in) {
+  switch (type) {
+    case Type::Hello: {
+      Hello m;
+      if (!in.u16(m.protocol) || !in.u64(m.data_hash) || !in.text(m.program_version)) break;
+      return m;
+    }
+    case Type::Welcome: return Welcome{};
+    case Type::Refuse: {
+      Refuse m;
+      if (!in.text(m.reason)) break;
+      return m;
+    }
+    case Type::Reads: {
+      Reads m;
+      std::uint8_t count = 0;
+      if (!in.u32(m.first) || !in.u8(count) || count == 0 || count > kMaxRuns) break;
+      m.runs.resize(count);
+      for (ReadRun& run : m.runs) {
+        if (!in.u32(run.empties) || !in.key(run.key)) return std::nullopt;
+        if (run.empties > kMaxEmptyRun || (run.empties == 0 && run.key.empty())) {
+          return std::nullopt;
+        }
+      }
+      return m;
+    }
+    case Type::Check: {
+      Check m;
+      if (!in.u32(m.read) || !in.u64(m.hash)) break;
+      return m;
+    }
+    case Type::Keys: {
+      Keys m;
+      std::uint8_t count = 0;
+      if (!in.u8(count) || count == 0 || count > kMaxKeys) break;
+      m.events.resize(count);
+      for (KeyEvent& event : m.events) {
+        std::uint8_t kind = 0;
+        if (!in.u8(kind) || kind > static_cast<std::uint8_t>(KeyEvent::Kind::Lock)) {
+          return std::nullopt;
+        }
+        event.kind = static_cast<KeyEvent::Kind>(kind);
+        if (!in.key(event.key) || !valid_event(event)) return std::nullopt;
+      }
+      return m;
+    }
+    case Type::Alive: return Alive{};
+    case Type::Stop: {
+      std::uint8_t reason = 0;
+      if (!in.u8(reason) || reason > static_cast<std::uint8_t>(StopReason::OutOfStep)) break;
+      return Stop{static_cast<StopReason>(reason)};
+    }
+  }
+  return std::nullopt;
+}
+
+void put_key(Writer& out, const KeyString& key) {
+  out.u8(static_cast<std::uint8_t>(key.size()));
+  for (char c : key) out.u8(static_cast<std::uint8_t>(c));
+}
+
+}  // namespace
+
+bool Keys::operator==(const Keys& other) const {
+  if (events.size() != other.events.size()) return false;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].kind != other.events[i].kind || events[i].key != other.events[i].key) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> encode(const Message& message) {
+  Writer out;
+  std::visit(
+      [&](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, Hello>) {
+          out.u8(static_cast<std::uint8_t>(Type::Hello));
+          out.u16(m.protocol);
+          out.u64(m.data_hash);
+          out.text(m.program_version);
+        } else if constexpr (std::is_same_v<T, Welcome>) {
+          out.u8(static_cast<std::uint8_t>(Type::Welcome));
+        } else if constexpr (std::is_same_v<T, Refuse>) {
+          out.u8(static_cast<std::uint8_t>(Type::Refuse));
+          out.text(m.reason);
+        } else if constexpr (std::is_same_v<T, Reads>) {
+          out.u8(static_cast<std::uint8_t>(Type::Reads));
+          out.u32(m.first);
+          out.u8(static_cast<std::uint8_t>(m.runs.size()));
+          for (const ReadRun& run : m.runs) {
+            out.u32(run.empties);
+            put_key(out, run.key);
+          }
+        } else if constexpr (std::is_same_v<T, Check>) {
+          out.u8(static_cast<std::uint8_t>(Type::Check));
+          out.u32(m.read);
+          out.u64(m.hash);
+        } else if constexpr (std::is_same_v<T, Keys>) {
+          out.u8(static_cast<std::uint8_t>(Type::Keys));
+          out.u8(static_cast<std::uint8_t>(m.events.size()));
+          for (const KeyEvent& event : m.events) {
+            out.u8(static_cast<std::uint8_t>(event.kind));
+            put_key(out, event.key);
+          }
+        } else if constexpr (std::is_same_v<T, Alive>) {
+          out.u8(static_cast<std::uint8_t>(Type::Alive));
+        } else {
+          out.u8(static_cast<std::uint8_t>(Type::Stop));
+          out.u8(static_cast<std::uint8_t>(m.reason));
+        }
+      },
+      message);
+  return out.take();
+}
+
+std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > kMaxMessage) return std::nullopt;
+  const std::uint8_t type = bytes[0];
+  if (type < static_cast<std::uint8_t>(Type::Hello) ||
+      type > static_cast<std::uint8_t>(Type::Stop)) {
+    return std::nullopt;
+  }
+  Reader in(bytes.subspan(1));
+  std::optional<Message> message = decode_body(static_cast<Type>(type), in);
+  if (!message || !in.done()) return std::nullopt;
+  return message;
+}
+
+std::uint64_t screen_hash(ScreenView screen) {
+  // FNV-1a, 64 bits.
+  std::uint64_t h = 14695981039346656037ULL;
+  auto mix = [&h](std::uint8_t b) {
+    h ^= b;
+    h *= 1099511628211ULL;
+  };
+  const std::size_t count = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+  for (std::size_t i = 0; i < count; ++i) mix(screen.pixels[i]);
+  for (std::uint8_t v : *screen.palette) mix(v);
+  return h;
+}
+
+}  // namespace platform::net

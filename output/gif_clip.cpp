@@ -1,0 +1,49 @@
+#include "output/gif_clip.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+// A time on the GIF's scale of hundredths of a second, rounded to nearest.
+long centiseconds(Nanos t) {
+  return (t.count() + 5'000'000) / 10'000'000;
+}
+
+}  // namespace
+
+void GifClip::start(ScreenView screen, Nanos t) {
+  if (started_) return;
+  started_ = true;
+  pending_.copy(screen);
+  pending_at_ = t;
+  first_ = t;
+  written_cs_ = centiseconds(t);
+}
+
+void GifClip::emit(ScreenView screen, Nanos t) {
+  // Delays are rounded on the clip's own time line, so that rounding does
+  // not add up over thousands of frames.
+  const long until = centiseconds(t);
+  writer_.add_frame(pending_.view(), static_cast<int>(std::min(until - written_cs_, 65535L)));
+  written_cs_ = until;
+  pending_.copy(screen);
+  pending_at_ = t;
+}
+
+void GifClip::shown(ScreenView screen, Nanos from, Nanos to) {
+  if (!started_ || stopped_) return;
+  const Nanos at = std::max(from, pending_at_ + kFramePeriod);
+  if (at < to && !pending_.same_as(screen)) emit(screen, at);
+}
+
+void GifClip::stop(ScreenView screen, Nanos t) {
+  if (!started_ || stopped_) return;
+  stopped_ = true;
+  if (!pending_.same_as(screen)) emit(screen, std::max(t, pending_at_ + kFramePeriod));
+  end_ = std::max(t, pending_at_ + kLastHold);
+  emit(screen, end_);
+  writer_.finish();
+}
+
+}  // namespace platform

@@ -1,0 +1,199 @@
+#include "output/gif_writer.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "contract/ega_colour.h"
+
+namespace platform {
+namespace {
+
+int write_to_stream(GifFileType* gif, const GifByteType* data, int length) {
+  auto* stream = static_cast<std::FILE*>(gif->UserData);
+  return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(length), stream));
+}
+
+// A giflib colour map of the palette, freed with the object.
+struct ColourMap {
+  ColorMapObject* map;
+
+  explicit ColourMap(const std::array<std::uint8_t, 16>& palette) {
+    GifColorType colours[16];
+    for (int i = 0; i < 16; ++i) {
+      const std::uint32_t rgb = ega_rgb(palette[static_cast<std::size_t>(i)]);
+      colours[i].Red = static_cast<GifByteType>(rgb >> 16);
+      colours[i].Green = static_cast<GifByteType>(rgb >> 8);
+      colours[i].Blue = static_cast<GifByteType>(rgb);
+    }
+    map = GifMakeMapObject(16, colours);
+    if (map == nullptr) throw std::bad_alloc();
+  }
+  ~ColourMap() { GifFreeMapObject(map); }
+  ColourMap(const ColourMap&) = delete;
+  ColourMap& operator=(const ColourMap&) = delete;
+};
+
+// The output rows whose source row lies in [y0, y1), for `height` output
+// rows over the screen's 350: the first output row of source row y0.
+int first_row(int y, int height) {
+  return (y * height + kScreenHeight - 1) / kScreenHeight;
+}
+
+}  // namespace
+
+void Picture::copy(ScreenView screen) {
+  std::memcpy(pixels.data(), screen.pixels, pixels.size());
+  palette = *screen.palette;
+}
+
+bool Picture::same_as(ScreenView screen) const {
+  return palette == *screen.palette &&
+         std::memcmp(pixels.data(), screen.pixels, pixels.size()) == 0;
+}
+
+struct GifWriter::Encoder {
+  GifFileType* gif = nullptr;
+  std::array<std::uint8_t, 16> global{};  // the palette of the global colour table
+
+  ~Encoder() {
+    if (gif != nullptr) EGifCloseFile(gif, nullptr);
+  }
+};
+
+GifWriter::GifWriter(const std::string& path, GifOptions options)
+    : path_(path), options_(options), out_(path), encoder_(std::make_unique<Encoder>()) {
+  if (options_.scale < 1 || options_.scale > 2) throw std::runtime_error(path + ": bad scale");
+}
+
+GifWriter::~GifWriter() = default;
+
+int GifWriter::width() const {
+  return kScreenWidth * options_.scale;
+}
+
+int GifWriter::height() const {
+  return (options_.four_by_three ? 480 : 350) * options_.scale;
+}
+
+void GifWriter::add_frame(ScreenView screen, int delay) {
+  const auto fail = [&](int error) { throw GifError(path_ + ": " + GifErrorString(error)); };
+  if (frames_ == 0) {
+    int error = 0;
+    encoder_->gif = EGifOpen(out_.stream(), write_to_stream, &error);
+    if (encoder_->gif == nullptr) fail(error);
+    EGifSetGifVersion(encoder_->gif, true);
+    encoder_->global = *screen.palette;
+    const ColourMap map(encoder_->global);
+    if (EGifPutScreenDesc(encoder_->gif, width(), height(), 8, 0, map.map) == GIF_ERROR) {
+      fail(encoder_->gif->Error);
+    }
+    if (options_.loop) {
+      // The application extension that browsers and viewers read as "loop
+      // for ever" (a count of 0).
+      static const GifByteType kName[] = "NETSCAPE2.0";
+      static const GifByteType kForever[] = {1, 0, 0};
+      if (EGifPutExtensionLeader(encoder_->gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+          EGifPutExtensionBlock(encoder_->gif, 11, kName) == GIF_ERROR ||
+          EGifPutExtensionBlock(encoder_->gif, 3, kForever) == GIF_ERROR ||
+          EGifPutExtensionTrailer(encoder_->gif) == GIF_ERROR) {
+        fail(encoder_->gif->Error);
+      }
+    }
+    write_frame(screen, delay, 0, 0, kScreenWidth, kScreenHeight, false);
+    previous_.copy(screen);
+    ++frames_;
+    return;
+  }
+
+  // The rectangle of colour numbers that changed; a palette change shows on
+  // every pixel.
+  const bool own_colours = *screen.palette != encoder_->global;
+  int x0 = kScreenWidth;
+  int y0 = kScreenHeight;
+  int x1 = 0;
+  int y1 = 0;
+  if (*screen.palette != previous_.palette) {
+    x0 = 0;
+    y0 = 0;
+    x1 = kScreenWidth;
+    y1 = kScreenHeight;
+  } else {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const std::uint8_t* now = screen.pixels + y * kScreenWidth;
+      const std::uint8_t* was = previous_.pixels.data() + y * kScreenWidth;
+      if (std::memcmp(now, was, kScreenWidth) == 0) continue;
+      int left = 0;
+      while (now[left] == was[left]) ++left;
+      int right = kScreenWidth;
+      while (now[right - 1] == was[right - 1]) --right;
+      x0 = std::min(x0, left);
+      x1 = std::max(x1, right);
+      y0 = std::min(y0, y);
+      y1 = y + 1;
+    }
+    if (x1 == 0) {
+      // Nothing changed: one pixel stored again keeps the frame's delay.
+      x0 = 0;
+      y0 = 0;
+      x1 = 1;
+      y1 = 1;
+    }
+  }
+  write_frame(screen, delay, x0, y0, x1, y1, own_colours);
+  previous_.copy(screen);
+  ++frames_;
+}
+
+void GifWriter::write_frame(ScreenView screen, int delay, int x0, int y0, int x1, int y1,
+                            bool own_colours) {
+  GifFileType* gif = encoder_->gif;
+  const auto fail = [&] { throw GifError(path_ + ": " + GifErrorString(gif->Error)); };
+
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = std::clamp(delay, 0, 65535);
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  const auto size = static_cast<int>(EGifGCBToExtension(&control, extension));
+  if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, size, extension) == GIF_ERROR) fail();
+
+  const int scale = options_.scale;
+  const int out_height = height();
+  const int top = first_row(y0, out_height);
+  const int bottom = first_row(y1, out_height);
+  const int left = x0 * scale;
+  const int right = x1 * scale;
+  std::unique_ptr<ColourMap> colours;
+  if (own_colours) colours = std::make_unique<ColourMap>(*screen.palette);
+  if (EGifPutImageDesc(gif, left, top, right - left, bottom - top, false,
+                       colours ? colours->map : nullptr) == GIF_ERROR) {
+    fail();
+  }
+  std::vector<GifPixelType> line(static_cast<std::size_t>(right - left));
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* row = screen.pixels + (y * kScreenHeight / out_height) * kScreenWidth;
+    for (int x = left; x < right; ++x) line[static_cast<std::size_t>(x - left)] = row[x / scale];
+    if (EGifPutLine(gif, line.data(), right - left) == GIF_ERROR) fail();
+  }
+}
+
+void GifWriter::finish() {
+  if (frames_ == 0) throw std::runtime_error(path_ + ": no frame to write");
+  int error = 0;
+  GifFileType* gif = encoder_->gif;
+  encoder_->gif = nullptr;
+  if (EGifCloseFile(gif, &error) == GIF_ERROR) {
+    throw GifError(path_ + ": " + GifErrorString(error));
+  }
+  try {
+    out_.commit();
+  } catch (const std::runtime_error& e) {
+    throw GifError(e.what());
+  }
+}
+
+}  // namespace platform

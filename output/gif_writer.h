@@ -1,0 +1,78 @@
+#pragma once
+// Animated GIF files of the screen, written with giflib.
+//
+// The global colour table is the 16-entry palette of the first frame, so a
+// pixel's index is its colour number and nothing is dithered. A frame shown
+// through another palette (entry 0 changes between screens) carries that
+// palette as its own colour table. Each frame after the first stores only
+// the rectangle that changed since the one before and leaves the rest in
+// place (disposal "do not dispose"); a palette change stores the whole
+// screen. The file is written through OutputFile: it replaces the target
+// only once it is complete.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "contract/platform.h"
+#include "os/output_file.h"
+
+namespace platform {
+
+// A frame or the end of the file that cannot be written: "PATH: reason".
+class GifError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct GifOptions {
+  int scale = 1;               // 1 or 2: each pixel as a scale x scale block
+  bool four_by_three = false;  // rows stretched to a 4:3 picture (640x480, 1280x960)
+  bool loop = false;           // play again from the start, for ever
+};
+
+// A copy of the screen: colour numbers and the palette they show through.
+struct Picture {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight);
+  std::array<std::uint8_t, 16> palette{};
+
+  void copy(ScreenView screen);
+  bool same_as(ScreenView screen) const;
+  ScreenView view() const { return ScreenView{pixels.data(), &palette}; }
+};
+
+class GifWriter {
+ public:
+  // Opens `path` (see OutputFile). Throws std::runtime_error "PATH: reason".
+  GifWriter(const std::string& path, GifOptions options);
+  ~GifWriter();
+  GifWriter(const GifWriter&) = delete;
+  GifWriter& operator=(const GifWriter&) = delete;
+
+  // Appends `screen`, shown for `delay` hundredths of a second (at most
+  // 65535). Throws GifError when the file cannot be written.
+  void add_frame(ScreenView screen, int delay);
+  // Ends the file and puts it in place. Throws GifError.
+  void finish();
+
+  int frames() const { return frames_; }
+  int width() const;
+  int height() const;
+
+ private:
+  struct Encoder;
+
+  void write_frame(ScreenView screen, int delay, int x0, int y0, int x1, int y1, bool own_colours);
+
+  std::string path_;
+  GifOptions options_;
+  OutputFile out_;
+  std::unique_ptr<Encoder> encoder_;
+  Picture previous_;
+  int frames_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#include "output/png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "contract/ega_colour.h"
+#include "os/output_file.h"
+
+namespace platform {
+
+void write_png(const std::string& path, ScreenView screen) {
+  // The palette as RGB triples: a colour-mapped image of 16 entries, which
+  // libpng stores with four bits a pixel.
+  png_byte colours[16 * 3];
+  for (int i = 0; i < 16; ++i) {
+    const std::uint32_t rgb = platform::ega_rgb((*screen.palette)[i]);
+    colours[i * 3] = static_cast<png_byte>(rgb >> 16);
+    colours[i * 3 + 1] = static_cast<png_byte>(rgb >> 8);
+    colours[i * 3 + 2] = static_cast<png_byte>(rgb);
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kScreenWidth;
+  image.height = kScreenHeight;
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 16;
+
+  try {
+    OutputFile out(path);
+    if (png_image_write_to_stdio(&image, out.stream(), 0, screen.pixels, kScreenWidth, colours) ==
+        0) {
+      throw std::runtime_error(path + ": " + image.message);
+    }
+    out.commit();
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string("cannot write PNG ") + e.what());
+  }
+}
+
+}  // namespace platform

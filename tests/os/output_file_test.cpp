@@ -1,0 +1,269 @@
+#include "os/output_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = "new contents\n";
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::path(::testing::TempDir()) / "output_file_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string at(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Every name in the directory tree, so that a stray temporary shows.
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      all.push_back(entry.path().lexically_relative(dir_).string());
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+
+  fs::path dir_;
+};
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void make_file(const std::string& path, const std::string& text, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << text;
+  ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+void write_all(const std::string& path) {
+  OutputFile out(path);
+  ASSERT_EQ(std::fwrite(kData.data(), 1, kData.size(), out.stream()), kData.size());
+  out.commit();
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+mode_t kind_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & S_IFMT;
+}
+
+mode_t current_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Each kind of target, and what it must be afterwards. The path written is
+// `target`; `check` looks at the result; `names` is the directory's whole
+// listing afterwards, so a left temporary file fails every case.
+TEST_F(OutputFileTest, EachKindOfTargetEndsAsItShould) {
+  const std::string long_name(255, 'n');
+  const struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string target;
+    std::function<void()> check;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"missing: created with the umask's mode",
+       [] {},
+       at("new.png"),
+       [&] {
+         EXPECT_EQ(contents(at("new.png")), kData);
+         EXPECT_EQ(mode_of(at("new.png")), 0666 & ~current_umask());
+       },
+       {"new.png"}},
+      {"regular: replaced, its mode kept",
+       [&] { make_file(at("old.png"), "old contents that are longer", 0604); },
+       at("old.png"),
+       [&] {
+         EXPECT_EQ(contents(at("old.png")), kData);
+         EXPECT_EQ(mode_of(at("old.png")), 0604U);
+       },
+       {"old.png"}},
+      {"symlink to regular: the file it names replaced, the link kept",
+       [&] {
+         fs::create_directory(dir_ / "real");
+         make_file(at("real/shot.png"), "old", 0640);
+         fs::create_symlink("real/shot.png", dir_ / "link.png");
+       },
+       at("link.png"),
+       [&] {
+         EXPECT_EQ(kind_of(at("link.png")), S_IFLNK);
+         EXPECT_EQ(fs::read_symlink(dir_ / "link.png"), "real/shot.png");
+         EXPECT_EQ(contents(at("real/shot.png")), kData);
+         EXPECT_EQ(mode_of(at("real/shot.png")), 0640U);
+       },
+       {"link.png", "real", "real/shot.png"}},
+      {"chain of relative symlinks to a missing file: created where the last one points",
+       [&] {
+         fs::create_directory(dir_ / "a");
+         fs::create_directory(dir_ / "b");
+         fs::create_symlink("../b/link2", dir_ / "a" / "link1");
+         fs::create_symlink("made.png", dir_ / "b" / "link2");
+       },
+       at("a/link1"),
+       [&] {
+         EXPECT_EQ(kind_of(at("a/link1")), S_IFLNK);
+         EXPECT_EQ(kind_of(at("b/link2")), S_IFLNK);
+         EXPECT_EQ(contents(at("b/made.png")), kData);
+       },
+       {"a", "a/link1", "b", "b/link2", "b/made.png"}},
+      {"255-byte name: fits",
+       [] {},
+       at(long_name),
+       [&] { EXPECT_EQ(contents(at(long_name)), kData); },
+       {long_name}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    c.prepare();
+    ASSERT_NO_THROW(write_all(c.target));
+    c.check();
+    EXPECT_EQ(names(), c.names);
+  }
+}
+
+TEST_F(OutputFileTest, NewFileFollowsTheUmask) {
+  const mode_t saved = umask(027);
+  write_all(at("private.png"));
+  umask(saved);
+  EXPECT_EQ(mode_of(at("private.png")), 0640U);
+}
+
+TEST_F(OutputFileTest, FifoIsWrittenThroughToItsReader) {
+  const std::string fifo = at("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = contents(fifo); });
+  write_all(fifo);
+  reader.join();
+  EXPECT_EQ(received, kData);
+  EXPECT_EQ(kind_of(fifo), S_IFIFO);
+  EXPECT_EQ(names(), std::vector<std::string>{"pipe"});
+}
+
+TEST_F(OutputFileTest, CharacterDeviceIsWrittenThrough) {
+  const std::string device = at("null");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  }
+  write_all(device);
+  EXPECT_EQ(kind_of(device), S_IFCHR);
+  EXPECT_EQ(names(), std::vector<std::string>{"null"});
+}
+
+TEST_F(OutputFileTest, FailedWriteThroughIsReported) {
+  // /dev/full takes the open and refuses the data: the failure shows at
+  // commit, when the buffered data goes out.
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
+  OutputFile out("/dev/full");
+  std::fwrite(kData.data(), 1, kData.size(), out.stream());
+  try {
+    out.commit();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "/dev/full: " + std::string(std::strerror(ENOSPC)));
+  }
+}
+
+TEST_F(OutputFileTest, RefusedTargetsLeaveEverythingAsItWas) {
+  fs::create_directory(dir_ / "taken");
+  make_file(at("taken/inside"), "kept", 0644);
+  fs::create_symlink("taken", dir_ / "to-dir");
+  const struct {
+    const char* what;
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {"directory", at("taken"), "is a directory"},
+      {"symlink to a directory", at("to-dir"), "is a directory"},
+      {"missing directory", at("missing/shot.png"), std::strerror(ENOENT)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      OutputFile out(c.path);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.path + ": " + c.why);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"taken", "taken/inside", "to-dir"}));
+    EXPECT_EQ(contents(at("taken/inside")), "kept");
+  }
+}
+
+TEST_F(OutputFileTest, UncommittedFileLeavesTheTargetAlone) {
+  make_file(at("old.png"), "old", 0644);
+  {
+    OutputFile out(at("old.png"));
+    std::fputs("half a picture", out.stream());
+  }
+  EXPECT_EQ(contents(at("old.png")), "old");
+  EXPECT_EQ(names(), std::vector<std::string>{"old.png"});
+}
+
+// A file written as the program runs: in place from publish() on, so what
+// was flushed stays when the writer dies without commit().
+TEST_F(OutputFileTest, PublishedFileIsTheTargetFromThenOn) {
+  make_file(at("match.rec"), "an older recording", 0640);
+  fs::create_symlink("match.rec", at("link.rec"));
+  {
+    OutputFile out(at("link.rec"));
+    std::fputs("header\n", out.stream());
+    EXPECT_EQ(contents(at("match.rec")), "an older recording") << "nothing shows before";
+    out.publish();
+    EXPECT_EQ(contents(at("match.rec")), "header\n");
+    EXPECT_EQ(mode_of(at("match.rec")), 0640U);
+    std::fputs("line\n", out.stream());
+    std::fflush(out.stream());
+    EXPECT_EQ(contents(at("match.rec")), "header\nline\n");
+  }
+  EXPECT_EQ(contents(at("match.rec")), "header\nline\n") << "kept without commit()";
+  EXPECT_EQ(kind_of(at("link.rec")), S_IFLNK) << "the link stays a link";
+  EXPECT_EQ(names(), (std::vector<std::string>{"link.rec", "match.rec"}));
+
+  OutputFile again(at("match.rec"));
+  std::fputs("x", again.stream());
+  again.publish();
+  again.commit();
+  EXPECT_EQ(contents(at("match.rec")), "x") << "commit() after publish() closes";
+}
+
+}  // namespace
+}  // namespace platform
