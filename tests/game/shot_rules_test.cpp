@@ -247,12 +247,16 @@ TEST(ShotRules, BlockedBeamEndsAtTheBarriersHeight) {
     int beam_ends;
   };
   const Height cases[] = {
-      {P1, 40, 30},                    // 30 <= 35: a single put
-      {P1, 101, 96},                   // the limit itself
-      {P1, 102, 96},                   // 107 > 97
-      {P1, 239, 228}, {P2, 40, 47},    // 47 >= 40, 36 < 40
-      {P2, 212, 212}, {P2, 211, 212},  // 201 < 211
-      {P2, 239, 245},                  // a single put
+      {P1, 40, 30},    // 30 <= 35: a single put
+      {P1, 100, 85},   // 96 > 95
+      {P1, 101, 96},   // the limit itself
+      {P1, 102, 96},   // 107 > 97
+      {P1, 239, 228},  // 239 > 234
+      {P2, 40, 47},    // 47 >= 40, 36 < 40
+      {P2, 211, 212},  // 201 < 211
+      {P2, 212, 212},  // the limit itself
+      {P2, 213, 223},  // 212 < 213
+      {P2, 239, 245},  // a single put
   };
   for (const Height& h : cases) {
     SCOPED_TRACE(std::string(name_of(h.shooter)) + ", barrier at y " + std::to_string(h.barrier_y));
