@@ -28,10 +28,6 @@ namespace {
 
 constexpr const char* kName = "murgolax-replay";
 
-// How long an exclusive-or put lasts in a GIF: as long as in the window, so
-// that a beam grows and vanishes over several frames.
-constexpr platform::Nanos kPutTime{2'500'000};
-
 constexpr const char* kUsage =
     R"(Usage: murgolax-replay --keys "TOKENS" [--png FINAL.png] [--gif RUN.gif ...]
        murgolax-replay --keys-file FILE [--png FINAL.png] [--gif RUN.gif ...]
@@ -224,12 +220,12 @@ class GifRecording {
       : request_(request), writer_(open(path, request.options)), clip_(*writer_) {}
 
   replay::ClockWatch clock() {
-    return replay::ClockWatch{
-        kPutTime, [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
-          if (request_.from_read == 0) clip_.start(screen, from);
-          clip_.shown(screen, from, to);
-          now_ = to;
-        }};
+    return replay::ClockWatch{platform::kPutTime, [this](platform::ScreenView screen,
+                                                         platform::Nanos from, platform::Nanos to) {
+                                if (request_.from_read == 0) clip_.start(screen, from);
+                                clip_.shown(screen, from, to);
+                                now_ = to;
+                              }};
   }
 
   void on_read(const display::Display& d) {
