@@ -16,15 +16,15 @@ void bound_resend_times(ENetHost* host, std::uint32_t shortest_ms, std::uint32_t
     ENetPeer& peer = host->peers[i];
     // A connection a stranger asked for keeps ENet's own slow resends: its
     // answers go to an address that has not shown it is really there.
-    const bool answering = peer.state == ENET_PEER_STATE_CONNECTED ||
-                           peer.state == ENET_PEER_STATE_CONNECTING ||
-                           peer.state == ENET_PEER_STATE_DISCONNECT_LATER ||
-                           (peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
-                            peer.eventData == proven);
+    const bool answering =
+        peer.state == ENET_PEER_STATE_CONNECTED || peer.state == ENET_PEER_STATE_CONNECTING ||
+        peer.state == ENET_PEER_STATE_DISCONNECT_LATER ||
+        (peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer.eventData == proven);
     if (!answering || enet_list_empty(&peer.sentReliableCommands)) {
       continue;
     }
-    const enet_uint32 bound = std::clamp<enet_uint32>(2 * peer.roundTripTime, shortest_ms, longest_ms);
+    const enet_uint32 bound =
+        std::clamp<enet_uint32>(2 * peer.roundTripTime, shortest_ms, longest_ms);
     bool first = true;
     for (ENetListIterator it = enet_list_begin(&peer.sentReliableCommands);
          it != enet_list_end(&peer.sentReliableCommands); it = enet_list_next(it)) {

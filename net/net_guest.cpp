@@ -74,8 +74,8 @@ void NetGuest::lose_host() {
 
 void NetGuest::show_status() {
   if (state_ == State::Lost) return;
-  const bool theirs = status_.paused_by == (role_ == Role::Watcher ? status_.paused_by
-                                                                     : PausedBy::Host);
+  const bool theirs =
+      status_.paused_by == (role_ == Role::Watcher ? status_.paused_by : PausedBy::Host);
   notice_ = status_.paused_by != PausedBy::Nobody && theirs
                 ? (role_ == Role::Watcher ? "paused by a player" : "paused by the other player")
                 : "";

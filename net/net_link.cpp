@@ -120,8 +120,8 @@ std::unique_ptr<Link> Link::connect(const std::string& name, std::uint16_t port)
   ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
   if (host == nullptr) throw NetError("cannot open a UDP socket");
   std::unique_ptr<Link> link(new Link(host));
-  link->target_ = Target{address.host, address.port, std::nullopt, Clock::now(), Clock::now(),
-                         true, false};
+  link->target_ =
+      Target{address.host, address.port, std::nullopt, Clock::now(), Clock::now(), true, false};
   link->keep_connecting();
   return link;
 }

@@ -277,8 +277,8 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
 namespace {
 
 bool has_magic(std::span<const std::uint8_t> bytes, std::uint8_t kind) {
-  return bytes.size() > sizeof kMagic && std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin()) &&
-         bytes[sizeof kMagic] == kind;
+  return bytes.size() > sizeof kMagic &&
+         std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin()) && bytes[sizeof kMagic] == kind;
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ class NetHost final : public Session {
   std::vector<Link::PeerId> audience() const;  // the guest (if there) and the watchers
 
   Link::PeerId guest_ = 0;
-  std::uint64_t secret_ = 0;  // of the player's join
+  std::uint64_t secret_ = 0;           // of the player's join
   std::vector<Link::PeerId> greeted_;  // hellos that matched, waiting for their join
   std::vector<Watcher> watchers_;
   PauseRule pause_;

@@ -40,8 +40,8 @@ std::string ending_line(Ending ending, const std::string& detail, const Timing& 
   const Line& line = line_of(ending);
   if (line.after == nullptr) return line.before;
   if (ending == Ending::LinkLost) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        timing.silence + timing.resume_within);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(timing.silence + timing.resume_within);
     return line.before + std::to_string(seconds.count()) + line.after;
   }
   if (ending == Ending::OutOfStep) {
@@ -84,8 +84,8 @@ void Session::serve_window(Moment moment, InputSink& sink, ScreenView screen, Na
 
 std::string Session::lost_notice() const {
   const auto left = timing_.resume_within - (Clock::now() - lost_since_);
-  const auto seconds = std::max<long>(
-      0, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(left).count()));
+  const auto seconds =
+      std::max<long>(0, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(left).count()));
   return "connection lost, waiting for the other player (" + std::to_string(seconds) + " s)";
 }
 

@@ -49,9 +49,9 @@ struct Options {
   long corrupt_at = -1;  // draws a stray pixel before this read
   long pause_at = -1;    // guest: the pause key after this read, and a key once the host stopped
   std::string version = "test";
-  long resume_ms = -1;   // how long a lost link may take to come back
-  bool watch = false;    // joins as a watcher
-  std::string replay;  // plays this key script on one machine instead
+  long resume_ms = -1;  // how long a lost link may take to come back
+  bool watch = false;   // joins as a watcher
+  std::string replay;   // plays this key script on one machine instead
 };
 
 bool number(const std::string& text, long& value) {
@@ -246,8 +246,7 @@ int main(int argc, char** argv) {
   if (hosting) {
     host.emplace(recorder, *link, hello, timing);
   } else {
-    guest.emplace(recorder, *link, hello, o.watch ? net::Role::Watcher : net::Role::Player,
-                  timing);
+    guest.emplace(recorder, *link, hello, o.watch ? net::Role::Watcher : net::Role::Player, timing);
   }
   platform::Platform& online = hosting ? static_cast<platform::Platform&>(*host) : *guest;
 
