@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/computer_match.h"
@@ -176,17 +177,18 @@ struct Recorded {
 Recorded recorded(const computer::Players& players, std::string_view script,
                   const std::string& name) {
   const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+  std::optional<replay::RecordingFile> file;
+  file.emplace(path.string());
   std::optional<replay::Recorder> recorder;
-  recorder.emplace(path.string());
   std::optional<computer::ComputerPlatform> computer;
   replay::ClockWatch clock;
   clock.put_time = app::kPutTime;
   clock.read_time = app::kReadTime;
   Recorded result;
-  result.outcome = replay::run(script, {}, {}, clock,
-                               [&](platform::HeadlessPlatform& headless) -> platform::Platform& {
-                                 return computer.emplace(recorder->around(headless), players);
-                               });
+  result.outcome = replay::run(
+      script, {}, {}, clock, [&](platform::HeadlessPlatform& headless) -> platform::Platform& {
+        return computer.emplace(recorder.emplace(std::move(*file), headless), players);
+      });
   recorder.reset();
   result.recording = read_file(path);
   std::filesystem::remove(path);

@@ -3,6 +3,7 @@
 // a script.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <regex>
@@ -17,7 +18,9 @@ struct ToolRun {
 };
 
 ToolRun replay_tool(const std::string& arguments) {
-  const std::string err_path = ::testing::TempDir() + "replay_options.err";
+  // Each test runs in a process of its own, perhaps at the same time.
+  const std::string err_path =
+      ::testing::TempDir() + "replay_options." + std::to_string(getpid()) + ".err";
   const std::string command = std::string(MURGOLAX_REPLAY_EXE) + " " + arguments + " 2>" + err_path;
   ToolRun run;
   FILE* pipe = popen(command.c_str(), "r");

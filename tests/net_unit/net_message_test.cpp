@@ -5,6 +5,7 @@
 
 #include "net/net_keys.h"
 #include "net/net_message.h"
+#include "tests/support/battle_key_cases.h"
 
 namespace net = platform::net;
 using Bytes = std::vector<std::uint8_t>;
@@ -82,6 +83,25 @@ TEST(NetKeys, EachSideGetsItsOwnTank) {
     EXPECT_EQ(net::as_player_key(player, in), out) << in;
   }
   EXPECT_EQ(net::as_player_key(Player::Two, std::string("\0K", 2)), std::string("\0K", 2));
+}
+
+TEST(NetKeys, EachSidesSinkHandsOnKeysAsItsPlayers) {
+  struct Keys final : platform::InputSink {
+    std::vector<platform::KeyEvent> got;
+    void deliver(const platform::KeyEvent& e) override { got.push_back(e); }
+  };
+  for (const testsupport::BattleKeyCase& c : testsupport::battle_key_cases()) {
+    for (int player : {0, 1}) {
+      Keys keys;
+      net::PlayerSink sink(keys, player == 0 ? net::Player::One : net::Player::Two);
+      sink.deliver(platform::KeyEvent::keystroke(c.key));
+      sink.deliver({platform::KeyEvent::Kind::Lock, c.key});
+      ASSERT_EQ(keys.got.size(), 2u);
+      EXPECT_EQ(keys.got[0].key, c.as_player[player]) << '"' << c.key << "\" player " << player;
+      // Only keystrokes drive a tank: a lock key's key string passes as it is.
+      EXPECT_EQ(keys.got[1].key, c.key);
+    }
+  }
 }
 
 }  // namespace

@@ -234,6 +234,28 @@ TEST_F(GamepadTest, TheStickMovesOnlyPastItsDeadZone) {
   pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
 }
 
+// Between its two thresholds a control stays as it was: mid travel neither
+// presses a control at rest nor lets go of a pushed one.
+TEST_F(GamepadTest, MidTravelKeepsTheTriggerAndTheStickAsTheyWere) {
+  VirtualPad pad;
+  ASSERT_TRUE(pad.attached()) << SDL_GetError();
+  run(60ms);
+  // The trigger's axis runs from the bottom of the raw axis: raw 2v - 32768
+  // is trigger travel v, so these are 16000, 30000 and 4000.
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -768);
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -14000);
+  EXPECT_EQ(run(300ms), "") << "mid travel from rest";
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 27232);
+  EXPECT_EQ(run(60ms), " ");
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -768);
+  const std::string fired = run(300ms);
+  EXPECT_GE(fired.size(), 2u) << "mid travel lets go of the trigger";
+  EXPECT_EQ(fired.find_first_not_of(' '), std::string::npos) << fired;
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -24768);
+  run(40ms);
+  EXPECT_EQ(run(300ms), "");
+}
+
 TEST_F(GamepadTest, APulledPadsHeldControlStopsAtOnce) {
   VirtualPad pad;
   ASSERT_TRUE(pad.attached()) << SDL_GetError();
