@@ -32,7 +32,10 @@ int main(int argc, char** argv) {
     if (options.watch) {
       watched = replay::read_script_file(*options.watch);
       try {
-        replay::count_reads(watched);
+        if (const auto cut = replay::check_script(watched).cut_line) {
+          std::cerr << "murgolax: warning: " << *options.watch << ": " << replay::cut_warning(*cut)
+                    << '\n';
+        }
       } catch (const replay::ScriptError& error) {
         throw replay::ScriptError(*options.watch + ": " + error.what());
       }

@@ -49,7 +49,8 @@ key the game reads takes, in order:
   ext:N      a key without a character, scan code N (0..255), e.g. ext:81
   pause K    Ctrl+Num Lock, then the key token K that ends the pause; K is
              taken away by the pause, so the read finds nothing
-  @MS        the time of the next read in a recording; ignored here
+  @MS        the time of the next read (ms since the start); the virtual clock
+             waits for it, so a recording plays at its recorded tempo
 Delays run on a virtual clock. When a read finds no token left, or the game
 ends from its closing screen, the screen is written to FINAL.png (if given)
 and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:
@@ -222,8 +223,8 @@ class GifRecording {
   GifRecording(const std::string& path, const GifRequest& request)
       : request_(request), writer_(path, request.options), clip_(writer_) {}
 
-  replay::ClockWatch clock() {
-    return replay::ClockWatch{
+  replay::ClockOptions clock() {
+    return replay::ClockOptions{
         kPutTime, [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
           if (request_.from_read == 0) clip_.start(screen, from);
           clip_.shown(screen, from, to);
@@ -285,6 +286,15 @@ int main(int argc, char** argv) {
       return usage_error(std::string("cannot read the key script: ") + e.what());
     }
     source = *options.keys_file == "-" ? "standard input" : *options.keys_file;
+  }
+  // A recording cut off in a line plays up to the line before, with a warning.
+  try {
+    if (const auto cut = replay::check_script(*options.keys).cut_line) {
+      std::cerr << kName << ": warning: " << (options.keys_file ? source : "--keys") << ": "
+                << replay::cut_warning(*cut) << '\n';
+    }
+  } catch (const replay::ScriptError& e) {
+    return usage_error(source + ": " + e.what());
   }
 
   std::unique_ptr<GifRecording> gif;

@@ -23,7 +23,7 @@
 #include "flow/program.h"
 #include "net/net_play.h"
 #include "output/png_writer.h"
-#include "replay/key_script.h"
+#include "replay/script_player.h"
 #include "replay/replay.h"
 
 namespace {
