@@ -1,16 +1,9 @@
 #include "app/online_play.h"
 
 #include <chrono>
-#include <iostream>
-#include <memory>
-#include <optional>
-#include <string>
 
 #include "app/fingerprint.h"
 #include "display/display.h"
-#include "display/errors.h"
-#include "flow/program.h"
-#include "net/net_play.h"
 
 namespace app {
 
@@ -29,19 +22,6 @@ void show(display::Display& d, const std::string& first, const std::string& seco
   d.print_text(first.substr(0, 80), display::Ending::EndLine);
   d.locate(13, 1);
   d.print_text(second.substr(0, 80), display::Ending::EndLine);
-}
-
-// The reason online play ended, until a key is pressed.
-void tell(platform::Platform& local, const std::string& message) {
-  std::cerr << "murgolax: " << message << '\n';
-  try {
-    display::Display d(local);
-    show(d, message, "Press a key.");
-    while (d.read_key().empty()) {
-    }
-    local.close();
-  } catch (const platform::QuitRequested&) {
-  }
 }
 
 // HOST or HOST:PORT.
@@ -63,69 +43,47 @@ bool split_address(const std::string& text, std::string& host, std::uint16_t& po
 
 }  // namespace
 
-int play_online(platform::Platform& local, const GameOptions& options) {
+OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) {
   const net::Hello hello{net::kProtocolVersion, replay::game_fingerprint(), MURGOLAX_VERSION};
-  std::unique_ptr<net::Link> link;
-  std::string waiting;
-  try {
-    if (options.host) {
-      link = net::Link::listen(options.bind.value_or(""), *options.host);
-      waiting =
-          "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
-    } else {
-      std::string host;
-      std::uint16_t port = 0;
-      if (!split_address(*options.join, host, port)) {
-        std::cerr << "murgolax: '--join " << *options.join << "': give HOST or HOST:PORT\n";
-        local.close();
-        return 2;
-      }
-      link = net::Link::connect(host, port);
-      waiting = "Connecting to " + host + " port " + std::to_string(port) + " ...";
-    }
-  } catch (const net::NetError& error) {
-    std::cerr << "murgolax: " << error.what() << '\n';
-    local.close();
-    return 2;
-  }
-
-  std::optional<net::NetHost> host;
-  std::optional<net::NetGuest> guest;
-  platform::Platform* online = nullptr;
   if (options.host) {
-    online = &host.emplace(local, *link, hello);
-  } else {
-    online = &guest.emplace(local, *link, hello);
+    link_ = net::Link::listen(options.bind.value_or(""), *options.host);
+    waiting_ = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
+    host_.emplace(local, *link_, hello);
+    return;
   }
+  std::string host;
+  std::uint16_t port = 0;
+  if (!split_address(*options.join, host, port)) {
+    throw net::NetError("'--join " + *options.join + "': give HOST or HOST:PORT");
+  }
+  link_ = net::Link::connect(host, port);
+  waiting_ = "Connecting to " + host + " port " + std::to_string(port) + " ...";
+  guest_.emplace(local, *link_, hello);
+}
+
+platform::Platform& OnlineLayer::platform() {
+  if (host_) return *host_;
+  return *guest_;
+}
+
+bool OnlineLayer::wait_for_peer(platform::Platform& local) {
+  display::Display notice(local);
+  show(notice, waiting_, "Escape gives up.");
+  while (!(host_ ? host_->accept(10ms) : guest_->join(10ms))) {
+    if (notice.read_key() == kEscape) return false;
+  }
+  return true;
+}
+
+void show_until_key(platform::Platform& local, const std::string& message) {
   try {
-    {
-      display::Display notice(local);
-      show(notice, waiting, "Escape gives up.");
-      while (!(host ? host->accept(10ms) : guest->join(10ms))) {
-        if (notice.read_key() == kEscape) {
-          local.close();
-          return 0;
-        }
-      }
+    display::Display d(local);
+    show(d, message, "Press a key.");
+    while (d.read_key().empty()) {
     }
-    display::Display display(*online);
-    try {
-      flow::run_program(display);
-    } catch (const display::ProgramEnd& end) {
-      return end.status;
-    } catch (const display::Error& error) {
-      online->close();
-      std::cerr << error.what() << '\n';
-      return 1;
-    }
+    local.close();
   } catch (const platform::QuitRequested&) {
-    online->close();
-    return 0;
-  } catch (const net::SessionEnded& ended) {
-    tell(local, ended.message);
-    return ended.why == net::SessionEnded::Why::PeerLeft ? 0 : 1;
   }
-  return 0;
 }
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "app/ending.h"
 #include "backends/headless/headless.h"
 #include "display/errors.h"
 #include "os/output_file.h"
@@ -26,10 +27,6 @@
 namespace {
 
 constexpr const char* kName = "murgolax-replay";
-
-// How long an exclusive-or put lasts in a GIF: as long as in the window, so
-// that a beam grows and vanishes over several frames.
-constexpr platform::Nanos kPutTime{2'500'000};
 
 constexpr const char* kUsage =
     R"(Usage: murgolax-replay --keys "TOKENS" [--png FINAL.png] [--gif RUN.gif ...]
@@ -221,15 +218,15 @@ std::optional<int> check_gif_options(const Options& options, GifRequest& gif) {
 class GifRecording {
  public:
   GifRecording(const std::string& path, const GifRequest& request)
-      : request_(request), writer_(path, request.options), clip_(writer_) {}
+      : request_(request), writer_(open(path, request.options)), clip_(*writer_) {}
 
   replay::ClockOptions clock() {
-    return replay::ClockOptions{
-        kPutTime, [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
-          if (request_.from_read == 0) clip_.start(screen, from);
-          clip_.shown(screen, from, to);
-          now_ = to;
-        }};
+    return replay::ClockOptions{platform::kPutTime, [this](platform::ScreenView screen,
+                                                         platform::Nanos from, platform::Nanos to) {
+                                if (request_.from_read == 0) clip_.start(screen, from);
+                                clip_.shown(screen, from, to);
+                                now_ = to;
+                              }};
   }
 
   void on_read(const display::Display& d) {
@@ -254,16 +251,90 @@ class GifRecording {
     clip_.stop(platform::ScreenView{outcome.pixels.data(), &outcome.palette}, now_);
   }
 
-  int frames() const { return writer_.frames(); }
+  int frames() const { return writer_->frames(); }
   double seconds() const { return std::chrono::duration<double>(clip_.length()).count(); }
 
  private:
+  // A file that cannot be opened is a GIF that cannot be written.
+  static std::unique_ptr<platform::GifWriter> open(const std::string& path,
+                                                   const platform::GifOptions& options) {
+    try {
+      return std::make_unique<platform::GifWriter>(path, options);
+    } catch (const platform::GifError&) {
+      throw;
+    } catch (const std::runtime_error& e) {
+      throw platform::GifError(e.what());
+    }
+  }
+
   GifRequest request_;
-  platform::GifWriter writer_;
+  std::unique_ptr<platform::GifWriter> writer_;
   platform::GifClip clip_;
   platform::Nanos now_{0};
   long reads_ = 0;
 };
+
+// The key script the options give, and where it came from for its error
+// messages. A file that cannot be read is the script's fault (status 2).
+struct Script {
+  std::string text;
+  std::string source;
+};
+
+Script load_script(const Options& options) {
+  if (!options.keys_file) return {*options.keys, "bad key script"};
+  try {
+    return {replay::read_script_file(*options.keys_file),
+            *options.keys_file == "-" ? "standard input" : *options.keys_file};
+  } catch (const replay::ScriptError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw replay::ScriptError(std::string("cannot read the key script: ") + e.what());
+  }
+}
+
+// A recording cut off in a line plays up to the line before, with a warning.
+void warn_if_cut(const Script& script, const Options& options) {
+  try {
+    if (const auto cut = replay::check_script(script.text).cut_line) {
+      std::cerr << kName << ": warning: " << (options.keys_file ? script.source : "--keys") << ": "
+                << replay::cut_warning(*cut) << '\n';
+    }
+  } catch (const replay::ScriptError& e) {
+    throw replay::ScriptError(script.source + ": " + e.what());
+  }
+}
+
+// Runs the script, into the GIF if there is one.
+replay::Outcome run_script(const Script& script, GifRecording* gif) {
+  try {
+    if (!gif) return replay::run(script.text);
+    return replay::run(
+        script.text, [&](const display::Display& d, flow::ScreenId) { gif->on_read(d); }, {},
+        gif->clock());
+  } catch (const replay::ScriptError& e) {
+    throw replay::ScriptError(script.source + ": " + e.what());
+  }
+}
+
+// The run's last screen, its GIF and the summary lines.
+int write_results(const Options& options, const replay::Outcome& outcome, GifRecording* gif) {
+  if (gif) {
+    try {
+      gif->finish(outcome);
+    } catch (const std::invalid_argument& e) {
+      return usage_error(std::string("option '--from-read' or '--to-read': ") + e.what());
+    }
+  }
+  if (options.png) {
+    platform::write_png(*options.png,
+                        platform::ScreenView{outcome.pixels.data(), &outcome.palette});
+  }
+  std::cout << "screen=" << flow::screen_name(outcome.screen) << " reads=" << outcome.key_reads
+            << '\n';
+  if (gif) std::cout << "gif frames=" << gif->frames() << " seconds=" << gif->seconds() << '\n';
+  return flush_output(0);
+}
 
 }  // namespace
 
@@ -275,79 +346,14 @@ int main(int argc, char** argv) {
   // An interrupted run leaves no temporary file of a screenshot behind.
   platform::remove_temporaries_on_signal();
 
-  // Where the script came from, for its error messages.
-  std::string source = "bad key script";
-  if (options.keys_file) {
-    try {
-      options.keys = replay::read_script_file(*options.keys_file);
-    } catch (const replay::ScriptError& e) {
-      return usage_error(e.what());
-    } catch (const std::exception& e) {
-      return usage_error(std::string("cannot read the key script: ") + e.what());
-    }
-    source = *options.keys_file == "-" ? "standard input" : *options.keys_file;
-  }
-  // A recording cut off in a line plays up to the line before, with a warning.
   try {
-    if (const auto cut = replay::check_script(*options.keys).cut_line) {
-      std::cerr << kName << ": warning: " << (options.keys_file ? source : "--keys") << ": "
-                << replay::cut_warning(*cut) << '\n';
-    }
-  } catch (const replay::ScriptError& e) {
-    return usage_error(source + ": " + e.what());
+    const Script script = load_script(options);
+    warn_if_cut(script, options);
+    std::unique_ptr<GifRecording> gif;
+    if (options.gif) gif = std::make_unique<GifRecording>(*options.gif, gif_request);
+    const auto outcome = std::make_unique<replay::Outcome>(run_script(script, gif.get()));
+    return write_results(options, *outcome, gif.get());
+  } catch (...) {
+    return app::report(app::ending_of(std::current_exception()), kName);
   }
-
-  std::unique_ptr<GifRecording> gif;
-  if (options.gif) {
-    try {
-      gif = std::make_unique<GifRecording>(*options.gif, gif_request);
-    } catch (const std::exception& e) {
-      return failure(std::string("cannot write GIF ") + e.what());
-    }
-  }
-
-  auto outcome = std::make_unique<replay::Outcome>();
-  try {
-    if (gif) {
-      *outcome = replay::run(
-          *options.keys, [&](const display::Display& d, flow::ScreenId) { gif->on_read(d); }, {},
-          gif->clock());
-    } else {
-      *outcome = replay::run(*options.keys);
-    }
-  } catch (const replay::ScriptError& e) {
-    return usage_error(source + ": " + e.what());
-  } catch (const display::Error& e) {
-    return failure(e.what());
-  } catch (const platform::Stalled&) {
-    return failure("the game waits in a pause that no key ends");
-  } catch (const platform::GifError& e) {
-    return failure(std::string("cannot write GIF ") + e.what());
-  } catch (const std::exception& e) {
-    return failure(e.what());
-  }
-
-  if (gif) {
-    try {
-      gif->finish(*outcome);
-    } catch (const std::invalid_argument& e) {
-      return usage_error(std::string("option '--from-read' or '--to-read': ") + e.what());
-    } catch (const std::exception& e) {
-      return failure(std::string("cannot write GIF ") + e.what());
-    }
-  }
-  if (options.png) {
-    try {
-      platform::write_png(*options.png,
-                          platform::ScreenView{outcome->pixels.data(), &outcome->palette});
-    } catch (const std::exception& e) {
-      return failure(e.what());
-    }
-  }
-  std::cout << "screen=" << flow::screen_name(outcome->screen) << " reads=" << outcome->key_reads
-            << '\n';
-  if (gif) {
-    std::cout << "gif frames=" << gif->frames() << " seconds=" << gif->seconds() << '\n';
-  }
-  return flush_output(0);
 }

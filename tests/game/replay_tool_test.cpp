@@ -304,7 +304,7 @@ TEST_F(ReplayToolTest, BadFilesExitWith2NamingFileLineAndColumn) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << "stderr: " << r.err;
-    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Try 'murgolax-replay --help'.\n");
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   }
   EXPECT_FALSE(fs::exists(path("victim"))) << "a recording wrote a file";
   const Result missing = run_tool({"--keys-file", path("nothing.rec")});

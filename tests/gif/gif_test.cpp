@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "contract/ega_colour.h"
+#include "contract/screen.h"
 #include "replay/replay.h"
 
 namespace {
