@@ -221,12 +221,13 @@ class GifRecording {
       : request_(request), writer_(open(path, request.options)), clip_(*writer_) {}
 
   replay::ClockOptions clock() {
-    return replay::ClockOptions{platform::kPutTime, [this](platform::ScreenView screen,
-                                                         platform::Nanos from, platform::Nanos to) {
-                                if (request_.from_read == 0) clip_.start(screen, from);
-                                clip_.shown(screen, from, to);
-                                now_ = to;
-                              }};
+    return replay::ClockOptions{
+        platform::kPutTime,
+        [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
+          if (request_.from_read == 0) clip_.start(screen, from);
+          clip_.shown(screen, from, to);
+          now_ = to;
+        }};
   }
 
   void on_read(const display::Display& d) {
