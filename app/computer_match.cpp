@@ -52,7 +52,7 @@ ComputerOutcome play_computer(std::string_view script, const ComputerRun& run) {
     }
     if (run.time_limit.count() > 0 && now() >= run.time_limit) throw platform::QuitRequested{};
   };
-  replay::ClockWatch clock = run.clock;
+  replay::ClockOptions clock = run.clock;
   clock.put_time = kPutTime;
   clock.read_time = kReadTime;
   result.outcome = replay::run(script, on_read, observer, clock,

@@ -47,7 +47,8 @@ key the game reads takes, in order:
   ext:N      a key without a character, scan code N (0..255), e.g. ext:81
   pause K    Ctrl+Num Lock, then the key token K that ends the pause; K is
              taken away by the pause, so the read finds nothing
-  @MS        the time of the next read in a recording; ignored here
+  @MS        the time of the next read (ms since the start); the virtual clock
+             waits for it, so a recording plays at its recorded tempo
 Delays run on a virtual clock. When a read finds no token left, or the game
 ends from its closing screen, the screen is written to FINAL.png (if given)
 and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:
@@ -306,13 +307,14 @@ class GifRecording {
   GifRecording(const std::string& path, const GifRequest& request)
       : request_(request), writer_(open(path, request.options)), clip_(*writer_) {}
 
-  replay::ClockWatch clock() {
-    return replay::ClockWatch{platform::kPutTime, [this](platform::ScreenView screen,
-                                                         platform::Nanos from, platform::Nanos to) {
-                                if (request_.from_read == 0) clip_.start(screen, from);
-                                clip_.shown(screen, from, to);
-                                now_ = to;
-                              }};
+  replay::ClockOptions clock() {
+    return replay::ClockOptions{
+        platform::kPutTime,
+        [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
+          if (request_.from_read == 0) clip_.start(screen, from);
+          clip_.shown(screen, from, to);
+          now_ = to;
+        }};
   }
 
   void on_read(const display::Display& d) {
@@ -379,6 +381,18 @@ Script load_script(const Options& options) {
   }
 }
 
+// A recording cut off in a line plays up to the line before, with a warning.
+void warn_if_cut(const Script& script, const Options& options) {
+  try {
+    if (const auto cut = replay::check_script(script.text).cut_line) {
+      std::cerr << kName << ": warning: " << (options.keys_file ? script.source : "--keys") << ": "
+                << replay::cut_warning(*cut) << '\n';
+    }
+  } catch (const replay::ScriptError& e) {
+    throw replay::ScriptError(script.source + ": " + e.what());
+  }
+}
+
 // Runs the script, into the GIF if there is one, with the computer playing
 // as `players` says. A demo without a script ends with its match.
 replay::Outcome run_script(const Script& script, GifRecording* gif,
@@ -442,6 +456,7 @@ int main(int argc, char** argv) {
 
   try {
     const Script script = load_script(options);
+    warn_if_cut(script, options);
     std::unique_ptr<GifRecording> gif;
     if (options.gif) gif = std::make_unique<GifRecording>(*options.gif, gif_request);
     const auto outcome =

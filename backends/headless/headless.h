@@ -35,6 +35,9 @@ class HeadlessPlatform final : public Platform {
   // frame for a key: a player typing at the program's screens (the
   // computer) then sees time pass in a battle. Changes nothing it draws.
   void set_read_time(Nanos time) { read_time_ = time; }
+  // Moves the virtual clock on to `time` (never back), the screen last
+  // handed over showing meanwhile: the time a recording gives a key read.
+  void advance_to(Nanos time) { advance(time, last_); }
 
   void poll(Moment moment, InputSink& sink, ScreenView screen) override;
   // Jumps the virtual clock to the deadline. A wait for kForever during

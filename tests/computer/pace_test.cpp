@@ -83,7 +83,7 @@ using Outer = std::function<platform::Platform&(platform::Platform&)>;
 replay::Outcome demo(const computer::Players& players, const Outer& outer,
                      std::string_view script = "idle*1000000") {
   std::optional<computer::ComputerPlatform> computer;
-  replay::ClockWatch clock;
+  replay::ClockOptions clock;
   clock.put_time = app::kPutTime;
   clock.read_time = app::kReadTime;
   const auto stop = [](const display::Display&, flow::ScreenId screen) {
@@ -181,7 +181,7 @@ Recorded recorded(const computer::Players& players, std::string_view script,
   file.emplace(path.string());
   std::optional<replay::Recorder> recorder;
   std::optional<computer::ComputerPlatform> computer;
-  replay::ClockWatch clock;
+  replay::ClockOptions clock;
   clock.put_time = app::kPutTime;
   clock.read_time = app::kReadTime;
   Recorded result;
