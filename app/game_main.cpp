@@ -1,6 +1,7 @@
 // murgolax: the game in a window.
 #include <exception>
 #include <iostream>
+#include <string>
 #include <variant>
 
 #include "app/ending.h"
@@ -9,6 +10,7 @@
 #include "app/window_options.h"
 #include "backends/sdl/sdl_platform.h"
 #include "flow/program.h"
+#include "os/output_file.h"
 
 namespace {
 
@@ -28,6 +30,12 @@ int main(int argc, char** argv) {
   }
   const app::GameOptions& options = std::get<app::GameOptions>(parsed);
 
+  // A recording's reader that goes away stops the recording, not the game;
+  // a FIFO that nobody reads yet is announced before its open waits.
+  platform::ignore_broken_pipes();
+  platform::on_reader_wait([](const std::string& path) {
+    std::cerr << kName << ": waiting for a reader on " << path << '\n';
+  });
   app::GameFiles files;
   try {
     files = app::open_game_files(options);

@@ -346,6 +346,9 @@ int main(int argc, char** argv) {
   if (std::optional<int> done = check_gif_options(options, gif_request)) return *done;
   // An interrupted run leaves no temporary file of a screenshot behind.
   platform::remove_temporaries_on_signal();
+  platform::on_reader_wait([](const std::string& path) {
+    std::cerr << kName << ": waiting for a reader on " << path << '\n';
+  });
 
   try {
     const Script script = load_script(options);
