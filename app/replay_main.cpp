@@ -13,6 +13,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "app/computer_match.h"
 #include "app/ending.h"
 #include "backends/headless/headless.h"
 #include "display/errors.h"
@@ -46,7 +47,8 @@ key the game reads takes, in order:
   ext:N      a key without a character, scan code N (0..255), e.g. ext:81
   pause K    Ctrl+Num Lock, then the key token K that ends the pause; K is
              taken away by the pause, so the read finds nothing
-  @MS        the time of the next read in a recording; ignored here
+  @MS        the time of the next read (ms since the start); the virtual clock
+             waits for it, so a recording plays at its recorded tempo
 Delays run on a virtual clock. When a read finds no token left, or the game
 ends from its closing screen, the screen is written to FINAL.png (if given)
 and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:
@@ -59,6 +61,19 @@ Options:
                  the key script or recording in FILE; - reads standard input
   --png PATH     where to write the last screen
   --help         shows this text
+
+The computer as a player, on the virtual clock (each key read lasts 1/60 s,
+as in the window); at the end of every match one line is printed:
+match: player N won A-B (A and B the rounds won by players 1 and 2):
+  --computer LEVEL   the computer plays player 2 (easy, normal or hard); the
+                     script is player 1's keys, either set of battle keys
+  --computer-side S  top: the computer plays player 1 instead (S: top, bottom)
+  --demo TOP,BOTTOM  the computer plays both tanks at these levels and presses
+                     the menu keys; without a script it plays one match from
+                     the title menu to its final result, where the run ends;
+                     a key in the script ends the demo
+  --seed N           the computer's random numbers (0..18446744073709551615,
+                     default 1): the same seed plays the same keys
 
 Animated GIF of the run, on the virtual clock (each exclusive-or put lasts
 2.5 ms, as in the window; a frame whenever the screen changed and 1/50 s
@@ -82,6 +97,10 @@ struct Options {
   std::optional<std::string> gif_aspect;
   std::optional<std::string> from_read;
   std::optional<std::string> to_read;
+  std::optional<std::string> computer;
+  std::optional<std::string> computer_side;
+  std::optional<std::string> demo;
+  std::optional<std::string> seed;
   bool gif_loop = false;
 };
 
@@ -136,6 +155,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
     if (arg == "--gif-aspect") slot = &options.gif_aspect;
     if (arg == "--from-read") slot = &options.from_read;
     if (arg == "--to-read") slot = &options.to_read;
+    if (arg == "--computer") slot = &options.computer;
+    if (arg == "--computer-side") slot = &options.computer_side;
+    if (arg == "--demo") slot = &options.demo;
+    if (arg == "--seed") slot = &options.seed;
     if (slot == nullptr) {
       if (arg.starts_with("-")) return usage_error("unknown option '" + std::string(arg) + "'");
       return usage_error("unexpected argument '" + std::string(arg) + "'");
@@ -147,7 +170,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options) {
   if (options.keys && options.keys_file) {
     return usage_error("options '--keys' and '--keys-file' exclude each other");
   }
-  if (!options.keys && !options.keys_file) {
+  if (!options.keys && !options.keys_file && !options.demo) {
     return usage_error("option '--keys' or '--keys-file' is required");
   }
   if (options.keys_file && options.keys_file->empty()) {
@@ -164,6 +187,19 @@ std::optional<long> parse_count(const std::string& text) {
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// A seed: decimal digits, 0 to 2^64 - 1.
+std::optional<std::uint64_t> parse_seed(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
   }
   return value;
 }
@@ -212,6 +248,58 @@ std::optional<int> check_gif_options(const Options& options, GifRequest& gif) {
   return std::nullopt;
 }
 
+// Checks the computer's options; returns the exit status of a refusal, or
+// nothing. `players` stays without levels when the computer does not play.
+std::optional<int> check_computer_options(const Options& options, computer::Players& players) {
+  if (options.computer && options.demo) {
+    return usage_error("options '--computer' and '--demo' exclude each other");
+  }
+  if (options.computer_side && !options.computer) {
+    return usage_error("option '--computer-side' needs '--computer'");
+  }
+  if (options.seed && !options.computer && !options.demo) {
+    return usage_error("option '--seed' needs '--computer' or '--demo'");
+  }
+  if (options.seed) {
+    const std::optional<std::uint64_t> seed = parse_seed(*options.seed);
+    if (!seed)
+      return usage_error("option '--seed' takes a number 0..18446744073709551615, not '" +
+                         *options.seed + "'");
+    players.seed = *seed;
+  }
+  if (options.computer) {
+    const std::optional<computer::Level> level = computer::parse_level(*options.computer);
+    if (!level)
+      return usage_error("option '--computer' takes easy, normal or hard, not '" +
+                         *options.computer + "'");
+    bool top = false;
+    if (options.computer_side) {
+      if (*options.computer_side != "top" && *options.computer_side != "bottom") {
+        return usage_error("option '--computer-side' takes top or bottom, not '" +
+                           *options.computer_side + "'");
+      }
+      top = *options.computer_side == "top";
+    }
+    (top ? players.top : players.bottom) = level;
+  }
+  if (options.demo) {
+    const std::size_t comma = options.demo->find(',');
+    const std::optional<computer::Level> top =
+        comma == std::string::npos ? std::nullopt
+                                   : computer::parse_level(options.demo->substr(0, comma));
+    const std::optional<computer::Level> bottom =
+        comma == std::string::npos ? std::nullopt
+                                   : computer::parse_level(options.demo->substr(comma + 1));
+    if (!top || !bottom) {
+      return usage_error("option '--demo' takes two levels TOP,BOTTOM (easy, normal, hard), not '" +
+                         *options.demo + "'");
+    }
+    players.top = top;
+    players.bottom = bottom;
+  }
+  return std::nullopt;
+}
+
 // Records the run as an animated GIF: the virtual clock and the key reads of
 // the replay drive the clip.
 class GifRecording {
@@ -219,13 +307,14 @@ class GifRecording {
   GifRecording(const std::string& path, const GifRequest& request)
       : request_(request), writer_(open(path, request.options)), clip_(*writer_) {}
 
-  replay::ClockWatch clock() {
-    return replay::ClockWatch{platform::kPutTime, [this](platform::ScreenView screen,
-                                                         platform::Nanos from, platform::Nanos to) {
-                                if (request_.from_read == 0) clip_.start(screen, from);
-                                clip_.shown(screen, from, to);
-                                now_ = to;
-                              }};
+  replay::ClockOptions clock() {
+    return replay::ClockOptions{
+        platform::kPutTime,
+        [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
+          if (request_.from_read == 0) clip_.start(screen, from);
+          clip_.shown(screen, from, to);
+          now_ = to;
+        }};
   }
 
   void on_read(const display::Display& d) {
@@ -292,9 +381,36 @@ Script load_script(const Options& options) {
   }
 }
 
-// Runs the script, into the GIF if there is one.
-replay::Outcome run_script(const Script& script, GifRecording* gif) {
+// A recording cut off in a line plays up to the line before, with a warning.
+void warn_if_cut(const Script& script, const Options& options) {
   try {
+    if (const auto cut = replay::check_script(script.text).cut_line) {
+      std::cerr << kName << ": warning: " << (options.keys_file ? script.source : "--keys") << ": "
+                << replay::cut_warning(*cut) << '\n';
+    }
+  } catch (const replay::ScriptError& e) {
+    throw replay::ScriptError(script.source + ": " + e.what());
+  }
+}
+
+// Runs the script, into the GIF if there is one, with the computer playing
+// as `players` says. A demo without a script ends with its match.
+replay::Outcome run_script(const Script& script, GifRecording* gif,
+                           const computer::Players& players, bool scripted) {
+  try {
+    if (players.top || players.bottom) {
+      app::ComputerRun run;
+      run.players = players;
+      run.stop_at_final_result = !scripted;
+      if (gif) {
+        run.on_read = [gif](const display::Display& d, flow::ScreenId) { gif->on_read(d); };
+        run.clock = gif->clock();
+      }
+      run.on_match = [](const app::MatchResult& match) {
+        std::cout << app::match_line(match) << '\n';
+      };
+      return app::play_computer(script.text, run).outcome;
+    }
     if (!gif) return replay::run(script.text);
     return replay::run(
         script.text, [&](const display::Display& d, flow::ScreenId) { gif->on_read(d); }, {},
@@ -330,14 +446,21 @@ int main(int argc, char** argv) {
   if (std::optional<int> done = parse_options(argc, argv, options)) return *done;
   GifRequest gif_request;
   if (std::optional<int> done = check_gif_options(options, gif_request)) return *done;
+  computer::Players players;
+  if (std::optional<int> done = check_computer_options(options, players)) return *done;
+  // A demo without a script: nobody types, and the run ends with the match.
+  const bool scripted = options.keys || options.keys_file;
+  if (!scripted) options.keys = "idle*" + std::to_string(replay::kMaxReads);
   // An interrupted run leaves no temporary file of a screenshot behind.
   platform::remove_temporaries_on_signal();
 
   try {
     const Script script = load_script(options);
+    warn_if_cut(script, options);
     std::unique_ptr<GifRecording> gif;
     if (options.gif) gif = std::make_unique<GifRecording>(*options.gif, gif_request);
-    const auto outcome = std::make_unique<replay::Outcome>(run_script(script, gif.get()));
+    const auto outcome =
+        std::make_unique<replay::Outcome>(run_script(script, gif.get(), players, scripted));
     return write_results(options, *outcome, gif.get());
   } catch (...) {
     return app::report(app::ending_of(std::current_exception()), kName);
