@@ -27,6 +27,9 @@ Options:
                         PORT (default 47470)
   --bind ADDRESS        with --host: the local address to listen on
   --join HOST[:PORT]    play online as player 2 with the host at HOST
+  --spectate HOST[:PORT]
+                        watch the match of the host at HOST (at most 8
+                        watchers; they send no keys)
   --help                show this text and exit
   --version             show the version and exit
 )";
@@ -107,18 +110,22 @@ ParseResult parse_game_options(int argc, const char* const* argv) {
         options.host = parse_port(text);
         if (!options.host) return error("'--host " + std::string(text) + "': a port is 1 to 65535");
       }
-    } else if (arg == "--join" || arg == "--bind") {
+    } else if (arg == "--join" || arg == "--bind" || arg == "--spectate") {
       if (!has_value || std::string_view(argv[i + 1]).empty()) return needs_value();
-      (arg == "--join" ? options.join : options.bind) = std::string(value());
+      (arg == "--join"   ? options.join
+       : arg == "--bind" ? options.bind
+                         : options.spectate) = std::string(value());
     } else if (arg.starts_with("-")) {
       return error("unknown option '" + std::string(arg) + "'");
     } else {
       return error("unexpected argument '" + std::string(arg) + "'");
     }
   }
-  if (options.host && options.join) return error("'--host' and '--join' exclude each other");
+  if ((options.host ? 1 : 0) + (options.join ? 1 : 0) + (options.spectate ? 1 : 0) > 1) {
+    return error("'--host', '--join' and '--spectate' exclude each other");
+  }
   if (options.bind && !options.host) return error("'--bind' goes with '--host'");
-  if (options.watch && (options.host || options.join || options.record)) {
+  if (options.watch && (options.host || options.join || options.spectate || options.record)) {
     return error("'--watch' plays a recording alone: no '--record', '--host' or '--join'");
   }
   return options;
