@@ -24,23 +24,6 @@ void show(display::Display& d, const std::string& first, const std::string& seco
   d.print_text(second.substr(0, 80), display::Ending::EndLine);
 }
 
-// HOST or HOST:PORT.
-bool split_address(const std::string& text, std::string& host, std::uint16_t& port) {
-  port = kDefaultPort;
-  const std::size_t colon = text.rfind(':');
-  host = text.substr(0, colon);
-  if (colon == std::string::npos) return !host.empty();
-  const std::string digits = text.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 ||
-      digits.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  const int n = std::stoi(digits);
-  if (n < 1 || n > 65535) return false;
-  port = static_cast<std::uint16_t>(n);
-  return !host.empty();
-}
-
 }  // namespace
 
 OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) {
@@ -51,13 +34,9 @@ OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) 
     host_.emplace(local, *link_, hello);
     return;
   }
-  std::string host;
-  std::uint16_t port = 0;
-  if (!split_address(*options.join, host, port)) {
-    throw net::NetError("'--join " + *options.join + "': give HOST or HOST:PORT");
-  }
-  link_ = net::Link::connect(host, port);
-  waiting_ = "Connecting to " + host + " port " + std::to_string(port) + " ...";
+  const Address& peer = *options.join;
+  link_ = net::Link::connect(peer.host, peer.port);
+  waiting_ = "Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ...";
   guest_.emplace(local, *link_, hello);
 }
 
