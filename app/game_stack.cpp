@@ -1,5 +1,6 @@
 #include "app/game_stack.h"
 
+#include <iostream>
 #include <utility>
 
 #include "replay/key_script.h"
@@ -14,7 +15,9 @@ constexpr const char* kName = "murgolax";
 std::string read_recording(const std::string& path) {
   std::string text = replay::read_script_file(path);
   try {
-    replay::count_reads(text);
+    if (const auto cut = replay::check_script(text).cut_line) {
+      std::cerr << kName << ": warning: " << path << ": " << replay::cut_warning(*cut) << '\n';
+    }
   } catch (const replay::ScriptError& error) {
     throw replay::ScriptError(path + ": " + error.what());
   }

@@ -7,6 +7,7 @@
 // whole factor that fits SIZE and centred. The screen's black background
 // becomes transparent so the icon is the tank alone, on any panel or menu
 // colour.
+#include <array>
 #include <charconv>
 #include <exception>
 #include <iostream>
@@ -17,7 +18,7 @@
 #include "backends/headless/headless.h"
 #include "battle/battle_state.h"
 #include "battle/images.h"
-#include "contract/ega_colour.h"
+#include "contract/screen.h"
 #include "display/display.h"
 #include "display/palette.h"
 
@@ -46,11 +47,12 @@ app::RgbaImage tank_icon(int size) {
   const int left = (size - tank.width * scale) / 2;
   const int top = (size - tank.height * scale) / 2;
   app::RgbaImage icon(size, size);
+  const std::array<std::uint32_t, 16> colours = platform::palette_rgb(d.palette());
   for (int j = 0; j < tank.height; ++j) {
     for (int i = 0; i < tank.width; ++i) {
       const std::uint8_t colour = d.pixel(i, j);
       if (colour == 0) continue;  // background: stays transparent
-      const std::uint32_t rgb = platform::ega_rgb(d.palette()[colour]);
+      const std::uint32_t rgb = colours[colour];
       for (int y = 0; y < scale; ++y) {
         for (int x = 0; x < scale; ++x)
           icon.set(left + i * scale + x, top + j * scale + y, rgb, 255);

@@ -29,10 +29,6 @@ namespace {
 
 constexpr const char* kName = "murgolax-replay";
 
-// How long an exclusive-or put lasts in a GIF: as long as in the window, so
-// that a beam grows and vanishes over several frames.
-constexpr platform::Nanos kPutTime{2'500'000};
-
 // What --gif and the options that go with it ask for.
 struct GifRequest {
   platform::GifOptions options;
@@ -98,9 +94,10 @@ class GifRecording {
   GifRecording(const std::string& path, const GifRequest& request)
       : request_(request), writer_(open(path, request.options)), clip_(*writer_) {}
 
-  replay::ClockWatch clock() {
-    return replay::ClockWatch{
-        kPutTime, [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
+  replay::ClockOptions clock() {
+    return replay::ClockOptions{
+        platform::kPutTime,
+        [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
           if (request_.from_read == 0) clip_.start(screen, from);
           clip_.shown(screen, from, to);
           now_ = to;
@@ -172,10 +169,17 @@ Script load_script(const app::ReplayOptions& options) {
   }
 }
 
-// The script's reads. Throws ScriptError naming the source.
-std::int64_t count_reads(const Script& script) {
+// Checks the whole script and returns its reads; a recording cut off in a
+// line plays up to the line before, with a warning. Throws ScriptError
+// naming the source.
+std::int64_t check_script(const Script& script, const app::ReplayOptions& options) {
   try {
-    return replay::count_reads(script.text);
+    const replay::ScriptCheck check = replay::check_script(script.text);
+    if (check.cut_line) {
+      std::cerr << kName << ": warning: " << (options.keys_file ? script.source : "--keys") << ": "
+                << replay::cut_warning(*check.cut_line) << '\n';
+    }
+    return check.reads;
   } catch (const replay::ScriptError& e) {
     throw replay::ScriptError(script.source + ": " + e.what());
   }
@@ -221,7 +225,7 @@ int main(int argc, char** argv) {
 
   try {
     const Script script = load_script(options);
-    const std::int64_t reads = count_reads(script);
+    const std::int64_t reads = check_script(script, options);
     if (options.gif) {
       if (const auto refused = check_reads(request, reads)) return finish(*refused);
     }

@@ -26,7 +26,8 @@ key the game reads takes, in order:
   ext:N      a key without a character, scan code N (0..255), e.g. ext:81
   pause K    Ctrl+Num Lock, then the key token K that ends the pause; K is
              taken away by the pause, so the read finds nothing
-  @MS        the time of the next read in a recording; ignored here
+  @MS        the time of the next read (ms since the start); the virtual clock
+             waits for it, so a recording plays at its recorded tempo
 Delays run on a virtual clock. When a read finds no token left, or the game
 ends from its closing screen, the screen is written to FINAL.png (if given)
 and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:

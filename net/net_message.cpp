@@ -238,17 +238,4 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
   return message;
 }
 
-std::uint64_t screen_hash(ScreenView screen) {
-  // FNV-1a, 64 bits.
-  std::uint64_t h = 14695981039346656037ULL;
-  auto mix = [&h](std::uint8_t b) {
-    h ^= b;
-    h *= 1099511628211ULL;
-  };
-  const std::size_t count = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
-  for (std::size_t i = 0; i < count; ++i) mix(screen.pixels[i]);
-  for (std::uint8_t v : *screen.palette) mix(v);
-  return h;
-}
-
 }  // namespace platform::net

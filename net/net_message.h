@@ -91,8 +91,4 @@ std::vector<std::uint8_t> encode(const Message& message);
 // range, a key string that no read returns, text that is not printable ASCII.
 std::optional<Message> decode(std::span<const std::uint8_t> bytes);
 
-// A hash of the picture: every pixel and the palette. Equal screens give
-// equal hashes on every machine.
-std::uint64_t screen_hash(ScreenView screen);
-
 }  // namespace platform::net

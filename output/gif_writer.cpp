@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "contract/ega_colour.h"
+#include "contract/screen.h"
 
 namespace platform {
 namespace {
@@ -35,11 +35,11 @@ struct ColourMap {
 
   explicit ColourMap(const std::array<std::uint8_t, 16>& palette) {
     GifColorType colours[16];
-    for (int i = 0; i < 16; ++i) {
-      const std::uint32_t rgb = ega_rgb(palette[static_cast<std::size_t>(i)]);
-      colours[i].Red = static_cast<GifByteType>(rgb >> 16);
-      colours[i].Green = static_cast<GifByteType>(rgb >> 8);
-      colours[i].Blue = static_cast<GifByteType>(rgb);
+    const std::array<std::uint32_t, 16> rgb = palette_rgb(palette);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+      colours[i].Red = static_cast<GifByteType>(rgb[i] >> 16);
+      colours[i].Green = static_cast<GifByteType>(rgb[i] >> 8);
+      colours[i].Blue = static_cast<GifByteType>(rgb[i]);
     }
     map = GifMakeMapObject(16, colours);
     if (map == nullptr) throw std::bad_alloc();
@@ -129,38 +129,13 @@ void GifWriter::add_frame(ScreenView screen, int delay) {
   // The rectangle of colour numbers that changed; a palette change shows on
   // every pixel.
   const bool own_colours = *screen.palette != encoder_->global;
-  int x0 = kScreenWidth;
-  int y0 = kScreenHeight;
-  int x1 = 0;
-  int y1 = 0;
-  if (*screen.palette != previous_.palette) {
-    x0 = 0;
-    y0 = 0;
-    x1 = kScreenWidth;
-    y1 = kScreenHeight;
-  } else {
-    for (int y = 0; y < kScreenHeight; ++y) {
-      const std::uint8_t* now = screen.pixels + y * kScreenWidth;
-      const std::uint8_t* was = previous_.pixels.data() + y * kScreenWidth;
-      if (std::memcmp(now, was, kScreenWidth) == 0) continue;
-      int left = 0;
-      while (now[left] == was[left]) ++left;
-      int right = kScreenWidth;
-      while (now[right - 1] == was[right - 1]) --right;
-      x0 = std::min(x0, left);
-      x1 = std::max(x1, right);
-      y0 = std::min(y0, y);
-      y1 = y + 1;
-    }
-    if (x1 == 0) {
-      // Nothing changed: one pixel stored again keeps the frame's delay.
-      x0 = 0;
-      y0 = 0;
-      x1 = 1;
-      y1 = 1;
-    }
+  ScreenArea area{0, 0, kScreenWidth, kScreenHeight};
+  if (*screen.palette == previous_.palette) {
+    area = changed_area(previous_.pixels.data(), screen.pixels);
+    // Nothing changed: one pixel stored again keeps the frame's delay.
+    if (area.empty()) area = {0, 0, 1, 1};
   }
-  write_frame(screen, delay, x0, y0, x1, y1, own_colours);
+  write_frame(screen, delay, area.left, area.top, area.right, area.bottom, own_colours);
   previous_.copy(screen);
   ++frames_;
 }

@@ -31,11 +31,15 @@
 //   end reads=N ms=T
 // `1` is the version of this token language; the rest of the header line
 // names the program that wrote it. The trailer counts the reads recorded
-// and gives the time the recording ended. A recording is written line by
-// line, so one whose last line has no line end was cut off and is refused.
+// and gives the time the recording ended. A recording is written in whole
+// lines, so a last line without its line end was cut off where the writing
+// stopped: it is left out, and the recording plays up to the line before
+// (cut_line() says which line). A recording comes from elsewhere and never
+// carries `shot:`.
 //
-// The whole script is checked before anything runs; a bad one is refused
-// with a ScriptError naming the line and column.
+// A UTF-8 byte-order mark at the very start is skipped. The whole script is
+// checked before anything runs; a bad one is refused with a ScriptError
+// naming the line and column.
 
 #include <cstdint>
 #include <optional>
@@ -44,7 +48,6 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/headless/headless.h"
 #include "contract/key_event.h"
 
 namespace replay {
@@ -101,6 +104,8 @@ class ScriptReader {
   const std::optional<Ending>& ending() const { return ending_; }
   // Reads the steps so far cover.
   std::int64_t reads() const { return reads_; }
+  // The line of a recording that was cut off and left out, if any.
+  std::optional<std::int64_t> cut_line() const { return cut_line_; }
 
  private:
   struct Token {
@@ -117,6 +122,9 @@ class ScriptReader {
   std::string unquote(const Token& token) const;
   void read_header();
   void read_trailer(const Token& end);
+  void take_time(const Token& token);
+  void no_time_waiting() const;
+  void read_step(const Token& token, Step& step);
   void count_reads(const Token& token, std::int64_t reads);
 
   std::string_view text_;
@@ -129,11 +137,20 @@ class ScriptReader {
   std::int64_t reads_ = 0;
   std::int64_t last_ms_ = 0;
   std::optional<Token> time_;  // a `@MS` waiting for its read
+  std::optional<std::int64_t> cut_line_;
 };
 
-// Checks a whole script and returns the key reads it covers. Throws
-// ScriptError.
+struct ScriptCheck {
+  std::int64_t reads = 0;                // the key reads the script covers
+  std::optional<std::int64_t> cut_line;  // see ScriptReader::cut_line()
+};
+
+// Checks a whole script. Throws ScriptError.
+ScriptCheck check_script(std::string_view text);
 std::int64_t count_reads(std::string_view text);
+
+// The warning for a recording cut off in `line`: "line L: ...", one line.
+std::string cut_warning(std::int64_t line);
 
 // All steps of a script, for tests and small scripts. Throws ScriptError.
 Script parse_script(std::string_view text);
@@ -143,35 +160,5 @@ Script parse_script(std::string_view text);
 // not starting with NUL) is given as ext:0: like it, it is not empty and
 // equals no one-character key, which is all the game ever asks of a key.
 std::string token_for(const platform::KeyString& key);
-
-// Plays a script as the keyboard of a HeadlessPlatform: hand feed() every
-// moment the platform's feeder sees.
-class ScriptPlayer {
- public:
-  // Checks the whole script first: throws ScriptError.
-  explicit ScriptPlayer(std::string text);
-  ScriptPlayer(const ScriptPlayer&) = delete;
-  ScriptPlayer& operator=(const ScriptPlayer&) = delete;
-
-  // At a key read: takes the shots and the one step for this read and queues
-  // its events on `platform`. While paused: queues the key that ends a pause
-  // this player started. Returns false when a key read finds no step left
-  // (shots before that point are still written); the read then gets "".
-  // Throws std::runtime_error when a shot cannot be written.
-  bool feed(platform::Moment moment, platform::HeadlessPlatform& platform);
-
-  // Key reads seen so far, the one that found the script used up included.
-  long key_reads() const { return key_reads_; }
-  bool used_up() const { return reads_left_ == 0; }
-
- private:
-  std::string text_;
-  ScriptReader reader_;
-  std::int64_t reads_left_ = 0;  // reads the rest of the script covers
-  std::int64_t idle_left_ = 0;   // reads of the current idle*N still to come
-  long key_reads_ = 0;
-  bool ending_pause_ = false;  // the pause key went out; its ending key waits
-  platform::KeyString pause_end_;
-};
 
 }  // namespace replay

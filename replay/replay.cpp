@@ -12,15 +12,16 @@ struct ScriptDone {};
 }  // namespace
 
 Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Observer& observer,
-            const ClockWatch& clock) {
+            const ClockOptions& clock) {
   ScriptPlayer player{std::string(script)};
   flow::ScreenId screen = flow::ScreenId::TitleMenu;
   const display::Display* shown = nullptr;  // set once the display exists
 
   platform::HeadlessPlatform platform(
       [&](platform::Moment moment, platform::HeadlessPlatform& headless) {
+        const bool more = player.feed(moment, headless);
         if (moment == platform::Moment::KeyRead && on_read) on_read(*shown, screen);
-        if (!player.feed(moment, headless)) throw ScriptDone{};
+        if (!more) throw ScriptDone{};
       });
   platform.set_put_time(clock.put_time);
   platform.on_time(clock.on_time);

@@ -14,7 +14,7 @@
 #include "backends/headless/headless.h"
 #include "display/display.h"
 #include "flow/program.h"
-#include "replay/key_script.h"
+#include "replay/script_player.h"
 
 namespace replay {
 
@@ -26,17 +26,21 @@ struct Outcome {
   display::Palette palette{};
 };
 
-// Called at every key read, before the read takes its token (so also at the
-// read that finds the script used up).
+// Called at every key read, once the read has taken its token and the
+// virtual clock has reached the read's time (so also at the read that finds
+// the script used up).
 using ReadObserver = std::function<void(const display::Display&, flow::ScreenId)>;
 
-// The virtual clock as a recorder of the run sees it.
-struct ClockWatch {
+// How the run's virtual clock goes, and who is told when it moves: what an
+// animated GIF of the run needs.
+struct ClockOptions {
   platform::Nanos put_time{0};                       // how long each exclusive-or put lasts
   platform::HeadlessPlatform::TimeObserver on_time;  // told whenever time passes
 };
 
-// Runs the script. `shot:PATH` tokens write screenshots as they are reached.
+// Runs the script. `shot:PATH` tokens write screenshots as they are reached;
+// reads the script times with `@MS` happen at those times on the virtual
+// clock (see replay/script_player.h).
 // Throws replay::ScriptError for a bad token, before anything runs.
 // `observer` is handed to the game as it is (battle passes, screen entries).
 // Lets through what stops the game otherwise: display::Error from a refused
@@ -44,6 +48,6 @@ struct ClockWatch {
 // std::runtime_error from a screenshot that cannot be written. `clock`
 // changes nothing that the game draws or reads.
 Outcome run(std::string_view script, const ReadObserver& on_read = {},
-            const flow::Observer& observer = {}, const ClockWatch& clock = {});
+            const flow::Observer& observer = {}, const ClockOptions& clock = {});
 
 }  // namespace replay

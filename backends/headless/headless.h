@@ -31,6 +31,9 @@ class HeadlessPlatform final : public Platform {
   // program reads no clock outside its delay loops, which wait for their
   // whole length whatever happens between: what it draws stays the same.
   void set_put_time(Nanos time) { put_time_ = time; }
+  // Moves the virtual clock on to `time` (never back), the screen last
+  // handed over showing meanwhile: the time a recording gives a key read.
+  void advance_to(Nanos time) { advance(time, last_); }
 
   void poll(Moment moment, InputSink& sink, ScreenView screen) override;
   // Jumps the virtual clock to the deadline. A wait for kForever during

@@ -20,7 +20,6 @@
 #include "backends/sdl/sdl_start_guard.h"
 #include "backends/sdl/sdl_x11.h"
 #include "backends/sdl/trace_pixel.h"
-#include "contract/screen_hash.h"
 
 namespace platform {
 
@@ -188,7 +187,7 @@ void SdlPlatform::trace_key(const KeyEvent& event) {
 void SdlPlatform::trace_present(ScreenView screen) {
   const int sample = trace_pixel_ < 0 ? -1 : screen.pixels[trace_pixel_];
   std::fprintf(trace_, "present %lld %d %016llx\n", static_cast<long long>(now().count()), sample,
-               static_cast<unsigned long long>(screen_hash(screen.pixels)));
+               static_cast<unsigned long long>(screen_hash(screen)));
 }
 
 void SdlPlatform::handle(const SDL_Event& event, Nanos t) {

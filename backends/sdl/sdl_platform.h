@@ -81,15 +81,11 @@ class SdlPlatform final : public Platform {
   const Gamepads& pads() const { return *pads_; }
   SDL_Window* window() const { return presenter_->window(); }
 
-  // The real time one exclusive-or put lasts: a picture drawn by a run of
-  // puts is seen growing over several frames.
-  static constexpr Nanos kPutTime{2'500'000};
-
   // At most this many events are taken from SDL's queue per poll, and at
   // most this many keystrokes handed over: what the program's key queue
   // holds.
   static constexpr int kEventsPerDrain = 128;
-  static constexpr std::size_t kKeysPerDrain = 15;
+  static constexpr std::size_t kKeysPerDrain = kKeyQueueSize;
 
  private:
   // Handles every waiting event (and `first`, already taken from the queue)

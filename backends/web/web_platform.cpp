@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "backends/web/web_keymap.h"
-#include "contract/ega_colour.h"
+#include "contract/screen.h"
 
 // The JavaScript half, web_platform.js.
 extern "C" {
@@ -43,7 +43,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kPixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+constexpr std::size_t kPixels = kScreenPixels;
 
 // How long an idle polling loop that draws nothing new sleeps between passes
 // when no key comes.
@@ -61,9 +61,8 @@ double to_ms(Nanos t) {
   return t == kForever ? -1.0 : static_cast<double>(t.count()) / 1e6;
 }
 
-// One R G B A pixel as a little-endian word.
-std::uint32_t rgba_of(std::uint8_t palette_value) {
-  const std::uint32_t rgb = ega_rgb(palette_value);
+// 0xRRGGBB as one R G B A pixel in a little-endian word.
+std::uint32_t rgba_of(std::uint32_t rgb) {
   return ((rgb >> 16) & 0xFFU) | (rgb & 0xFF00U) | ((rgb & 0xFFU) << 16) | 0xFF000000U;
 }
 
@@ -156,15 +155,12 @@ void WebPlatform::frame(ScreenView screen) {
   int first = 0;
   int last = kScreenHeight - 1;
   if (shown_any_ && *screen.palette == shown_palette_) {
-    const auto row_differs = [&](int y) {
-      const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
-      return std::memcmp(screen.pixels + at, shown_.data() + at, kScreenWidth) != 0;
-    };
-    while (!row_differs(first)) ++first;
-    while (!row_differs(last)) --last;
+    const ScreenArea changed = changed_area(shown_.data(), screen.pixels);
+    first = changed.top;
+    last = changed.bottom - 1;
   }
-  std::array<std::uint32_t, 16> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = rgba_of((*screen.palette)[i]);
+  std::array<std::uint32_t, 16> colours = palette_rgb(*screen.palette);
+  for (std::uint32_t& c : colours) c = rgba_of(c);
   const std::size_t begin = static_cast<std::size_t>(first) * kScreenWidth;
   const std::size_t end = static_cast<std::size_t>(last + 1) * kScreenWidth;
   for (std::size_t i = begin; i < end; ++i) rgba_[i] = colours[screen.pixels[i] & 15U];

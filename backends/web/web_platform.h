@@ -53,8 +53,6 @@ class WebPlatform final : public Platform {
   // has nowhere to return to, so this never returns.
   [[noreturn]] void close() override;
 
-  static constexpr Nanos kPutTime{2'500'000};
-
  private:
   int drain(InputSink& sink);
   // A key down or up of the page, at `t`, into `sink`; true when it gave a keystroke.

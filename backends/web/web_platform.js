@@ -23,17 +23,15 @@ mergeInto(LibraryManager.library, {
   $MurgolaxWeb__postset: 'MurgolaxWeb.start();',
   $MurgolaxWeb: {
     kQueueLimit: 64,
-    queue: [],          // {type: 1 down, 2 up, 3 focus lost, 4 repeat; key, code, location, modifiers}
-    keyWaiter: null,    // wakes the current sleep when a key event arrives
+    queue: [],  // {type: 1 down, 2 up, 3 focus lost, 4 repeat; key, code, location, modifiers}
+    keyWaiter: null,  // wakes the current sleep when a key event arrives
     frameTime: 0,
     framePeriod: 1000 / 60,
-    source: null,       // a 640x350 canvas holding the last picture
+    source: null,  // a 640x350 canvas holding the last picture
     sourceContext: null,
     started: false,
 
-    hooks: function() {
-      return Module['murgolaxHooks'] || {};
-    },
+    hooks: function() { return Module['murgolaxHooks'] || {}; },
 
     // Which key events are the game's: those do not reach the browser's own
     // handling (scrolling, find-as-you-type, focus moves). Browser shortcuts
@@ -50,9 +48,8 @@ mergeInto(LibraryManager.library, {
 
     modifiers: function(e) {
       var state = function(name) { return e.getModifierState ? e.getModifierState(name) : false; };
-      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-             (e.metaKey ? 8 : 0) | (state('AltGraph') ? 16 : 0) | (state('NumLock') ? 32 : 0) |
-             (state('CapsLock') ? 64 : 0);
+      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0) |
+          (state('AltGraph') ? 16 : 0) | (state('NumLock') ? 32 : 0) | (state('CapsLock') ? 64 : 0);
     },
 
     push: function(entry) {
@@ -65,16 +62,23 @@ mergeInto(LibraryManager.library, {
     onKey: function(e) {
       var W = MurgolaxWeb;
       if (e.isComposing || e.keyCode === 229) return;  // an input method is composing
-      if (e.type === 'keydown' && e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter' ||
-                                               e.key === 'Enter')) {
+      if (e.type === 'keydown' && e.altKey &&
+          (e.code === 'Enter' || e.code === 'NumpadEnter' || e.key === 'Enter')) {
         e.preventDefault();
         var hooks = W.hooks();
         if (!e.repeat && hooks.toggleFullscreen) hooks.toggleFullscreen();
         return;
       }
       if (W.gameUses(e)) e.preventDefault();
-      W.push({type: e.type === 'keyup' ? 2 : e.repeat ? 4 : 1, key: String(e.key || ''),
-              code: String(e.code || ''), location: e.location | 0, modifiers: W.modifiers(e)});
+      W.push({
+        type: e.type === 'keyup' ? 2 :
+            e.repeat             ? 4 :
+                                   1,
+        key: String(e.key || ''),
+        code: String(e.code || ''),
+        location: e.location | 0,
+        modifiers: W.modifiers(e)
+      });
     },
 
     onBlur: function() {
@@ -120,8 +124,8 @@ mergeInto(LibraryManager.library, {
       context.imageSmoothingEnabled = false;
       var mx = canvas.width / 640;
       var my = canvas.height / 350;
-      context.drawImage(W.source, 0, first, 640, end - first, 0, first * my, 640 * mx,
-                        (end - first) * my);
+      context.drawImage(
+          W.source, 0, first, 640, end - first, 0, first * my, 640 * mx, (end - first) * my);
     },
 
     start: function() {
@@ -168,19 +172,19 @@ mergeInto(LibraryManager.library, {
           finish(1);
         });
       }
-      if (timeoutMs >= 0) timer = setTimeout(function() { timer = 0; finish(0); }, timeoutMs);
+      if (timeoutMs >= 0)
+        timer = setTimeout(function() {
+          timer = 0;
+          finish(0);
+        }, timeoutMs);
     });
   },
 
   murgolax_web_frame_time__deps: ['$MurgolaxWeb'],
-  murgolax_web_frame_time: function() {
-    return MurgolaxWeb.frameTime;
-  },
+  murgolax_web_frame_time: function() { return MurgolaxWeb.frameTime; },
 
   murgolax_web_frame_period__deps: ['$MurgolaxWeb'],
-  murgolax_web_frame_period: function() {
-    return MurgolaxWeb.framePeriod;
-  },
+  murgolax_web_frame_period: function() { return MurgolaxWeb.framePeriod; },
 
   murgolax_web_next_key__deps: ['$MurgolaxWeb'],
   murgolax_web_next_key: function(key, keySize, code, codeSize, location, modifiers) {
@@ -219,8 +223,8 @@ mergeInto(LibraryManager.library, {
   murgolax_web_finish: function(pixels, palette, ended) {
     var hooks = MurgolaxWeb.hooks();
     if (hooks.finished) {
-      hooks.finished(HEAPU8.slice(pixels, pixels + 640 * 350), HEAPU8.slice(palette, palette + 16),
-                     ended);
+      hooks.finished(
+          HEAPU8.slice(pixels, pixels + 640 * 350), HEAPU8.slice(palette, palette + 16), ended);
     }
   },
 });

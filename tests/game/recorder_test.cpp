@@ -22,6 +22,7 @@
 #include "flow/program.h"
 #include "replay/key_script.h"
 #include "replay/replay.h"
+#include "replay/script_player.h"
 
 namespace replay {
 namespace {

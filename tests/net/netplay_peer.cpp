@@ -23,8 +23,8 @@
 #include "flow/program.h"
 #include "net/net_play.h"
 #include "output/png_writer.h"
-#include "replay/key_script.h"
 #include "replay/replay.h"
+#include "replay/script_player.h"
 
 namespace {
 

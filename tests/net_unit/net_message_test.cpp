@@ -1,8 +1,6 @@
 // The message codec: every kind round-trips, and malformed bytes are refused.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "net/net_keys.h"
 #include "net/net_message.h"
 #include "tests/support/battle_key_cases.h"
@@ -61,13 +59,31 @@ TEST(NetMessage, MalformedFieldsAreRefused) {
   EXPECT_FALSE(net::decode(Bytes(net::kMaxMessage + 1, 7)).has_value()) << "oversized";
 }
 
-TEST(NetMessage, SeedCorpusForTheFuzzerDecodes) {
-  // The seeds in fuzz/corpus/fuzz_net_message are these samples.
-  for (const net::Message& m : samples()) {
-    std::ifstream in(std::string(MURGOLAX_NET_CORPUS) + "/kind" + std::to_string(m.index()),
-                     std::ios::binary);
-    const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(seed, net::encode(m)) << "kind " << m.index();
+// The layout both ends of a game rely on, kind by kind: the type byte, then
+// the fields in order, integers little-endian, strings and keys after their
+// length byte, key event kinds as numbered in KeyEvent::Kind.
+TEST(NetMessage, EachKindHasItsDocumentedBytes) {
+  const std::vector<std::pair<net::Message, Bytes>> cases = {
+      {net::Hello{1, 0x1122334455667788ULL, "1.0.0"},
+       {1, 1, 0, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 5, '1', '.', '0', '.', '0'}},
+      {net::Welcome{}, {2}},
+      {net::Refuse{"full"}, {3, 4, 'f', 'u', 'l', 'l'}},
+      {net::Reads{0x01020304, {{3, ""}, {0, "q"}, {0x050403, std::string("\0Q", 2)}}},
+       {4, 4, 3, 2, 1, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'q', 3, 4, 5, 0, 2, 0, 'Q'}},
+      {net::Check{99, 0xdeadbeefULL}, {5, 99, 0, 0, 0, 0xef, 0xbe, 0xad, 0xde, 0, 0, 0, 0}},
+      {net::Keys{{platform::KeyEvent::keystroke(","),
+                  {platform::KeyEvent::Kind::Pause, ""},
+                  {platform::KeyEvent::Kind::Break, ""},
+                  {platform::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
+       {6, 4, 0, 1, ',', 1, 0, 2, 0, 4, 2, 0, 'R'}},
+      {net::Alive{}, {7}},
+      {net::Stop{net::StopReason::Ended}, {8, 0}},
+      {net::Stop{net::StopReason::OutOfStep}, {8, 1}},
+  };
+  for (const auto& [message, bytes] : cases) {
+    EXPECT_EQ(net::encode(message), bytes) << "kind " << message.index();
+    const auto back = net::decode(bytes);
+    EXPECT_TRUE(back.has_value() && *back == message) << "kind " << message.index();
   }
 }
 
