@@ -13,6 +13,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "app/computer_match.h"
 #include "app/ending.h"
 #include "app/replay_options.h"
 #include "backends/headless/headless.h"
@@ -158,6 +159,10 @@ struct Script {
 };
 
 Script load_script(const app::ReplayOptions& options) {
+  // A demo without a script: nobody types, and the run ends with the match.
+  if (!options.keys && !options.keys_file) {
+    return {"idle*" + std::to_string(replay::kMaxReads), "bad key script"};
+  }
   if (!options.keys_file) return {*options.keys, "bad key script"};
   try {
     return {replay::read_script_file(*options.keys_file),
@@ -185,9 +190,38 @@ std::int64_t check_script(const Script& script, const app::ReplayOptions& option
   }
 }
 
-// Runs the script, into the GIF if there is one.
-replay::Outcome run_script(const Script& script, GifRecording* gif) {
+// Who the computer plays, if anyone.
+computer::Players computer_players(const app::ReplayOptions& options) {
+  computer::Players players;
+  players.seed = options.seed.value_or(players.seed);
+  if (options.computer) {
+    (options.computer_top.value_or(false) ? players.top : players.bottom) = options.computer;
+  }
+  if (options.demo_top) {
+    players.top = options.demo_top;
+    players.bottom = options.demo_bottom;
+  }
+  return players;
+}
+
+// Runs the script, into the GIF if there is one, with the computer playing
+// as `players` says. A demo without a script ends with its match.
+replay::Outcome run_script(const Script& script, GifRecording* gif,
+                           const computer::Players& players, bool scripted) {
   try {
+    if (players.top || players.bottom) {
+      app::ComputerRun run;
+      run.players = players;
+      run.stop_at_final_result = !scripted;
+      if (gif) {
+        run.on_read = [gif](const display::Display& d, flow::ScreenId) { gif->on_read(d); };
+        run.clock = gif->clock();
+      }
+      run.on_match = [](const app::MatchResult& match) {
+        std::cout << app::match_line(match) << '\n';
+      };
+      return app::play_computer(script.text, run).outcome;
+    }
     if (!gif) return replay::run(script.text);
     return replay::run(
         script.text, [&](const display::Display& d, flow::ScreenId) { gif->on_read(d); }, {},
@@ -231,7 +265,9 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<GifRecording> gif;
     if (options.gif) gif = std::make_unique<GifRecording>(*options.gif, request);
-    const auto outcome = std::make_unique<replay::Outcome>(run_script(script, gif.get()));
+    const bool scripted = options.keys || options.keys_file;
+    const auto outcome = std::make_unique<replay::Outcome>(
+        run_script(script, gif.get(), computer_players(options), scripted));
     return write_results(options, *outcome, gif.get());
   } catch (const platform::GifTooLarge& e) {
     return app::report(app::ending_of(std::make_exception_ptr(platform::GifError(

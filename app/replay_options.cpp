@@ -1,6 +1,8 @@
 #include "app/replay_options.h"
 
+#include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace app {
 
@@ -85,6 +87,51 @@ Problem set_gif_max_size(ReplayOptions& o, const char* value) {
   return {};
 }
 
+Problem set_computer(ReplayOptions& o, const char* value) {
+  o.computer = computer::parse_level(value);
+  if (!o.computer) return "takes easy, normal or hard, not '" + std::string(value) + "'";
+  return {};
+}
+
+Problem set_computer_side(ReplayOptions& o, const char* value) {
+  const std::string_view side(value);
+  if (side != "top" && side != "bottom") {
+    return "takes top or bottom, not '" + std::string(side) + "'";
+  }
+  o.computer_top = side == "top";
+  return {};
+}
+
+Problem set_demo(ReplayOptions& o, const char* value) {
+  const std::string_view text(value);
+  const std::size_t comma = text.find(',');
+  if (comma != std::string_view::npos) {
+    o.demo_top = computer::parse_level(text.substr(0, comma));
+    o.demo_bottom = computer::parse_level(text.substr(comma + 1));
+  }
+  if (!o.demo_top || !o.demo_bottom) {
+    return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(text) + "'";
+  }
+  return {};
+}
+
+Problem set_seed(ReplayOptions& o, const char* value) {
+  const std::string_view text(value);
+  std::uint64_t seed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || text.front() < '0' || text.front() > '9' || ec != std::errc() ||
+      end != text.data() + text.size()) {
+    return "takes a number 0..18446744073709551615, not '" + std::string(text) + "'";
+  }
+  o.seed = seed;
+  return {};
+}
+
+constexpr const char* kComputerSection =
+    "The computer as a player, on the virtual clock (each key read lasts 1/60 s,\n"
+    "as in the window); at the end of every match one line is printed:\n"
+    "match: player N won A-B (A and B the rounds won by players 1 and 2):";
+
 constexpr const char* kGifSection =
     "Animated GIF of the run, on the virtual clock (each exclusive-or put lasts\n"
     "2.5 ms, as in the window; a frame whenever the screen changed and 1/50 s\n"
@@ -117,11 +164,35 @@ const OptionRow<ReplayOptions> kRows[] = {
      "(K, M or G after the number: KiB, MiB, GiB;\n"
      "default 1G)",
      set_gif_max_size},
+    {"computer", Value::Required, "LEVEL",
+     "the computer plays player 2 (easy, normal or\n"
+     "hard); the script is player 1's keys, either set\n"
+     "of battle keys",
+     set_computer, kComputerSection},
+    {"computer-side", Value::Required, "S",
+     "top: the computer plays player 1 instead (S: top,\nbottom)", set_computer_side},
+    {"demo", Value::Required, "TOP,BOTTOM",
+     "the computer plays both tanks at these levels and\n"
+     "presses the menu keys; without a script it plays\n"
+     "one match from the title menu to its final\n"
+     "result, where the run ends; a key in the script\n"
+     "ends the demo",
+     set_demo},
+    {"seed", Value::Required, "N",
+     "the computer's random numbers\n"
+     "(0..18446744073709551615, default 1): the same\n"
+     "seed plays the same keys",
+     set_seed},
 };
 
 Problem check(const ReplayOptions& o) {
   if (o.keys && o.keys_file) return "options '--keys' and '--keys-file' exclude each other";
-  if (!o.keys && !o.keys_file) return "option '--keys' or '--keys-file' is required";
+  if (!o.keys && !o.keys_file && !o.demo_top) {
+    return "option '--keys' or '--keys-file' is required";
+  }
+  if (o.computer && o.demo_top) return "options '--computer' and '--demo' exclude each other";
+  if (o.computer_top && !o.computer) return "option '--computer-side' needs '--computer'";
+  if (o.seed && !o.computer && !o.demo_top) return "option '--seed' needs '--computer' or '--demo'";
   if (!o.gif) {
     const char* stray = o.gif_loop            ? "--gif-loop"
                         : o.gif_scale         ? "--gif-scale"

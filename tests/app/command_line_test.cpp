@@ -162,6 +162,14 @@ TEST(ReplayCommandLine, EachCommandLineSetsItsOptions) {
        {.keys = "q", .gif = "r.gif", .gif_max_bytes = std::uint64_t{2} << 30}},
       {{"--keys", "q", "--gif", "r.gif", "--gif-max-size", "5M"},
        {.keys = "q", .gif = "r.gif", .gif_max_bytes = std::uint64_t{5} << 20}},
+      {{"--keys", "q", "--computer", "hard", "--computer-side=top", "--seed",
+        "18446744073709551615"},
+       {.keys = "q",
+        .computer = computer::Level::Hard,
+        .computer_top = true,
+        .seed = 18446744073709551615U}},
+      {{"--demo", "easy,hard"},
+       {.demo_top = computer::Level::Easy, .demo_bottom = computer::Level::Hard}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(shown(c.words));
