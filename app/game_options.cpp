@@ -51,7 +51,8 @@ Problem set_host(GameOptions& o, const char* value) {
   return o.host ? Problem() : bad_port(value);
 }
 
-Problem set_join(GameOptions& o, const char* value) {
+template <std::optional<Address> GameOptions::*field>
+Problem set_address(GameOptions& o, const char* value) {
   const std::string text(value);
   const std::size_t colon = text.rfind(':');
   Address address{text.substr(0, colon), kDefaultPort};
@@ -61,7 +62,7 @@ Problem set_join(GameOptions& o, const char* value) {
     if (!port) return bad_port(text.substr(colon + 1));
     address.port = *port;
   }
-  o.join = address;
+  o.*field = address;
   return {};
 }
 
@@ -91,14 +92,21 @@ const OptionRow<GameOptions> kRows[] = {
     {"bind", Value::Required, "ADDRESS", "with --host: the local address to listen on",
      set_text<GameOptions, &GameOptions::bind>},
     {"join", Value::Required, "HOST[:PORT]", "play online as player 2 with the host at HOST",
-     set_join},
+     set_address<&GameOptions::join>},
+    {"spectate", Value::Required, "HOST[:PORT]",
+     "watch the match of the host at HOST (at most 8\n"
+     "watchers; they send no keys)",
+     set_address<&GameOptions::spectate>},
 };
 
 Problem check(const GameOptions& o) {
-  if (o.host && o.join) return "options '--host' and '--join' exclude each other";
+  if ((o.host ? 1 : 0) + (o.join ? 1 : 0) + (o.spectate ? 1 : 0) > 1) {
+    return "options '--host', '--join' and '--spectate' exclude each other";
+  }
   if (o.bind && !o.host) return "option '--bind' goes with '--host'";
-  if (o.watch && (o.host || o.join || o.record)) {
-    return "option '--watch' plays a recording alone: no '--record', '--host' or '--join'";
+  if (o.watch && (o.host || o.join || o.spectate || o.record)) {
+    return "option '--watch' plays a recording alone: no '--record', '--host', '--join' or "
+           "'--spectate'";
   }
   return {};
 }

@@ -39,7 +39,7 @@ GameStack::GameStack(platform::Platform& window, const GameOptions& options, Gam
   if (files.watched) local_ = &watch_.emplace(*local_, std::move(*files.watched));
   if (files.recording) local_ = &recorder_.emplace(std::move(*files.recording), *local_);
   top_ = local_;
-  if (!options.host && !options.join) return;
+  if (!options.host && !options.join && !options.spectate) return;
   try {
     top_ = &online_.emplace(*local_, options).platform();
   } catch (...) {

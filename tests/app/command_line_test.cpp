@@ -79,6 +79,7 @@ TEST(GameCommandLine, EachCommandLineSetsItsOptions) {
       {{"--fullscreen", "--host"}, {.fullscreen = true, .host = app::kDefaultPort}},
       {{"--join", "example.lan:5000"}, {.join = Address{"example.lan", 5000}}},
       {{"--join=example.lan"}, {.join = Address{"example.lan", app::kDefaultPort}}},
+      {{"--spectate", "h:5000"}, {.spectate = Address{"h", 5000}}},
       // Unambiguous abbreviations, as with every GNU program.
       {{"--full", "--wat", "m.rec"}, {.fullscreen = true, .watch = "m.rec"}},
       {{"--"}, {}},
@@ -120,10 +121,14 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
       {{"--join", "x:0"}, "option '--join': '0' is no port: give 1 to 65535"},
       {{"--join", "x:"}, "option '--join': '' is no port: give 1 to 65535"},
       {{"--join", ":5000"}, "option '--join': ':5000' names no host: give HOST or HOST:PORT"},
-      {{"--host", "--join", "x"}, "options '--host' and '--join' exclude each other"},
+      {{"--host", "--join", "x"}, "options '--host', '--join' and '--spectate' exclude each other"},
+      {{"--join", "x", "--spectate", "y"},
+       "options '--host', '--join' and '--spectate' exclude each other"},
+      {{"--spectate", "h:0"}, "option '--spectate': '0' is no port: give 1 to 65535"},
       {{"--bind", "::1"}, "option '--bind' goes with '--host'"},
       {{"--watch", "a", "--record", "b"},
-       "option '--watch' plays a recording alone: no '--record', '--host' or '--join'"},
+       "option '--watch' plays a recording alone: no '--record', '--host', '--join' or "
+       "'--spectate'"},
       {{"--fullscreen", "--fullscreen"}, "option '--fullscreen' given twice"},
       {{"--h"}, "option '--h' is ambiguous"},
   };
