@@ -27,6 +27,15 @@ Options:
                         PORT (default 47470)
   --bind ADDRESS        with --host: the local address to listen on
   --join HOST[:PORT]    play online as player 2 with the host at HOST
+  --computer [LEVEL]    play alone against the computer, which drives player
+                        2's tank: easy, normal (the default) or hard; either
+                        set of battle keys drives yours
+  --computer-side SIDE  top: the computer drives player 1's tank instead
+  --demo [TOP,BOTTOM]   the computer plays both tanks at these levels (default
+                        hard,normal) and presses the menu keys, until a key
+                        is pressed
+  --seed N              the computer's random numbers (0..18446744073709551615):
+                        the same seed and keys at the same times, the same game
   --help                show this text and exit
   --version             show the version and exit
 )";
@@ -35,6 +44,13 @@ constexpr const char* kName = "murgolax";
 
 Finish error(const std::string& message) {
   return {2, std::string(kName) + ": " + message + "\n" + kUsage};
+}
+
+// One line and where to look; for the options that came after the usage
+// text was printed with every error.
+Finish short_error(const std::string& message) {
+  return {2, std::string(kName) + ": " + message + "\nTry '" + kName +
+                 " --help' for more information.\n"};
 }
 
 bool parse_number(std::string_view text, int& value) {
@@ -110,6 +126,23 @@ ParseResult parse_game_options(int argc, const char* const* argv) {
     } else if (arg == "--join" || arg == "--bind") {
       if (!has_value || std::string_view(argv[i + 1]).empty()) return needs_value();
       (arg == "--join" ? options.join : options.bind) = std::string(value());
+    } else if (arg == "--computer" || arg == "--demo" || arg == "--computer-side" ||
+               arg == "--seed") {
+      // The levels are optional: a following word that is not an option.
+      std::string_view text = arg == "--computer" ? kDefaultLevel : kDefaultDemo;
+      const bool optional = arg == "--computer" || arg == "--demo";
+      if (has_value && (!optional || !std::string_view(argv[i + 1]).starts_with("-"))) {
+        text = value();
+      } else if (!optional) {
+        return short_error("option '" + std::string(arg) + "' needs a value");
+      }
+      const std::string wrong = check_computer_value(arg, text);
+      if (!wrong.empty()) return short_error(wrong);
+      ComputerChoice& c = options.computer;
+      if (arg == "--computer") c.versus = computer::parse_level(text);
+      if (arg == "--demo") c.demo = parse_demo(text);
+      if (arg == "--computer-side") c.side = parse_side(text);
+      if (arg == "--seed") c.seed = parse_seed(text);
     } else if (arg.starts_with("-")) {
       return error("unknown option '" + std::string(arg) + "'");
     } else {
@@ -118,6 +151,18 @@ ParseResult parse_game_options(int argc, const char* const* argv) {
   }
   if (options.host && options.join) return error("'--host' and '--join' exclude each other");
   if (options.bind && !options.host) return error("'--bind' goes with '--host'");
+  const ComputerChoice& c = options.computer;
+  if (c.versus && c.demo) return short_error("'--computer' and '--demo' exclude each other");
+  if (c.side && !c.versus) return short_error("'--computer-side' goes with '--computer'");
+  if (c.seed && !c.plays()) return short_error("'--seed' goes with '--computer' or '--demo'");
+  if (c.plays() && (options.host || options.join)) {
+    return short_error("the computer does not play online: no '--host' or '--join' with '" +
+                       std::string(c.demo ? "--demo" : "--computer") + "'");
+  }
+  if (c.plays() && options.watch) {
+    return short_error("'--watch' plays a recording alone: no '" +
+                       std::string(c.demo ? "--demo" : "--computer") + "'");
+  }
   if (options.watch && (options.host || options.join || options.record)) {
     return error("'--watch' plays a recording alone: no '--record', '--host' or '--join'");
   }

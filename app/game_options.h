@@ -8,6 +8,8 @@
 #include <string>
 #include <variant>
 
+#include "app/computer_options.h"
+
 namespace app {
 
 struct WindowSize {
@@ -27,6 +29,7 @@ struct GameOptions {
   std::optional<std::uint16_t> host;  // wait for a guest on this UDP port
   std::optional<std::string> join;    // HOST or HOST:PORT of a host
   std::optional<std::string> bind;    // the address the host listens on
+  ComputerChoice computer;            // --computer, --computer-side, --demo, --seed
 };
 
 // What the command line asks for: run the game, or print a text and exit

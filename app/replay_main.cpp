@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "app/computer_match.h"
+#include "app/computer_options.h"
 #include "app/ending.h"
 #include "backends/headless/headless.h"
 #include "display/errors.h"
@@ -191,19 +192,6 @@ std::optional<long> parse_count(const std::string& text) {
   return value;
 }
 
-// A seed: decimal digits, 0 to 2^64 - 1.
-std::optional<std::uint64_t> parse_seed(const std::string& text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 // Checks the GIF options; returns the exit status of a refusal, or nothing.
 std::optional<int> check_gif_options(const Options& options, GifRequest& gif) {
   if (!options.gif) {
@@ -260,43 +248,20 @@ std::optional<int> check_computer_options(const Options& options, computer::Play
   if (options.seed && !options.computer && !options.demo) {
     return usage_error("option '--seed' needs '--computer' or '--demo'");
   }
-  if (options.seed) {
-    const std::optional<std::uint64_t> seed = parse_seed(*options.seed);
-    if (!seed)
-      return usage_error("option '--seed' takes a number 0..18446744073709551615, not '" +
-                         *options.seed + "'");
-    players.seed = *seed;
+  app::ComputerChoice choice;
+  for (const auto& [name, value] :
+       {std::pair{"--computer", &options.computer},
+        std::pair{"--computer-side", &options.computer_side}, std::pair{"--demo", &options.demo},
+        std::pair{"--seed", &options.seed}}) {
+    if (!*value) continue;
+    const std::string wrong = app::check_computer_value(name, **value);
+    if (!wrong.empty()) return usage_error(wrong);
   }
-  if (options.computer) {
-    const std::optional<computer::Level> level = computer::parse_level(*options.computer);
-    if (!level)
-      return usage_error("option '--computer' takes easy, normal or hard, not '" +
-                         *options.computer + "'");
-    bool top = false;
-    if (options.computer_side) {
-      if (*options.computer_side != "top" && *options.computer_side != "bottom") {
-        return usage_error("option '--computer-side' takes top or bottom, not '" +
-                           *options.computer_side + "'");
-      }
-      top = *options.computer_side == "top";
-    }
-    (top ? players.top : players.bottom) = level;
-  }
-  if (options.demo) {
-    const std::size_t comma = options.demo->find(',');
-    const std::optional<computer::Level> top =
-        comma == std::string::npos ? std::nullopt
-                                   : computer::parse_level(options.demo->substr(0, comma));
-    const std::optional<computer::Level> bottom =
-        comma == std::string::npos ? std::nullopt
-                                   : computer::parse_level(options.demo->substr(comma + 1));
-    if (!top || !bottom) {
-      return usage_error("option '--demo' takes two levels TOP,BOTTOM (easy, normal, hard), not '" +
-                         *options.demo + "'");
-    }
-    players.top = top;
-    players.bottom = bottom;
-  }
+  if (options.computer) choice.versus = computer::parse_level(*options.computer);
+  if (options.computer_side) choice.side = app::parse_side(*options.computer_side);
+  if (options.demo) choice.demo = app::parse_demo(*options.demo);
+  if (options.seed) choice.seed = app::parse_seed(*options.seed);
+  players = choice.players(1);
   return std::nullopt;
 }
 
