@@ -27,6 +27,9 @@ Options:
                         PORT (default 47470)
   --bind ADDRESS        with --host: the local address to listen on
   --join HOST[:PORT]    play online as player 2 with the host at HOST
+  --spectate HOST[:PORT]
+                        watch the match of the host at HOST (at most 8
+                        watchers; they send no keys)
   --computer [LEVEL]    play alone against the computer, which drives player
                         2's tank: easy, normal (the default) or hard; either
                         set of battle keys drives yours
@@ -123,9 +126,11 @@ ParseResult parse_game_options(int argc, const char* const* argv) {
         options.host = parse_port(text);
         if (!options.host) return error("'--host " + std::string(text) + "': a port is 1 to 65535");
       }
-    } else if (arg == "--join" || arg == "--bind") {
+    } else if (arg == "--join" || arg == "--bind" || arg == "--spectate") {
       if (!has_value || std::string_view(argv[i + 1]).empty()) return needs_value();
-      (arg == "--join" ? options.join : options.bind) = std::string(value());
+      (arg == "--join"   ? options.join
+       : arg == "--bind" ? options.bind
+                         : options.spectate) = std::string(value());
     } else if (arg == "--computer" || arg == "--demo" || arg == "--computer-side" ||
                arg == "--seed") {
       // The levels are optional: a following word that is not an option.
@@ -149,21 +154,24 @@ ParseResult parse_game_options(int argc, const char* const* argv) {
       return error("unexpected argument '" + std::string(arg) + "'");
     }
   }
-  if (options.host && options.join) return error("'--host' and '--join' exclude each other");
+  if ((options.host ? 1 : 0) + (options.join ? 1 : 0) + (options.spectate ? 1 : 0) > 1) {
+    return error("'--host', '--join' and '--spectate' exclude each other");
+  }
   if (options.bind && !options.host) return error("'--bind' goes with '--host'");
   const ComputerChoice& c = options.computer;
   if (c.versus && c.demo) return short_error("'--computer' and '--demo' exclude each other");
   if (c.side && !c.versus) return short_error("'--computer-side' goes with '--computer'");
   if (c.seed && !c.plays()) return short_error("'--seed' goes with '--computer' or '--demo'");
-  if (c.plays() && (options.host || options.join)) {
-    return short_error("the computer does not play online: no '--host' or '--join' with '" +
-                       std::string(c.demo ? "--demo" : "--computer") + "'");
+  if (c.plays() && (options.host || options.join || options.spectate)) {
+    return short_error(
+        "the computer does not play online: no '--host', '--join' or '--spectate' with '" +
+        std::string(c.demo ? "--demo" : "--computer") + "'");
   }
   if (c.plays() && options.watch) {
     return short_error("'--watch' plays a recording alone: no '" +
                        std::string(c.demo ? "--demo" : "--computer") + "'");
   }
-  if (options.watch && (options.host || options.join || options.record)) {
+  if (options.watch && (options.host || options.join || options.spectate || options.record)) {
     return error("'--watch' plays a recording alone: no '--record', '--host' or '--join'");
   }
   return options;

@@ -22,14 +22,15 @@ inline constexpr std::uint16_t kDefaultPort = 47470;
 
 struct GameOptions {
   bool fullscreen = false;
-  std::optional<WindowSize> window;   // the first window size
-  bool classic_repeat = false;        // a PC keyboard's single-key repeat
-  std::optional<std::string> record;  // write every key read to this file
-  std::optional<std::string> watch;   // play this recording in the window
-  std::optional<std::uint16_t> host;  // wait for a guest on this UDP port
-  std::optional<std::string> join;    // HOST or HOST:PORT of a host
-  std::optional<std::string> bind;    // the address the host listens on
-  ComputerChoice computer;            // --computer, --computer-side, --demo, --seed
+  std::optional<WindowSize> window;     // the first window size
+  bool classic_repeat = false;          // a PC keyboard's single-key repeat
+  std::optional<std::string> record;    // write every key read to this file
+  std::optional<std::string> watch;     // play this recording in the window
+  std::optional<std::uint16_t> host;    // wait for a guest on this UDP port
+  std::optional<std::string> join;      // HOST or HOST:PORT of a host
+  std::optional<std::string> spectate;  // HOST or HOST:PORT of a host to watch
+  std::optional<std::string> bind;      // the address the host listens on
+  ComputerChoice computer;              // --computer, --computer-side, --demo, --seed
 };
 
 // What the command line asks for: run the game, or print a text and exit

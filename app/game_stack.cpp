@@ -42,7 +42,7 @@ GameStack::GameStack(platform::Platform& window, const GameOptions& options, Gam
     local_ = &computer_.emplace(*local_, options.computer.players(seed));
   }
   top_ = local_;
-  if (!options.host && !options.join) return;
+  if (!options.host && !options.join && !options.spectate) return;
   try {
     top_ = &online_.emplace(*local_, options).platform();
   } catch (...) {

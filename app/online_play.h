@@ -1,5 +1,5 @@
 #pragma once
-// The game played online in its window (--host or --join): the host's or
+// The game played online in its window (--host, --join or --spectate): the host's or
 // the guest's platform around the local one, a line in the window while the
 // host waits for the guest or the guest connects, and, when online play
 // ends otherwise than by the program's own end, its reason in the window
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/game_options.h"
+#include "app/online_notice.h"
 #include "contract/platform.h"
 #include "net/net_link.h"
 #include "net/net_play.h"
@@ -35,6 +36,7 @@ class OnlineLayer {
   bool wait_for_peer(platform::Platform& local);
 
  private:
+  NoticeOverlay overlay_;
   std::unique_ptr<platform::net::Link> link_;
   std::optional<platform::net::NetHost> host_;
   std::optional<platform::net::NetGuest> guest_;
