@@ -51,22 +51,4 @@ std::optional<std::pair<computer::Level, computer::Level>> parse_demo(std::strin
   return std::pair{*top, *bottom};
 }
 
-std::string check_computer_value(std::string_view option, std::string_view value) {
-  const std::string quoted = "'" + std::string(value) + "'";
-  const std::string named = "option '" + std::string(option) + "' takes ";
-  if (option == "--computer" && !computer::parse_level(value)) {
-    return named + "easy, normal or hard, not " + quoted;
-  }
-  if (option == "--computer-side" && !parse_side(value)) {
-    return named + "top or bottom, not " + quoted;
-  }
-  if (option == "--demo" && !parse_demo(value)) {
-    return named + "two levels TOP,BOTTOM (easy, normal, hard), not " + quoted;
-  }
-  if (option == "--seed" && !parse_seed(value)) {
-    return named + "a number 0..18446744073709551615, not " + quoted;
-  }
-  return {};
-}
-
 }  // namespace app

@@ -20,6 +20,7 @@ struct ComputerChoice {
   std::optional<computer::Side> side;     // --computer-side: which one (default the bottom)
   std::optional<std::pair<computer::Level, computer::Level>> demo;  // --demo TOP,BOTTOM
   std::optional<std::uint64_t> seed;                                // --seed
+  bool operator==(const ComputerChoice&) const = default;
 
   bool plays() const { return versus.has_value() || demo.has_value(); }
   // The tanks it plays; `seed` unless one was given.
@@ -37,8 +38,5 @@ std::optional<std::uint64_t> parse_seed(std::string_view text);
 std::optional<computer::Side> parse_side(std::string_view text);
 // Two levels, TOP,BOTTOM.
 std::optional<std::pair<computer::Level, computer::Level>> parse_demo(std::string_view text);
-
-// What is wrong with a value of these options, in one line, or "".
-std::string check_computer_value(std::string_view option, std::string_view value);
 
 }  // namespace app

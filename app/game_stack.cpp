@@ -29,7 +29,8 @@ std::string read_recording(const std::string& path) {
 GameFiles open_game_files(const GameOptions& options) {
   GameFiles files;
   if (options.watch) files.watched = read_recording(*options.watch);
-  if (options.record) files.recording.emplace(*options.record);
+  if (options.record)
+    files.recording.emplace(*options.record == "-" ? "/dev/stdout" : *options.record);
   return files;
 }
 

@@ -44,7 +44,8 @@ struct GameFiles {
   std::optional<replay::RecordingFile> recording;  // --record: opened, its header written
 };
 
-// Throws std::exception with one line naming the file (exit status 2).
+// Throws std::exception with one line naming the file (exit status 2). A
+// --record of "-" is standard output, a --watch of "-" standard input.
 GameFiles open_game_files(const GameOptions& options);
 
 class GameStack {

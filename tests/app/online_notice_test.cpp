@@ -38,11 +38,14 @@ TEST(OnlineNotice, TheNoticeGoesOverACopyInTheBrightestColour) {
   palette[3] = 0x01;  // dark blue
   palette[9] = 0x3f;  // white
   app::NoticeOverlay overlay;
-  const platform::ScreenView shown = overlay.over({game.data(), &palette}, "paused by the other player");
+  const platform::ScreenView shown =
+      overlay.over({game.data(), &palette}, "paused by the other player");
   EXPECT_TRUE(std::all_of(game.begin(), game.end(), [](std::uint8_t p) { return p == 3; }))
       << "the game's picture changed";
   const std::vector<std::uint8_t> copy(shown.pixels, shown.pixels + game.size());
-  const auto count = [&](std::uint8_t colour) { return std::count(copy.begin(), copy.end(), colour); };
+  const auto count = [&](std::uint8_t colour) {
+    return std::count(copy.begin(), copy.end(), colour);
+  };
   EXPECT_GT(count(9), 100) << "no text in the brightest colour";
   EXPECT_GT(count(0), 640 * 14) << "no dark band under the text";
   EXPECT_GT(count(3), 640 * 280) << "the picture is covered beyond the band";
