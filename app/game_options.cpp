@@ -66,6 +66,32 @@ Problem set_address(GameOptions& o, const char* value) {
   return {};
 }
 
+Problem set_computer(GameOptions& o, const char* value) {
+  const std::string_view text = value != nullptr ? value : kDefaultLevel;
+  o.computer.versus = computer::parse_level(text);
+  if (o.computer.versus) return {};
+  return "takes easy, normal or hard, not '" + std::string(text) + "'";
+}
+
+Problem set_computer_side(GameOptions& o, const char* value) {
+  o.computer.side = parse_side(value);
+  if (o.computer.side) return {};
+  return "takes top or bottom, not '" + std::string(value) + "'";
+}
+
+Problem set_demo(GameOptions& o, const char* value) {
+  const std::string_view text = value != nullptr ? value : kDefaultDemo;
+  o.computer.demo = parse_demo(text);
+  if (o.computer.demo) return {};
+  return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(text) + "'";
+}
+
+Problem set_seed(GameOptions& o, const char* value) {
+  o.computer.seed = parse_seed(value);
+  if (o.computer.seed) return {};
+  return "takes a number 0..18446744073709551615, not '" + std::string(value) + "'";
+}
+
 const OptionRow<GameOptions> kRows[] = {
     {"fullscreen", Value::None, "", "start in fullscreen (Alt+Enter toggles)",
      set_flag<GameOptions, &GameOptions::fullscreen>},
@@ -97,6 +123,23 @@ const OptionRow<GameOptions> kRows[] = {
      "watch the match of the host at HOST (at most 8\n"
      "watchers; they send no keys)",
      set_address<&GameOptions::spectate>},
+    {"computer", Value::Optional, "LEVEL",
+     "play alone against the computer, which drives\n"
+     "player 2's tank: easy, normal (the default) or\n"
+     "hard; either set of battle keys drives yours",
+     set_computer},
+    {"computer-side", Value::Required, "SIDE", "top: the computer drives player 1's tank instead",
+     set_computer_side},
+    {"demo", Value::Optional, "TOP,BOTTOM",
+     "the computer plays both tanks at these levels\n"
+     "(default hard,normal) and presses the menu keys,\n"
+     "until a key is pressed",
+     set_demo},
+    {"seed", Value::Required, "N",
+     "the computer's random numbers\n"
+     "(0..18446744073709551615): the same seed and keys\n"
+     "at the same times, the same game",
+     set_seed},
 };
 
 Problem check(const GameOptions& o) {
@@ -104,6 +147,16 @@ Problem check(const GameOptions& o) {
     return "options '--host', '--join' and '--spectate' exclude each other";
   }
   if (o.bind && !o.host) return "option '--bind' goes with '--host'";
+  const ComputerChoice& c = o.computer;
+  const std::string computer = c.demo ? "'--demo'" : "'--computer'";
+  if (c.versus && c.demo) return "options '--computer' and '--demo' exclude each other";
+  if (c.side && !c.versus) return "option '--computer-side' goes with '--computer'";
+  if (c.seed && !c.plays()) return "option '--seed' goes with '--computer' or '--demo'";
+  if (c.plays() && (o.host || o.join || o.spectate)) {
+    return "the computer does not play online: no '--host', '--join' or '--spectate' with " +
+           computer;
+  }
+  if (c.plays() && o.watch) return "option '--watch' plays a recording alone: no " + computer;
   if (o.watch && (o.host || o.join || o.spectate || o.record)) {
     return "option '--watch' plays a recording alone: no '--record', '--host', '--join' or "
            "'--spectate'";

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/command_line.h"
+#include "app/computer_options.h"
 
 namespace app {
 
@@ -37,6 +38,7 @@ struct GameOptions {
   std::optional<Address> join;        // the host to join
   std::optional<Address> spectate;    // the host whose match to watch
   std::optional<std::string> bind;    // the address the host listens on
+  ComputerChoice computer;            // --computer, --computer-side, --demo, --seed
   bool operator==(const GameOptions&) const = default;
 };
 

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/computer_options.h"
+
 namespace app {
 
 namespace {
@@ -94,36 +96,25 @@ Problem set_computer(ReplayOptions& o, const char* value) {
 }
 
 Problem set_computer_side(ReplayOptions& o, const char* value) {
-  const std::string_view side(value);
-  if (side != "top" && side != "bottom") {
-    return "takes top or bottom, not '" + std::string(side) + "'";
-  }
-  o.computer_top = side == "top";
+  const auto side = parse_side(value);
+  if (!side) return "takes top or bottom, not '" + std::string(value) + "'";
+  o.computer_top = side == computer::Side::Top;
   return {};
 }
 
 Problem set_demo(ReplayOptions& o, const char* value) {
-  const std::string_view text(value);
-  const std::size_t comma = text.find(',');
-  if (comma != std::string_view::npos) {
-    o.demo_top = computer::parse_level(text.substr(0, comma));
-    o.demo_bottom = computer::parse_level(text.substr(comma + 1));
+  const auto levels = parse_demo(value);
+  if (!levels) {
+    return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(value) + "'";
   }
-  if (!o.demo_top || !o.demo_bottom) {
-    return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(text) + "'";
-  }
+  o.demo_top = levels->first;
+  o.demo_bottom = levels->second;
   return {};
 }
 
 Problem set_seed(ReplayOptions& o, const char* value) {
-  const std::string_view text(value);
-  std::uint64_t seed = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
-  if (text.empty() || text.front() < '0' || text.front() > '9' || ec != std::errc() ||
-      end != text.data() + text.size()) {
-    return "takes a number 0..18446744073709551615, not '" + std::string(text) + "'";
-  }
-  o.seed = seed;
+  o.seed = parse_seed(value);
+  if (!o.seed) return "takes a number 0..18446744073709551615, not '" + std::string(value) + "'";
   return {};
 }
 
