@@ -1,6 +1,7 @@
 // murgolax: the game in a window.
 #include <exception>
 #include <iostream>
+#include <random>
 #include <string>
 #include <variant>
 
@@ -44,7 +45,14 @@ int main(int argc, char** argv) {
   }
   try {
     platform::SdlPlatform window(app::window_options(options));
-    return app::play(window, options, std::move(files), run_game);
+    if (options.computer.plays()) {
+      const std::string title = "MURGOLAX: " + options.computer.description();
+      SDL_SetWindowTitle(window.window(), title.c_str());
+    }
+    // Without --seed, another opponent every time.
+    const std::uint64_t seed =
+        (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    return app::play(window, options, std::move(files), run_game, seed);
   } catch (...) {
     return app::report(app::ending_of(std::current_exception()), kName);
   }

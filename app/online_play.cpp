@@ -1,8 +1,11 @@
 #include "app/online_play.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "app/fingerprint.h"
+#include "app/online_notice.h"
 #include "display/display.h"
 
 namespace app {
@@ -14,31 +17,19 @@ using namespace std::chrono_literals;
 
 constexpr const char* kEscape = "\x1b";
 
-// A notice on a screen of its own, drawn by a display that is not the game's.
+// A notice on a screen of its own, drawn by a display that is not the game's:
+// `first` in as many lines as it takes, a blank line, then `second`.
 void show(display::Display& d, const std::string& first, const std::string& second) {
   d.switch_to_graphics();
   d.clear();
-  d.locate(11, 1);
-  d.print_text(first.substr(0, 80), display::Ending::EndLine);
-  d.locate(13, 1);
-  d.print_text(second.substr(0, 80), display::Ending::EndLine);
-}
-
-// HOST or HOST:PORT.
-bool split_address(const std::string& text, std::string& host, std::uint16_t& port) {
-  port = kDefaultPort;
-  const std::size_t colon = text.rfind(':');
-  host = text.substr(0, colon);
-  if (colon == std::string::npos) return !host.empty();
-  const std::string digits = text.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 ||
-      digits.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
+  const std::vector<std::string> lines = wrap(first);
+  int row = std::max(1, 11 - static_cast<int>(lines.size()) / 2);
+  for (const std::string& line : lines) {
+    d.locate(row++, 1);
+    d.print_text(line, display::Ending::EndLine);
   }
-  const int n = std::stoi(digits);
-  if (n < 1 || n > 65535) return false;
-  port = static_cast<std::uint16_t>(n);
-  return !host.empty();
+  d.locate(row + 1, 1);
+  d.print_text(second.substr(0, kColumns), display::Ending::EndLine);
 }
 
 }  // namespace
@@ -49,16 +40,15 @@ OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) 
     link_ = net::Link::listen(options.bind.value_or(""), *options.host);
     waiting_ = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
     host_.emplace(local, *link_, hello);
+    host_->set_overlay(&overlay_);
     return;
   }
-  std::string host;
-  std::uint16_t port = 0;
-  if (!split_address(*options.join, host, port)) {
-    throw net::NetError("'--join " + *options.join + "': give HOST or HOST:PORT");
-  }
-  link_ = net::Link::connect(host, port);
-  waiting_ = "Connecting to " + host + " port " + std::to_string(port) + " ...";
-  guest_.emplace(local, *link_, hello);
+  const bool watching = options.spectate.has_value();
+  const Address& peer = watching ? *options.spectate : *options.join;
+  link_ = net::Link::connect(peer.host, peer.port);
+  waiting_ = "Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ...";
+  guest_.emplace(local, *link_, hello, watching ? net::Role::Watcher : net::Role::Player);
+  guest_->set_overlay(&overlay_);
 }
 
 platform::Platform& OnlineLayer::platform() {

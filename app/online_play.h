@@ -1,5 +1,5 @@
 #pragma once
-// The game played online in its window (--host or --join): the host's or
+// The game played online in its window (--host, --join or --spectate): the host's or
 // the guest's platform around the local one, a line in the window while the
 // host waits for the guest or the guest connects, and, when online play
 // ends otherwise than by the program's own end, its reason in the window
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/game_options.h"
+#include "app/online_notice.h"
 #include "contract/platform.h"
 #include "net/net_link.h"
 #include "net/net_play.h"
@@ -20,7 +21,7 @@ class OnlineLayer {
  public:
   // Opens the network as the options ask: listens for --host, starts
   // connecting for --join. Throws platform::net::NetError when the network
-  // cannot be used or the address is not HOST or HOST:PORT.
+  // cannot be used.
   OnlineLayer(platform::Platform& local, const GameOptions& options);
   OnlineLayer(const OnlineLayer&) = delete;
   OnlineLayer& operator=(const OnlineLayer&) = delete;
@@ -35,6 +36,7 @@ class OnlineLayer {
   bool wait_for_peer(platform::Platform& local);
 
  private:
+  NoticeOverlay overlay_;
   std::unique_ptr<platform::net::Link> link_;
   std::optional<platform::net::NetHost> host_;
   std::optional<platform::net::NetGuest> guest_;

@@ -12,7 +12,7 @@ struct ScriptDone {};
 }  // namespace
 
 Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Observer& observer,
-            const ClockOptions& clock) {
+            const ClockOptions& clock, const Wrap& wrap) {
   ScriptPlayer player{std::string(script)};
   flow::ScreenId screen = flow::ScreenId::TitleMenu;
   const display::Display* shown = nullptr;  // set once the display exists
@@ -24,8 +24,9 @@ Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Ob
         if (!more) throw ScriptDone{};
       });
   platform.set_put_time(clock.put_time);
+  platform.set_read_time(clock.read_time);
   platform.on_time(clock.on_time);
-  display::Display display(platform);
+  display::Display display(wrap ? wrap(platform) : platform);
   shown = &display;
 
   flow::Observer watching = observer;
@@ -38,6 +39,7 @@ Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Ob
   try {
     flow::run_program(display, watching);
   } catch (const ScriptDone&) {
+  } catch (const platform::QuitRequested&) {
   } catch (const display::ProgramEnd&) {
     // The display has been handed back, but its pixels still hold the
     // closing screen.

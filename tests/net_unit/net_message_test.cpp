@@ -20,7 +20,9 @@ std::vector<net::Message> samples() {
                      {platform::KeyEvent::Kind::Pause, ""},
                      {platform::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
           net::Alive{},
-          net::Stop{net::StopReason::OutOfStep}};
+          net::Stop{net::StopReason::OutOfStep},
+          net::Join{net::Role::Watcher, 0x0102030405060708ULL, 12345},
+          net::Status{net::PausedBy::Guest, 8}};
 }
 
 TEST(NetMessage, EveryKindRoundTrips) {
@@ -43,7 +45,7 @@ TEST(NetMessage, EveryKindRoundTrips) {
 TEST(NetMessage, MalformedFieldsAreRefused) {
   const std::vector<std::pair<const char*, Bytes>> cases = {
       {"unknown type", {0}},
-      {"unknown type 9", {9}},
+      {"unknown type 11", {11}},
       {"reads without runs", {4, 0, 0, 0, 0, 0}},
       {"a run with nothing", {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
       {"a key of three bytes", {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3, 'a', 'b', 'c'}},
@@ -52,7 +54,9 @@ TEST(NetMessage, MalformedFieldsAreRefused) {
       {"keys: unknown kind", {6, 1, 5, 0}},
       {"keys: pause with a key", {6, 1, 1, 1, 'x'}},
       {"keys: none", {6, 0}},
-      {"stop: unknown reason", {8, 2}},
+      {"stop: unknown reason", {8, 3}},
+      {"join: unknown role", {9, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"status: unknown pauser", {10, 3, 0}},
       {"refuse: control character", {3, 1, 7}},
   };
   for (const auto& [name, bytes] : cases) EXPECT_FALSE(net::decode(bytes).has_value()) << name;
@@ -85,6 +89,31 @@ TEST(NetMessage, EachKindHasItsDocumentedBytes) {
     const auto back = net::decode(bytes);
     EXPECT_TRUE(back.has_value() && *back == message) << "kind " << message.index();
   }
+}
+
+TEST(NetMessage, KnockAndCookie) {
+  const Bytes knock = net::encode_knock();
+  EXPECT_EQ(knock.size(), net::kKnockSize);
+  EXPECT_TRUE(net::is_knock(knock));
+  EXPECT_FALSE(net::is_knock(Bytes(knock.begin(), knock.end() - 1))) << "short";
+  const Bytes cookie = net::encode_cookie(0xa1b2c3d4);
+  EXPECT_LT(cookie.size(), knock.size()) << "an answer must never be larger than the question";
+  EXPECT_EQ(net::decode_cookie(cookie), 0xa1b2c3d4u);
+  EXPECT_FALSE(net::decode_cookie(knock).has_value());
+  EXPECT_FALSE(net::is_knock(cookie));
+  // Neither is a message, nor a message either.
+  EXPECT_FALSE(net::decode(knock).has_value());
+  EXPECT_FALSE(net::decode_cookie(net::encode(net::Alive{})).has_value());
+}
+
+TEST(NetMessage, AHelloOfAnyVersionKeepsItsLayout) {
+  // The first bytes of a hello are those of protocol 1's, so that a host of
+  // either version can read the other's version and say why it refuses.
+  const Bytes old_hello = {1, 1, 0, 8, 7, 6, 5, 4, 3, 2, 1, 3, '1', '.', '0'};
+  const auto m = net::decode(old_hello);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(std::get<net::Hello>(*m).protocol, 1);
+  EXPECT_EQ(net::encode(net::Hello{1, 0x0102030405060708ULL, "1.0"}), old_hello);
 }
 
 TEST(NetKeys, EachSideGetsItsOwnTank) {
