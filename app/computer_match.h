@@ -35,7 +35,7 @@ struct ComputerRun {
   bool stop_at_final_result = false;  // end the run when a match has ended
   platform::Nanos time_limit{0};      // end the run at this virtual time (0: no limit)
   replay::ReadObserver on_read;       // as replay::run
-  replay::ClockOptions clock;           // its put and read times are set here
+  replay::ClockOptions clock;         // its put and read times are set here
   std::function<void(const MatchResult&)> on_match;  // at the end of every match
   battle::PassObserver on_battle_pass;               // as flow::Observer's
 };

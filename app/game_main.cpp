@@ -1,6 +1,8 @@
 // murgolax: the game in a window.
 #include <exception>
 #include <iostream>
+#include <random>
+#include <string>
 #include <variant>
 
 #include "app/ending.h"
@@ -9,6 +11,7 @@
 #include "app/window_options.h"
 #include "backends/sdl/sdl_platform.h"
 #include "flow/program.h"
+#include "os/output_file.h"
 
 namespace {
 
@@ -28,6 +31,12 @@ int main(int argc, char** argv) {
   }
   const app::GameOptions& options = std::get<app::GameOptions>(parsed);
 
+  // A recording's reader that goes away stops the recording, not the game;
+  // a FIFO that nobody reads yet is announced before its open waits.
+  platform::ignore_broken_pipes();
+  platform::on_reader_wait([](const std::string& path) {
+    std::cerr << kName << ": waiting for a reader on " << path << '\n';
+  });
   app::GameFiles files;
   try {
     files = app::open_game_files(options);
@@ -36,7 +45,14 @@ int main(int argc, char** argv) {
   }
   try {
     platform::SdlPlatform window(app::window_options(options));
-    return app::play(window, options, std::move(files), run_game);
+    if (options.computer.plays()) {
+      const std::string title = "MURGOLAX: " + options.computer.description();
+      SDL_SetWindowTitle(window.window(), title.c_str());
+    }
+    // Without --seed, another opponent every time.
+    const std::uint64_t seed =
+        (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    return app::play(window, options, std::move(files), run_game, seed);
   } catch (...) {
     return app::report(app::ending_of(std::current_exception()), kName);
   }

@@ -29,14 +29,22 @@ std::string read_recording(const std::string& path) {
 GameFiles open_game_files(const GameOptions& options) {
   GameFiles files;
   if (options.watch) files.watched = read_recording(*options.watch);
-  if (options.record) files.recording.emplace(*options.record);
+  if (options.record) {
+    files.recording.emplace(
+        *options.record == "-" ? "/dev/stdout" : *options.record,
+        [](const std::string& line) { std::cerr << kName << ": " << line << '\n'; });
+  }
   return files;
 }
 
-GameStack::GameStack(platform::Platform& window, const GameOptions& options, GameFiles files)
+GameStack::GameStack(platform::Platform& window, const GameOptions& options, GameFiles files,
+                     std::uint64_t seed)
     : local_(&window) {
   if (files.watched) local_ = &watch_.emplace(*local_, std::move(*files.watched));
   if (files.recording) local_ = &recorder_.emplace(std::move(*files.recording), *local_);
+  if (options.computer.plays()) {
+    local_ = &computer_.emplace(*local_, options.computer.players(seed));
+  }
   top_ = local_;
   if (!options.host && !options.join && !options.spectate) return;
   try {
@@ -56,11 +64,11 @@ std::string GameStack::lost_recording() const {
 }
 
 int play(platform::Platform& window, const GameOptions& options, GameFiles files,
-         const Program& program) {
+         const Program& program, std::uint64_t seed) {
   std::optional<GameStack> stack;
   Ending ending;
   try {
-    stack.emplace(window, options, std::move(files));
+    stack.emplace(window, options, std::move(files), seed);
     if (stack->online() && !stack->online()->wait_for_peer(stack->below_online())) {
       ending.close = Ending::Close::BelowOnline;  // given up with Escape
     } else {

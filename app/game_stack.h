@@ -10,6 +10,10 @@
 //             layer that supplies keys, so that it writes what the game read
 //             whichever layer supplied it: the results come down to it
 //             through key_read().
+//   computer  --computer or --demo: reads every screen and adds its keys to
+//             the human's (or, in a demo, ends at the human's first key).
+//             Above the recorder, so that its keys are recorded with the
+//             human's; never with online play.
 //   online    --host or --join: the host's or the guest's layer. On top,
 //             because it decides each read's result for both games and hands
 //             it down; its notices are drawn on the layers below it.
@@ -17,6 +21,7 @@
 // closing the top closes the whole stack and the recording gets its trailer
 // however the game ended.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +29,7 @@
 #include "app/ending.h"
 #include "app/game_options.h"
 #include "app/online_play.h"
+#include "computer/computer_platform.h"
 #include "contract/platform.h"
 #include "display/display.h"
 #include "replay/recorder.h"
@@ -38,15 +44,18 @@ struct GameFiles {
   std::optional<replay::RecordingFile> recording;  // --record: opened, its header written
 };
 
-// Throws std::exception with one line naming the file (exit status 2).
+// Throws std::exception with one line naming the file (exit status 2). A
+// --record of "-" is standard output, a --watch of "-" standard input.
 GameFiles open_game_files(const GameOptions& options);
 
 class GameStack {
  public:
-  // Builds the stack on `window` in the order above. Throws what the layers
+  // Builds the stack on `window` in the order above; the computer draws
+  // its random numbers from `seed` unless the options give one. Throws what the layers
   // throw (a recording that cannot be put in place, a network that cannot
   // be used); what was built by then is closed.
-  GameStack(platform::Platform& window, const GameOptions& options, GameFiles files);
+  GameStack(platform::Platform& window, const GameOptions& options, GameFiles files,
+            std::uint64_t seed = 1);
   GameStack(const GameStack&) = delete;
   GameStack& operator=(const GameStack&) = delete;
 
@@ -64,6 +73,7 @@ class GameStack {
  private:
   std::optional<replay::WatchPlatform> watch_;
   std::optional<replay::Recorder> recorder_;
+  std::optional<computer::ComputerPlatform> computer_;
   std::optional<OnlineLayer> online_;
   platform::Platform* local_;
   platform::Platform* top_;
@@ -76,6 +86,6 @@ using Program = std::function<void(display::Display&)>;
 // online, runs `program` and closes the stack however it ends. Returns the
 // exit status; its message, if any, is on standard error.
 int play(platform::Platform& window, const GameOptions& options, GameFiles files,
-         const Program& program);
+         const Program& program, std::uint64_t seed = 1);
 
 }  // namespace app

@@ -32,23 +32,6 @@ void show(display::Display& d, const std::string& first, const std::string& seco
   d.print_text(second.substr(0, kColumns), display::Ending::EndLine);
 }
 
-// HOST or HOST:PORT.
-bool split_address(const std::string& text, std::string& host, std::uint16_t& port) {
-  port = kDefaultPort;
-  const std::size_t colon = text.rfind(':');
-  host = text.substr(0, colon);
-  if (colon == std::string::npos) return !host.empty();
-  const std::string digits = text.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 ||
-      digits.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  const int n = std::stoi(digits);
-  if (n < 1 || n > 65535) return false;
-  port = static_cast<std::uint16_t>(n);
-  return !host.empty();
-}
-
 }  // namespace
 
 OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) {
@@ -61,15 +44,9 @@ OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) 
     return;
   }
   const bool watching = options.spectate.has_value();
-  const std::string& address = watching ? *options.spectate : *options.join;
-  std::string host;
-  std::uint16_t port = 0;
-  if (!split_address(address, host, port)) {
-    throw net::NetError(std::string(watching ? "'--spectate " : "'--join ") + address +
-                        "': give HOST or HOST:PORT");
-  }
-  link_ = net::Link::connect(host, port);
-  waiting_ = "Connecting to " + host + " port " + std::to_string(port) + " ...";
+  const Address& peer = watching ? *options.spectate : *options.join;
+  link_ = net::Link::connect(peer.host, peer.port);
+  waiting_ = "Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ...";
   guest_.emplace(local, *link_, hello, watching ? net::Role::Watcher : net::Role::Player);
   guest_->set_overlay(&overlay_);
 }

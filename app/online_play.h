@@ -21,7 +21,7 @@ class OnlineLayer {
  public:
   // Opens the network as the options ask: listens for --host, starts
   // connecting for --join. Throws platform::net::NetError when the network
-  // cannot be used or the address is not HOST or HOST:PORT.
+  // cannot be used.
   OnlineLayer(platform::Platform& local, const GameOptions& options);
   OnlineLayer(const OnlineLayer&) = delete;
   OnlineLayer& operator=(const OnlineLayer&) = delete;

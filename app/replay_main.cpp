@@ -1,6 +1,6 @@
 // murgolax-replay: the game without a window, typed by a key script and
-// photographed. Exit status 0 when the script or the program ran out, 1 when
-// the game or a screenshot failed, 2 for bad options or a bad script.
+// photographed. Its command line is app/replay_options.h; its exit statuses
+// are app/ending.h's.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,7 @@
 
 #include "app/computer_match.h"
 #include "app/ending.h"
+#include "app/replay_options.h"
 #include "backends/headless/headless.h"
 #include "display/errors.h"
 #include "os/output_file.h"
@@ -29,81 +30,6 @@ namespace {
 
 constexpr const char* kName = "murgolax-replay";
 
-constexpr const char* kUsage =
-    R"(Usage: murgolax-replay --keys "TOKENS" [--png FINAL.png] [--gif RUN.gif ...]
-       murgolax-replay --keys-file FILE [--png FINAL.png] [--gif RUN.gif ...]
-
-Runs MURGOLAX from program start without a window; its keyboard is a script of
-tokens separated by blanks, or a recording made with murgolax --record. Each
-key the game reads takes, in order:
-  shot:PATH  writes the screen as a PNG to PATH and goes on with the next token;
-             a path with blanks goes in quotes: shot:"my shots/a.png" (inside
-             them \" is a quote and \\ a backslash)
-  idle       no key: the read finds nothing
-  idle*N     N reads in a row that find nothing
-  X          one printable character, case-sensitive (q , . 4 0 ...)
-  space      the space bar
-  chr:N      the key with character code N (0..255)
-  ext:N      a key without a character, scan code N (0..255), e.g. ext:81
-  pause K    Ctrl+Num Lock, then the key token K that ends the pause; K is
-             taken away by the pause, so the read finds nothing
-  @MS        the time of the next read (ms since the start); the virtual clock
-             waits for it, so a recording plays at its recorded tempo
-Delays run on a virtual clock. When a read finds no token left, or the game
-ends from its closing screen, the screen is written to FINAL.png (if given)
-and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:
-gif frames=COUNT seconds=LENGTH, the GIF's frames and its length in virtual
-seconds)
-
-Options:
-  --keys TOKENS  the key script ("" is valid: stops at the first read)
-  --keys-file FILE
-                 the key script or recording in FILE; - reads standard input
-  --png PATH     where to write the last screen
-  --help         shows this text
-
-The computer as a player, on the virtual clock (each key read lasts 1/60 s,
-as in the window); at the end of every match one line is printed:
-match: player N won A-B (A and B the rounds won by players 1 and 2):
-  --computer LEVEL   the computer plays player 2 (easy, normal or hard); the
-                     script is player 1's keys, either set of battle keys
-  --computer-side S  top: the computer plays player 1 instead (S: top, bottom)
-  --demo TOP,BOTTOM  the computer plays both tanks at these levels and presses
-                     the menu keys; without a script it plays one match from
-                     the title menu to its final result, where the run ends;
-                     a key in the script ends the demo
-  --seed N           the computer's random numbers (0..18446744073709551615,
-                     default 1): the same seed plays the same keys
-
-Animated GIF of the run, on the virtual clock (each exclusive-or put lasts
-2.5 ms, as in the window; a frame whenever the screen changed and 1/50 s
-passed):
-  --gif PATH         where to write it
-  --gif-loop         plays again from the start, for ever
-  --gif-scale N      1 (640x350, the default) or 2 (1280x700)
-  --gif-aspect A     native (the default) or 4:3 (640x480 or 1280x960)
-  --from-read N      begins at the N-th key read (counted from 1)
-  --to-read M        ends at the M-th key read (M >= N)
-
-Exit status: 0 done, 1 the game or a screenshot failed, 2 bad options or keys.
-)";
-
-struct Options {
-  std::optional<std::string> keys;
-  std::optional<std::string> keys_file;
-  std::optional<std::string> png;
-  std::optional<std::string> gif;
-  std::optional<std::string> gif_scale;
-  std::optional<std::string> gif_aspect;
-  std::optional<std::string> from_read;
-  std::optional<std::string> to_read;
-  std::optional<std::string> computer;
-  std::optional<std::string> computer_side;
-  std::optional<std::string> demo;
-  std::optional<std::string> seed;
-  bool gif_loop = false;
-};
-
 // What --gif and the options that go with it ask for.
 struct GifRequest {
   platform::GifOptions options;
@@ -111,9 +37,15 @@ struct GifRequest {
   long to_read = 0;    // 0: to the end of the run
 };
 
-int usage_error(const std::string& message) {
-  std::cerr << kName << ": " << message << "\nTry '" << kName << " --help'.\n";
-  return 2;
+GifRequest gif_request(const app::ReplayOptions& options) {
+  GifRequest gif;
+  gif.options.loop = options.gif_loop;
+  gif.options.scale = options.gif_scale.value_or(1);
+  gif.options.four_by_three = options.gif_four_by_three.value_or(false);
+  gif.options.max_bytes = options.gif_max_bytes.value_or(app::kDefaultGifMaxBytes);
+  gif.from_read = options.from_read.value_or(0);
+  gif.to_read = options.to_read.value_or(0);
+  return gif;
 }
 
 int failure(const std::string& message) {
@@ -132,170 +64,26 @@ int flush_output(int status) {
                  (error != 0 ? std::strerror(error) : "write failed"));
 }
 
-// Parses argv into `options`; returns an exit status when the program is done
-// (help shown, or an error), or nothing to go on.
-std::optional<int> parse_options(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return flush_output(0);
-    }
-    if (arg == "--gif-loop") {
-      if (options.gif_loop) return usage_error("option '--gif-loop' given twice");
-      options.gif_loop = true;
-      continue;
-    }
-    std::optional<std::string>* slot = nullptr;
-    if (arg == "--keys") slot = &options.keys;
-    if (arg == "--keys-file") slot = &options.keys_file;
-    if (arg == "--png") slot = &options.png;
-    if (arg == "--gif") slot = &options.gif;
-    if (arg == "--gif-scale") slot = &options.gif_scale;
-    if (arg == "--gif-aspect") slot = &options.gif_aspect;
-    if (arg == "--from-read") slot = &options.from_read;
-    if (arg == "--to-read") slot = &options.to_read;
-    if (arg == "--computer") slot = &options.computer;
-    if (arg == "--computer-side") slot = &options.computer_side;
-    if (arg == "--demo") slot = &options.demo;
-    if (arg == "--seed") slot = &options.seed;
-    if (slot == nullptr) {
-      if (arg.starts_with("-")) return usage_error("unknown option '" + std::string(arg) + "'");
-      return usage_error("unexpected argument '" + std::string(arg) + "'");
-    }
-    if (slot->has_value()) return usage_error("option '" + std::string(arg) + "' given twice");
-    if (i + 1 == argc) return usage_error("option '" + std::string(arg) + "' needs a value");
-    *slot = argv[++i];
+int finish(const app::Finish& finish) {
+  if (finish.status != 0) {
+    std::cerr << finish.text;
+    return finish.status;
   }
-  if (options.keys && options.keys_file) {
-    return usage_error("options '--keys' and '--keys-file' exclude each other");
-  }
-  if (!options.keys && !options.keys_file && !options.demo) {
-    return usage_error("option '--keys' or '--keys-file' is required");
-  }
-  if (options.keys_file && options.keys_file->empty()) {
-    return usage_error("option '--keys-file' needs a file name");
-  }
-  if (options.png && options.png->empty()) return usage_error("option '--png' needs a file name");
-  return std::nullopt;
+  std::cout << finish.text;
+  return flush_output(0);
 }
 
-// A count of 1 to 999,999,999 in decimal digits.
-std::optional<long> parse_count(const std::string& text) {
-  if (text.empty() || text.size() > 9 || text[0] == '0') return std::nullopt;
-  long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-// A seed: decimal digits, 0 to 2^64 - 1.
-std::optional<std::uint64_t> parse_seed(const std::string& text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-// Checks the GIF options; returns the exit status of a refusal, or nothing.
-std::optional<int> check_gif_options(const Options& options, GifRequest& gif) {
-  if (!options.gif) {
-    const char* stray = options.gif_loop     ? "--gif-loop"
-                        : options.gif_scale  ? "--gif-scale"
-                        : options.gif_aspect ? "--gif-aspect"
-                        : options.from_read  ? "--from-read"
-                        : options.to_read    ? "--to-read"
-                                             : nullptr;
-    if (stray != nullptr) return usage_error(std::string("option '") + stray + "' needs '--gif'");
-    return std::nullopt;
-  }
-  if (options.gif->empty()) return usage_error("option '--gif' needs a file name");
-  gif.options.loop = options.gif_loop;
-  if (options.gif_scale) {
-    if (*options.gif_scale != "1" && *options.gif_scale != "2") {
-      return usage_error("option '--gif-scale' takes 1 or 2, not '" + *options.gif_scale + "'");
+// A --from-read or --to-read that no run of the script reaches: the run
+// makes at most one read more than the script holds (the one that finds it
+// used up).
+std::optional<app::Finish> check_reads(const GifRequest& gif, std::int64_t script_reads) {
+  for (const auto& [name, read] :
+       {std::pair{"--from-read", gif.from_read}, std::pair{"--to-read", gif.to_read}}) {
+    if (read > script_reads + 1) {
+      return app::replay_option_error(
+          "option '" + std::string(name) + "': the script has " + std::to_string(script_reads) +
+          " key reads, so its run makes no read " + std::to_string(read));
     }
-    gif.options.scale = *options.gif_scale == "2" ? 2 : 1;
-  }
-  if (options.gif_aspect) {
-    if (*options.gif_aspect != "native" && *options.gif_aspect != "4:3") {
-      return usage_error("option '--gif-aspect' takes native or 4:3, not '" + *options.gif_aspect +
-                         "'");
-    }
-    gif.options.four_by_three = *options.gif_aspect == "4:3";
-  }
-  for (const auto& [name, text, value] :
-       {std::tuple{"--from-read", &options.from_read, &gif.from_read},
-        std::tuple{"--to-read", &options.to_read, &gif.to_read}}) {
-    if (!*text) continue;
-    const std::optional<long> count = parse_count(**text);
-    if (!count) {
-      return usage_error(std::string("option '") + name + "' takes a read number from 1, not '" +
-                         **text + "'");
-    }
-    *value = *count;
-  }
-  if (gif.to_read != 0 && gif.to_read < gif.from_read) {
-    return usage_error("option '--to-read' must not come before '--from-read'");
-  }
-  return std::nullopt;
-}
-
-// Checks the computer's options; returns the exit status of a refusal, or
-// nothing. `players` stays without levels when the computer does not play.
-std::optional<int> check_computer_options(const Options& options, computer::Players& players) {
-  if (options.computer && options.demo) {
-    return usage_error("options '--computer' and '--demo' exclude each other");
-  }
-  if (options.computer_side && !options.computer) {
-    return usage_error("option '--computer-side' needs '--computer'");
-  }
-  if (options.seed && !options.computer && !options.demo) {
-    return usage_error("option '--seed' needs '--computer' or '--demo'");
-  }
-  if (options.seed) {
-    const std::optional<std::uint64_t> seed = parse_seed(*options.seed);
-    if (!seed)
-      return usage_error("option '--seed' takes a number 0..18446744073709551615, not '" +
-                         *options.seed + "'");
-    players.seed = *seed;
-  }
-  if (options.computer) {
-    const std::optional<computer::Level> level = computer::parse_level(*options.computer);
-    if (!level)
-      return usage_error("option '--computer' takes easy, normal or hard, not '" +
-                         *options.computer + "'");
-    bool top = false;
-    if (options.computer_side) {
-      if (*options.computer_side != "top" && *options.computer_side != "bottom") {
-        return usage_error("option '--computer-side' takes top or bottom, not '" +
-                           *options.computer_side + "'");
-      }
-      top = *options.computer_side == "top";
-    }
-    (top ? players.top : players.bottom) = level;
-  }
-  if (options.demo) {
-    const std::size_t comma = options.demo->find(',');
-    const std::optional<computer::Level> top =
-        comma == std::string::npos ? std::nullopt
-                                   : computer::parse_level(options.demo->substr(0, comma));
-    const std::optional<computer::Level> bottom =
-        comma == std::string::npos ? std::nullopt
-                                   : computer::parse_level(options.demo->substr(comma + 1));
-    if (!top || !bottom) {
-      return usage_error("option '--demo' takes two levels TOP,BOTTOM (easy, normal, hard), not '" +
-                         *options.demo + "'");
-    }
-    players.top = top;
-    players.bottom = bottom;
   }
   return std::nullopt;
 }
@@ -325,18 +113,19 @@ class GifRecording {
   }
 
   // At the end of the run: the clip's last picture is the last screen.
-  void finish(const replay::Outcome& outcome) {
-    if (!clip_.started()) {
-      throw std::invalid_argument("the run made only " + std::to_string(outcome.key_reads) +
-                                  " key reads, so none is read " +
-                                  std::to_string(request_.from_read));
-    }
-    if (request_.to_read > outcome.key_reads) {
-      throw std::invalid_argument("the run made only " + std::to_string(outcome.key_reads) +
-                                  " key reads, so none is read " +
-                                  std::to_string(request_.to_read));
+  // The program may end before the script does: a read past its end is
+  // the option's fault, found only now.
+  std::optional<app::Finish> finish(const replay::Outcome& outcome) {
+    for (const auto& [name, read] :
+         {std::pair{"--from-read", request_.from_read}, std::pair{"--to-read", request_.to_read}}) {
+      if (read > outcome.key_reads) {
+        return app::replay_option_error("option '" + std::string(name) + "': the run made only " +
+                                        std::to_string(outcome.key_reads) +
+                                        " key reads, so none is read " + std::to_string(read));
+      }
     }
     clip_.stop(platform::ScreenView{outcome.pixels.data(), &outcome.palette}, now_);
+    return std::nullopt;
   }
 
   int frames() const { return writer_->frames(); }
@@ -369,7 +158,11 @@ struct Script {
   std::string source;
 };
 
-Script load_script(const Options& options) {
+Script load_script(const app::ReplayOptions& options) {
+  // A demo without a script: nobody types, and the run ends with the match.
+  if (!options.keys && !options.keys_file) {
+    return {"idle*" + std::to_string(replay::kMaxReads), "bad key script"};
+  }
   if (!options.keys_file) return {*options.keys, "bad key script"};
   try {
     return {replay::read_script_file(*options.keys_file),
@@ -381,16 +174,34 @@ Script load_script(const Options& options) {
   }
 }
 
-// A recording cut off in a line plays up to the line before, with a warning.
-void warn_if_cut(const Script& script, const Options& options) {
+// Checks the whole script and returns its reads; a recording cut off in a
+// line plays up to the line before, with a warning. Throws ScriptError
+// naming the source.
+std::int64_t check_script(const Script& script, const app::ReplayOptions& options) {
   try {
-    if (const auto cut = replay::check_script(script.text).cut_line) {
+    const replay::ScriptCheck check = replay::check_script(script.text);
+    if (check.cut_line) {
       std::cerr << kName << ": warning: " << (options.keys_file ? script.source : "--keys") << ": "
-                << replay::cut_warning(*cut) << '\n';
+                << replay::cut_warning(*check.cut_line) << '\n';
     }
+    return check.reads;
   } catch (const replay::ScriptError& e) {
     throw replay::ScriptError(script.source + ": " + e.what());
   }
+}
+
+// Who the computer plays, if anyone.
+computer::Players computer_players(const app::ReplayOptions& options) {
+  computer::Players players;
+  players.seed = options.seed.value_or(players.seed);
+  if (options.computer) {
+    (options.computer_top.value_or(false) ? players.top : players.bottom) = options.computer;
+  }
+  if (options.demo_top) {
+    players.top = options.demo_top;
+    players.bottom = options.demo_bottom;
+  }
+  return players;
 }
 
 // Runs the script, into the GIF if there is one, with the computer playing
@@ -421,13 +232,10 @@ replay::Outcome run_script(const Script& script, GifRecording* gif,
 }
 
 // The run's last screen, its GIF and the summary lines.
-int write_results(const Options& options, const replay::Outcome& outcome, GifRecording* gif) {
+int write_results(const app::ReplayOptions& options, const replay::Outcome& outcome,
+                  GifRecording* gif) {
   if (gif) {
-    try {
-      gif->finish(outcome);
-    } catch (const std::invalid_argument& e) {
-      return usage_error(std::string("option '--from-read' or '--to-read': ") + e.what());
-    }
+    if (const auto refused = gif->finish(outcome)) return finish(*refused);
   }
   if (options.png) {
     platform::write_png(*options.png,
@@ -442,26 +250,32 @@ int write_results(const Options& options, const replay::Outcome& outcome, GifRec
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (std::optional<int> done = parse_options(argc, argv, options)) return *done;
-  GifRequest gif_request;
-  if (std::optional<int> done = check_gif_options(options, gif_request)) return *done;
-  computer::Players players;
-  if (std::optional<int> done = check_computer_options(options, players)) return *done;
-  // A demo without a script: nobody types, and the run ends with the match.
-  const bool scripted = options.keys || options.keys_file;
-  if (!scripted) options.keys = "idle*" + std::to_string(replay::kMaxReads);
+  const auto parsed = app::parse_replay_options(argc, argv);
+  if (const auto* done = std::get_if<app::Finish>(&parsed)) return finish(*done);
+  const app::ReplayOptions& options = std::get<app::ReplayOptions>(parsed);
+  const GifRequest request = gif_request(options);
   // An interrupted run leaves no temporary file of a screenshot behind.
   platform::remove_temporaries_on_signal();
+  platform::on_reader_wait([](const std::string& path) {
+    std::cerr << kName << ": waiting for a reader on " << path << '\n';
+  });
 
   try {
     const Script script = load_script(options);
-    warn_if_cut(script, options);
+    const std::int64_t reads = check_script(script, options);
+    if (options.gif) {
+      if (const auto refused = check_reads(request, reads)) return finish(*refused);
+    }
     std::unique_ptr<GifRecording> gif;
-    if (options.gif) gif = std::make_unique<GifRecording>(*options.gif, gif_request);
-    const auto outcome =
-        std::make_unique<replay::Outcome>(run_script(script, gif.get(), players, scripted));
+    if (options.gif) gif = std::make_unique<GifRecording>(*options.gif, request);
+    const bool scripted = options.keys || options.keys_file;
+    const auto outcome = std::make_unique<replay::Outcome>(
+        run_script(script, gif.get(), computer_players(options), scripted));
     return write_results(options, *outcome, gif.get());
+  } catch (const platform::GifTooLarge& e) {
+    return app::report(app::ending_of(std::make_exception_ptr(platform::GifError(
+                           std::string(e.what()) + " (--gif-max-size raises the limit)"))),
+                       kName);
   } catch (...) {
     return app::report(app::ending_of(std::current_exception()), kName);
   }

@@ -11,9 +11,22 @@
 namespace platform {
 namespace {
 
+// Where giflib's output goes, and how much of it may.
+struct Sink {
+  std::FILE* stream;
+  std::uint64_t room;  // bytes still allowed
+  bool full = false;   // a write was refused for want of room
+};
+
 int write_to_stream(GifFileType* gif, const GifByteType* data, int length) {
-  auto* stream = static_cast<std::FILE*>(gif->UserData);
-  return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(length), stream));
+  auto* sink = static_cast<Sink*>(gif->UserData);
+  const auto size = static_cast<std::size_t>(length);
+  if (size > sink->room) {
+    sink->full = true;
+    return 0;
+  }
+  sink->room -= size;
+  return static_cast<int>(std::fwrite(data, 1, size, sink->stream));
 }
 
 // A giflib colour map of the palette, freed with the object.
@@ -56,6 +69,7 @@ bool Picture::same_as(ScreenView screen) const {
 
 struct GifWriter::Encoder {
   GifFileType* gif = nullptr;
+  Sink sink{nullptr, 0};
   std::array<std::uint8_t, 16> global{};  // the palette of the global colour table
 
   ~Encoder() {
@@ -79,10 +93,14 @@ int GifWriter::height() const {
 }
 
 void GifWriter::add_frame(ScreenView screen, int delay) {
-  const auto fail = [&](int error) { throw GifError(path_ + ": " + GifErrorString(error)); };
+  const auto fail = [&](int error) {
+    check_room();
+    throw GifError(path_ + ": " + GifErrorString(error));
+  };
   if (frames_ == 0) {
     int error = 0;
-    encoder_->gif = EGifOpen(out_.stream(), write_to_stream, &error);
+    encoder_->sink = Sink{out_.stream(), options_.max_bytes};
+    encoder_->gif = EGifOpen(&encoder_->sink, write_to_stream, &error);
     if (encoder_->gif == nullptr) fail(error);
     EGifSetGifVersion(encoder_->gif, true);
     encoder_->global = *screen.palette;
@@ -125,7 +143,10 @@ void GifWriter::add_frame(ScreenView screen, int delay) {
 void GifWriter::write_frame(ScreenView screen, int delay, int x0, int y0, int x1, int y1,
                             bool own_colours) {
   GifFileType* gif = encoder_->gif;
-  const auto fail = [&] { throw GifError(path_ + ": " + GifErrorString(gif->Error)); };
+  const auto fail = [&] {
+    check_room();
+    throw GifError(path_ + ": " + GifErrorString(gif->Error));
+  };
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
@@ -156,14 +177,21 @@ void GifWriter::write_frame(ScreenView screen, int delay, int x0, int y0, int x1
   }
 }
 
+void GifWriter::check_room() const {
+  if (encoder_->sink.full) {
+    throw GifTooLarge(path_ + ": the GIF would be larger than " +
+                      std::to_string(options_.max_bytes) + " bytes");
+  }
+}
+
 void GifWriter::finish() {
   if (frames_ == 0) throw std::runtime_error(path_ + ": no frame to write");
   int error = 0;
   GifFileType* gif = encoder_->gif;
   encoder_->gif = nullptr;
-  if (EGifCloseFile(gif, &error) == GIF_ERROR) {
-    throw GifError(path_ + ": " + GifErrorString(error));
-  }
+  const bool closed = EGifCloseFile(gif, &error) != GIF_ERROR;
+  check_room();  // giflib does not check the write of the trailer byte
+  if (!closed) throw GifError(path_ + ": " + GifErrorString(error));
   try {
     out_.commit();
   } catch (const std::runtime_error& e) {

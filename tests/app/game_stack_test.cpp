@@ -3,9 +3,13 @@
 // trailer, the window is handed back) and the ending gives its exit status.
 #include "app/game_stack.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -93,12 +97,46 @@ TEST_F(GameStackTest, TheProgramsOwnEndKeepsItsStatus) {
   EXPECT_NE(slurp(file_).find("\nend reads=1 "), std::string::npos);
 }
 
-TEST_F(GameStackTest, AnAddressThatIsNoneClosesTheWindowWith2) {
+// A UDP port on loopback that another socket holds.
+class TakenPort {
+ public:
+  TakenPort() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      port_ = 0;
+    } else {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~TakenPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TakenPort(const TakenPort&) = delete;
+  TakenPort& operator=(const TakenPort&) = delete;
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_;
+  std::uint16_t port_;
+};
+
+TEST_F(GameStackTest, ANetworkThatCannotBeUsedClosesTheRestWith2) {
+  const TakenPort taken;
+  ASSERT_NE(taken.port(), 0);
   platform::HeadlessPlatform window;
   app::GameOptions options;
-  options.join = "host:port";
-  EXPECT_EQ(app::play(window, options, {}, [](display::Display&) { ADD_FAILURE() << "ran"; }), 2);
+  options.host = taken.port();
+  options.bind = "127.0.0.1";
+  options.record = file_.string();
+  EXPECT_EQ(app::play(window, options, app::open_game_files(options),
+                      [](display::Display&) { ADD_FAILURE() << "ran"; }),
+            2);
   EXPECT_TRUE(window.closed());
+  EXPECT_NE(slurp(file_).find("\nend reads=0 "), std::string::npos) << slurp(file_);
 }
 
 // The statuses both programs' manuals list, one row per ending.

@@ -347,29 +347,69 @@ TEST_F(GifTest, BadOptionsAreRefusedWithOneLine) {
       {"--gif-loop", "option '--gif-loop' needs '--gif'"},
       {"--gif-scale 2", "option '--gif-scale' needs '--gif'"},
       {"--from-read 3", "option '--from-read' needs '--gif'"},
-      {"--gif ''", "option '--gif' needs a file name"},
-      {gif + " --gif-scale 3", "option '--gif-scale' takes 1 or 2, not '3'"},
-      {gif + " --gif-scale ''", "option '--gif-scale' takes 1 or 2, not ''"},
-      {gif + " --gif-aspect 16:9", "option '--gif-aspect' takes native or 4:3, not '16:9'"},
-      {gif + " --from-read 0", "option '--from-read' takes a read number from 1, not '0'"},
-      {gif + " --to-read -4", "option '--to-read' takes a read number from 1, not '-4'"},
+      {"--gif ''", "option '--gif': the value is empty"},
+      {gif + " --gif-scale 3", "option '--gif-scale': takes 1 or 2, not '3'"},
+      {gif + " --gif-scale ''", "option '--gif-scale': takes 1 or 2, not ''"},
+      {gif + " --gif-aspect 16:9", "option '--gif-aspect': takes native or 4:3, not '16:9'"},
+      {gif + " --from-read 0", "option '--from-read': takes a read number from 1, not '0'"},
+      {gif + " --to-read -4", "option '--to-read': takes a read number from 1, not '-4'"},
       {gif + " --to-read 99999999999",
-       "option '--to-read' takes a read number from 1, not "
+       "option '--to-read': takes a read number from 1, not "
        "'99999999999'"},
       {gif + " --from-read 5 --to-read 4", "option '--to-read' must not come before '--from-read'"},
       {gif + " --gif-loop --gif-loop", "option '--gif-loop' given twice"},
+      // Past the script's end: refused before the run.
       {gif + " --from-read 9",
-       "option '--from-read' or '--to-read': the run made only 1 key reads, so none is read 9"},
+       "option '--from-read': the script has 0 key reads, so its run makes no read 9"},
+      {gif + " --to-read 2",
+       "option '--to-read': the script has 0 key reads, so its run makes no read 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     std::string err;
     EXPECT_EQ(replay("--keys '' " + c.args, &err), 2);
-    EXPECT_EQ(err.substr(0, err.find('\n')), "murgolax-replay: " + c.message);
+    EXPECT_EQ(err, "murgolax-replay: " + c.message +
+                       "\nTry 'murgolax-replay --help' for more information.\n");
     EXPECT_FALSE(fs::exists(at("x.gif")));
     for (const auto& entry : fs::directory_iterator(dir_)) {
       ADD_FAILURE() << "left behind: " << entry.path();
     }
+  }
+  // The program ends before its script does: only the run shows that the
+  // read is never made.
+  std::string err;
+  EXPECT_EQ(replay("--keys 'q y space idle idle' --from-read 5" + gif, &err), 2);
+  EXPECT_EQ(err,
+            "murgolax-replay: option '--from-read': the run made only 3 key reads, so none "
+            "is read 5\nTry 'murgolax-replay --help' for more information.\n");
+  EXPECT_FALSE(fs::exists(at("x.gif")));
+}
+
+// A GIF may be as large as --gif-max-size and not a byte larger; past it the
+// run stops with one line and leaves no file.
+TEST_F(GifTest, AGifPastItsSizeLimitIsRefused) {
+  const std::string path = at("battle.gif");
+  const auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_EQ(replay("--keys '" + kBattle + "' --gif " + path), 0);
+  const std::string whole = bytes();
+  fs::remove(path);
+  EXPECT_EQ(replay("--keys '" + kBattle + "' --gif " + path + " --gif-max-size " +
+                   std::to_string(whole.size())),
+            0);
+  EXPECT_EQ(bytes(), whole) << "the same GIF, at its limit";
+  fs::remove(path);
+
+  const std::string smaller = std::to_string(whole.size() - 1);
+  std::string err;
+  EXPECT_EQ(replay("--keys '" + kBattle + "' --gif " + path + " --gif-max-size " + smaller, &err),
+            1);
+  EXPECT_EQ(err, "murgolax-replay: cannot write GIF " + path + ": the GIF would be larger than " +
+                     smaller + " bytes (--gif-max-size raises the limit)\n");
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    ADD_FAILURE() << "left behind: " << entry.path();
   }
 }
 
