@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
       if (net::Clock::now() > give_up)
         throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
     }
+    std::cout << "joined" << std::endl;
     try {
       flow::run_program(display);
     } catch (const ScriptDone&) {

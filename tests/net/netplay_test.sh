@@ -181,7 +181,11 @@ case "$CASE" in
     "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" \
       --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
     guest_pid=$!
-    guest_port=$(sed -n 's/^local-port=//p' "$WORK/guest.out"; sleep 1)
+    for _ in $(seq 100); do
+      grep -q '^joined' "$WORK/guest.out" && break
+      sleep 0.05
+    done
+    sleep 0.5
     guest_port=$(sed -n 's/^local-port=//p' "$WORK/guest.out")
     status=0
     "$RELAY" forge-disconnect --to "$HOST_PORT" --from-port "$guest_port" >"$WORK/forge.out" || status=$?
@@ -255,7 +259,12 @@ case "$CASE" in
     guest_pid=$!
     "$PEER" --watch "127.0.0.1:$HOST_PORT" >"$WORK/watcher.out" 2>"$WORK/watcher.err" &
     watcher_pid=$!
-    sleep 1
+    for _ in $(seq 100); do
+      grep -q '^joined' "$WORK/watcher.out" && break
+      sleep 0.05
+    done
+    grep -q '^joined' "$WORK/watcher.out" || fail "the watcher did not get in"
+    sleep 0.5
     kill -STOP "$watcher_pid"
     sleep 3
     kill -CONT "$watcher_pid"
