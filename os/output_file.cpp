@@ -1,5 +1,7 @@
 #include "os/output_file.h"
 
+#include "os/quit_signals.h"
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -30,24 +32,6 @@ namespace {
 constexpr int kSlots = 16;
 char temp_paths[kSlots][PATH_MAX];
 volatile std::sig_atomic_t slot_used[kSlots];
-
-// Blocks SIGINT and SIGTERM for as long as it lives.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 extern "C" void remove_and_end(int signal_number) {
   for (int i = 0; i < kSlots; ++i) {
@@ -183,7 +167,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     fd = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) fail_errno(path_, errno);
   } else {
-    const SignalsHeld held;
+    const QuitSignalsHeld held;
     std::string temp;
     fd = create_temporary(directory_of(target_), temp);
     if (fd < 0) fail_errno(path_, errno);
@@ -218,7 +202,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::discard() {
   if (temp_.empty()) return;
-  const SignalsHeld held;
+  const QuitSignalsHeld held;
   unlink(temp_.c_str());
   give_back(slot_);
   temp_.clear();
@@ -249,7 +233,7 @@ void OutputFile::commit() {
 }
 
 int OutputFile::rename_over_target() {
-  const SignalsHeld held;
+  const QuitSignalsHeld held;
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
   give_back(slot_);
   temp_.clear();
@@ -270,18 +254,7 @@ void OutputFile::publish() {
 }
 
 void remove_temporaries_on_signal() {
-  for (int signal_number : {SIGINT, SIGTERM}) {
-    struct sigaction old {};
-    sigaction(signal_number, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = remove_and_end;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal_number, &action, nullptr);
-  }
+  take_quit_signals(remove_and_end);
 }
 
 }  // namespace platform

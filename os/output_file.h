@@ -18,9 +18,9 @@
 // own in the target's directory, so a target whose name is as long as the
 // file system allows still works.
 //
-// With remove_temporaries_on_signal() installed, SIGINT and SIGTERM remove
-// every temporary file still open and then end the process by the signal's
-// default action.
+// With remove_temporaries_on_signal() installed, a quit signal (SIGINT,
+// SIGTERM, SIGHUP: os/quit_signals.h) removes every temporary file still
+// open and then ends the process by the signal's default action.
 
 #include <cstdio>
 #include <string>
@@ -65,9 +65,9 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
 };
 
-// Installs the SIGINT and SIGTERM handlers that remove the temporary files
-// of open OutputFiles before the process ends. Signals that were ignored
-// when this is called stay ignored.
+// Installs the quit signals' handler that removes the temporary files of
+// open OutputFiles before the process ends. Signals that were ignored when
+// this is called stay ignored.
 void remove_temporaries_on_signal();
 
 }  // namespace platform
