@@ -36,7 +36,7 @@ TakenSignals take_quit_signals(void (*handler)(int)) {
   return signals;
 }
 
-void give_back(TakenSignals& signals) {
+void restore_quit_signals(TakenSignals& signals) {
   for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
     if (signals.taken[i]) sigaction(kQuitSignals[i], &signals.previous[i], nullptr);
     signals.taken[i] = false;
@@ -49,7 +49,7 @@ void watch_quit_signals() {
 }
 
 void stop_watching_quit_signals() {
-  give_back(g_watched);
+  restore_quit_signals(g_watched);
 }
 
 bool quit_signal_arrived() {

@@ -22,7 +22,7 @@ struct TakenSignals {
 // Gives the quit signals that are not ignored to `handler`.
 TakenSignals take_quit_signals(void (*handler)(int));
 // Gives them back to the handlers they had.
-void give_back(TakenSignals& signals);
+void restore_quit_signals(TakenSignals& signals);
 
 // For a program that polls: from watch_quit_signals() on, a quit signal
 // only sets a flag that quit_signal_arrived() reads, until
