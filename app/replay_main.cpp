@@ -264,6 +264,9 @@ int main(int argc, char** argv) {
   const GifRequest request = gif_request(options);
   // An interrupted run leaves no temporary file of a screenshot behind.
   platform::remove_temporaries_on_signal();
+  platform::on_reader_wait([](const std::string& path) {
+    std::cerr << kName << ": waiting for a reader on " << path << '\n';
+  });
 
   try {
     const Script script = load_script(options);

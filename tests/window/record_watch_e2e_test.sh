@@ -151,6 +151,43 @@ case $out in
   *) fail "the killed game's recording ends as '$out'" ;;
 esac
 
+# --- A FIFO: waited for with a message; its reader leaving stops only the recording --
+step "murgolax --record FIFO, the reader coming late and leaving early"
+FIFO="$WORK/recording.fifo"
+mkfifo "$FIFO"
+xsession_start_game "$WORK/fifo.log" "$GAME" --record "$FIFO"
+for _ in $(seq 50); do
+  grep -q "waiting for a reader" "$WORK/fifo.log" && break
+  sleep 0.1
+done
+grep -qx "murgolax: waiting for a reader on $FIFO" "$WORK/fifo.log" || fail "no wait message: $(cat "$WORK/fifo.log")"
+xdotool search --name '^MURGOLAX$' >/dev/null 2>&1 && fail "a window opened before the FIFO had a reader"
+head -c 40 "$FIFO" >"$WORK/fifo.head" &
+xsession_wait_window 100 alive || fail "no MURGOLAX window once the FIFO was read: $(cat "$WORK/fifo.log")"
+xsession_focus_window
+sleep 1.5
+press p
+sleep 1
+for _ in 1 2 3 4 5; do
+  press period
+  sleep 0.2
+done
+for _ in $(seq 50); do
+  grep -q "stopped after read" "$WORK/fifo.log" && break
+  sleep 0.1
+done
+grep -Eq "^murgolax: the recording to $FIFO stopped after read [0-9]+, [0-9.]+ s in: Broken pipe; the game goes on unrecorded\$" "$WORK/fifo.log" ||
+  fail "no line when the reader left: $(cat "$WORK/fifo.log")"
+kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with its recording's reader: $(cat "$WORK/fifo.log")"
+press period
+sleep 0.5
+kill -TERM "$GAME_PID"
+xsession_wait_game_exit 100 || fail "murgolax did not end on SIGTERM"
+[ "$GAME_STATUS" -eq 1 ] || fail "a lost recording ended with status $GAME_STATUS, not 1"
+[ "$(tail -n 1 "$WORK/fifo.log" | grep -c "^murgolax: the recording to $FIFO stopped after read")" -eq 1 ] ||
+  fail "the last line does not say where the recording stopped: $(cat "$WORK/fifo.log")"
+[ "$(head -c 20 "$WORK/fifo.head")" = "murgolax-recording 1" ] || fail "the reader got no header"
+
 # --- A recording that cannot be watched: refused before any window ------------------
 step "murgolax --watch of a bad recording"
 printf 'murgolax-recording 1 x\n@0 idle\n@5 ab\n' >"$WORK/bad.rec"
