@@ -48,6 +48,7 @@
 #include "backends/sdl/sdl_present.h"
 #include "contract/platform.h"
 #include "input/key_repeat.h"
+#include "input/pacing.h"
 
 namespace platform {
 
@@ -122,9 +123,8 @@ class SdlPlatform final : public Platform {
   Uint64 counter_frequency_ = 1;
   Nanos next_frame_{0};
   Nanos last_present_{0};
-  Moment last_moment_ = Moment::Delay;  // of the last poll or wait
-  int idle_reads_ = 0;                  // key reads in a row with nothing arriving
-  bool holding_ = false;                // no frame until the next poll or wait
+  PollPacing pacing_;
+  bool holding_ = false;  // no frame until the next poll or wait
   bool quit_ = false;
   bool open_ = false;
   std::FILE* trace_ = nullptr;  // the timing trace, when asked for

@@ -127,12 +127,10 @@ int WebPlatform::drain(InputSink& sink) {
     }
     if (key_event(type, key, code, location, modifiers, t, sink)) ++delivered;
   }
-  repeat_buffer_.clear();
-  repeats_.take_due(t, repeat_buffer_);
-  for (const TimedKey& repeat : repeat_buffer_) {
-    sink.deliver(KeyEvent::keystroke(repeat.key));
+  deliver_repeats(repeats_, t, repeat_buffer_, [&](const KeyEvent& repeat) {
+    sink.deliver(repeat);
     ++delivered;
-  }
+  });
   return delivered;
 }
 
@@ -178,43 +176,31 @@ bool WebPlatform::sleep(Nanos timeout, bool want_frame, bool wake_on_key) {
 void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   last_ = screen;
   if (moment == Moment::KeyRead && murgolax_web_script_step(1) != 0) stop(screen, false);
-  const bool arrived = drain(sink) > 0;
-  if (moment == Moment::Put) {
-    // The first put after a key read starts what the key does, and a tank's
-    // move is two puts, off and on again: no frame shows the screen between
-    // them.
-    if (last_moment_ == Moment::KeyRead) frame_end_ = std::max(frame_end_, now() + 2 * kPutTime);
-    last_moment_ = moment;
-    idle_reads_ = 0;
+  const PollPacing::Step step = pacing_.poll(moment, drain(sink) > 0);
+  if (step.action == PollPacing::Action::Put) {
+    // No frame between the first two puts after a key read: the program's
+    // clock runs ahead over both within the frame.
+    if (step.hold_frame) frame_end_ = std::max(frame_end_, now() + 2 * kPutTime);
     wait(now() + kPutTime, sink, screen, false);
     return;
   }
-  last_moment_ = moment;
-  if (moment != Moment::KeyRead || arrived) {
-    idle_reads_ = 0;
-    return;
-  }
-  // The first read after anything happened returns at once: the program may
-  // still be acting on a key it took. Reads after that with nothing arriving
-  // are a polling loop waiting for a key: sleep until a key, and until the
-  // next frame if the screen has changed. A loop that draws nothing new
-  // (the battle reprinting its status line) asks for no frames, which would
-  // cost the browser a rendering pass each; it still runs a few passes a
-  // second.
-  if (++idle_reads_ < 2) return;
+  if (step.action == PollPacing::Action::Return) return;
+  // Sleep until a key, and until the next frame if the screen has changed.
+  // A loop that draws nothing new (the battle reprinting its status line)
+  // asks for no frames, which would cost the browser a rendering pass each;
+  // it still runs a few passes a second.
   const Nanos t = now();
   const bool changed = differs(screen);
   if (sleep(std::min(until_repeat(t), changed ? kForever : kIdlePass), changed, true)) {
     frame(screen);
   }
-  if (drain(sink) > 0) idle_reads_ = 0;
+  if (drain(sink) > 0) pacing_.input_arrived();
 }
 
 void WebPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
   last_ = screen;
   if (moment == Moment::Paused && murgolax_web_script_step(2) != 0) stop(screen, false);
-  last_moment_ = moment;
-  idle_reads_ = 0;
+  pacing_.waited(moment);
   wait(deadline, sink, screen, true);
 }
 

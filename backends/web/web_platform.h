@@ -36,6 +36,7 @@
 
 #include "contract/platform.h"
 #include "input/key_repeat.h"
+#include "input/pacing.h"
 
 namespace platform {
 
@@ -78,8 +79,7 @@ class WebPlatform final : public Platform {
   bool shown_any_ = false;
   Nanos clock_{0};      // the program's time: real time, or ahead of it within a frame
   Nanos frame_end_{0};  // when the frame after the current one is expected
-  Moment last_moment_ = Moment::Delay;
-  int idle_reads_ = 0;                 // key reads in a row with nothing arriving
+  PollPacing pacing_;
   ScreenView last_{nullptr, nullptr};  // as last handed to a poll or wait
 };
 
