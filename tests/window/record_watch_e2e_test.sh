@@ -74,6 +74,10 @@ out=$("$REPLAY" --keys-file "$REC" --png "$WORK/final.png") || fail "murgolax-re
 [ "$out" = "screen=battle reads=$((reads + 1))" ] || fail "the replay ended as '$out'"
 replayed=$("$HASH" "$WORK/final.png") || fail "no hash of the replay's final screen"
 [ "$replayed" = "$shown" ] || fail "the replay ends on $replayed, the window showed $shown"
+# As the README compares them: the replay's own hash of its last screen.
+out=$("$REPLAY" --keys-file "$REC" --hash) || fail "murgolax-replay --hash failed: $out"
+[ "$out" = "$(printf 'screen=battle reads=%d\nhash=%s' $((reads + 1)) "$shown")" ] ||
+  fail "murgolax-replay --hash printed '$out', the window showed $shown"
 
 # --- Watched in the window ----------------------------------------------------------
 step "murgolax --watch at 4x"
@@ -105,6 +109,26 @@ sleep 1
 press Escape
 xsession_wait_game_exit 50 || fail "the watch did not end on Escape"
 [ "$GAME_STATUS" -eq 0 ] || fail "the watch exited with status $GAME_STATUS on Escape"
+
+# --- A recording to standard output ------------------------------------------
+step "murgolax --record - into a pipe"
+"$GAME" --record - > >(cat >"$WORK/stdout.rec") 2>"$WORK/stdout.log" &
+GAME_PID=$!
+xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/stdout.log")"
+xsession_focus_window
+sleep 1.5
+press p
+sleep 1.5
+press period space
+sleep 0.5
+kill -TERM "$GAME_PID"
+xsession_wait_game_exit 100 || fail "murgolax --record - did not end on SIGTERM"
+sleep 0.5  # cat writes what is left in the pipe
+[ "$GAME_STATUS" -eq 0 ] || fail "murgolax --record - exited with $GAME_STATUS: $(cat "$WORK/stdout.log")"
+[ "$(head -c 22 "$WORK/stdout.rec")" = "murgolax-recording 1 m" ] || fail "no header on standard output"
+tail -n 1 "$WORK/stdout.rec" | grep -q '^end reads=' || fail "no trailer on standard output"
+grep -Eq '@[0-9]+ \.( |$)' "$WORK/stdout.rec" || fail "the . is not in the recording"
+"$REPLAY" --keys-file - <"$WORK/stdout.rec" >/dev/null || fail "the recording from standard output does not replay"
 
 # --- A killed game keeps its recording up to its last fraction of a second --
 step "murgolax --record killed with SIGKILL"
