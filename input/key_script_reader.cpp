@@ -1,0 +1,312 @@
+#include "input/key_script_reader.h"
+
+#include <utility>
+
+namespace platform {
+namespace {
+
+bool is_separator(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+constexpr std::string_view kQuotedShot = "shot:\"";
+
+// The token in quotes, bytes that would not print shown as \xNN; a long one
+// is cut short, so that the message stays one readable line.
+std::string quoted(std::string_view token) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::size_t kLongest = 40;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < token.size() && i < kLongest; ++i) {
+    auto byte = static_cast<unsigned char>(token[i]);
+    if (byte >= 32 && byte <= 126) {
+      out += token[i];
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  out += '"';
+  if (token.size() > kLongest) out += " (cut short)";
+  return out;
+}
+
+}  // namespace
+
+ScriptReader::ScriptReader(std::string_view text) : text_(text) {
+  if (text_.starts_with(kRecordingMagic) &&
+      (text_.size() == kRecordingMagic.size() || is_separator(text_[kRecordingMagic.size()]))) {
+    recording_ = true;
+    read_header();
+  }
+}
+
+void ScriptReader::reject_at(std::int64_t line, std::int64_t column, const std::string& why) const {
+  throw ScriptError("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
+                    why);
+}
+
+void ScriptReader::reject(const Token& token, const std::string& why) const {
+  reject_at(token.line, token.column, "bad token " + quoted(token.text) + ": " + why);
+}
+
+bool ScriptReader::lex(Token& token) {
+  while (pos_ < text_.size() && is_separator(text_[pos_])) {
+    if (text_[pos_] == '\n') {
+      ++line_;
+      line_start_ = pos_ + 1;
+    }
+    ++pos_;
+  }
+  const auto column = [&](std::size_t at) {
+    return static_cast<std::int64_t>(at - line_start_) + 1;
+  };
+  if (pos_ == text_.size()) {
+    // A recorder ends every line it writes: anything else was cut off.
+    if (recording_ && !text_.empty() && text_.back() != '\n') {
+      reject_at(line_, column(pos_), "the recording stops in the middle of a line: it was cut off");
+    }
+    return false;
+  }
+  const std::size_t start = pos_;
+  token.line = line_;
+  token.column = column(start);
+  if (text_.substr(start).starts_with(kQuotedShot)) {
+    // A quoted path runs to the closing quote, blanks and all.
+    std::size_t i = start + kQuotedShot.size();
+    while (i < text_.size() && text_[i] != '"' && text_[i] != '\n') {
+      const bool escape = text_[i] == '\\' && i + 1 < text_.size() && text_[i + 1] != '\n';
+      i += escape ? 2 : 1;
+    }
+    if (i >= text_.size() || text_[i] != '"') {
+      token.text = text_.substr(start, std::min(i, text_.size()) - start);
+      reject(token, "the quoted path has no closing quote on its line");
+    }
+    pos_ = i + 1;
+    token.text = text_.substr(start, pos_ - start);
+    if (pos_ < text_.size() && !is_separator(text_[pos_])) {
+      reject(token, "a blank must follow the closing quote");
+    }
+  } else {
+    while (pos_ < text_.size() && !is_separator(text_[pos_])) ++pos_;
+    token.text = text_.substr(start, pos_ - start);
+  }
+  if (recording_ && pos_ == text_.size()) {
+    reject(token, "the recording stops in the middle of this token's line: it was cut off");
+  }
+  return true;
+}
+
+std::int64_t ScriptReader::number(const Token& token, std::string_view digits, std::int64_t lo,
+                                  std::int64_t hi) const {
+  const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+  if (digits.empty()) reject(token, "a number " + range + " must follow");
+  std::int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') reject(token, "the number must be decimal digits, " + range);
+    value = value * 10 + (c - '0');
+    if (value > hi) reject(token, "the number must be " + range);
+  }
+  if (value < lo) reject(token, "the number must be " + range);
+  return value;
+}
+
+// Stores the key string a key token stands for; false for any other token.
+bool ScriptReader::key_token(const Token& token, KeyString& key) const {
+  const std::string_view t = token.text;
+  if (t.size() == 1) {
+    auto byte = static_cast<unsigned char>(t[0]);
+    if (byte < 33 || byte > 126) return false;
+    key.assign(1, t[0]);
+    return true;
+  }
+  if (t == "space") {
+    key.assign(1, ' ');
+    return true;
+  }
+  if (t.starts_with("chr:")) {
+    key.assign(1, static_cast<char>(number(token, t.substr(4), 0, 255)));
+    return true;
+  }
+  if (t.starts_with("ext:")) {
+    key.assign(1, '\0');
+    key += static_cast<char>(number(token, t.substr(4), 0, 255));
+    return true;
+  }
+  return false;
+}
+
+std::string ScriptReader::unquote(const Token& token) const {
+  std::string path;
+  if (token.text.starts_with(kQuotedShot)) {
+    const std::string_view inside =
+        token.text.substr(kQuotedShot.size(), token.text.size() - kQuotedShot.size() - 1);
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+      if (inside[i] == '\\') {
+        ++i;
+        if (i == inside.size() || (inside[i] != '"' && inside[i] != '\\')) {
+          reject(token, "inside quotes only \\\" and \\\\ may follow a backslash");
+        }
+      }
+      path += inside[i];
+    }
+  } else {
+    path = std::string(token.text.substr(5));
+  }
+  if (path.empty()) reject(token, "a file name must follow \"shot:\"");
+  for (char c : path) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) reject(token, "a file name holds no control characters");
+  }
+  return path;
+}
+
+void ScriptReader::read_header() {
+  Token magic;
+  lex(magic);
+  Token version;
+  if (!lex(version) || version.line != 1) {
+    reject_at(1, static_cast<std::int64_t>(kRecordingMagic.size()) + 1,
+              "the recording header needs its token language version, " +
+                  std::to_string(kTokenLanguage) + ", after \"" + std::string(kRecordingMagic) +
+                  "\"");
+  }
+  if (version.text != std::to_string(kTokenLanguage)) {
+    reject(version, "a recording in token language " + std::string(version.text) +
+                        " is not one this program reads (it reads " +
+                        std::to_string(kTokenLanguage) + ")");
+  }
+  // The rest of the line names the program that wrote the recording.
+  while (pos_ < text_.size() && text_[pos_] != '\n') {
+    auto byte = static_cast<unsigned char>(text_[pos_]);
+    if ((byte < 32 && text_[pos_] != '\t' && text_[pos_] != '\r') || byte > 126) {
+      reject_at(1, static_cast<std::int64_t>(pos_) + 1,
+                "the recording header holds a byte that is not printable text");
+    }
+    ++pos_;
+  }
+}
+
+void ScriptReader::count_reads(const Token& token, std::int64_t reads) {
+  if (reads > kMaxReads - reads_) {
+    reject(token, "the script would make more than " + std::to_string(kMaxReads) + " key reads");
+  }
+  reads_ += reads;
+}
+
+void ScriptReader::read_trailer(const Token& end) {
+  Token field;
+  std::int64_t values[2] = {0, 0};
+  const std::string_view names[2] = {"reads=", "ms="};
+  for (int i = 0; i < 2; ++i) {
+    if (!lex(field) || !field.text.starts_with(names[i])) {
+      reject(end, "the trailer goes \"end reads=N ms=T\"");
+    }
+    values[i] =
+        number(field, field.text.substr(names[i].size()), 0, i == 0 ? kMaxReads : kMaxMillis);
+  }
+  if (values[0] != reads_) {
+    reject(end, "the trailer counts " + std::to_string(values[0]) +
+                    " reads, but the recording has " + std::to_string(reads_));
+  }
+  if (values[1] < last_ms_) reject(field, "the recording ends before its last read");
+  Token after;
+  if (lex(after)) reject(after, "nothing may follow the trailer");
+  ending_ = Ending{values[0], values[1]};
+}
+
+bool ScriptReader::next(Step& step) {
+  if (done_) return false;
+  Token token;
+  for (;;) {
+    if (!lex(token)) {
+      if (time_) reject(*time_, "a time must be followed by the read it times");
+      done_ = true;
+      return false;
+    }
+    const std::string_view t = token.text;
+    step = Step{};
+    if (t.size() > 1 && t[0] == '@') {
+      if (time_) reject(token, "two times in a row: a time goes just before the read it times");
+      const std::int64_t ms = number(token, t.substr(1), 0, kMaxMillis);
+      if (ms < last_ms_) {
+        reject(token, "times never go back, and the time before was " + std::to_string(last_ms_));
+      }
+      last_ms_ = ms;
+      time_ = token;
+      continue;
+    }
+    if (t.starts_with("shot:")) {
+      step.kind = Step::Kind::Shot;
+      step.path = unquote(token);
+      return true;
+    }
+    if (t == "end" && recording_) {
+      if (time_) reject(*time_, "a time must be followed by the read it times");
+      read_trailer(token);
+      done_ = true;
+      return false;
+    }
+    if (t == kRecordingMagic) {
+      reject(token, "a recording header goes only at the very start of a file");
+    }
+    if (t == "idle") {
+      step.kind = Step::Kind::Idle;
+    } else if (t.starts_with("idle*")) {
+      step.kind = Step::Kind::Idle;
+      step.reads = number(token, t.substr(5), 1, kMaxReads);
+    } else if (t == "pause") {
+      step.kind = Step::Kind::Pause;
+      Token ender;
+      if (!lex(ender)) {
+        reject(token, "it ends the script, but a key token must follow to end the pause");
+      }
+      if (!key_token(ender, step.key)) {
+        reject(ender, "after \"pause\" a key token must follow to end the pause");
+      }
+    } else if (key_token(token, step.key)) {
+      step.kind = Step::Kind::Key;
+    } else {
+      reject(token,
+             "not a key (one printable character, \"space\", \"chr:N\", \"ext:N\") "
+             "nor \"idle\", \"idle*N\", \"pause\", \"@MS\" or \"shot:PATH\"");
+    }
+    count_reads(token, step.reads);
+    if (time_) step.at_ms = last_ms_;
+    time_.reset();
+    return true;
+  }
+}
+
+Script parse_script(std::string_view text) {
+  ScriptReader reader(text);
+  Script script;
+  Step step;
+  while (reader.next(step)) script.push_back(std::move(step));
+  return script;
+}
+
+std::string token_for(const KeyString& key) {
+  if (key.empty()) return "idle";
+  if (key.size() == 1) {
+    auto byte = static_cast<unsigned char>(key[0]);
+    if (byte == ' ') return "space";
+    if (byte >= 33 && byte <= 126) return key;
+    return "chr:" + std::to_string(byte);
+  }
+  if (key.size() == 2 && key[0] == '\0') {
+    return "ext:" + std::to_string(static_cast<unsigned char>(key[1]));
+  }
+  return "ext:0";
+}
+
+std::int64_t count_reads(std::string_view text) {
+  ScriptReader reader(text);
+  Step step;
+  while (reader.next(step)) {
+  }
+  return reader.reads();
+}
+
+}  // namespace platform
