@@ -1,6 +1,6 @@
 #include "app/fingerprint.h"
 
-#include "net/net_message.h"
+#include "contract/screen.h"
 #include "replay/replay.h"
 
 namespace replay {
@@ -12,8 +12,7 @@ std::uint64_t game_fingerprint() {
   std::uint64_t h = 0;
   for (const char* script : kScripts) {
     const Outcome outcome = run(script);
-    h = h * 1099511628211ULL ^
-        platform::net::screen_hash({outcome.pixels.data(), &outcome.palette});
+    h = h * 1099511628211ULL ^ platform::screen_hash({outcome.pixels.data(), &outcome.palette});
   }
   return h;
 }

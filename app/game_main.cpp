@@ -1,20 +1,26 @@
 // murgolax: the game in a window.
 #include <exception>
 #include <iostream>
-#include <optional>
+#include <random>
 #include <string>
 #include <variant>
 
+#include "app/ending.h"
 #include "app/game_options.h"
-#include "app/online_play.h"
+#include "app/game_stack.h"
 #include "app/window_options.h"
 #include "backends/sdl/sdl_platform.h"
-#include "display/display.h"
-#include "display/errors.h"
 #include "flow/program.h"
-#include "replay/recorder.h"
-#include "replay/script_file.h"
-#include "replay/watch.h"
+
+namespace {
+
+constexpr const char* kName = "murgolax";
+
+void run_game(display::Display& display) {
+  flow::run_program(display);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const app::ParseResult parsed = app::parse_game_options(argc, argv);
@@ -24,54 +30,23 @@ int main(int argc, char** argv) {
   }
   const app::GameOptions& options = std::get<app::GameOptions>(parsed);
 
-  // The files of --watch and --record are read, checked and created before
-  // any window opens.
-  std::string watched;
-  std::optional<replay::Recorder> recorder;
+  app::GameFiles files;
   try {
-    if (options.watch) {
-      watched = replay::read_script_file(*options.watch);
-      try {
-        replay::count_reads(watched);
-      } catch (const replay::ScriptError& error) {
-        throw replay::ScriptError(*options.watch + ": " + error.what());
-      }
-    }
-    if (options.record) recorder.emplace(*options.record);
+    files = app::open_game_files(options);
   } catch (const std::exception& error) {
-    std::cerr << "murgolax: " << error.what() << '\n';
-    return 2;
+    return app::report({2, error.what()}, kName);
   }
-
-  // A recording that could not be written all through makes the run a failure.
-  const auto ended = [&](int status) {
-    if (!recorder || recorder->failure().empty()) return status;
-    std::cerr << "murgolax: " << recorder->failure() << '\n';
-    return 1;
-  };
   try {
     platform::SdlPlatform window(app::window_options(options));
-    std::optional<replay::WatchPlatform> watch;
-    platform::Platform* top = &window;
-    if (recorder) top = &recorder->around(window);
-    if (options.watch) top = &watch.emplace(window, std::move(watched));
-    if (options.host || options.join) return ended(app::play_online(*top, options));
-    display::Display display(*top);
-    try {
-      flow::run_program(display);
-    } catch (const display::ProgramEnd& end) {
-      return ended(end.status);
-    } catch (const platform::QuitRequested&) {
-      top->close();
-      return ended(0);
-    } catch (const display::Error& error) {
-      window.close();
-      std::cerr << error.what() << '\n';
-      return 1;
+    if (options.computer.plays()) {
+      const std::string title = "MURGOLAX: " + options.computer.description();
+      SDL_SetWindowTitle(window.window(), title.c_str());
     }
-  } catch (const std::exception& error) {
-    std::cerr << "murgolax: " << error.what() << '\n';
-    return 1;
+    // Without --seed, another opponent every time.
+    const std::uint64_t seed =
+        (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    return app::play(window, options, std::move(files), run_game, seed);
+  } catch (...) {
+    return app::report(app::ending_of(std::current_exception()), kName);
   }
-  return 0;
 }

@@ -1,127 +1,180 @@
 #include "app/game_options.h"
 
-#include <charconv>
 #include <string_view>
-#include <vector>
 
 namespace app {
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: murgolax [OPTION]...
+constexpr const char* kBefore = R"(Usage: murgolax [OPTION]...
 
 A two-player tank duel on a 640x350, 16-colour screen. Player 1 (top tank):
 ',' '.' and the space bar; player 2 (bottom tank): keypad 4, 6 and 0.
-
-Options:
-  --fullscreen          start in fullscreen (Alt+Enter toggles)
-  --window WIDTHxHEIGHT the first window size, e.g. 1280x960
-  --classic-repeat      held keys repeat as on a PC keyboard: only the key
-                        pressed last (by default each player's held battle
-                        key repeats on its own)
-  --record FILE         write every key the game reads to FILE, as a key
-                        script that murgolax-replay and --watch play
-  --watch FILE          play a recording in the window (space pauses, + and -
-                        change the speed, Escape ends)
-  --host [PORT]         play online as player 1: wait for one guest on UDP
-                        PORT (default 47470)
-  --bind ADDRESS        with --host: the local address to listen on
-  --join HOST[:PORT]    play online as player 2 with the host at HOST
-  --help                show this text and exit
-  --version             show the version and exit
 )";
 
-constexpr const char* kName = "murgolax";
+constexpr const char* kAfter =
+    R"(Exit status: 0 when the game ends from its closing screen or is quit (window
+closed, Escape, a quit signal, the other online player left), 1 when it fails
+(no window, the display connection broken, a recording lost, online play out
+of step or refused), 2 for a bad command line, a bad --watch file, a --record
+path that cannot be written, or a network that cannot be used.
+)";
 
-Finish error(const std::string& message) {
-  return {2, std::string(kName) + ": " + message + "\n" + kUsage};
-}
-
-bool parse_number(std::string_view text, int& value) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-std::optional<WindowSize> parse_size(std::string_view text) {
+Problem set_window(GameOptions& o, const char* value) {
+  const std::string_view text(value);
   const std::size_t x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  WindowSize size;
-  if (!parse_number(text.substr(0, x), size.width) ||
-      !parse_number(text.substr(x + 1), size.height)) {
-    return std::nullopt;
+  const auto width = parse_whole(text.substr(0, x), 1, 16384);
+  const auto height =
+      x == std::string_view::npos ? std::nullopt : parse_whole(text.substr(x + 1), 1, 16384);
+  if (!width || !height) {
+    return "'" + std::string(text) +
+           "' is no size: give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960";
   }
-  if (size.width < 1 || size.height < 1 || size.width > 16384 || size.height > 16384) {
-    return std::nullopt;
-  }
-  return size;
+  o.window = WindowSize{static_cast<int>(*width), static_cast<int>(*height)};
+  return {};
 }
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
-  int port = 0;
-  if (!parse_number(text, port) || port < 1 || port > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(port);
+  const auto port = parse_whole(text, 1, 65535);
+  if (!port) return std::nullopt;
+  return static_cast<std::uint16_t>(*port);
 }
+
+Problem bad_port(std::string_view text) {
+  return "'" + std::string(text) + "' is no port: give 1 to 65535";
+}
+
+Problem set_host(GameOptions& o, const char* value) {
+  o.host = kDefaultPort;
+  if (value == nullptr) return {};
+  o.host = parse_port(value);
+  return o.host ? Problem() : bad_port(value);
+}
+
+template <std::optional<Address> GameOptions::*field>
+Problem set_address(GameOptions& o, const char* value) {
+  const std::string text(value);
+  const std::size_t colon = text.rfind(':');
+  Address address{text.substr(0, colon), kDefaultPort};
+  if (address.host.empty()) return "'" + text + "' names no host: give HOST or HOST:PORT";
+  if (colon != std::string::npos) {
+    const auto port = parse_port(std::string_view(text).substr(colon + 1));
+    if (!port) return bad_port(text.substr(colon + 1));
+    address.port = *port;
+  }
+  o.*field = address;
+  return {};
+}
+
+Problem set_computer(GameOptions& o, const char* value) {
+  const std::string_view text = value != nullptr ? value : kDefaultLevel;
+  o.computer.versus = computer::parse_level(text);
+  if (o.computer.versus) return {};
+  return "takes easy, normal or hard, not '" + std::string(text) + "'";
+}
+
+Problem set_computer_side(GameOptions& o, const char* value) {
+  o.computer.side = parse_side(value);
+  if (o.computer.side) return {};
+  return "takes top or bottom, not '" + std::string(value) + "'";
+}
+
+Problem set_demo(GameOptions& o, const char* value) {
+  const std::string_view text = value != nullptr ? value : kDefaultDemo;
+  o.computer.demo = parse_demo(text);
+  if (o.computer.demo) return {};
+  return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(text) + "'";
+}
+
+Problem set_seed(GameOptions& o, const char* value) {
+  o.computer.seed = parse_seed(value);
+  if (o.computer.seed) return {};
+  return "takes a number 0..18446744073709551615, not '" + std::string(value) + "'";
+}
+
+const OptionRow<GameOptions> kRows[] = {
+    {"fullscreen", Value::None, "", "start in fullscreen (Alt+Enter toggles)",
+     set_flag<GameOptions, &GameOptions::fullscreen>},
+    {"window", Value::Required, "WIDTHxHEIGHT", "the first window size, e.g. 1280x960", set_window},
+    {"classic-repeat", Value::None, "",
+     "held keys repeat as on a PC keyboard: only the\n"
+     "key pressed last (by default each player's held\n"
+     "battle key repeats on its own)",
+     set_flag<GameOptions, &GameOptions::classic_repeat>},
+    {"record", Value::Required, "FILE",
+     "write every key the game reads to FILE, as a\n"
+     "recording that murgolax-replay and --watch play;\n"
+     "- writes it to standard output",
+     set_text<GameOptions, &GameOptions::record>},
+    {"watch", Value::Required, "FILE",
+     "play a recording in the window (space pauses, +\n"
+     "and - change the speed, Escape ends); - reads it\n"
+     "from standard input",
+     set_text<GameOptions, &GameOptions::watch>},
+    {"host", Value::Optional, "PORT",
+     "play online as player 1: wait for one guest on\n"
+     "UDP PORT (default 47470)",
+     set_host},
+    {"bind", Value::Required, "ADDRESS", "with --host: the local address to listen on",
+     set_text<GameOptions, &GameOptions::bind>},
+    {"join", Value::Required, "HOST[:PORT]", "play online as player 2 with the host at HOST",
+     set_address<&GameOptions::join>},
+    {"spectate", Value::Required, "HOST[:PORT]",
+     "watch the match of the host at HOST (at most 8\n"
+     "watchers; they send no keys)",
+     set_address<&GameOptions::spectate>},
+    {"computer", Value::Optional, "LEVEL",
+     "play alone against the computer, which drives\n"
+     "player 2's tank: easy, normal (the default) or\n"
+     "hard; either set of battle keys drives yours",
+     set_computer},
+    {"computer-side", Value::Required, "SIDE", "top: the computer drives player 1's tank instead",
+     set_computer_side},
+    {"demo", Value::Optional, "TOP,BOTTOM",
+     "the computer plays both tanks at these levels\n"
+     "(default hard,normal) and presses the menu keys,\n"
+     "until a key is pressed",
+     set_demo},
+    {"seed", Value::Required, "N",
+     "the computer's random numbers\n"
+     "(0..18446744073709551615): the same seed and keys\n"
+     "at the same times, the same game",
+     set_seed},
+};
+
+Problem check(const GameOptions& o) {
+  if ((o.host ? 1 : 0) + (o.join ? 1 : 0) + (o.spectate ? 1 : 0) > 1) {
+    return "options '--host', '--join' and '--spectate' exclude each other";
+  }
+  if (o.bind && !o.host) return "option '--bind' goes with '--host'";
+  const ComputerChoice& c = o.computer;
+  const std::string computer = c.demo ? "'--demo'" : "'--computer'";
+  if (c.versus && c.demo) return "options '--computer' and '--demo' exclude each other";
+  if (c.side && !c.versus) return "option '--computer-side' goes with '--computer'";
+  if (c.seed && !c.plays()) return "option '--seed' goes with '--computer' or '--demo'";
+  if (c.plays() && (o.host || o.join || o.spectate)) {
+    return "the computer does not play online: no '--host', '--join' or '--spectate' with " +
+           computer;
+  }
+  if (c.plays() && o.watch) return "option '--watch' plays a recording alone: no " + computer;
+  if (o.watch && (o.host || o.join || o.spectate || o.record)) {
+    return "option '--watch' plays a recording alone: no '--record', '--host', '--join' or "
+           "'--spectate'";
+  }
+  return {};
+}
+
+constexpr CommandLine<GameOptions> kCommandLine{
+    {"murgolax", MURGOLAX_VERSION, kBefore, kAfter}, kRows, check};
 
 }  // namespace
 
-const char* game_usage() {
-  return kUsage;
+std::string game_usage() {
+  return kCommandLine.usage();
 }
 
 ParseResult parse_game_options(int argc, const char* const* argv) {
-  GameOptions options;
-  std::vector<std::string_view> seen;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Finish{0, kUsage};
-    if (arg == "--version") return Finish{0, std::string(kName) + " " MURGOLAX_VERSION "\n"};
-    for (std::string_view s : seen) {
-      if (s == arg) return error("option '" + std::string(arg) + "' given twice");
-    }
-    seen.push_back(arg);
-    const bool has_value = i + 1 < argc;
-    auto value = [&]() -> std::string_view { return argv[++i]; };
-    auto needs_value = [&] { return error("option '" + std::string(arg) + "' needs a value"); };
-
-    if (arg == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (arg == "--classic-repeat") {
-      options.classic_repeat = true;
-    } else if (arg == "--window") {
-      if (!has_value) return needs_value();
-      const std::string_view text = value();
-      options.window = parse_size(text);
-      if (!options.window) {
-        return error("'--window " + std::string(text) +
-                     "': give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960");
-      }
-    } else if (arg == "--record" || arg == "--watch") {
-      if (!has_value || std::string_view(argv[i + 1]).empty()) return needs_value();
-      (arg == "--record" ? options.record : options.watch) = std::string(value());
-    } else if (arg == "--host") {
-      options.host = kDefaultPort;
-      // The port is optional: a following word that is not an option.
-      if (has_value && !std::string_view(argv[i + 1]).starts_with("-")) {
-        const std::string_view text = value();
-        options.host = parse_port(text);
-        if (!options.host) return error("'--host " + std::string(text) + "': a port is 1 to 65535");
-      }
-    } else if (arg == "--join" || arg == "--bind") {
-      if (!has_value || std::string_view(argv[i + 1]).empty()) return needs_value();
-      (arg == "--join" ? options.join : options.bind) = std::string(value());
-    } else if (arg.starts_with("-")) {
-      return error("unknown option '" + std::string(arg) + "'");
-    } else {
-      return error("unexpected argument '" + std::string(arg) + "'");
-    }
-  }
-  if (options.host && options.join) return error("'--host' and '--join' exclude each other");
-  if (options.bind && !options.host) return error("'--bind' goes with '--host'");
-  if (options.watch && (options.host || options.join || options.record)) {
-    return error("'--watch' plays a recording alone: no '--record', '--host' or '--join'");
-  }
-  return options;
+  return kCommandLine.parse(argc, argv);
 }
 
 }  // namespace app

@@ -1,12 +1,15 @@
 #pragma once
 // The game's command line: options a user sets in a desktop entry or an
-// alias. Parsing never touches the display; what the options do is up to
-// main and the platforms.
+// alias, from one table (see app/command_line.h). Parsing never touches the
+// display; what the options do is up to main and the platforms.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
+
+#include "app/command_line.h"
+#include "app/computer_options.h"
 
 namespace app {
 
@@ -18,28 +21,32 @@ struct WindowSize {
 
 inline constexpr std::uint16_t kDefaultPort = 47470;
 
+// HOST or HOST:PORT.
+struct Address {
+  std::string host;
+  std::uint16_t port = kDefaultPort;
+  bool operator==(const Address&) const = default;
+};
+
 struct GameOptions {
   bool fullscreen = false;
   std::optional<WindowSize> window;   // the first window size
   bool classic_repeat = false;        // a PC keyboard's single-key repeat
-  std::optional<std::string> record;  // write every key read to this file
-  std::optional<std::string> watch;   // play this recording in the window
+  std::optional<std::string> record;  // write every key read to this file ("-": standard output)
+  std::optional<std::string> watch;   // play this recording in the window ("-": standard input)
   std::optional<std::uint16_t> host;  // wait for a guest on this UDP port
-  std::optional<std::string> join;    // HOST or HOST:PORT of a host
+  std::optional<Address> join;        // the host to join
+  std::optional<Address> spectate;    // the host whose match to watch
   std::optional<std::string> bind;    // the address the host listens on
+  ComputerChoice computer;            // --computer, --computer-side, --demo, --seed
+  bool operator==(const GameOptions&) const = default;
 };
 
-// What the command line asks for: run the game, or print a text and exit
-// with a status (help and version: stdout, 0; an error: stderr, 2).
-struct Finish {
-  int status = 0;
-  std::string text;
-};
 using ParseResult = std::variant<GameOptions, Finish>;
 
 ParseResult parse_game_options(int argc, const char* const* argv);
 
 // The --help text.
-const char* game_usage();
+std::string game_usage();
 
 }  // namespace app

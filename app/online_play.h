@@ -1,18 +1,50 @@
 #pragma once
-// The game played online in its window (--host or --join): a line in the
-// window while the host waits for the guest or the guest connects, then the
-// game on the host or guest platform around `local`; when online play ends
-// otherwise than by the program's own end, its reason in the window until a
-// key is pressed.
+// The game played online in its window (--host, --join or --spectate): the host's or
+// the guest's platform around the local one, a line in the window while the
+// host waits for the guest or the guest connects, and, when online play
+// ends otherwise than by the program's own end, its reason in the window
+// until a key is pressed.
+
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "app/game_options.h"
+#include "app/online_notice.h"
 #include "contract/platform.h"
+#include "net/net_link.h"
+#include "net/net_play.h"
 
 namespace app {
 
-// Returns the exit status: the program's own, 0 when the other player left
-// or the window was closed, 1 when the games fell out of step or the host
-// refused or could not be reached, 2 when the network cannot be used.
-int play_online(platform::Platform& local, const GameOptions& options);
+class OnlineLayer {
+ public:
+  // Opens the network as the options ask: listens for --host, starts
+  // connecting for --join. Throws platform::net::NetError when the network
+  // cannot be used.
+  OnlineLayer(platform::Platform& local, const GameOptions& options);
+  OnlineLayer(const OnlineLayer&) = delete;
+  OnlineLayer& operator=(const OnlineLayer&) = delete;
+
+  // The platform the game runs on.
+  platform::Platform& platform();
+
+  // Shows the waiting line on `local` until the other player is there
+  // (true) or Escape gives up (false). Throws platform::net::SessionEnded
+  // when the host refuses or cannot be reached, QuitRequested when the
+  // window is closed.
+  bool wait_for_peer(platform::Platform& local);
+
+ private:
+  NoticeOverlay overlay_;
+  std::unique_ptr<platform::net::Link> link_;
+  std::optional<platform::net::NetHost> host_;
+  std::optional<platform::net::NetGuest> guest_;
+  std::string waiting_;  // the line shown while waiting
+};
+
+// Shows why online play ended on `local` until a key is pressed, then
+// closes it.
+void show_until_key(platform::Platform& local, const std::string& message);
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // murgolax-replay: the game without a window, typed by a key script and
-// photographed. Exit status 0 when the script or the program ran out, 1 when
-// the game or a screenshot failed, 2 for bad options or a bad script.
+// photographed. Its command line is app/replay_options.h; its exit statuses
+// are app/ending.h's.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +13,9 @@
 #include <string_view>
 #include <tuple>
 
+#include "app/computer_match.h"
+#include "app/ending.h"
+#include "app/replay_options.h"
 #include "backends/headless/headless.h"
 #include "display/errors.h"
 #include "os/output_file.h"
@@ -27,67 +30,6 @@ namespace {
 
 constexpr const char* kName = "murgolax-replay";
 
-// How long an exclusive-or put lasts in a GIF: as long as in the window, so
-// that a beam grows and vanishes over several frames.
-constexpr platform::Nanos kPutTime{2'500'000};
-
-constexpr const char* kUsage =
-    R"(Usage: murgolax-replay --keys "TOKENS" [--png FINAL.png] [--gif RUN.gif ...]
-       murgolax-replay --keys-file FILE [--png FINAL.png] [--gif RUN.gif ...]
-
-Runs MURGOLAX from program start without a window; its keyboard is a script of
-tokens separated by blanks, or a recording made with murgolax --record. Each
-key the game reads takes, in order:
-  shot:PATH  writes the screen as a PNG to PATH and goes on with the next token;
-             a path with blanks goes in quotes: shot:"my shots/a.png" (inside
-             them \" is a quote and \\ a backslash)
-  idle       no key: the read finds nothing
-  idle*N     N reads in a row that find nothing
-  X          one printable character, case-sensitive (q , . 4 0 ...)
-  space      the space bar
-  chr:N      the key with character code N (0..255)
-  ext:N      a key without a character, scan code N (0..255), e.g. ext:81
-  pause K    Ctrl+Num Lock, then the key token K that ends the pause; K is
-             taken away by the pause, so the read finds nothing
-  @MS        the time of the next read in a recording; ignored here
-Delays run on a virtual clock. When a read finds no token left, or the game
-ends from its closing screen, the screen is written to FINAL.png (if given)
-and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:
-gif frames=COUNT seconds=LENGTH, the GIF's frames and its length in virtual
-seconds)
-
-Options:
-  --keys TOKENS  the key script ("" is valid: stops at the first read)
-  --keys-file FILE
-                 the key script or recording in FILE; - reads standard input
-  --png PATH     where to write the last screen
-  --help         shows this text
-
-Animated GIF of the run, on the virtual clock (each exclusive-or put lasts
-2.5 ms, as in the window; a frame whenever the screen changed and 1/50 s
-passed):
-  --gif PATH         where to write it
-  --gif-loop         plays again from the start, for ever
-  --gif-scale N      1 (640x350, the default) or 2 (1280x700)
-  --gif-aspect A     native (the default) or 4:3 (640x480 or 1280x960)
-  --from-read N      begins at the N-th key read (counted from 1)
-  --to-read M        ends at the M-th key read (M >= N)
-
-Exit status: 0 done, 1 the game or a screenshot failed, 2 bad options or keys.
-)";
-
-struct Options {
-  std::optional<std::string> keys;
-  std::optional<std::string> keys_file;
-  std::optional<std::string> png;
-  std::optional<std::string> gif;
-  std::optional<std::string> gif_scale;
-  std::optional<std::string> gif_aspect;
-  std::optional<std::string> from_read;
-  std::optional<std::string> to_read;
-  bool gif_loop = false;
-};
-
 // What --gif and the options that go with it ask for.
 struct GifRequest {
   platform::GifOptions options;
@@ -95,9 +37,15 @@ struct GifRequest {
   long to_read = 0;    // 0: to the end of the run
 };
 
-int usage_error(const std::string& message) {
-  std::cerr << kName << ": " << message << "\nTry '" << kName << " --help'.\n";
-  return 2;
+GifRequest gif_request(const app::ReplayOptions& options) {
+  GifRequest gif;
+  gif.options.loop = options.gif_loop;
+  gif.options.scale = options.gif_scale.value_or(1);
+  gif.options.four_by_three = options.gif_four_by_three.value_or(false);
+  gif.options.max_bytes = options.gif_max_bytes.value_or(app::kDefaultGifMaxBytes);
+  gif.from_read = options.from_read.value_or(0);
+  gif.to_read = options.to_read.value_or(0);
+  return gif;
 }
 
 int failure(const std::string& message) {
@@ -116,101 +64,26 @@ int flush_output(int status) {
                  (error != 0 ? std::strerror(error) : "write failed"));
 }
 
-// Parses argv into `options`; returns an exit status when the program is done
-// (help shown, or an error), or nothing to go on.
-std::optional<int> parse_options(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return flush_output(0);
-    }
-    if (arg == "--gif-loop") {
-      if (options.gif_loop) return usage_error("option '--gif-loop' given twice");
-      options.gif_loop = true;
-      continue;
-    }
-    std::optional<std::string>* slot = nullptr;
-    if (arg == "--keys") slot = &options.keys;
-    if (arg == "--keys-file") slot = &options.keys_file;
-    if (arg == "--png") slot = &options.png;
-    if (arg == "--gif") slot = &options.gif;
-    if (arg == "--gif-scale") slot = &options.gif_scale;
-    if (arg == "--gif-aspect") slot = &options.gif_aspect;
-    if (arg == "--from-read") slot = &options.from_read;
-    if (arg == "--to-read") slot = &options.to_read;
-    if (slot == nullptr) {
-      if (arg.starts_with("-")) return usage_error("unknown option '" + std::string(arg) + "'");
-      return usage_error("unexpected argument '" + std::string(arg) + "'");
-    }
-    if (slot->has_value()) return usage_error("option '" + std::string(arg) + "' given twice");
-    if (i + 1 == argc) return usage_error("option '" + std::string(arg) + "' needs a value");
-    *slot = argv[++i];
+int finish(const app::Finish& finish) {
+  if (finish.status != 0) {
+    std::cerr << finish.text;
+    return finish.status;
   }
-  if (options.keys && options.keys_file) {
-    return usage_error("options '--keys' and '--keys-file' exclude each other");
-  }
-  if (!options.keys && !options.keys_file) {
-    return usage_error("option '--keys' or '--keys-file' is required");
-  }
-  if (options.keys_file && options.keys_file->empty()) {
-    return usage_error("option '--keys-file' needs a file name");
-  }
-  if (options.png && options.png->empty()) return usage_error("option '--png' needs a file name");
-  return std::nullopt;
+  std::cout << finish.text;
+  return flush_output(0);
 }
 
-// A count of 1 to 999,999,999 in decimal digits.
-std::optional<long> parse_count(const std::string& text) {
-  if (text.empty() || text.size() > 9 || text[0] == '0') return std::nullopt;
-  long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-// Checks the GIF options; returns the exit status of a refusal, or nothing.
-std::optional<int> check_gif_options(const Options& options, GifRequest& gif) {
-  if (!options.gif) {
-    const char* stray = options.gif_loop     ? "--gif-loop"
-                        : options.gif_scale  ? "--gif-scale"
-                        : options.gif_aspect ? "--gif-aspect"
-                        : options.from_read  ? "--from-read"
-                        : options.to_read    ? "--to-read"
-                                             : nullptr;
-    if (stray != nullptr) return usage_error(std::string("option '") + stray + "' needs '--gif'");
-    return std::nullopt;
-  }
-  if (options.gif->empty()) return usage_error("option '--gif' needs a file name");
-  gif.options.loop = options.gif_loop;
-  if (options.gif_scale) {
-    if (*options.gif_scale != "1" && *options.gif_scale != "2") {
-      return usage_error("option '--gif-scale' takes 1 or 2, not '" + *options.gif_scale + "'");
+// A --from-read or --to-read that no run of the script reaches: the run
+// makes at most one read more than the script holds (the one that finds it
+// used up).
+std::optional<app::Finish> check_reads(const GifRequest& gif, std::int64_t script_reads) {
+  for (const auto& [name, read] :
+       {std::pair{"--from-read", gif.from_read}, std::pair{"--to-read", gif.to_read}}) {
+    if (read > script_reads + 1) {
+      return app::replay_option_error(
+          "option '" + std::string(name) + "': the script has " + std::to_string(script_reads) +
+          " key reads, so its run makes no read " + std::to_string(read));
     }
-    gif.options.scale = *options.gif_scale == "2" ? 2 : 1;
-  }
-  if (options.gif_aspect) {
-    if (*options.gif_aspect != "native" && *options.gif_aspect != "4:3") {
-      return usage_error("option '--gif-aspect' takes native or 4:3, not '" + *options.gif_aspect +
-                         "'");
-    }
-    gif.options.four_by_three = *options.gif_aspect == "4:3";
-  }
-  for (const auto& [name, text, value] :
-       {std::tuple{"--from-read", &options.from_read, &gif.from_read},
-        std::tuple{"--to-read", &options.to_read, &gif.to_read}}) {
-    if (!*text) continue;
-    const std::optional<long> count = parse_count(**text);
-    if (!count) {
-      return usage_error(std::string("option '") + name + "' takes a read number from 1, not '" +
-                         **text + "'");
-    }
-    *value = *count;
-  }
-  if (gif.to_read != 0 && gif.to_read < gif.from_read) {
-    return usage_error("option '--to-read' must not come before '--from-read'");
   }
   return std::nullopt;
 }
@@ -220,11 +93,12 @@ std::optional<int> check_gif_options(const Options& options, GifRequest& gif) {
 class GifRecording {
  public:
   GifRecording(const std::string& path, const GifRequest& request)
-      : request_(request), writer_(path, request.options), clip_(writer_) {}
+      : request_(request), writer_(open(path, request.options)), clip_(*writer_) {}
 
-  replay::ClockWatch clock() {
-    return replay::ClockWatch{
-        kPutTime, [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
+  replay::ClockOptions clock() {
+    return replay::ClockOptions{
+        platform::kPutTime,
+        [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
           if (request_.from_read == 0) clip_.start(screen, from);
           clip_.shown(screen, from, to);
           now_ = to;
@@ -239,105 +113,167 @@ class GifRecording {
   }
 
   // At the end of the run: the clip's last picture is the last screen.
-  void finish(const replay::Outcome& outcome) {
-    if (!clip_.started()) {
-      throw std::invalid_argument("the run made only " + std::to_string(outcome.key_reads) +
-                                  " key reads, so none is read " +
-                                  std::to_string(request_.from_read));
-    }
-    if (request_.to_read > outcome.key_reads) {
-      throw std::invalid_argument("the run made only " + std::to_string(outcome.key_reads) +
-                                  " key reads, so none is read " +
-                                  std::to_string(request_.to_read));
+  // The program may end before the script does: a read past its end is
+  // the option's fault, found only now.
+  std::optional<app::Finish> finish(const replay::Outcome& outcome) {
+    for (const auto& [name, read] :
+         {std::pair{"--from-read", request_.from_read}, std::pair{"--to-read", request_.to_read}}) {
+      if (read > outcome.key_reads) {
+        return app::replay_option_error("option '" + std::string(name) + "': the run made only " +
+                                        std::to_string(outcome.key_reads) +
+                                        " key reads, so none is read " + std::to_string(read));
+      }
     }
     clip_.stop(platform::ScreenView{outcome.pixels.data(), &outcome.palette}, now_);
+    return std::nullopt;
   }
 
-  int frames() const { return writer_.frames(); }
+  int frames() const { return writer_->frames(); }
   double seconds() const { return std::chrono::duration<double>(clip_.length()).count(); }
 
  private:
+  // A file that cannot be opened is a GIF that cannot be written.
+  static std::unique_ptr<platform::GifWriter> open(const std::string& path,
+                                                   const platform::GifOptions& options) {
+    try {
+      return std::make_unique<platform::GifWriter>(path, options);
+    } catch (const platform::GifError&) {
+      throw;
+    } catch (const std::runtime_error& e) {
+      throw platform::GifError(e.what());
+    }
+  }
+
   GifRequest request_;
-  platform::GifWriter writer_;
+  std::unique_ptr<platform::GifWriter> writer_;
   platform::GifClip clip_;
   platform::Nanos now_{0};
   long reads_ = 0;
 };
 
+// The key script the options give, and where it came from for its error
+// messages. A file that cannot be read is the script's fault (status 2).
+struct Script {
+  std::string text;
+  std::string source;
+};
+
+Script load_script(const app::ReplayOptions& options) {
+  // A demo without a script: nobody types, and the run ends with the match.
+  if (!options.keys && !options.keys_file) {
+    return {"idle*" + std::to_string(replay::kMaxReads), "bad key script"};
+  }
+  if (!options.keys_file) return {*options.keys, "bad key script"};
+  try {
+    return {replay::read_script_file(*options.keys_file),
+            *options.keys_file == "-" ? "standard input" : *options.keys_file};
+  } catch (const replay::ScriptError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw replay::ScriptError(std::string("cannot read the key script: ") + e.what());
+  }
+}
+
+// Checks the whole script and returns its reads; a recording cut off in a
+// line plays up to the line before, with a warning. Throws ScriptError
+// naming the source.
+std::int64_t check_script(const Script& script, const app::ReplayOptions& options) {
+  try {
+    const replay::ScriptCheck check = replay::check_script(script.text);
+    if (check.cut_line) {
+      std::cerr << kName << ": warning: " << (options.keys_file ? script.source : "--keys") << ": "
+                << replay::cut_warning(*check.cut_line) << '\n';
+    }
+    return check.reads;
+  } catch (const replay::ScriptError& e) {
+    throw replay::ScriptError(script.source + ": " + e.what());
+  }
+}
+
+// Who the computer plays, if anyone.
+computer::Players computer_players(const app::ReplayOptions& options) {
+  computer::Players players;
+  players.seed = options.seed.value_or(players.seed);
+  if (options.computer) {
+    (options.computer_top.value_or(false) ? players.top : players.bottom) = options.computer;
+  }
+  if (options.demo_top) {
+    players.top = options.demo_top;
+    players.bottom = options.demo_bottom;
+  }
+  return players;
+}
+
+// Runs the script, into the GIF if there is one, with the computer playing
+// as `players` says. A demo without a script ends with its match.
+replay::Outcome run_script(const Script& script, GifRecording* gif,
+                           const computer::Players& players, bool scripted) {
+  try {
+    if (players.top || players.bottom) {
+      app::ComputerRun run;
+      run.players = players;
+      run.stop_at_final_result = !scripted;
+      if (gif) {
+        run.on_read = [gif](const display::Display& d, flow::ScreenId) { gif->on_read(d); };
+        run.clock = gif->clock();
+      }
+      run.on_match = [](const app::MatchResult& match) {
+        std::cout << app::match_line(match) << '\n';
+      };
+      return app::play_computer(script.text, run).outcome;
+    }
+    if (!gif) return replay::run(script.text);
+    return replay::run(
+        script.text, [&](const display::Display& d, flow::ScreenId) { gif->on_read(d); }, {},
+        gif->clock());
+  } catch (const replay::ScriptError& e) {
+    throw replay::ScriptError(script.source + ": " + e.what());
+  }
+}
+
+// The run's last screen, its GIF and the summary lines.
+int write_results(const app::ReplayOptions& options, const replay::Outcome& outcome,
+                  GifRecording* gif) {
+  if (gif) {
+    if (const auto refused = gif->finish(outcome)) return finish(*refused);
+  }
+  if (options.png) {
+    platform::write_png(*options.png,
+                        platform::ScreenView{outcome.pixels.data(), &outcome.palette});
+  }
+  std::cout << "screen=" << flow::screen_name(outcome.screen) << " reads=" << outcome.key_reads
+            << '\n';
+  if (gif) std::cout << "gif frames=" << gif->frames() << " seconds=" << gif->seconds() << '\n';
+  return flush_output(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (std::optional<int> done = parse_options(argc, argv, options)) return *done;
-  GifRequest gif_request;
-  if (std::optional<int> done = check_gif_options(options, gif_request)) return *done;
+  const auto parsed = app::parse_replay_options(argc, argv);
+  if (const auto* done = std::get_if<app::Finish>(&parsed)) return finish(*done);
+  const app::ReplayOptions& options = std::get<app::ReplayOptions>(parsed);
+  const GifRequest request = gif_request(options);
   // An interrupted run leaves no temporary file of a screenshot behind.
   platform::remove_temporaries_on_signal();
 
-  // Where the script came from, for its error messages.
-  std::string source = "bad key script";
-  if (options.keys_file) {
-    try {
-      options.keys = replay::read_script_file(*options.keys_file);
-    } catch (const replay::ScriptError& e) {
-      return usage_error(e.what());
-    } catch (const std::exception& e) {
-      return usage_error(std::string("cannot read the key script: ") + e.what());
-    }
-    source = *options.keys_file == "-" ? "standard input" : *options.keys_file;
-  }
-
-  std::unique_ptr<GifRecording> gif;
-  if (options.gif) {
-    try {
-      gif = std::make_unique<GifRecording>(*options.gif, gif_request);
-    } catch (const std::exception& e) {
-      return failure(std::string("cannot write GIF ") + e.what());
-    }
-  }
-
-  auto outcome = std::make_unique<replay::Outcome>();
   try {
-    if (gif) {
-      *outcome = replay::run(
-          *options.keys, [&](const display::Display& d, flow::ScreenId) { gif->on_read(d); }, {},
-          gif->clock());
-    } else {
-      *outcome = replay::run(*options.keys);
+    const Script script = load_script(options);
+    const std::int64_t reads = check_script(script, options);
+    if (options.gif) {
+      if (const auto refused = check_reads(request, reads)) return finish(*refused);
     }
-  } catch (const replay::ScriptError& e) {
-    return usage_error(source + ": " + e.what());
-  } catch (const display::Error& e) {
-    return failure(e.what());
-  } catch (const platform::Stalled&) {
-    return failure("the game waits in a pause that no key ends");
-  } catch (const platform::GifError& e) {
-    return failure(std::string("cannot write GIF ") + e.what());
-  } catch (const std::exception& e) {
-    return failure(e.what());
+    std::unique_ptr<GifRecording> gif;
+    if (options.gif) gif = std::make_unique<GifRecording>(*options.gif, request);
+    const bool scripted = options.keys || options.keys_file;
+    const auto outcome = std::make_unique<replay::Outcome>(
+        run_script(script, gif.get(), computer_players(options), scripted));
+    return write_results(options, *outcome, gif.get());
+  } catch (const platform::GifTooLarge& e) {
+    return app::report(app::ending_of(std::make_exception_ptr(platform::GifError(
+                           std::string(e.what()) + " (--gif-max-size raises the limit)"))),
+                       kName);
+  } catch (...) {
+    return app::report(app::ending_of(std::current_exception()), kName);
   }
-
-  if (gif) {
-    try {
-      gif->finish(*outcome);
-    } catch (const std::invalid_argument& e) {
-      return usage_error(std::string("option '--from-read' or '--to-read': ") + e.what());
-    } catch (const std::exception& e) {
-      return failure(std::string("cannot write GIF ") + e.what());
-    }
-  }
-  if (options.png) {
-    try {
-      platform::write_png(*options.png,
-                          platform::ScreenView{outcome->pixels.data(), &outcome->palette});
-    } catch (const std::exception& e) {
-      return failure(e.what());
-    }
-  }
-  std::cout << "screen=" << flow::screen_name(outcome->screen) << " reads=" << outcome->key_reads
-            << '\n';
-  if (gif) {
-    std::cout << "gif frames=" << gif->frames() << " seconds=" << gif->seconds() << '\n';
-  }
-  return flush_output(0);
 }

@@ -1,9 +1,11 @@
 #include "app/tank_pixels.h"
 
+#include <array>
+
 #include "backends/headless/headless.h"
 #include "battle/battle_state.h"
 #include "battle/images.h"
-#include "contract/ega_colour.h"
+#include "contract/screen.h"
 #include "display/display.h"
 
 namespace app {
@@ -17,6 +19,7 @@ TankPixels player2_tank() {
   d.clear();
   const display::Image& tank = state.player2.image;
   d.xor_put(0, 0, tank);
+  const std::array<std::uint32_t, 16> colours = platform::palette_rgb(d.palette());
   TankPixels out;
   out.width = tank.width;
   out.height = tank.height;
@@ -26,7 +29,7 @@ TankPixels player2_tank() {
       if (colour == 0) {
         out.rgb.emplace_back();
       } else {
-        out.rgb.emplace_back(platform::ega_rgb(d.palette()[colour]));
+        out.rgb.emplace_back(colours[colour]);
       }
     }
   }

@@ -1,12 +1,17 @@
 #pragma once
 // What the keyboard hands to the program, one event per keystroke.
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
 
 // A key string: "" (nothing), one character, or NUL followed by a scan code.
 using KeyString = std::string;
+
+// How many keystrokes the program's key queue holds, as a PC keyboard's
+// buffer: a backend hands over no more at once, since the rest would be lost.
+inline constexpr std::size_t kKeyQueueSize = 15;
 
 struct KeyEvent {
   enum class Kind {

@@ -1,32 +1,21 @@
 #pragma once
 // The one contract between the display layer and the machine it runs on.
 //
-// A backend shows the 640x350 screen through its palette (EGA colour values,
-// see ega_colour.h), collects keyboard events, keeps time and waits. The
+// A backend shows the 640x350 screen through its palette (see screen.h),
+// collects keyboard events, keeps time and waits. The
 // backends: the SDL2 window and the headless one with a virtual clock used by
 // tests and the replay tool. A platform may also wrap another one and add to
 // it (recording, online play); it sees the same contract.
 
-#include <array>
 #include <chrono>
-#include <cstdint>
 
 #include "contract/key_event.h"
+#include "contract/screen.h"
 
 namespace platform {
 
-inline constexpr int kScreenWidth = 640;
-inline constexpr int kScreenHeight = 350;
-
 using Nanos = std::chrono::nanoseconds;
 inline constexpr Nanos kForever = Nanos::max();
-
-// A read-only look at the screen: one colour number (0..15) per pixel, row by
-// row, and the 16 palette values (0..63, EGA layout) they are shown through.
-struct ScreenView {
-  const std::uint8_t* pixels;
-  const std::array<std::uint8_t, 16>* palette;
-};
 
 // Why the program hands control to the platform.
 enum class Moment {

@@ -14,7 +14,7 @@ namespace display {
 
 class Keyboard {
  public:
-  static constexpr std::size_t kCapacity = 15;
+  static constexpr std::size_t kCapacity = platform::kKeyQueueSize;
 
   // Applies one keyboard event as it arrives (see KeyEvent::Kind).
   void deliver(const platform::KeyEvent& event);

@@ -1,6 +1,6 @@
 #pragma once
 // The palette the graphics screen starts with, in the EGA colour values of
-// contract/ega_colour.h.
+// contract/screen.h.
 
 #include <array>
 #include <cstdint>

@@ -4,21 +4,6 @@
 
 namespace platform {
 
-int battle_key_player(const KeyString& key) {
-  if (key.size() != 1) return -1;
-  switch (key[0]) {
-    case ',':
-    case '<':
-    case '.':
-    case '>':
-    case ' ': return 0;
-    case '4':
-    case '6':
-    case '0': return 1;
-    default: return -1;
-  }
-}
-
 KeyRepeat::KeyRepeat(RepeatTiming timing, Mode mode) : timing_(timing), mode_(mode) {
   // A zero or negative interval would hand out repeats without end.
   timing_.interval = std::max(timing_.interval, Nanos(1'000'000));

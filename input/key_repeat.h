@@ -22,6 +22,7 @@
 #include <chrono>
 #include <vector>
 
+#include "contract/controls.h"
 #include "contract/key_event.h"
 #include "contract/platform.h"
 
@@ -31,10 +32,6 @@ struct RepeatTiming {
   Nanos delay{std::chrono::milliseconds(500)};  // from the press to the first repeat
   Nanos interval{33'333'333};                   // between repeats (30 per second)
 };
-
-// The player (0: top tank, 1: bottom tank) whose battle key `key` is, or -1:
-// ",", "<", ".", ">" and " " are player 1's, "4", "6" and "0" player 2's.
-int battle_key_player(const KeyString& key);
 
 struct TimedKey {
   Nanos time;
@@ -50,7 +47,8 @@ class KeyRepeat {
   };
   explicit KeyRepeat(RepeatTiming timing = {}, Mode mode = Mode::PerPlayer);
 
-  // `source` went down at `t` and gives `key`, a battle key of `player`. A
+  // `source` went down at `t` and gives `key`, a battle key of `player`
+  // (see battle_key_player in contract/controls.h). A
   // source already held is pressed again (it becomes the last pressed).
   void press(int source, int player, KeyString key, Nanos t);
   // `source` went up at `t`; a source not held is ignored.

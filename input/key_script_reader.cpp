@@ -1,5 +1,6 @@
 #include "input/key_script_reader.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -10,6 +11,7 @@ bool is_separator(char c) {
 }
 
 constexpr std::string_view kQuotedShot = "shot:\"";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The token in quotes, bytes that would not print shown as \xNN; a long one
 // is cut short, so that the message stays one readable line.
@@ -35,9 +37,20 @@ std::string quoted(std::string_view token) {
 }  // namespace
 
 ScriptReader::ScriptReader(std::string_view text) : text_(text) {
+  // Some editors start a UTF-8 text with a byte-order mark; columns count
+  // from after it.
+  if (text_.starts_with(kByteOrderMark)) text_.remove_prefix(kByteOrderMark.size());
   if (text_.starts_with(kRecordingMagic) &&
       (text_.size() == kRecordingMagic.size() || is_separator(text_[kRecordingMagic.size()]))) {
     recording_ = true;
+    // The recorder writes whole lines: a last line without its line end was
+    // cut off (a full disk, a killed program), and what it holds is not
+    // read. A cut header leaves nothing to read and is refused below.
+    const std::size_t last_break = text_.rfind('\n');
+    if (text_.back() != '\n' && last_break != std::string_view::npos) {
+      text_ = text_.substr(0, last_break + 1);
+      cut_line_ = 1 + std::count(text_.begin(), text_.end(), '\n');
+    }
     read_header();
   }
 }
@@ -63,9 +76,9 @@ bool ScriptReader::lex(Token& token) {
     return static_cast<std::int64_t>(at - line_start_) + 1;
   };
   if (pos_ == text_.size()) {
-    // A recorder ends every line it writes: anything else was cut off.
-    if (recording_ && !text_.empty() && text_.back() != '\n') {
-      reject_at(line_, column(pos_), "the recording stops in the middle of a line: it was cut off");
+    // Only a header line can be left without its line end here.
+    if (recording_ && text_.back() != '\n') {
+      reject_at(line_, column(pos_), "the recording stops in its header line: it was cut off");
     }
     return false;
   }
@@ -93,7 +106,7 @@ bool ScriptReader::lex(Token& token) {
     token.text = text_.substr(start, pos_ - start);
   }
   if (recording_ && pos_ == text_.size()) {
-    reject(token, "the recording stops in the middle of this token's line: it was cut off");
+    reject(token, "the recording stops in its header line: it was cut off");
   }
   return true;
 }
@@ -216,65 +229,80 @@ void ScriptReader::read_trailer(const Token& end) {
   ending_ = Ending{values[0], values[1]};
 }
 
+void ScriptReader::take_time(const Token& token) {
+  if (time_) reject(token, "two times in a row: a time goes just before the read it times");
+  const std::int64_t ms = number(token, token.text.substr(1), 0, kMaxMillis);
+  if (ms < last_ms_) {
+    reject(token, "times never go back, and the time before was " + std::to_string(last_ms_));
+  }
+  last_ms_ = ms;
+  time_ = token;
+}
+
+void ScriptReader::no_time_waiting() const {
+  if (time_) reject(*time_, "a time must be followed by the read it times");
+}
+
+void ScriptReader::read_step(const Token& token, Step& step) {
+  const std::string_view t = token.text;
+  if (t == kRecordingMagic) {
+    reject(token, "a recording header goes only at the very start of a file");
+  }
+  if (t == "idle") {
+    step.kind = Step::Kind::Idle;
+  } else if (t.starts_with("idle*")) {
+    step.kind = Step::Kind::Idle;
+    step.reads = number(token, t.substr(5), 1, kMaxReads);
+  } else if (t == "pause") {
+    step.kind = Step::Kind::Pause;
+    Token ender;
+    if (!lex(ender)) {
+      reject(token, "it ends the script, but a key token must follow to end the pause");
+    }
+    if (!key_token(ender, step.key)) {
+      reject(ender, "after \"pause\" a key token must follow to end the pause");
+    }
+  } else if (key_token(token, step.key)) {
+    step.kind = Step::Kind::Key;
+  } else {
+    reject(token,
+           "not a key (one printable character, \"space\", \"chr:N\", \"ext:N\") "
+           "nor \"idle\", \"idle*N\", \"pause\", \"@MS\" or \"shot:PATH\"");
+  }
+  count_reads(token, step.reads);
+  if (time_) step.at_ms = last_ms_;
+  time_.reset();
+}
+
 bool ScriptReader::next(Step& step) {
   if (done_) return false;
   Token token;
   for (;;) {
+    step = Step{};
     if (!lex(token)) {
-      if (time_) reject(*time_, "a time must be followed by the read it times");
+      no_time_waiting();
       done_ = true;
       return false;
     }
     const std::string_view t = token.text;
-    step = Step{};
     if (t.size() > 1 && t[0] == '@') {
-      if (time_) reject(token, "two times in a row: a time goes just before the read it times");
-      const std::int64_t ms = number(token, t.substr(1), 0, kMaxMillis);
-      if (ms < last_ms_) {
-        reject(token, "times never go back, and the time before was " + std::to_string(last_ms_));
-      }
-      last_ms_ = ms;
-      time_ = token;
+      take_time(token);
       continue;
     }
     if (t.starts_with("shot:")) {
+      // A recording comes from elsewhere: it never chooses files to write.
+      if (recording_) reject(token, "a recording takes no screenshots; only a key script does");
       step.kind = Step::Kind::Shot;
       step.path = unquote(token);
       return true;
     }
     if (t == "end" && recording_) {
-      if (time_) reject(*time_, "a time must be followed by the read it times");
+      no_time_waiting();
       read_trailer(token);
       done_ = true;
       return false;
     }
-    if (t == kRecordingMagic) {
-      reject(token, "a recording header goes only at the very start of a file");
-    }
-    if (t == "idle") {
-      step.kind = Step::Kind::Idle;
-    } else if (t.starts_with("idle*")) {
-      step.kind = Step::Kind::Idle;
-      step.reads = number(token, t.substr(5), 1, kMaxReads);
-    } else if (t == "pause") {
-      step.kind = Step::Kind::Pause;
-      Token ender;
-      if (!lex(ender)) {
-        reject(token, "it ends the script, but a key token must follow to end the pause");
-      }
-      if (!key_token(ender, step.key)) {
-        reject(ender, "after \"pause\" a key token must follow to end the pause");
-      }
-    } else if (key_token(token, step.key)) {
-      step.kind = Step::Kind::Key;
-    } else {
-      reject(token,
-             "not a key (one printable character, \"space\", \"chr:N\", \"ext:N\") "
-             "nor \"idle\", \"idle*N\", \"pause\", \"@MS\" or \"shot:PATH\"");
-    }
-    count_reads(token, step.reads);
-    if (time_) step.at_ms = last_ms_;
-    time_.reset();
+    read_step(token, step);
     return true;
   }
 }
@@ -301,12 +329,22 @@ std::string token_for(const KeyString& key) {
   return "ext:0";
 }
 
-std::int64_t count_reads(std::string_view text) {
+ScriptCheck check_script(std::string_view text) {
   ScriptReader reader(text);
   Step step;
   while (reader.next(step)) {
   }
-  return reader.reads();
+  return ScriptCheck{reader.reads(), reader.cut_line()};
+}
+
+std::int64_t count_reads(std::string_view text) {
+  return check_script(text).reads;
+}
+
+std::string cut_warning(std::int64_t line) {
+  return "line " + std::to_string(line) +
+         ": the recording is cut off in this line (its writing stopped there); it plays up to " +
+         (line > 2 ? "the end of line " + std::to_string(line - 1) : std::string("its header"));
 }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #pragma once
 // Key scripts: a keyboard typed ahead of time, one step per non-blocking key
-// read, read here as a text of tokens and checked; playing them is the
-// player's matter (the replay tool, the browser page's test mode). A recording of a match is a
-// key script too, with a header, times and a trailer.
+// read, as the replay tool plays them into the headless platform and the
+// browser page's test mode types them into the page; read and checked here. A recording of a match
+// is a key script too, with a header, times and a trailer.
 //
 // A script is a text of tokens separated by whitespace. Each key read takes
 // tokens in order:
@@ -32,11 +32,15 @@
 //   end reads=N ms=T
 // `1` is the version of this token language; the rest of the header line
 // names the program that wrote it. The trailer counts the reads recorded
-// and gives the time the recording ended. A recording is written line by
-// line, so one whose last line has no line end was cut off and is refused.
+// and gives the time the recording ended. A recording is written in whole
+// lines, so a last line without its line end was cut off where the writing
+// stopped: it is left out, and the recording plays up to the line before
+// (cut_line() says which line). A recording comes from elsewhere and never
+// carries `shot:`.
 //
-// The whole script is checked before anything runs; a bad one is refused
-// with a ScriptError naming the line and column.
+// A UTF-8 byte-order mark at the very start is skipped. The whole script is
+// checked before anything runs; a bad one is refused with a ScriptError
+// naming the line and column.
 
 #include <cstdint>
 #include <optional>
@@ -101,6 +105,8 @@ class ScriptReader {
   const std::optional<Ending>& ending() const { return ending_; }
   // Reads the steps so far cover.
   std::int64_t reads() const { return reads_; }
+  // The line of a recording that was cut off and left out, if any.
+  std::optional<std::int64_t> cut_line() const { return cut_line_; }
 
  private:
   struct Token {
@@ -117,6 +123,9 @@ class ScriptReader {
   std::string unquote(const Token& token) const;
   void read_header();
   void read_trailer(const Token& end);
+  void take_time(const Token& token);
+  void no_time_waiting() const;
+  void read_step(const Token& token, Step& step);
   void count_reads(const Token& token, std::int64_t reads);
 
   std::string_view text_;
@@ -129,11 +138,20 @@ class ScriptReader {
   std::int64_t reads_ = 0;
   std::int64_t last_ms_ = 0;
   std::optional<Token> time_;  // a `@MS` waiting for its read
+  std::optional<std::int64_t> cut_line_;
 };
 
-// Checks a whole script and returns the key reads it covers. Throws
-// ScriptError.
+struct ScriptCheck {
+  std::int64_t reads = 0;                // the key reads the script covers
+  std::optional<std::int64_t> cut_line;  // see ScriptReader::cut_line()
+};
+
+// Checks a whole script. Throws ScriptError.
+ScriptCheck check_script(std::string_view text);
 std::int64_t count_reads(std::string_view text);
+
+// The warning for a recording cut off in `line`: "line L: ...", one line.
+std::string cut_warning(std::int64_t line);
 
 // All steps of a script, for tests and small scripts. Throws ScriptError.
 Script parse_script(std::string_view text);

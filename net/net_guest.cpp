@@ -1,11 +1,22 @@
-// The guest side of online play (see net_play.h).
+// The guest side of online play (see net_play.h): a player or a watcher.
 #include <algorithm>
+#include <random>
 
 #include "net/net_play.h"
 
 namespace platform::net {
 
-// Collects the local keystrokes and sends them to the host in one message.
+namespace {
+
+std::uint64_t new_secret() {
+  std::random_device random;
+  return (std::uint64_t{random()} << 32) ^ random();
+}
+
+}  // namespace
+
+// Collects the local keystrokes and sends them to the host in one message;
+// a watcher's go nowhere.
 class NetGuest::Forward final : public InputSink {
  public:
   explicit Forward(NetGuest& guest) : guest_(guest) {}
@@ -13,11 +24,12 @@ class NetGuest::Forward final : public InputSink {
   Forward(const Forward&) = delete;
   Forward& operator=(const Forward&) = delete;
   void deliver(const KeyEvent& event) override {
+    if (guest_.role_ == Role::Watcher) return;
     keys_.events.push_back(event);
     if (keys_.events.size() == kMaxKeys) flush();
   }
   void flush() {
-    if (keys_.events.empty() || !guest_.welcomed_) return;
+    if (keys_.events.empty() || guest_.state_ != State::Playing) return;
     guest_.send(keys_);
     guest_.link_.flush();
     keys_.events.clear();
@@ -28,96 +40,110 @@ class NetGuest::Forward final : public InputSink {
   Keys keys_;
 };
 
-NetGuest::NetGuest(Platform& inner, Link& link, Hello ours)
-    : inner_(inner), link_(link), ours_(std::move(ours)) {}
+NetGuest::NetGuest(Platform& inner, Link& link, Hello ours, Role role, Timing timing)
+    : Session(inner, link, std::move(ours), timing), role_(role), secret_(new_secret()) {}
 
 void NetGuest::send(const Message& message) {
   link_.send(host_, message);
 }
 
 bool NetGuest::join(std::chrono::milliseconds wait) {
-  for (Link::Event& e : link_.service(wait)) {
-    if (e.kind == Link::Event::Kind::Joined) {
-      host_ = e.peer;
-      link_.send(host_, ours_);
-      link_.flush();
-    } else if (e.kind == Link::Event::Kind::Left) {
-      throw SessionEnded{SessionEnded::Why::Refused, "The host does not answer."};
-    } else if (const Refuse* refuse = std::get_if<Refuse>(&e.message)) {
-      throw SessionEnded{SessionEnded::Why::Refused, "The host refuses: " + refuse->reason + "."};
-    } else if (std::holds_alternative<Welcome>(e.message)) {
-      welcomed_ = true;
-      last_alive_ = Clock::now();
-    } else if (welcomed_) {
-      handle(e);  // the game's first messages may come with the welcome
-    }
-  }
-  return welcomed_;
+  if (state_ == State::Connecting) pump(wait);
+  return state_ != State::Connecting;
 }
 
 void NetGuest::out_of_step(const std::string& why) {
-  send(Stop{StopReason::OutOfStep});
-  link_.flush();
-  closed_ = true;
-  throw SessionEnded{SessionEnded::Why::OutOfStep,
-                     "The two games are out of step (" + why + "): the game has stopped."};
+  farewell({host_}, StopReason::OutOfStep);
+  end(Ending::OutOfStep, why);
+}
+
+void NetGuest::queue_end(Ending ending) {
+  if (!items_.empty() && items_.back().kind == Item::Kind::End) return;
+  end_ = ending;
+  items_.push_back({Item::Kind::End, {}, {}});
+}
+
+void NetGuest::lose_host() {
+  // Connects again at once; the host takes the same secret back.
+  state_ = State::Lost;
+  lost_since_ = Clock::now();
+  notice_ = lost_notice();
+  host_ = 0;
+  link_.reconnect();
+}
+
+void NetGuest::show_status() {
+  if (state_ == State::Lost) return;
+  const bool theirs =
+      status_.paused_by == (role_ == Role::Watcher ? status_.paused_by : PausedBy::Host);
+  notice_ = status_.paused_by != PausedBy::Nobody && theirs
+                ? (role_ == Role::Watcher ? "paused by a player" : "paused by the other player")
+                : "";
 }
 
 void NetGuest::handle(Link::Event& e) {
-  if (e.peer != host_) return;
+  if (e.kind == Link::Event::Kind::Joined) {
+    // Who this is and where its game was: a resumed player needs only what
+    // it has not received.
+    host_ = e.peer;
+    send(ours_);
+    send(Join{role_, secret_, received_});
+    link_.flush();
+    return;
+  }
   if (e.kind == Link::Event::Kind::Left) {
-    if (end_message_.empty()) {
-      end_message_ = "The other player has left the game.";
-      items_.push_back({Item::Kind::End, {}, {}});
+    // Without a stop this is a drop, maybe even a forged one: connect again.
+    if (state_ == State::Connecting) end(Ending::NoAnswer);
+    if (state_ == State::Lost) {
+      link_.reconnect();  // an attempt that failed: the wait goes on
+    } else if (state_ == State::Playing && e.peer == host_) {
+      lose_host();
     }
     return;
   }
-  if (e.kind != Link::Event::Kind::Received) return;
-  {
-    if (Reads* reads = std::get_if<Reads>(&e.message)) {
-      if (reads->first != received_) out_of_step("a read result went missing");
-      for (ReadRun& run : reads->runs) {
-        received_ += run.empties + (run.key.empty() ? 0 : 1);
-        items_.push_back({Item::Kind::Run, std::move(run), {}});
-      }
-    } else if (const Check* check = std::get_if<Check>(&e.message)) {
-      items_.push_back({Item::Kind::Check, {}, *check});
-    } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
-      if (stop->reason == StopReason::OutOfStep) {
-        closed_ = true;
-        throw SessionEnded{SessionEnded::Why::OutOfStep,
-                           "The two games are out of step: the game has stopped."};
-      }
-      if (end_message_.empty()) {
-        end_message_ = "The other player has left the game.";
-        items_.push_back({Item::Kind::End, {}, {}});
-      }
+  if (e.peer != host_) return;
+  if (const Refuse* refuse = std::get_if<Refuse>(&e.message)) {
+    end(Ending::Refused, refuse->reason);
+  } else if (std::holds_alternative<Welcome>(e.message)) {
+    state_ = State::Playing;
+    notice_.clear();
+    show_status();
+  } else if (Reads* reads = std::get_if<Reads>(&e.message)) {
+    if (reads->first != received_) out_of_step("a read result went missing");
+    for (ReadRun& run : reads->runs) {
+      received_ += run.empties + (run.key.empty() ? 0 : 1);
+      items_.push_back({Item::Kind::Run, std::move(run), {}});
     }
+  } else if (const Check* check = std::get_if<Check>(&e.message)) {
+    items_.push_back({Item::Kind::Check, {}, *check});
+  } else if (const Status* status = std::get_if<Status>(&e.message)) {
+    status_ = *status;
+    show_status();
+  } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
+    if (stop->reason == StopReason::OutOfStep) end(Ending::OutOfStep);
+    if (stop->reason == StopReason::FellBehind) end(Ending::FellBehind);
+    // What has come is played first.
+    queue_end(role_ == Role::Watcher ? Ending::MatchOver : Ending::PeerLeft);
   }
 }
 
 void NetGuest::pump(std::chrono::milliseconds wait) {
   for (Link::Event& e : link_.service(wait)) handle(e);
-  const auto t = Clock::now();
-  if (end_message_.empty() && link_.quiet_for(host_) >= kSilence) {
-    end_message_ = "No word from the other player for 5 seconds: the game has ended.";
-    items_.push_back({Item::Kind::End, {}, {}});
+  if (state_ == State::Playing && silent(host_)) lose_host();
+  if (state_ == State::Lost) {
+    if (Clock::now() - lost_since_ >= timing_.resume_within) {
+      queue_end(Ending::LinkLost);
+      items_.erase(items_.begin(), items_.end() - 1);  // nothing more will come
+    } else {
+      notice_ = lost_notice();
+    }
   }
-  // Unreliable and regardless of what else went: it must not wait for resends.
-  if (t - last_alive_ >= kKeepAlive) {
-    send(Alive{});
-    link_.flush();
-    last_alive_ = t;
-  }
+  if (state_ == State::Playing) keep_alive({host_});
 }
 
-void NetGuest::local(Moment moment, ScreenView screen, Nanos deadline) {
+void NetGuest::serve_window_to_host(Moment moment, ScreenView screen, Nanos deadline) {
   Forward forward(*this);
-  if (deadline == kForever) {
-    inner_.poll(moment, forward, screen);
-  } else {
-    inner_.wait_until(deadline, moment, forward, screen);
-  }
+  serve_window(moment, forward, screen, deadline);
 }
 
 void NetGuest::next_read(InputSink& sink, ScreenView screen) {
@@ -125,10 +151,8 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
     while (!items_.empty()) {
       Item& item = items_.front();
       if (item.kind == Item::Kind::End) {
-        closed_ = true;
-        link_.disconnect(host_);  // the host waits for this
-        link_.flush();
-        throw SessionEnded{SessionEnded::Why::PeerLeft, end_message_};
+        if (end_ != Ending::LinkLost) farewell({host_}, StopReason::Ended);
+        end(end_);
       }
       if (item.kind == Item::Kind::Check) {
         if (item.check.read != reads_) out_of_step("a screen check at the wrong read");
@@ -149,7 +173,7 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
     }
     // Nothing to read yet: keep the window alive and the keys going out,
     // and sleep in the network until the host's next result arrives.
-    local(Moment::Delay, screen, kForever);
+    serve_window_to_host(Moment::Delay, screen, kForever);
     pump(std::chrono::milliseconds(5));
   }
 }
@@ -158,7 +182,7 @@ void NetGuest::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // The program's reads take the host's results, not the local keyboard,
   // so the local platform is never told of a key read (a window would
   // sleep at each read that finds nothing, and fall behind the host).
-  local(moment == Moment::KeyRead ? Moment::Delay : moment, screen, kForever);
+  serve_window_to_host(moment == Moment::KeyRead ? Moment::Delay : moment, screen, kForever);
   pump(std::chrono::milliseconds(0));
   if (moment == Moment::KeyRead) next_read(sink, screen);
 }
@@ -167,16 +191,13 @@ void NetGuest::wait_until(Nanos deadline, Moment moment, InputSink& sink, Screen
   static_cast<void>(sink);  // nothing local reaches the program
   for (;;) {
     if (deadline == kForever) {
-      local(moment, screen, kForever);
+      serve_window_to_host(moment, screen, kForever);
       pump(std::chrono::milliseconds(5));
-      if (!items_.empty() && items_.front().kind == Item::Kind::End) {
-        closed_ = true;
-        throw SessionEnded{SessionEnded::Why::PeerLeft, end_message_};
-      }
+      if (!items_.empty() && items_.front().kind == Item::Kind::End) next_read(sink, screen);
       continue;
     }
     const Nanos step = std::min(deadline, inner_.now() + Nanos(std::chrono::milliseconds(10)));
-    local(moment, screen, step);
+    serve_window_to_host(moment, screen, step);
     pump(std::chrono::milliseconds(0));
     if (inner_.now() >= deadline) return;
   }
@@ -191,11 +212,8 @@ void NetGuest::key_read(const KeyString& key) {
 
 void NetGuest::close() {
   inner_.close();
-  if (closed_) return;
-  closed_ = true;
-  send(Stop{StopReason::Ended});
-  link_.disconnect(host_);
-  link_.linger(std::chrono::milliseconds(500), kKeepAlive);  // a word to a host that may be gone
+  if (state_ == State::Playing) farewell({host_}, StopReason::Ended);
+  state_ = State::Closed;
 }
 
 }  // namespace platform::net

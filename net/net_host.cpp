@@ -7,6 +7,10 @@ namespace platform::net {
 
 namespace {
 
+constexpr const char* kBusy = "a game is already being played on this host";
+constexpr const char* kFull = "this match already has as many watchers as it takes";
+constexpr const char* kUnknown = "this host has no game to resume with that guest";
+
 // Why a guest's hello is refused, or "" when it matches ours.
 std::string mismatch(const Hello& ours, const Hello& theirs) {
   if (theirs.protocol != ours.protocol) {
@@ -23,83 +27,184 @@ std::string mismatch(const Hello& ours, const Hello& theirs) {
   return "";
 }
 
+// Drops every input: the window is served while the game holds.
+struct Discard final : InputSink {
+  void deliver(const KeyEvent&) override {}
+};
+
 }  // namespace
 
-NetHost::NetHost(Platform& inner, Link& link, Hello ours)
-    : inner_(inner), link_(link), ours_(std::move(ours)) {}
+NetHost::NetHost(Platform& inner, Link& link, Hello ours, Timing timing)
+    : Session(inner, link, std::move(ours), timing) {}
 
 bool NetHost::accept(std::chrono::milliseconds wait) {
-  if (guest_ == 0) pump(nullptr, wait);
-  return guest_ != 0;
+  if (state_ == State::Connecting) pump(nullptr, nullptr, wait);
+  return state_ != State::Connecting;
 }
 
-void NetHost::send(const Message& message) {
-  link_.send(guest_, message);
+std::vector<Link::PeerId> NetHost::audience() const {
+  std::vector<Link::PeerId> peers;
+  if (guest_ != 0) peers.push_back(guest_);
+  for (const Watcher& w : watchers_) peers.push_back(w.peer);
+  return peers;
 }
 
-void NetHost::greet(Link::PeerId peer, const Hello& hello) {
-  std::string why =
-      guest_ != 0 ? "a game is already being played on this host" : mismatch(ours_, hello);
-  if (!why.empty()) {
-    link_.send(peer, Refuse{why});
-    link_.disconnect(peer);
+void NetHost::refuse(Link::PeerId peer, const std::string& why) {
+  link_.send(peer, Refuse{why});
+  link_.disconnect(peer);
+}
+
+void NetHost::on_join(Link::PeerId peer, const Join& join) {
+  const auto greeted = std::find(greeted_.begin(), greeted_.end(), peer);
+  if (greeted == greeted_.end()) return;  // a join comes only behind a matching hello
+  greeted_.erase(greeted);
+  if (join.role == Role::Watcher) {
+    if (watchers_.size() >= kMaxWatchers) return refuse(peer, kFull);
+    watchers_.push_back({peer});
+    link_.send(peer, Welcome{});
+    send_log(peer, join.from);
+    tell_status();
     return;
   }
-  guest_ = peer;
-  last_check_ = Clock::now();
-  send(Welcome{});
+  if (state_ == State::Connecting) {
+    guest_ = peer;
+    secret_ = join.secret;
+    state_ = State::Playing;
+    last_check_ = Clock::now();
+  } else if (state_ != State::Closed && join.secret == secret_ && join.from <= sent_reads_) {
+    // The same guest, back (perhaps before this side noticed it had gone):
+    // it gets what it missed.
+    if (guest_ != 0) link_.drop(guest_);
+    guest_ = peer;
+    state_ = State::Playing;
+    notice_.clear();
+  } else {
+    return refuse(peer, state_ == State::Lost ? kUnknown : kBusy);
+  }
+  link_.send(peer, Welcome{});
+  send_log(peer, join.from);
+  link_.send(peer, told_);
   link_.flush();
 }
 
-void NetHost::pump(InputSink* sink, std::chrono::milliseconds wait) {
-  for (Link::Event& e : link_.service(wait)) {
-    const bool from_guest = guest_ != 0 && e.peer == guest_;
-    switch (e.kind) {
-      case Link::Event::Kind::Joined:
-        // A second guest hears why at its hello; it may not even send one.
-        if (guest_ != 0) {
-          link_.send(e.peer, Refuse{"a game is already being played on this host"});
-          link_.disconnect(e.peer);
-        }
-        break;
-      case Link::Event::Kind::Left:
-        if (from_guest) {
-          guest_ = 0;
-          throw SessionEnded{SessionEnded::Why::PeerLeft, "The other player has left the game."};
-        }
-        break;
-      case Link::Event::Kind::Received:
-        if (const Hello* hello = std::get_if<Hello>(&e.message)) {
-          if (!from_guest) greet(e.peer, *hello);
-        } else if (!from_guest) {
-          // Nothing but a hello is taken from a peer that has not been welcomed.
-        } else if (const Keys* keys = std::get_if<Keys>(&e.message)) {
-          if (sink != nullptr) {
-            PlayerSink guest_keys(*sink, Player::Two);
-            for (const KeyEvent& event : keys->events) guest_keys.deliver(event);
-          }
-        } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
-          if (stop->reason == StopReason::OutOfStep) {
-            throw SessionEnded{SessionEnded::Why::OutOfStep,
-                               "The two games are out of step: the game has stopped."};
-          }
-          throw SessionEnded{SessionEnded::Why::PeerLeft, "The other player has left the game."};
-        }
-        break;
+void NetHost::send_log(Link::PeerId peer, std::uint32_t from) {
+  std::uint32_t at = 0;  // the first read of the run
+  Reads reads{from, {}};
+  for (const ReadRun& run : log_) {
+    const std::uint32_t size = run.empties + (run.key.empty() ? 0 : 1);
+    if (at + size > from) {
+      ReadRun rest = run;
+      if (from > at) rest.empties -= from - at;  // `from` is inside the run's empties
+      reads.runs.push_back(std::move(rest));
+      if (reads.runs.size() == kMaxRuns) {
+        link_.send(peer, reads);
+        reads = Reads{at + size, {}};
+      }
+    }
+    at += size;
+  }
+  if (!reads.runs.empty()) link_.send(peer, reads);
+  link_.flush();
+}
+
+void NetHost::tell_status() {
+  Status now{PausedBy::Nobody, static_cast<std::uint8_t>(watchers_.size())};
+  if (pause_.paused_by()) {
+    now.paused_by = *pause_.paused_by() == Player::One ? PausedBy::Host : PausedBy::Guest;
+  }
+  if (state_ != State::Lost) {
+    notice_ = now.paused_by == PausedBy::Guest ? "paused by the other player" : "";
+  }
+  if (now == told_) return;
+  told_ = now;
+  for (Link::PeerId peer : audience()) link_.send(peer, now);
+  link_.flush();
+}
+
+void NetHost::lose_guest() {
+  link_.drop(guest_);
+  guest_ = 0;
+  state_ = State::Lost;
+  lost_since_ = Clock::now();
+  notice_ = lost_notice();
+}
+
+void NetHost::handle(Link::Event& e, InputSink* sink) {
+  const bool from_guest = guest_ != 0 && e.peer == guest_;
+  const auto watcher = std::find_if(watchers_.begin(), watchers_.end(),
+                                    [&](const Watcher& w) { return w.peer == e.peer; });
+  switch (e.kind) {
+    case Link::Event::Kind::Joined: return;  // it says what it wants in its hello
+    case Link::Event::Kind::Left:
+      // Without a stop before it, a connection that ends is a drop: it may
+      // even be forged. The guest comes back with its secret.
+      if (from_guest) lose_guest();
+      if (watcher != watchers_.end()) {
+        watchers_.erase(watcher);
+        tell_status();
+      }
+      std::erase(greeted_, e.peer);
+      return;
+    case Link::Event::Kind::Received: break;
+  }
+  if (const Hello* hello = std::get_if<Hello>(&e.message)) {
+    if (from_guest || watcher != watchers_.end()) return;
+    const std::string why = mismatch(ours_, *hello);
+    if (!why.empty()) return refuse(e.peer, why);
+    greeted_.push_back(e.peer);
+  } else if (const Join* join = std::get_if<Join>(&e.message)) {
+    if (!from_guest && watcher == watchers_.end()) on_join(e.peer, *join);
+  } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
+    if (watcher != watchers_.end()) {
+      watchers_.erase(watcher);
+      tell_status();
+    } else if (from_guest) {
+      const bool out_of_step = stop->reason == StopReason::OutOfStep;
+      guest_ = 0;
+      farewell(audience(), out_of_step ? StopReason::OutOfStep : StopReason::Ended);
+      end(out_of_step ? Ending::OutOfStep : Ending::PeerLeft);
+    }
+  } else if (const Keys* keys = std::get_if<Keys>(&e.message)) {
+    // Only the player's keys count; nothing but a hello is taken from others.
+    if (!from_guest || sink == nullptr) return;
+    PauseRule::Side side(pause_, Player::Two, *sink);
+    PlayerSink guest_keys(side, Player::Two);
+    for (const KeyEvent& event : keys->events) guest_keys.deliver(event);
+    guest_keys_ += guest_keys.delivered();
+  }
+}
+
+void NetHost::pump(InputSink* sink, const ScreenView* screen, std::chrono::milliseconds wait) {
+  for (Link::Event& e : link_.service(wait)) handle(e, sink);
+  if (state_ == State::Playing && silent(guest_)) lose_guest();
+  for (auto w = watchers_.begin(); w != watchers_.end();) {
+    // A watcher never holds the game: one that went quiet or cannot keep up goes.
+    if (silent(w->peer) || link_.backlog(w->peer) > kMaxBehind) {
+      link_.send(w->peer, Stop{StopReason::FellBehind});
+      link_.disconnect(w->peer);
+      w = watchers_.erase(w);
+      tell_status();
+    } else {
+      ++w;
     }
   }
-  if (guest_ == 0) return;
-  const auto t = Clock::now();
-  if (link_.quiet_for(guest_) >= kSilence) {
-    throw SessionEnded{SessionEnded::Why::PeerLeft,
-                       "No word from the other player for 5 seconds: the game has ended."};
+  keep_alive(audience());
+  tell_status();
+  if (state_ == State::Lost && screen != nullptr) hold(*screen);
+}
+
+void NetHost::hold(const ScreenView& screen) {
+  Discard discard;
+  while (state_ == State::Lost) {
+    if (Clock::now() - lost_since_ >= timing_.resume_within) {
+      farewell(audience(), StopReason::Ended);
+      end(Ending::LinkLost);
+    }
+    notice_ = lost_notice();
+    serve_window(Moment::Delay, discard, screen, kForever);
+    pump(nullptr, nullptr, std::chrono::milliseconds(5));
   }
-  // Unreliable and regardless of what else went: it must not wait for resends.
-  if (t - last_alive_ >= kKeepAlive) {
-    send(Alive{});
-    link_.flush();
-    last_alive_ = t;
-  }
+  tell_status();
 }
 
 void NetHost::flush_reads() {
@@ -108,7 +213,9 @@ void NetHost::flush_reads() {
     empties_ = 0;
   }
   if (runs_.empty()) return;
-  send(Reads{sent_reads_, std::move(runs_)});
+  const Reads reads{sent_reads_, std::move(runs_)};
+  for (Link::PeerId peer : audience()) link_.send(peer, reads);
+  log_.insert(log_.end(), reads.runs.begin(), reads.runs.end());
   runs_.clear();
   sent_reads_ = reads_;
   link_.flush();
@@ -140,12 +247,13 @@ void NetHost::key_read(const KeyString& key) {
 }
 
 void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
-  PlayerSink host_keys(sink, Player::One);
+  PauseRule::Side side(pause_, Player::One, sink);
+  PlayerSink host_keys(side, Player::One);
   // A window sleeps up to a frame in a polling loop's key reads, deaf to the
   // network meanwhile: a poll at another moment first keeps it awake, and
   // the sleeping is done below, in the network, which a guest's key wakes.
-  if (moment == Moment::KeyRead) inner_.poll(Moment::Delay, host_keys, screen);
-  inner_.poll(moment, host_keys, screen);
+  serve_window(moment == Moment::KeyRead ? Moment::Delay : moment, host_keys, screen, kForever);
+  if (moment == Moment::KeyRead) serve_window(moment, host_keys, screen, kForever);
   const auto t = Clock::now();
   // Reads wait at most kRunFlush; when the program turns to drawing or a
   // delay they go at once, unless a packet is still on its way.
@@ -155,56 +263,43 @@ void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
   if (moment == Moment::KeyRead && t - last_check_ >= kCheckEvery) {
     // Placed before this read's result, so the guest compares the same picture.
     flush_reads();
-    send(Check{reads_, screen_hash(screen)});
+    const Check check{reads_, screen_hash(screen)};
+    for (Link::PeerId peer : audience()) link_.send(peer, check);
     link_.flush();
     last_check_ = t;
   }
   // The third empty read in a row with nothing arriving is a polling loop
   // waiting for a key.
   const bool idle = moment == Moment::KeyRead && idle_reads_ >= 2 && host_keys.delivered() == 0;
-  pump(&sink, idle ? kIdleWait : std::chrono::milliseconds(0));
+  pump(&sink, &screen, idle ? kIdleWait : std::chrono::milliseconds(0));
 }
 
 void NetHost::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
   flush_reads();
-  PlayerSink host_keys(sink, Player::One);
-  int before = host_keys.delivered();
-  // The guest's keys count as input too: they end a pause.
-  struct Counting final : InputSink {
-    InputSink& to;
-    int count = 0;
-    explicit Counting(InputSink& s) : to(s) {}
-    void deliver(const KeyEvent& e) override {
-      ++count;
-      to.deliver(e);
-    }
-  } remote(sink);
+  PauseRule::Side side(pause_, Player::One, sink);
+  PlayerSink host_keys(side, Player::One);
+  // The guest's keys count as input too: they end the guest's pause.
+  const int guest_keys = guest_keys_;
   for (;;) {
     if (deadline == kForever) {
-      inner_.poll(moment, host_keys, screen);
-      pump(&remote, std::chrono::milliseconds(5));
+      serve_window(moment, host_keys, screen, kForever);
+      pump(&sink, &screen, std::chrono::milliseconds(5));
     } else {
       const Nanos step = std::min(deadline, inner_.now() + Nanos(std::chrono::milliseconds(10)));
-      inner_.wait_until(step, moment, host_keys, screen);
-      pump(&remote, std::chrono::milliseconds(0));
+      serve_window(moment, host_keys, screen, step);
+      pump(&sink, &screen, std::chrono::milliseconds(0));
       if (inner_.now() >= deadline) return;
     }
-    if (host_keys.delivered() != before || remote.count != 0) return;
-    before = host_keys.delivered();
+    if (host_keys.delivered() != 0 || guest_keys_ != guest_keys) return;
   }
 }
 
 void NetHost::close() {
   inner_.close();
-  if (closed_ || guest_ == 0) return;
-  closed_ = true;
-  // The guest still plays what it has not seen yet, and closes the
-  // connection once it has: closing it here would throw away what the
-  // guest's end has received but not yet played.
+  if (state_ == State::Connecting) return;
+  // The guest still plays what it has not seen yet, and then ends.
   flush_reads();
-  send(Stop{StopReason::Ended});
-  link_.flush();
-  link_.linger(kSilence, kKeepAlive);
+  farewell(audience(), StopReason::Ended);
 }
 
 }  // namespace platform::net

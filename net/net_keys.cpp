@@ -1,20 +1,11 @@
 #include "net/net_keys.h"
 
+#include "contract/controls.h"
+
 namespace platform::net {
 
 KeyString as_player_key(Player player, const KeyString& key) {
-  if (key.size() != 1) return key;
-  const char c = key[0];
-  if (player == Player::One) {
-    if (c == '4') return ",";
-    if (c == '6') return ".";
-    if (c == '0') return " ";
-  } else {
-    if (c == ',' || c == '<') return "4";
-    if (c == '.' || c == '>') return "6";
-    if (c == ' ') return "0";
-  }
-  return key;
+  return platform::as_player_key(player == Player::One ? 0 : 1, key);
 }
 
 void PlayerSink::deliver(const KeyEvent& event) {

@@ -8,9 +8,8 @@ namespace platform::net {
 
 enum class Player { One, Two };
 
-// `key` as the battle key of `player`: for player 1 keypad 4, 6 and 0 become
-// ',', '.' and space; for player 2 ',' '<', '.' '>' and space become 4, 6
-// and 0. Every other key stays as it is.
+// `key` as the battle key of `player` (platform::as_player_key in
+// contract/controls.h): the other player's battle keys become this player's.
 KeyString as_player_key(Player player, const KeyString& key);
 
 // Passes events on to `sink` with their keys made `player`'s.

@@ -1,28 +1,38 @@
 #include "net/net_link.h"
 
 #include <enet/enet.h>
+#include <nettle/hmac.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <random>
+
+#include "net/enet_resends.h"
 
 namespace platform::net {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
 // ENet gives up on a peer when what it sent stays unacknowledged this long.
-// Its retransmissions back off exponentially, so on a lossy line one packet
-// can take several seconds: the players' own rule (net_play.h) goes by
-// silence instead, and this only catches a peer that hears but never answers.
+// The players' own rule (net_play.h) goes by silence, much sooner; this only
+// catches a peer that hears but never answers.
 constexpr enet_uint32 kTimeoutMs = 15000;
 constexpr enet_uint32 kPingMs = 500;
-// ENet doubles a packet's resend time at every loss, and checks a peer's
-// resends only when the oldest one is due: after a few losses in a row the
-// whole reliable channel waits seconds for one packet. A game sends little,
-// and its packets are lost by chance, not by congestion, so resends come
-// at least this often.
+constexpr enet_uint32 kConnectMs = 5000;  // a connection request without an answer
 constexpr enet_uint32 kResendMinMs = 100;
 constexpr enet_uint32 kResendMaxMs = 400;
+constexpr auto kKnockEvery = 250ms;
+constexpr auto kCookieWait = 1000ms;  // then a first connection goes without
+// What the host marks a connection request with (in its data, which ENet
+// keeps as the peer's eventData): with a good cookie, or without.
+constexpr enet_uint32 kProven = 1;
+constexpr enet_uint32 kStranger = 0;
+constexpr enet_uint32 kProvenHalfOpenMs = 2000;
 
 // Channel 0 is reliable and ordered; keep-alives go unsequenced on channel
 // 1, so that they never wait behind a resend.
@@ -49,28 +59,40 @@ void limit(ENetHost* host) {
   host->maximumWaitingData = std::size_t{4} << 20;
 }
 
-// Brings every unacknowledged packet's resend time within the bounds above,
-// and the peer's next check to the earliest of them.
-void bound_resends(ENetHost* host) {
-  for (std::size_t i = 0; i < host->peerCount; ++i) {
-    ENetPeer& peer = host->peers[i];
-    if (peer.state == ENET_PEER_STATE_DISCONNECTED || enet_list_empty(&peer.sentReliableCommands))
-      continue;
-    const enet_uint32 bound =
-        std::clamp<enet_uint32>(2 * peer.roundTripTime, kResendMinMs, kResendMaxMs);
-    bool first = true;
-    for (ENetListIterator it = enet_list_begin(&peer.sentReliableCommands);
-         it != enet_list_end(&peer.sentReliableCommands); it = enet_list_next(it)) {
-      auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
-      command->roundTripTimeout = std::min(command->roundTripTimeout, bound);
-      const enet_uint32 due = command->sentTime + command->roundTripTimeout;
-      if (first || static_cast<std::int32_t>(due - peer.nextTimeout) < 0) peer.nextTimeout = due;
-      first = false;
-    }
-  }
+bool half_open(const ENetPeer& peer) {
+  return peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+         peer.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+         peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
+// ENet hands its intercept only the host: which Link it belongs to.
+std::mutex links_lock;
+std::map<const ENetHost*, Link*>& links() {
+  static std::map<const ENetHost*, Link*> map;
+  return map;
+}
+
+std::uint64_t random_key() {
+  std::random_device random;
+  return (std::uint64_t{random()} << 32) ^ random();
 }
 
 }  // namespace
+
+Link::Link(ENetHost* host) : host_(host), key_(random_key()) {
+  limit(host);
+  host->intercept = &Link::intercept;
+  const std::lock_guard<std::mutex> lock(links_lock);
+  links()[host] = this;
+}
+
+Link::~Link() {
+  {
+    const std::lock_guard<std::mutex> lock(links_lock);
+    links().erase(host_);
+  }
+  enet_host_destroy(host_);
+}
 
 std::unique_ptr<Link> Link::listen(const std::string& bind, std::uint16_t port, int peers) {
   start_enet();
@@ -85,7 +107,6 @@ std::unique_ptr<Link> Link::listen(const std::string& bind, std::uint16_t port, 
     throw NetError("cannot listen on UDP port " + std::to_string(port) +
                    (bind.empty() ? "" : " of " + bind) + ": is it in use?");
   }
-  limit(host);
   return std::unique_ptr<Link>(new Link(host));
 }
 
@@ -98,17 +119,135 @@ std::unique_ptr<Link> Link::connect(const std::string& name, std::uint16_t port)
   }
   ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
   if (host == nullptr) throw NetError("cannot open a UDP socket");
-  limit(host);
   std::unique_ptr<Link> link(new Link(host));
-  ENetPeer* peer = enet_host_connect(host, &address, kChannels, 0);
-  if (peer == nullptr) throw NetError("cannot start a connection");
-  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, 5000, 5000);  // an answer to the connection
-  peer->data = reinterpret_cast<void*>(std::uintptr_t{link->next_id_++});
+  link->target_ =
+      Target{address.host, address.port, std::nullopt, Clock::now(), Clock::now(), true, false};
+  link->keep_connecting();
   return link;
 }
 
-Link::~Link() {
-  enet_host_destroy(host_);
+void Link::reconnect() {
+  if (!target_) return;
+  for (std::size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer& p = host_->peers[i];
+    if (p.state != ENET_PEER_STATE_DISCONNECTED) drop(id_of(&p));
+  }
+  target_->cookie.reset();
+  target_->requested = false;
+  target_->may_skip_cookie = false;
+  target_->started = target_->next_knock = Clock::now();
+  keep_connecting();
+}
+
+void Link::keep_connecting() {
+  if (!target_ || target_->requested) return;
+  Target& t = *target_;
+  const auto now = Clock::now();
+  const bool skip = t.may_skip_cookie && now - t.started >= kCookieWait;
+  if (t.cookie || skip) {
+    ENetAddress address{t.ip, t.port};
+    ENetPeer* peer = enet_host_connect(host_, &address, kChannels, t.cookie.value_or(0));
+    if (peer == nullptr) throw NetError("cannot start a connection");
+    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, kConnectMs, kConnectMs);
+    peer->data = reinterpret_cast<void*>(std::uintptr_t{next_id_++});
+    t.requested = true;
+    return;
+  }
+  if (now < t.next_knock) return;
+  t.next_knock = now + kKnockEvery;
+  const std::vector<std::uint8_t> knock = encode_knock();
+  ENetAddress address{t.ip, t.port};
+  ENetBuffer buffer{const_cast<std::uint8_t*>(knock.data()), knock.size()};
+  enet_socket_send(host_->socket, &address, &buffer, 1);
+}
+
+std::uint32_t Link::cookie_for(std::uint32_t ip, std::uint16_t port) const {
+  hmac_sha256_ctx ctx;
+  std::uint8_t key[8], who[6], digest[SHA256_DIGEST_SIZE];
+  std::memcpy(key, &key_, sizeof key);
+  std::memcpy(who, &ip, 4);
+  std::memcpy(who + 4, &port, 2);
+  hmac_sha256_set_key(&ctx, sizeof key, key);
+  hmac_sha256_update(&ctx, sizeof who, who);
+  hmac_sha256_digest(&ctx, sizeof digest, digest);
+  std::uint32_t cookie = 0;
+  std::memcpy(&cookie, digest, sizeof cookie);
+  return cookie == 0 ? 1 : cookie;  // 0 is what an older guest sends
+}
+
+int Link::intercept(ENetHost* host, ENetEvent*) {
+  Link* link = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(links_lock);
+    const auto it = links().find(host);
+    if (it != links().end()) link = it->second;
+  }
+  return link == nullptr ? 0 : link->screen_datagram();
+}
+
+// 1: the datagram was handled here (ENet never sees it), 0: ENet's.
+int Link::screen_datagram() {
+  const std::span<const std::uint8_t> bytes(host_->receivedData, host_->receivedDataLength);
+  const ENetAddress& from = host_->receivedAddress;
+  if (target_) {
+    // A guest takes only its host's cookie; anything else is ENet's.
+    if (const auto cookie = decode_cookie(bytes)) {
+      if (from.host == target_->ip && from.port == target_->port && !target_->cookie) {
+        target_->cookie = *cookie;
+      }
+      return 1;
+    }
+    return 0;
+  }
+  if (is_knock(bytes)) {
+    const std::vector<std::uint8_t> answer = encode_cookie(cookie_for(from.host, from.port));
+    ENetBuffer buffer{const_cast<std::uint8_t*>(answer.data()), answer.size()};
+    enet_socket_send(host_->socket, &from, &buffer, 1);
+    return 1;
+  }
+  if (bytes.size() < 2) return 1;
+  const std::uint16_t header = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+  if ((header & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+    return 0;  // for a connection: ENet checks its address and session
+  }
+  // A connection request.
+  const std::size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+  ENetProtocolConnect connect;
+  if (bytes.size() < at + sizeof connect) return 1;
+  std::memcpy(&connect, bytes.data() + at, sizeof connect);
+  if ((connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) {
+    return 1;
+  }
+  const bool proven = ENET_NET_TO_HOST_32(connect.data) == cookie_for(from.host, from.port);
+  if (!proven) {
+    int strangers = 0;
+    for (std::size_t i = 0; i < host_->peerCount; ++i) {
+      strangers += half_open(host_->peers[i]) && host_->peers[i].eventData != kProven ? 1 : 0;
+    }
+    if (strangers >= kUncookiedSlots) return 1;
+  }
+  connect.data = ENET_HOST_TO_NET_32(proven ? kProven : kStranger);
+  std::memcpy(host_->receivedData + at, &connect, sizeof connect);
+  return 0;
+}
+
+void Link::expire_half_open() {
+  const enet_uint32 now = enet_time_get();
+  std::map<const ENetPeer*, std::uint32_t> still;
+  for (std::size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer& p = host_->peers[i];
+    if (!half_open(p)) continue;
+    const auto seen = half_open_since_.find(&p);
+    const std::uint32_t since = seen == half_open_since_.end() ? now : seen->second;
+    const enet_uint32 limit =
+        p.eventData == kProven ? kProvenHalfOpenMs : static_cast<enet_uint32>(kHalfOpen.count());
+    if (now - since >= limit) {
+      enet_peer_reset(&p);  // silently: nothing more goes to that address
+    } else {
+      still[&p] = since;
+    }
+  }
+  half_open_since_ = std::move(still);
 }
 
 ENetPeer* Link::find(PeerId peer) const {
@@ -120,6 +259,7 @@ ENetPeer* Link::find(PeerId peer) const {
 }
 
 std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
+  keep_connecting();
   std::vector<Event> events;
   ENetEvent e;
   auto timeout = static_cast<enet_uint32>(wait.count() < 0 ? 0 : wait.count());
@@ -129,6 +269,7 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
       case ENET_EVENT_TYPE_CONNECT:
         if (e.peer->data == nullptr)
           e.peer->data = reinterpret_cast<void*>(std::uintptr_t{next_id_++});
+        half_open_since_.erase(e.peer);
         enet_peer_timeout(e.peer, ENET_PEER_TIMEOUT_LIMIT, kTimeoutMs / 2, kTimeoutMs);
         enet_peer_ping_interval(e.peer, kPingMs);
         // The game sends little; ENet's throttle would shrink what may be in
@@ -157,6 +298,7 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
         break;
       }
       case ENET_EVENT_TYPE_DISCONNECT:
+        if (e.peer->data == nullptr) break;  // a request that never became a connection
         last_heard_.erase(id_of(e.peer));
         last_total_.erase(id_of(e.peer));
         events.push_back({Event::Kind::Left, id_of(e.peer), Alive{}});
@@ -165,8 +307,9 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
       case ENET_EVENT_TYPE_NONE: break;
     }
   }
+  expire_half_open();
   note_traffic();
-  bound_resends(host_);
+  bound_resend_times(host_, kResendMinMs, kResendMaxMs, kProven);
   return events;
 }
 
@@ -198,54 +341,51 @@ void Link::send(PeerId peer, const Message& message) {
 
 void Link::flush() {
   enet_host_flush(host_);
-  bound_resends(host_);
+  bound_resend_times(host_, kResendMinMs, kResendMaxMs, kProven);
 }
 
-void Link::disconnect(PeerId peer, bool now) {
+void Link::disconnect(PeerId peer) {
+  if (ENetPeer* p = find(peer)) enet_peer_disconnect_later(p, 0);
+}
+
+void Link::drop(PeerId peer) {
   ENetPeer* p = find(peer);
   if (p == nullptr) return;
-  if (now) {
-    enet_peer_disconnect_now(p, 0);
-    p->data = nullptr;
-  } else {
-    enet_peer_disconnect_later(p, 0);
-  }
+  last_heard_.erase(peer);
+  last_total_.erase(peer);
+  p->data = nullptr;
+  enet_peer_reset(p);
 }
 
-void Link::linger(std::chrono::milliseconds quiet, std::chrono::milliseconds alive_every) {
-  enet_uint32 last_alive = enet_time_get();
+void Link::farewell(std::chrono::milliseconds within) {
+  const auto end = Clock::now() + within;
+  enet_host_flush(host_);
   for (;;) {
-    if (enet_time_get() - last_alive >= static_cast<enet_uint32>(alive_every.count())) {
-      // The other side may wait for a resend, and must not take that for silence.
-      last_alive = enet_time_get();
-      for (std::size_t i = 0; i < host_->peerCount; ++i) {
-        const ENetPeer& p = host_->peers[i];
-        if (p.state == ENET_PEER_STATE_CONNECTED && p.data != nullptr) send(id_of(&p), Alive{});
-      }
-    }
-    bool waiting = false;  // a connection still open and still answering
+    bool waiting = false;
     for (std::size_t i = 0; i < host_->peerCount; ++i) {
       const ENetPeer& p = host_->peers[i];
-      waiting =
-          waiting ||
-          (p.state != ENET_PEER_STATE_DISCONNECTED &&
-           (p.state != ENET_PEER_STATE_DISCONNECT_LATER && p.state != ENET_PEER_STATE_CONNECTED
-                ? true
-                : quiet_for(id_of(&p)) < quiet));
+      waiting = waiting || (p.state == ENET_PEER_STATE_CONNECTED && p.reliableDataInTransit > 0);
     }
-    if (!waiting) return;
+    if (!waiting || Clock::now() >= end) break;
     ENetEvent e;
-    if (enet_host_service(host_, &e, 10) > 0) {
-      if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-        last_heard_[id_of(e.peer)] = enet_time_get();
-        enet_packet_destroy(e.packet);
-      } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
-        e.peer->data = nullptr;
-      }
+    if (enet_host_service(host_, &e, 5) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) {
+      enet_packet_destroy(e.packet);
     }
-    note_traffic();
-    bound_resends(host_);
+    // Within a farewell a lost packet is sent again sooner.
+    bound_resend_times(host_, 20, 50, kProven);
   }
+  for (std::size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer& p = host_->peers[i];
+    if (p.state == ENET_PEER_STATE_DISCONNECTED) continue;
+    // A disconnect makes ENet on the other side throw away what it has
+    // received and not yet handed on: it follows only what has arrived.
+    if (p.state == ENET_PEER_STATE_CONNECTED && p.reliableDataInTransit == 0) {
+      enet_peer_disconnect_now(&p, 0);
+    } else {
+      enet_peer_reset(&p);
+    }
+  }
+  enet_host_flush(host_);
 }
 
 std::uint16_t Link::port() const {
@@ -259,14 +399,22 @@ bool Link::in_flight(PeerId peer) const {
   return p != nullptr && p->reliableDataInTransit > 0;
 }
 
+std::size_t Link::backlog(PeerId peer) const {
+  const ENetPeer* p = find(peer);
+  if (p == nullptr) return 0;
+  std::size_t bytes = p->reliableDataInTransit;
+  for (ENetListIterator it = enet_list_begin(&p->outgoingCommands);
+       it != enet_list_end(&p->outgoingCommands); it = enet_list_next(it)) {
+    const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(it);
+    bytes += command->fragmentLength;
+  }
+  return bytes;
+}
+
 std::uint32_t Link::round_trip_ms(PeerId peer) const {
   const ENetPeer* p = find(peer);
   return p == nullptr ? 0 : p->roundTripTime;
 }
-
-}  // namespace platform::net
-
-namespace platform::net {
 
 std::chrono::milliseconds Link::quiet_for(PeerId peer) const {
   const ENetPeer* p = find(peer);

@@ -1,5 +1,6 @@
 #include "net/net_message.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace platform::net {
@@ -15,7 +16,13 @@ enum class Type : std::uint8_t {
   Keys = 6,
   Alive = 7,
   Stop = 8,
+  Join = 9,
+  Status = 10,
 };
+
+constexpr std::uint8_t kMagic[4] = {'M', 'G', 'L', 'X'};
+constexpr std::uint8_t kKnock = 1;
+constexpr std::uint8_t kCookie = 2;
 
 class Writer {
  public:
@@ -156,8 +163,28 @@ std::optional<Message> decode_body(Type type, Reader& in) {
     case Type::Alive: return Alive{};
     case Type::Stop: {
       std::uint8_t reason = 0;
-      if (!in.u8(reason) || reason > static_cast<std::uint8_t>(StopReason::OutOfStep)) break;
+      if (!in.u8(reason) || reason > static_cast<std::uint8_t>(StopReason::FellBehind)) break;
       return Stop{static_cast<StopReason>(reason)};
+    }
+    case Type::Join: {
+      Join m;
+      std::uint8_t role = 0;
+      if (!in.u8(role) || role > static_cast<std::uint8_t>(Role::Watcher) || !in.u64(m.secret) ||
+          !in.u32(m.from)) {
+        break;
+      }
+      m.role = static_cast<Role>(role);
+      return m;
+    }
+    case Type::Status: {
+      Status m;
+      std::uint8_t paused = 0;
+      if (!in.u8(paused) || paused > static_cast<std::uint8_t>(PausedBy::Guest) ||
+          !in.u8(m.watchers)) {
+        break;
+      }
+      m.paused_by = static_cast<PausedBy>(paused);
+      return m;
     }
   }
   return std::nullopt;
@@ -216,9 +243,18 @@ std::vector<std::uint8_t> encode(const Message& message) {
           }
         } else if constexpr (std::is_same_v<T, Alive>) {
           out.u8(static_cast<std::uint8_t>(Type::Alive));
-        } else {
+        } else if constexpr (std::is_same_v<T, Stop>) {
           out.u8(static_cast<std::uint8_t>(Type::Stop));
           out.u8(static_cast<std::uint8_t>(m.reason));
+        } else if constexpr (std::is_same_v<T, Join>) {
+          out.u8(static_cast<std::uint8_t>(Type::Join));
+          out.u8(static_cast<std::uint8_t>(m.role));
+          out.u64(m.secret);
+          out.u32(m.from);
+        } else {
+          out.u8(static_cast<std::uint8_t>(Type::Status));
+          out.u8(static_cast<std::uint8_t>(m.paused_by));
+          out.u8(m.watchers);
         }
       },
       message);
@@ -229,7 +265,7 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > kMaxMessage) return std::nullopt;
   const std::uint8_t type = bytes[0];
   if (type < static_cast<std::uint8_t>(Type::Hello) ||
-      type > static_cast<std::uint8_t>(Type::Stop)) {
+      type > static_cast<std::uint8_t>(Type::Status)) {
     return std::nullopt;
   }
   Reader in(bytes.subspan(1));
@@ -238,17 +274,40 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
   return message;
 }
 
-std::uint64_t screen_hash(ScreenView screen) {
-  // FNV-1a, 64 bits.
-  std::uint64_t h = 14695981039346656037ULL;
-  auto mix = [&h](std::uint8_t b) {
-    h ^= b;
-    h *= 1099511628211ULL;
-  };
-  const std::size_t count = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
-  for (std::size_t i = 0; i < count; ++i) mix(screen.pixels[i]);
-  for (std::uint8_t v : *screen.palette) mix(v);
-  return h;
+namespace {
+
+bool has_magic(std::span<const std::uint8_t> bytes, std::uint8_t kind) {
+  return bytes.size() > sizeof kMagic &&
+         std::equal(kMagic, kMagic + sizeof kMagic, bytes.begin()) && bytes[sizeof kMagic] == kind;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_knock() {
+  std::vector<std::uint8_t> bytes(kMagic, kMagic + sizeof kMagic);
+  bytes.push_back(kKnock);
+  bytes.resize(kKnockSize, 0);
+  return bytes;
+}
+
+bool is_knock(std::span<const std::uint8_t> bytes) {
+  return bytes.size() == kKnockSize && has_magic(bytes, kKnock);
+}
+
+std::vector<std::uint8_t> encode_cookie(std::uint32_t cookie) {
+  Writer out;
+  for (std::uint8_t b : kMagic) out.u8(b);
+  out.u8(kCookie);
+  out.u32(cookie);
+  return out.take();
+}
+
+std::optional<std::uint32_t> decode_cookie(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != sizeof kMagic + 5 || !has_magic(bytes, kCookie)) return std::nullopt;
+  Reader in(bytes.subspan(sizeof kMagic + 1));
+  std::uint32_t cookie = 0;
+  in.u32(cookie);
+  return cookie;
 }
 
 }  // namespace platform::net

@@ -16,6 +16,21 @@
 //            the key (guest -> host)
 //   Alive    nothing (either way, when nothing else was sent for a while)
 //   Stop     u8 reason (either way: the sender's game ends)
+//   Join     u8 role, u64 session secret, u32 reads already received
+//            (guest -> host, right behind the hello)
+//   Status   u8 who paused (0 nobody, 1 the host, 2 the guest), u8 watchers
+//            (host -> guest and watchers, when either changes)
+//
+// The hello keeps the layout of every protocol version, so that either
+// side of a mismatch can still read the other's version and give a reason.
+//
+// Before any of this the guest asks the host's port for a cookie with a
+// knock datagram outside the transport (see Link); the cookie, a keyed hash
+// of the guest's address, goes with its connection request, so that only an
+// address that can hear the host takes a connection slot.
+//   Knock    the magic, u8 1, zero bytes up to kKnockSize
+//   Cookie   the magic, u8 2, u32 cookie (shorter than a knock: it can
+//            never amplify what a forged sender asks for)
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +45,7 @@
 
 namespace platform::net {
 
-inline constexpr std::uint16_t kProtocolVersion = 1;
+inline constexpr std::uint16_t kProtocolVersion = 2;
 inline constexpr std::size_t kMaxMessage = 512;  // bytes; larger packets are dropped
 inline constexpr std::size_t kMaxRuns = 32;
 inline constexpr std::size_t kMaxKeys = 32;
@@ -74,13 +89,35 @@ struct Keys {
 struct Alive {
   bool operator==(const Alive&) const = default;
 };
-enum class StopReason : std::uint8_t { Ended = 0, OutOfStep = 1 };
+enum class StopReason : std::uint8_t { Ended = 0, OutOfStep = 1, FellBehind = 2 };
 struct Stop {
   StopReason reason = StopReason::Ended;
   bool operator==(const Stop&) const = default;
 };
 
-using Message = std::variant<Hello, Welcome, Refuse, Reads, Check, Keys, Alive, Stop>;
+enum class Role : std::uint8_t { Player = 0, Watcher = 1 };
+struct Join {
+  Role role = Role::Player;
+  std::uint64_t secret = 0;  // a player's resumed connection brings the same
+  std::uint32_t from = 0;    // the first read result the guest still needs
+  bool operator==(const Join&) const = default;
+};
+enum class PausedBy : std::uint8_t { Nobody = 0, Host = 1, Guest = 2 };
+struct Status {
+  PausedBy paused_by = PausedBy::Nobody;
+  std::uint8_t watchers = 0;
+  bool operator==(const Status&) const = default;
+};
+
+using Message = std::variant<Hello, Welcome, Refuse, Reads, Check, Keys, Alive, Stop, Join, Status>;
+
+inline constexpr std::size_t kKnockSize = 32;
+// The knock's bytes.
+std::vector<std::uint8_t> encode_knock();
+bool is_knock(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> encode_cookie(std::uint32_t cookie);
+// The cookie in a host's answer to a knock, or nothing.
+std::optional<std::uint32_t> decode_cookie(std::span<const std::uint8_t> bytes);
 
 // The bytes of a message. Its fields must be within the limits above (the
 // senders keep them); a run with no empties and no key is never sent.
@@ -90,9 +127,5 @@ std::vector<std::uint8_t> encode(const Message& message);
 // message: unknown type, short or trailing bytes, a count or length out of
 // range, a key string that no read returns, text that is not printable ASCII.
 std::optional<Message> decode(std::span<const std::uint8_t> bytes);
-
-// A hash of the picture: every pixel and the palette. Equal screens give
-// equal hashes on every machine.
-std::uint64_t screen_hash(ScreenView screen);
 
 }  // namespace platform::net

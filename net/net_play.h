@@ -1,5 +1,5 @@
 #pragma once
-// Online play as two platforms that wrap the local one.
+// Online play as platforms that wrap the local one.
 //
 // The host's program runs as it would alone; the host platform hands every
 // key read's result to the guest in order (empty reads in runs) and adds the
@@ -10,30 +10,58 @@
 // Both programs therefore draw the same pictures; once a second the host
 // sends a hash of its screen at a read, which the guest compares at the same
 // read. A pause typed on either side pauses the host's program, and the
-// guest's program waits with it.
+// guest's program waits with it; only the side that paused ends it
+// (net_pause.h), and the other side's window says who paused.
 //
-// Either side ends online play by throwing SessionEnded from poll() or
-// wait_until(): the other side left, or nothing at all came from it for
-// kSilence, or the two pictures differ.
+// Watchers join like a guest and get the same results from the first read
+// on (so they may come in the middle of a match); they send no keys. At most
+// kMaxWatchers; one that falls kMaxBehind behind is dropped with a word.
+//
+// A drop is not the end: when nothing at all comes from the other side for
+// Timing::silence, both sides hold the game and say so in the window; the
+// guest connects again with the secret of its join, gets the results it has
+// missed, and play goes on where it was. After Timing::resume_within without
+// the guest, or when the other side ends the game (a stop), or when the two
+// pictures differ, online play ends: poll() or wait_until() throw
+// SessionEnded, after a last word to whoever can still hear it.
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "contract/platform.h"
 #include "net/net_keys.h"
 #include "net/net_link.h"
 #include "net/net_message.h"
+#include "net/net_pause.h"
 
 namespace platform::net {
 
-inline constexpr std::chrono::milliseconds kSilence{5000};    // a peer this quiet is lost
-inline constexpr std::chrono::milliseconds kKeepAlive{1000};  // a keep-alive this often
+struct Timing {
+  std::chrono::milliseconds silence{2000};         // this quiet: the link is lost, the game holds
+  std::chrono::milliseconds resume_within{30000};  // a lost link must be back this soon
+};
+inline constexpr std::chrono::milliseconds kKeepAlive{500};  // a keep-alive this often
+inline constexpr std::chrono::milliseconds kFarewell{200};   // the last word waits no longer
 inline constexpr std::chrono::milliseconds kCheckEvery{1000};
 inline constexpr std::chrono::milliseconds kRunFlush{100};  // empty reads wait at most this
 inline constexpr std::chrono::milliseconds kBusyFlush{5};   // keys at most this
 inline constexpr std::chrono::milliseconds kIdleWait{2};    // a host's idle key read sleeps
+inline constexpr std::size_t kMaxWatchers = 8;
+inline constexpr std::size_t kMaxBehind = 256 * 1024;  // bytes waiting for a watcher
+
+// How online play ended; each has its line for the player (ending_line()).
+enum class Ending {
+  PeerLeft,    // the other side ended the game
+  OutOfStep,   // the two pictures or reads differ
+  NoAnswer,    // the host never answered
+  Refused,     // the host said no, with its reason
+  LinkLost,    // the link did not come back in time
+  FellBehind,  // a watcher that could not keep up
+  MatchOver,   // a watcher's host ended the game
+};
 
 struct SessionEnded {
   enum class Why { PeerLeft, OutOfStep, Refused };
@@ -41,49 +69,114 @@ struct SessionEnded {
   std::string message;  // one line for the player
 };
 
+// The line for `ending`; `detail` is the host's reason or what went out of step.
+std::string ending_line(Ending ending, const std::string& detail, const Timing& timing);
+
+// Draws a line of text over a copy of the game's picture, for the window
+// only: what the game drew stays as it was.
+class Overlay {
+ public:
+  virtual ~Overlay() = default;
+  virtual ScreenView over(ScreenView game, const std::string& text) = 0;
+};
+
 using Clock = std::chrono::steady_clock;
 
-class NetHost final : public Platform {
+// What the host and the guest share: the link, the keep-alive, the silence
+// rule, the last word and the window's turn.
+class Session : public Platform {
+ public:
+  Nanos now() override { return inner_.now(); }
+  // Notices ("paused by the other player", a lost link) go over the picture.
+  void set_overlay(Overlay* overlay) { overlay_ = overlay; }
+  const std::string& notice() const { return notice_; }
+
+ protected:
+  enum class State { Connecting, Playing, Lost, Closed };
+  Session(Platform& inner, Link& link, Hello ours, Timing timing);
+
+  // An Alive to each of `peers` when nothing went for kKeepAlive. It goes
+  // unreliably and regardless of what else went: it must not wait for resends.
+  void keep_alive(const std::vector<Link::PeerId>& peers);
+  bool silent(Link::PeerId peer) const { return link_.quiet_for(peer) >= timing_.silence; }
+  // The last word: `stop` to each of `peers`, then at most kFarewell for it.
+  void farewell(const std::vector<Link::PeerId>& peers, StopReason stop);
+  [[noreturn]] void end(Ending ending, const std::string& detail = "");
+  // The window's turn: presents `screen` (under the notice, if any) and
+  // passes its input to `sink`; waits until `deadline` unless kForever.
+  void serve_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline);
+  // The notice while the link is lost, with the seconds left.
+  std::string lost_notice() const;
+
+  Platform& inner_;
+  Link& link_;
+  Hello ours_;
+  Timing timing_;
+  State state_ = State::Connecting;
+  std::string notice_;
+  Clock::time_point lost_since_{};
+
+ private:
+  Overlay* overlay_ = nullptr;
+  Clock::time_point last_alive_{};
+};
+
+class NetHost final : public Session {
  public:
   // `ours` is this program's hello; a guest must send the same.
-  NetHost(Platform& inner, Link& link, Hello ours);
+  NetHost(Platform& inner, Link& link, Hello ours, Timing timing = {});
 
   // Serves the network for up to `wait`: greets guests, refuses mismatched
-  // ones. True once a guest has been welcomed; later guests are refused.
+  // ones. True once a player has been welcomed; later players are refused.
   bool accept(std::chrono::milliseconds wait);
 
   void poll(Moment moment, InputSink& sink, ScreenView screen) override;
   void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
   void key_read(const KeyString& key) override;
-  Nanos now() override { return inner_.now(); }
-  // Tells the guest that the game is over, then closes the local platform.
+  // Tells the guest and the watchers that the game is over, then closes the
+  // local platform.
   void close() override;
+  std::size_t watchers() const { return watchers_.size(); }
 
  private:
-  // Handles what arrived; the guest's keys go to `sink` (none while accepting).
-  void pump(InputSink* sink, std::chrono::milliseconds wait);
-  void greet(Link::PeerId peer, const Hello& hello);
+  struct Watcher {
+    Link::PeerId peer = 0;
+  };
+  // Handles what arrived; the guest's keys go to `sink` (none while
+  // accepting). While the guest is lost, holds the game here, showing
+  // `screen` under the notice.
+  void pump(InputSink* sink, const ScreenView* screen, std::chrono::milliseconds wait);
+  void handle(Link::Event& event, InputSink* sink);
+  void on_join(Link::PeerId peer, const Join& join);
+  void refuse(Link::PeerId peer, const std::string& why);
+  void lose_guest();
+  void hold(const ScreenView& screen);
+  // Sends the results from read `from` on, as far as they have gone out.
+  void send_log(Link::PeerId peer, std::uint32_t from);
   void flush_reads();
-  void send(const Message& message);
+  void tell_status();
+  std::vector<Link::PeerId> audience() const;  // the guest (if there) and the watchers
 
-  Platform& inner_;
-  Link& link_;
-  Hello ours_;
   Link::PeerId guest_ = 0;
-  bool closed_ = false;
+  std::uint64_t secret_ = 0;           // of the player's join
+  std::vector<Link::PeerId> greeted_;  // hellos that matched, waiting for their join
+  std::vector<Watcher> watchers_;
+  PauseRule pause_;
+  Status told_{};
   std::uint32_t reads_ = 0;       // key reads reported so far
-  std::uint32_t sent_reads_ = 0;  // of which sent to the guest
+  std::uint32_t sent_reads_ = 0;  // of which sent
   std::uint32_t empties_ = 0;     // empty reads since the last run
   int idle_reads_ = 0;            // empty reads in a row
+  int guest_keys_ = 0;            // key events of the guest so far
   std::vector<ReadRun> runs_;     // not yet sent
+  std::vector<ReadRun> log_;      // every run sent, from the first read
   Clock::time_point pending_since_{};
   Clock::time_point last_check_{};
-  Clock::time_point last_alive_{};  // the last keep-alive sent
 };
 
-class NetGuest final : public Platform {
+class NetGuest final : public Session {
  public:
-  NetGuest(Platform& inner, Link& link, Hello ours);
+  NetGuest(Platform& inner, Link& link, Hello ours, Role role = Role::Player, Timing timing = {});
 
   // Serves the handshake for up to `wait`; true once the host has welcomed
   // this guest. Throws SessionEnded (Refused) when the host refuses or
@@ -94,8 +187,8 @@ class NetGuest final : public Platform {
   void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
   // Checks that the read took the host's result.
   void key_read(const KeyString& key) override;
-  Nanos now() override { return inner_.now(); }
   void close() override;
+  std::size_t watchers() const { return status_.watchers; }
 
  private:
   struct Item {
@@ -106,27 +199,27 @@ class NetGuest final : public Platform {
   };
   class Forward;
 
-  // The local platform's turn: its keystrokes go to the host.
-  void local(Moment moment, ScreenView screen, Nanos deadline);
+  // The window's turn with the local keys going to the host.
+  void serve_window_to_host(Moment moment, ScreenView screen, Nanos deadline);
   void pump(std::chrono::milliseconds wait);
   void handle(Link::Event& event);
+  void lose_host();
+  void queue_end(Ending ending);
   // Delivers the host's next read result, waiting for it.
   void next_read(InputSink& sink, ScreenView screen);
   [[noreturn]] void out_of_step(const std::string& why);
   void send(const Message& message);
+  void show_status();
 
-  Platform& inner_;
-  Link& link_;
-  Hello ours_;
-  Link::PeerId host_ = 1;
-  bool welcomed_ = false;
-  bool closed_ = false;
+  Role role_;
+  std::uint64_t secret_;
+  Link::PeerId host_ = 0;
   std::deque<Item> items_;
-  std::string end_message_;
-  std::uint32_t reads_ = 0;         // key reads made
-  std::uint32_t received_ = 0;      // read results received
-  KeyString expected_;              // what the current read must take
-  Clock::time_point last_alive_{};  // the last keep-alive sent
+  Ending end_ = Ending::PeerLeft;  // for an End item
+  Status status_{};
+  std::uint32_t reads_ = 0;     // key reads made
+  std::uint32_t received_ = 0;  // read results received
+  KeyString expected_;          // what the current read must take
 };
 
 }  // namespace platform::net

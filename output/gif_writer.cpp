@@ -6,14 +6,27 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "contract/ega_colour.h"
+#include "contract/screen.h"
 
 namespace platform {
 namespace {
 
+// Where giflib's output goes, and how much of it may.
+struct Sink {
+  std::FILE* stream;
+  std::uint64_t room;  // bytes still allowed
+  bool full = false;   // a write was refused for want of room
+};
+
 int write_to_stream(GifFileType* gif, const GifByteType* data, int length) {
-  auto* stream = static_cast<std::FILE*>(gif->UserData);
-  return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(length), stream));
+  auto* sink = static_cast<Sink*>(gif->UserData);
+  const auto size = static_cast<std::size_t>(length);
+  if (size > sink->room) {
+    sink->full = true;
+    return 0;
+  }
+  sink->room -= size;
+  return static_cast<int>(std::fwrite(data, 1, size, sink->stream));
 }
 
 // A giflib colour map of the palette, freed with the object.
@@ -22,11 +35,11 @@ struct ColourMap {
 
   explicit ColourMap(const std::array<std::uint8_t, 16>& palette) {
     GifColorType colours[16];
-    for (int i = 0; i < 16; ++i) {
-      const std::uint32_t rgb = ega_rgb(palette[static_cast<std::size_t>(i)]);
-      colours[i].Red = static_cast<GifByteType>(rgb >> 16);
-      colours[i].Green = static_cast<GifByteType>(rgb >> 8);
-      colours[i].Blue = static_cast<GifByteType>(rgb);
+    const std::array<std::uint32_t, 16> rgb = palette_rgb(palette);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+      colours[i].Red = static_cast<GifByteType>(rgb[i] >> 16);
+      colours[i].Green = static_cast<GifByteType>(rgb[i] >> 8);
+      colours[i].Blue = static_cast<GifByteType>(rgb[i]);
     }
     map = GifMakeMapObject(16, colours);
     if (map == nullptr) throw std::bad_alloc();
@@ -56,6 +69,7 @@ bool Picture::same_as(ScreenView screen) const {
 
 struct GifWriter::Encoder {
   GifFileType* gif = nullptr;
+  Sink sink{nullptr, 0};
   std::array<std::uint8_t, 16> global{};  // the palette of the global colour table
 
   ~Encoder() {
@@ -79,10 +93,14 @@ int GifWriter::height() const {
 }
 
 void GifWriter::add_frame(ScreenView screen, int delay) {
-  const auto fail = [&](int error) { throw GifError(path_ + ": " + GifErrorString(error)); };
+  const auto fail = [&](int error) {
+    check_room();
+    throw GifError(path_ + ": " + GifErrorString(error));
+  };
   if (frames_ == 0) {
     int error = 0;
-    encoder_->gif = EGifOpen(out_.stream(), write_to_stream, &error);
+    encoder_->sink = Sink{out_.stream(), options_.max_bytes};
+    encoder_->gif = EGifOpen(&encoder_->sink, write_to_stream, &error);
     if (encoder_->gif == nullptr) fail(error);
     EGifSetGifVersion(encoder_->gif, true);
     encoder_->global = *screen.palette;
@@ -111,38 +129,13 @@ void GifWriter::add_frame(ScreenView screen, int delay) {
   // The rectangle of colour numbers that changed; a palette change shows on
   // every pixel.
   const bool own_colours = *screen.palette != encoder_->global;
-  int x0 = kScreenWidth;
-  int y0 = kScreenHeight;
-  int x1 = 0;
-  int y1 = 0;
-  if (*screen.palette != previous_.palette) {
-    x0 = 0;
-    y0 = 0;
-    x1 = kScreenWidth;
-    y1 = kScreenHeight;
-  } else {
-    for (int y = 0; y < kScreenHeight; ++y) {
-      const std::uint8_t* now = screen.pixels + y * kScreenWidth;
-      const std::uint8_t* was = previous_.pixels.data() + y * kScreenWidth;
-      if (std::memcmp(now, was, kScreenWidth) == 0) continue;
-      int left = 0;
-      while (now[left] == was[left]) ++left;
-      int right = kScreenWidth;
-      while (now[right - 1] == was[right - 1]) --right;
-      x0 = std::min(x0, left);
-      x1 = std::max(x1, right);
-      y0 = std::min(y0, y);
-      y1 = y + 1;
-    }
-    if (x1 == 0) {
-      // Nothing changed: one pixel stored again keeps the frame's delay.
-      x0 = 0;
-      y0 = 0;
-      x1 = 1;
-      y1 = 1;
-    }
+  ScreenArea area{0, 0, kScreenWidth, kScreenHeight};
+  if (*screen.palette == previous_.palette) {
+    area = changed_area(previous_.pixels.data(), screen.pixels);
+    // Nothing changed: one pixel stored again keeps the frame's delay.
+    if (area.empty()) area = {0, 0, 1, 1};
   }
-  write_frame(screen, delay, x0, y0, x1, y1, own_colours);
+  write_frame(screen, delay, area.left, area.top, area.right, area.bottom, own_colours);
   previous_.copy(screen);
   ++frames_;
 }
@@ -150,7 +143,10 @@ void GifWriter::add_frame(ScreenView screen, int delay) {
 void GifWriter::write_frame(ScreenView screen, int delay, int x0, int y0, int x1, int y1,
                             bool own_colours) {
   GifFileType* gif = encoder_->gif;
-  const auto fail = [&] { throw GifError(path_ + ": " + GifErrorString(gif->Error)); };
+  const auto fail = [&] {
+    check_room();
+    throw GifError(path_ + ": " + GifErrorString(gif->Error));
+  };
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
@@ -181,14 +177,21 @@ void GifWriter::write_frame(ScreenView screen, int delay, int x0, int y0, int x1
   }
 }
 
+void GifWriter::check_room() const {
+  if (encoder_->sink.full) {
+    throw GifTooLarge(path_ + ": the GIF would be larger than " +
+                      std::to_string(options_.max_bytes) + " bytes");
+  }
+}
+
 void GifWriter::finish() {
   if (frames_ == 0) throw std::runtime_error(path_ + ": no frame to write");
   int error = 0;
   GifFileType* gif = encoder_->gif;
   encoder_->gif = nullptr;
-  if (EGifCloseFile(gif, &error) == GIF_ERROR) {
-    throw GifError(path_ + ": " + GifErrorString(error));
-  }
+  const bool closed = EGifCloseFile(gif, &error) != GIF_ERROR;
+  check_room();  // giflib does not check the write of the trailer byte
+  if (!closed) throw GifError(path_ + ": " + GifErrorString(error));
   try {
     out_.commit();
   } catch (const std::runtime_error& e) {

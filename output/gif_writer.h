@@ -28,10 +28,20 @@ class GifError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The file would grow past GifOptions::max_bytes.
+class GifTooLarge : public GifError {
+ public:
+  using GifError::GifError;
+};
+
 struct GifOptions {
   int scale = 1;               // 1 or 2: each pixel as a scale x scale block
   bool four_by_three = false;  // rows stretched to a 4:3 picture (640x480, 1280x960)
   bool loop = false;           // play again from the start, for ever
+  // The largest file written: a frame that would pass it is refused with
+  // GifTooLarge and nothing is put in place, so a runaway run cannot fill
+  // the disk.
+  std::uint64_t max_bytes = std::uint64_t{1} << 30;
 };
 
 // A copy of the screen: colour numbers and the palette they show through.
@@ -66,6 +76,8 @@ class GifWriter {
   struct Encoder;
 
   void write_frame(ScreenView screen, int delay, int x0, int y0, int x1, int y1, bool own_colours);
+  // Throws GifTooLarge when the last write was refused for want of room.
+  void check_room() const;
 
   std::string path_;
   GifOptions options_;

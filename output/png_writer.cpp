@@ -2,10 +2,11 @@
 
 #include <png.h>
 
+#include <array>
 #include <cstdio>
 #include <stdexcept>
 
-#include "contract/ega_colour.h"
+#include "contract/screen.h"
 #include "os/output_file.h"
 
 namespace platform {
@@ -14,11 +15,11 @@ void write_png(const std::string& path, ScreenView screen) {
   // The palette as RGB triples: a colour-mapped image of 16 entries, which
   // libpng stores with four bits a pixel.
   png_byte colours[16 * 3];
-  for (int i = 0; i < 16; ++i) {
-    const std::uint32_t rgb = platform::ega_rgb((*screen.palette)[i]);
-    colours[i * 3] = static_cast<png_byte>(rgb >> 16);
-    colours[i * 3 + 1] = static_cast<png_byte>(rgb >> 8);
-    colours[i * 3 + 2] = static_cast<png_byte>(rgb);
+  const std::array<std::uint32_t, 16> rgb = palette_rgb(*screen.palette);
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    colours[i * 3] = static_cast<png_byte>(rgb[i] >> 16);
+    colours[i * 3 + 1] = static_cast<png_byte>(rgb[i] >> 8);
+    colours[i * 3 + 2] = static_cast<png_byte>(rgb[i]);
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

@@ -4,28 +4,24 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "replay/key_script.h"
 
 namespace replay {
 
-Recorder::Recorder(const std::string& path) : path_(path) {
-  file_ = std::make_unique<platform::OutputFile>(path);
+RecordingFile::RecordingFile(const std::string& path)
+    : path_(path), file_(std::make_unique<platform::OutputFile>(path)) {
   const std::string header = std::string(kRecordingMagic) + " " + std::to_string(kTokenLanguage) +
                              " murgolax " MURGOLAX_VERSION "\n";
   std::fputs(header.c_str(), file_->stream());
 }
 
-Recorder& Recorder::around(platform::Platform& inner) {
-  inner_ = &inner;
-  start_ = inner.now();
-  try {
-    file_->publish();
-  } catch (...) {
-    file_.reset();
-    throw;
-  }
-  return *this;
+Recorder::Recorder(RecordingFile file, platform::Platform& inner)
+    : inner_(&inner), path_(std::move(file.path_)), start_(inner.now()) {
+  // A file that cannot be put in place is dropped here, before it is ours.
+  file.file_->publish();
+  file_ = std::move(file.file_);
 }
 
 Recorder::~Recorder() {

@@ -10,11 +10,12 @@
 // the wrapped platform's clock since the recorder was made. close() writes
 // the trailer.
 //
-// The file is a platform::OutputFile published by around(): a regular file
-// that was there is replaced whole, header and all, before the first read,
-// never written into, and stays as it was when the program fails before
-// around() (no window); a pipe or a terminal (/dev/stdout) is written
-// directly.
+// The file is a platform::OutputFile, opened as a RecordingFile before the
+// platform it records exists and published when the Recorder is made of it:
+// a regular file that was there is replaced whole, header and all, before
+// the first read, never written into, and stays as it was when the program
+// fails before that (no window); a pipe or a terminal (/dev/stdout) is
+// written directly.
 
 #include <cstdint>
 #include <memory>
@@ -25,17 +26,27 @@
 
 namespace replay {
 
+// A recording's file with its header, opened before anything else is set up
+// so that a path that cannot be written is refused first; the path shows
+// nothing of it until a Recorder is made of it.
+class RecordingFile {
+ public:
+  // Throws std::runtime_error, naming the path, when it cannot be opened.
+  explicit RecordingFile(const std::string& path);
+
+ private:
+  friend class Recorder;
+  std::string path_;
+  std::unique_ptr<platform::OutputFile> file_;
+};
+
 class Recorder final : public platform::Platform {
  public:
   static constexpr platform::Nanos kFlushEvery{100'000'000};
 
-  // Opens the file and writes the header, before anything else is set up;
-  // the path shows nothing of it yet. Throws std::runtime_error, naming the
-  // path, when it cannot.
-  explicit Recorder(const std::string& path);
   // Wraps `inner`, whose clock the times start from now, and puts the file
-  // in place. Must come before any other call. Throws std::runtime_error.
-  Recorder& around(platform::Platform& inner);
+  // in place. Throws std::runtime_error, naming the path, when it cannot.
+  Recorder(RecordingFile file, platform::Platform& inner);
   ~Recorder() override;
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -61,7 +72,7 @@ class Recorder final : public platform::Platform {
   void write(const std::string& text);
   void flush_if_old();
 
-  platform::Platform* inner_ = nullptr;
+  platform::Platform* inner_;
   std::string path_;
   std::unique_ptr<platform::OutputFile> file_;  // none once closed or failed
   platform::Nanos start_{0};

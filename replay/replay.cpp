@@ -12,19 +12,21 @@ struct ScriptDone {};
 }  // namespace
 
 Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Observer& observer,
-            const ClockWatch& clock) {
+            const ClockOptions& clock, const Wrap& wrap) {
   ScriptPlayer player{std::string(script)};
   flow::ScreenId screen = flow::ScreenId::TitleMenu;
   const display::Display* shown = nullptr;  // set once the display exists
 
   platform::HeadlessPlatform platform(
       [&](platform::Moment moment, platform::HeadlessPlatform& headless) {
+        const bool more = player.feed(moment, headless);
         if (moment == platform::Moment::KeyRead && on_read) on_read(*shown, screen);
-        if (!player.feed(moment, headless)) throw ScriptDone{};
+        if (!more) throw ScriptDone{};
       });
   platform.set_put_time(clock.put_time);
+  platform.set_read_time(clock.read_time);
   platform.on_time(clock.on_time);
-  display::Display display(platform);
+  display::Display display(wrap ? wrap(platform) : platform);
   shown = &display;
 
   flow::Observer watching = observer;
@@ -37,6 +39,7 @@ Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Ob
   try {
     flow::run_program(display, watching);
   } catch (const ScriptDone&) {
+  } catch (const platform::QuitRequested&) {
   } catch (const display::ProgramEnd&) {
     // The display has been handed back, but its pixels still hold the
     // closing screen.

@@ -14,7 +14,7 @@
 #include "backends/headless/headless.h"
 #include "display/display.h"
 #include "flow/program.h"
-#include "replay/key_script.h"
+#include "replay/script_player.h"
 
 namespace replay {
 
@@ -26,24 +26,36 @@ struct Outcome {
   display::Palette palette{};
 };
 
-// Called at every key read, before the read takes its token (so also at the
-// read that finds the script used up).
+// Called at every key read, once the read has taken its token and the
+// virtual clock has reached the read's time (so also at the read that finds
+// the script used up).
 using ReadObserver = std::function<void(const display::Display&, flow::ScreenId)>;
 
-// The virtual clock as a recorder of the run sees it.
-struct ClockWatch {
+// How the run's virtual clock goes, and who is told when it moves: what an
+// animated GIF of the run needs.
+struct ClockOptions {
   platform::Nanos put_time{0};                       // how long each exclusive-or put lasts
   platform::HeadlessPlatform::TimeObserver on_time;  // told whenever time passes
+  platform::Nanos read_time{0};                      // how long each key read lasts
 };
 
-// Runs the script. `shot:PATH` tokens write screenshots as they are reached.
+// Puts a platform between the game and the headless one (a computer player
+// that reads the screen and adds its keys): the game runs on what it returns.
+using Wrap = std::function<platform::Platform&(platform::HeadlessPlatform&)>;
+
+// Runs the script. `shot:PATH` tokens write screenshots as they are reached;
+// reads the script times with `@MS` happen at those times on the virtual
+// clock (see replay/script_player.h).
 // Throws replay::ScriptError for a bad token, before anything runs.
 // `observer` is handed to the game as it is (battle passes, screen entries).
 // Lets through what stops the game otherwise: display::Error from a refused
 // display call, platform::Stalled from a pause that no key ends, and
 // std::runtime_error from a screenshot that cannot be written. `clock`
-// changes nothing that the game draws or reads.
+// changes nothing that the game draws or reads. A platform::QuitRequested
+// thrown by `on_read` or by the wrapping platform ends the run there, as a
+// used-up script does.
 Outcome run(std::string_view script, const ReadObserver& on_read = {},
-            const flow::Observer& observer = {}, const ClockWatch& clock = {});
+            const flow::Observer& observer = {}, const ClockOptions& clock = {},
+            const Wrap& wrap = {});
 
 }  // namespace replay

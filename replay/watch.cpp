@@ -12,10 +12,6 @@ using platform::kForever;
 using platform::Moment;
 using platform::Nanos;
 
-Nanos from_ms(std::int64_t ms) {
-  return std::chrono::milliseconds(ms);
-}
-
 // The longest stretch of watch time converted at once: keeps the arithmetic
 // far from overflowing; a longer wait just goes round again.
 constexpr Nanos kLongestStretch = std::chrono::hours(1);
@@ -23,7 +19,10 @@ constexpr Nanos kLongestStretch = std::chrono::hours(1);
 }  // namespace
 
 WatchPlatform::WatchPlatform(platform::Platform& inner, std::string recording)
-    : inner_(inner), text_(std::move(recording)), reader_(text_), real_base_(inner.now()) {
+    : inner_(inner),
+      text_(std::move(recording)),
+      reads_(text_, kUntimedRead),
+      real_base_(inner.now()) {
   count_reads(text_);  // the whole recording is checked before it plays
 }
 
@@ -44,7 +43,7 @@ Nanos WatchPlatform::real_of(Nanos watch_time) {
   return real_base_ + (stretch * 2 + Nanos{halves_ - 1}) / halves_;
 }
 
-void WatchPlatform::local(const KeyEvent& event) {
+void WatchPlatform::on_typed(const KeyEvent& event) {
   if (holding_end_) {
     if ((event.kind == KeyEvent::Kind::Key && !event.key.empty()) ||
         event.kind == KeyEvent::Kind::Pause || event.kind == KeyEvent::Kind::Break) {
@@ -68,73 +67,37 @@ void WatchPlatform::local(const KeyEvent& event) {
   }
 }
 
-void WatchPlatform::check_local() {
+void WatchPlatform::obey_typed_keys() {
   for (;;) {
     if (escape_) {
       stopping_ = true;
       throw platform::QuitRequested{};
     }
     if (!paused_) return;
-    inner_.wait_until(kForever, Moment::Paused, local_, screen_);
+    inner_.wait_until(kForever, Moment::Paused, typed_, screen_);
   }
 }
 
 void WatchPlatform::hold_until_key() {
   holding_end_ = true;
   end_key_ = false;
-  while (!end_key_) inner_.wait_until(kForever, Moment::Paused, local_, screen_);
-}
-
-bool WatchPlatform::take_step(Step& step) {
-  if (have_ahead_) {
-    have_ahead_ = false;
-    step = std::move(ahead_);
-    return true;
-  }
-  while (reader_.next(step)) {
-    if (step.kind != Step::Kind::Shot) return true;
-  }
-  return false;
+  while (!end_key_) inner_.wait_until(kForever, Moment::Paused, typed_, screen_);
 }
 
 bool WatchPlatform::next_read(platform::KeyString& key, Nanos& due) {
-  key.clear();
-  if (idle_done_ == run_reads_) {
-    Step step;
-    if (!take_step(step)) return false;
-    const Nanos first = step.at_ms >= 0 ? from_ms(step.at_ms) : last_due_ + kUntimedRead;
-    if (step.kind != Step::Kind::Idle) {
-      if (step.kind == Step::Kind::Key) key = std::move(step.key);
-      // A `pause K` read returns nothing: K ended the pause.
-      last_due_ = std::max(first, last_due_);
-      due = last_due_;
-      return true;
-    }
-    run_reads_ = step.reads;
-    idle_done_ = 0;
-    run_start_ = std::max(first, last_due_);
-    run_end_ = Nanos{-1};
-    have_ahead_ = take_step(ahead_);
-    if (have_ahead_ && ahead_.at_ms >= 0) run_end_ = from_ms(ahead_.at_ms);
-    if (!have_ahead_ && reader_.ending()) run_end_ = from_ms(reader_.ending()->ms);
-  }
-  const auto k = static_cast<double>(idle_done_);
-  if (run_end_ >= run_start_) {
-    const double span = static_cast<double>((run_end_ - run_start_).count());
-    due = run_start_ + Nanos(static_cast<std::int64_t>(span * k / static_cast<double>(run_reads_)));
-  } else {
-    due = run_start_ + kUntimedRead * idle_done_;
-  }
-  ++idle_done_;
-  last_due_ = due;
+  TimedRead read;
+  if (!reads_.next(read)) return false;
+  // A `pause K` read returns nothing: K ended the pause.
+  key = read.kind == Step::Kind::Key ? std::move(read.key) : platform::KeyString();
+  due = read.at.value_or(Nanos{0});  // every read is timed, given the gap
   return true;
 }
 
 void WatchPlatform::poll(Moment moment, platform::InputSink& sink, platform::ScreenView screen) {
   screen_ = screen;
   if (moment != Moment::KeyRead) {
-    inner_.poll(moment, local_, screen);
-    check_local();
+    inner_.poll(moment, typed_, screen);
+    obey_typed_keys();
     return;
   }
   platform::KeyString key;
@@ -147,8 +110,8 @@ void WatchPlatform::poll(Moment moment, platform::InputSink& sink, platform::Scr
   // Always once through the wrapped platform, which shows the screen and
   // takes the typed keys; then again until the read is due.
   do {
-    inner_.wait_until(std::max(real_of(due), inner_.now()), Moment::KeyRead, local_, screen);
-    check_local();
+    inner_.wait_until(std::max(real_of(due), inner_.now()), Moment::KeyRead, typed_, screen);
+    obey_typed_keys();
   } while (now() < due);
   if (!key.empty()) sink.deliver(KeyEvent::keystroke(std::move(key)));
 }
@@ -158,13 +121,13 @@ void WatchPlatform::wait_until(Nanos deadline, Moment moment, platform::InputSin
   static_cast<void>(sink);  // nothing reaches the program but the recorded reads
   screen_ = screen;
   if (deadline == kForever) {
-    inner_.wait_until(kForever, moment, local_, screen);
-    check_local();
+    inner_.wait_until(kForever, moment, typed_, screen);
+    obey_typed_keys();
     return;
   }
   do {
-    inner_.wait_until(std::max(real_of(deadline), inner_.now()), moment, local_, screen);
-    check_local();
+    inner_.wait_until(std::max(real_of(deadline), inner_.now()), moment, typed_, screen);
+    obey_typed_keys();
   } while (now() < deadline);
 }
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "contract/platform.h"
-#include "replay/key_script.h"
+#include "replay/timed_reads.h"
 
 namespace replay {
 
@@ -48,35 +48,27 @@ class WatchPlatform final : public platform::Platform {
   bool paused() const { return paused_; }
 
  private:
-  // The keys typed at the window while watching.
-  class Local final : public platform::InputSink {
+  // Hands the keys typed at the window meanwhile to on_typed().
+  class TypedKeys final : public platform::InputSink {
    public:
-    explicit Local(WatchPlatform& owner) : owner_(owner) {}
-    void deliver(const platform::KeyEvent& event) override { owner_.local(event); }
+    explicit TypedKeys(WatchPlatform& owner) : owner_(owner) {}
+    void deliver(const platform::KeyEvent& event) override { owner_.on_typed(event); }
 
    private:
     WatchPlatform& owner_;
   };
 
-  void local(const platform::KeyEvent& event);
+  void on_typed(const platform::KeyEvent& event);
   void rebase();
   platform::Nanos real_of(platform::Nanos watch_time);
-  void check_local();  // acts on Escape; waits while paused
+  void obey_typed_keys();  // acts on Escape; waits while paused
   void hold_until_key();
-  bool take_step(Step& step);
   bool next_read(platform::KeyString& key, platform::Nanos& due);
 
   platform::Platform& inner_;
-  Local local_{*this};
+  TypedKeys typed_{*this};
   std::string text_;
-  ScriptReader reader_;
-  std::int64_t run_reads_ = 0;  // the reads of the idle run being played
-  std::int64_t idle_done_ = 0;  // its reads played so far
-  platform::Nanos run_start_{0};
-  platform::Nanos run_end_{-1};  // the time after the run, -1 when not known
-  Step ahead_;                   // the step after the current one, once looked at
-  bool have_ahead_ = false;
-  platform::Nanos last_due_{0};
+  TimedReads reads_;
 
   platform::Nanos watch_base_{0};  // the watch clock at real_base_
   platform::Nanos real_base_{0};

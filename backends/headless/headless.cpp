@@ -29,6 +29,7 @@ void HeadlessPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   if (feeder_) feeder_(moment, *this);
   deliver_pending(sink);
   if (moment == Moment::Put) advance(now_ + put_time_, screen);
+  if (moment == Moment::KeyRead) advance(now_ + read_time_, screen);
 }
 
 void HeadlessPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink,

@@ -31,6 +31,13 @@ class HeadlessPlatform final : public Platform {
   // program reads no clock outside its delay loops, which wait for their
   // whole length whatever happens between: what it draws stays the same.
   void set_put_time(Nanos time) { put_time_ = time; }
+  // Lets every key read last `time`, as the window's polling loop waits a
+  // frame for a key: a player typing at the program's screens (the
+  // computer) then sees time pass in a battle. Changes nothing it draws.
+  void set_read_time(Nanos time) { read_time_ = time; }
+  // Moves the virtual clock on to `time` (never back), the screen last
+  // handed over showing meanwhile: the time a recording gives a key read.
+  void advance_to(Nanos time) { advance(time, last_); }
 
   void poll(Moment moment, InputSink& sink, ScreenView screen) override;
   // Jumps the virtual clock to the deadline. A wait for kForever during
@@ -56,6 +63,7 @@ class HeadlessPlatform final : public Platform {
   Feeder feeder_;
   TimeObserver on_time_;
   Nanos put_time_{0};
+  Nanos read_time_{0};
   std::deque<KeyEvent> pending_;
   Nanos now_{0};
   bool closed_ = false;

@@ -1,32 +1,30 @@
 #include "backends/sdl/sdl_gamepad.h"
 
 #include <algorithm>
-#include <array>
+#include <optional>
 
 namespace platform {
 
 namespace {
 
-// A player's battle keys: left, right, fire.
-constexpr std::array<std::array<const char*, 3>, 2> kBattleKeys = {
-    {{",", ".", " "}, {"4", "6", "0"}}};
-
-// The menu key of a button, or null.
-const char* menu_key(Uint8 button) {
+// The pad control of an SDL button, if the game uses it.
+std::optional<PadControl> control_of(Uint8 button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_START: return "P";
-    case SDL_CONTROLLER_BUTTON_BACK: return "Q";
-    case SDL_CONTROLLER_BUTTON_X: return "C";
-    case SDL_CONTROLLER_BUTTON_Y: return "Y";
-    case SDL_CONTROLLER_BUTTON_B: return "N";
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "I";
-    default: return nullptr;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadControl::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadControl::DpadRight;
+    case SDL_CONTROLLER_BUTTON_A: return PadControl::South;
+    case SDL_CONTROLLER_BUTTON_START: return PadControl::Start;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadControl::Back;
+    case SDL_CONTROLLER_BUTTON_X: return PadControl::West;
+    case SDL_CONTROLLER_BUTTON_Y: return PadControl::North;
+    case SDL_CONTROLLER_BUTTON_B: return PadControl::East;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadControl::LeftShoulder;
+    default: return std::nullopt;
   }
 }
 
 // Pads' sources in the repeat model lie above every keyboard scan code.
 constexpr int kFirstPadSource = 1 << 16;
-constexpr int kControls = 8;
 constexpr int kPadSlots = 4096;
 
 }  // namespace
@@ -64,8 +62,8 @@ Gamepads::Pad* Gamepads::find(SDL_JoystickID id) {
   return nullptr;
 }
 
-int Gamepads::source(const Pad& pad, Control control) const {
-  return kFirstPadSource + (pad.id % kPadSlots) * kControls + control;
+int Gamepads::source(const Pad& pad, PadControl control) const {
+  return kFirstPadSource + (pad.id % kPadSlots) * kPadControls + static_cast<int>(control);
 }
 
 void Gamepads::added(int device_index) {
@@ -94,9 +92,7 @@ void Gamepads::added(int device_index) {
 void Gamepads::removed(SDL_JoystickID id, Nanos t) {
   Pad* pad = find(id);
   if (pad == nullptr) return;
-  for (int c = DpadLeft; c <= FireTrigger; ++c) {
-    repeats_.release(source(*pad, static_cast<Control>(c)), t);
-  }
+  for (const PadBinding& binding : kPadBindings) repeats_.release(source(*pad, binding.control), t);
   const int freed = pad->player;
   SDL_GameControllerClose(pad->controller);
   std::erase_if(pads_, [id](const Pad& p) { return p.id == id; });
@@ -110,51 +106,38 @@ void Gamepads::removed(SDL_JoystickID id, Nanos t) {
   }
 }
 
-void Gamepads::hold(Pad& pad, Control control, bool down, Nanos t, std::vector<KeyAction>& out) {
+void Gamepads::control(Pad& pad, PadControl control, bool down, Nanos t,
+                       std::vector<KeyAction>& out) {
+  const PadBinding& binding = pad_binding(control);
+  if (!binding.action) {
+    if (down) out.push_back(KeyAction::deliver(KeyEvent::keystroke(KeyString(binding.key))));
+    return;
+  }
   const int src = source(pad, control);
   if (!down) {
     repeats_.release(src, t);
     return;
   }
-  const int which = control == DpadLeft || control == StickLeft     ? 0
-                    : control == DpadRight || control == StickRight ? 1
-                                                                    : 2;
-  const KeyString key =
-      kBattleKeys[static_cast<std::size_t>(pad.player)][static_cast<std::size_t>(which)];
+  const KeyString key(player_key(pad.player, *binding.action));
   out.push_back(KeyAction::deliver(KeyEvent::keystroke(key)));
   repeats_.press(src, pad.player, key, t);
 }
 
-void Gamepads::button(Pad& pad, Uint8 button, bool down, Nanos t, std::vector<KeyAction>& out) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: hold(pad, DpadLeft, down, t, out); return;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: hold(pad, DpadRight, down, t, out); return;
-    case SDL_CONTROLLER_BUTTON_A: hold(pad, FireButton, down, t, out); return;
-    default: break;
-  }
-  if (const char* key = menu_key(button); key != nullptr && down) {
-    out.push_back(KeyAction::deliver(KeyEvent::keystroke(key)));
-  }
-}
-
 void Gamepads::axis(Pad& pad, Uint8 axis, int value, Nanos t, std::vector<KeyAction>& out) {
   if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
-    // Past kStickOn the stick is pushed; it stays so until back within kStickOff.
-    int stick = pad.stick;
-    if (value <= -kStickOn) stick = -1;
-    if (value >= kStickOn) stick = 1;
-    if (std::abs(value) < kStickOff) stick = 0;
+    const int stick = stick_side(pad.stick, value);
     if (stick == pad.stick) return;
-    if (pad.stick != 0) hold(pad, pad.stick < 0 ? StickLeft : StickRight, false, t, out);
+    const auto side = [](int s) { return s < 0 ? PadControl::StickLeft : PadControl::StickRight; };
+    if (pad.stick != 0) control(pad, side(pad.stick), false, t, out);
     pad.stick = stick;
-    if (stick != 0) hold(pad, stick < 0 ? StickLeft : StickRight, true, t, out);
+    if (stick != 0) control(pad, side(stick), true, t, out);
     return;
   }
   if (axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
-    const bool pressed = pad.trigger ? value > kTriggerOff : value >= kTriggerOn;
-    if (pressed == pad.trigger) return;
-    pad.trigger = pressed;
-    hold(pad, FireTrigger, pressed, t, out);
+    const bool pulled = trigger_pulled(pad.trigger, value);
+    if (pulled == pad.trigger) return;
+    pad.trigger = pulled;
+    control(pad, PadControl::RightTrigger, pulled, t, out);
   }
 }
 
@@ -166,7 +149,9 @@ void Gamepads::handle(const SDL_Event& event, Nanos t, std::vector<KeyAction>& o
     case SDL_CONTROLLERBUTTONUP: {
       Pad* pad = find(event.cbutton.which);
       if (pad == nullptr || pad->player < 0) return;
-      button(*pad, event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN, t, out);
+      if (const std::optional<PadControl> c = control_of(event.cbutton.button)) {
+        control(*pad, *c, event.type == SDL_CONTROLLERBUTTONDOWN, t, out);
+      }
       return;
     }
     case SDL_CONTROLLERAXISMOTION: {

@@ -7,13 +7,10 @@
 // player (for a pad without one, if there is). The player is set on the pad
 // so that pads with lights show it.
 //
-// One fixed mapping, whatever screen runs:
-//   D-pad or left stick left/right   the player's left/right key (",", "."
-//                                    or "4", "6"), held and repeated like
-//                                    the keyboard's battle keys
-//   south button (A), right trigger  the player's fire key (" " or "0"), the same
-//   Start "P", Back "Q", west (X) "C", north (Y) "Y", east (B) "N",
-//   left shoulder "I"                one keystroke per press
+// One fixed mapping, whatever screen runs (kPadBindings in
+// contract/controls.h): the D-pad, the left stick, the south button and the
+// right trigger hold the player's battle keys, the other buttons give one
+// keystroke per press.
 //
 // SDL's own reading of the pads is turned off (SDL_HINT_AUTO_UPDATE_JOYSTICKS):
 // with it SDL_WaitEventTimeout wakes every millisecond while a pad is
@@ -26,6 +23,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_keymap.h"
+#include "contract/controls.h"
 #include "input/key_repeat.h"
 
 namespace platform {
@@ -52,16 +50,8 @@ class Gamepads {
   int player_of(SDL_JoystickID id) const;
 
   static constexpr Nanos kHotplugCheck{std::chrono::milliseconds(500)};
-  // Stick travel (of 32767) beyond which the stick counts as pushed, and
-  // below which it counts as let go again.
-  static constexpr int kStickOn = 16000;
-  static constexpr int kStickOff = 12000;
-  // The same for the trigger (0 to 32767).
-  static constexpr int kTriggerOn = 24000;
-  static constexpr int kTriggerOff = 8000;
 
  private:
-  enum Control { DpadLeft, DpadRight, StickLeft, StickRight, FireButton, FireTrigger };
   struct Pad {
     SDL_GameController* controller;
     SDL_JoystickID id;
@@ -72,12 +62,10 @@ class Gamepads {
 
   void added(int device_index);
   void removed(SDL_JoystickID id, Nanos t);
-  void button(Pad& pad, Uint8 button, bool down, Nanos t, std::vector<KeyAction>& out);
+  void control(Pad& pad, PadControl control, bool down, Nanos t, std::vector<KeyAction>& out);
   void axis(Pad& pad, Uint8 axis, int value, Nanos t, std::vector<KeyAction>& out);
-  // A held control of the battle goes down or up.
-  void hold(Pad& pad, Control control, bool down, Nanos t, std::vector<KeyAction>& out);
   Pad* find(SDL_JoystickID id);
-  int source(const Pad& pad, Control control) const;
+  int source(const Pad& pad, PadControl control) const;
 
   KeyRepeat& repeats_;
   Nanos frame_period_;

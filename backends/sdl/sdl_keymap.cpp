@@ -1,33 +1,17 @@
 #include "backends/sdl/sdl_keymap.h"
 
-#include <array>
-#include <cstdint>
 #include <string>
 
-#include "backends/sdl/sdl_key_table.h"
+#include "input/pc_keyboard.h"
 
 namespace platform {
 
 namespace {
 
-using Kind = KeyEvent::Kind;
-using G = KeyGives;
-
-KeyEvent character(char c) {
-  return KeyEvent::keystroke(std::string(1, c));
-}
-KeyEvent extended(std::uint8_t scan) {
-  std::string key(2, '\0');
-  key[1] = static_cast<char>(scan);
-  return KeyEvent::keystroke(std::move(key));
-}
-// A keystroke that gives no key string: read as nothing, but it ends a pause.
-KeyEvent nothing() {
-  return KeyEvent::keystroke({});
-}
-KeyEvent of_kind(Kind kind, std::string key = {}) {
-  return {kind, std::move(key)};
-}
+// SDL's scan codes are the keys' USB HID usages.
+static_assert(SDL_SCANCODE_A == hid::kA && SDL_SCANCODE_0 == hid::k0 &&
+              SDL_SCANCODE_RETURN == hid::kReturn && SDL_SCANCODE_KP_ENTER == hid::kKeypadEnter &&
+              SDL_SCANCODE_LCTRL == hid::kLeftCtrl && SDL_SCANCODE_RGUI == hid::kRightGui);
 
 bool has(const SDL_Keysym& k, int mods) {
   return (k.mod & mods) != 0;
@@ -37,61 +21,26 @@ bool has(const SDL_Keysym& k, int mods) {
 // is that letter's key, as the letter printed there on a US keyboard would
 // be.
 const KeyRow& row_of(const SDL_Keysym& k) {
-  static const std::array<KeyRow, SDL_NUM_SCANCODES> rows = [] {
-    std::array<KeyRow, SDL_NUM_SCANCODES> by_scancode{};
-    for (const KeyEntry& entry : key_table()) {
-      by_scancode[static_cast<std::size_t>(entry.scancode)] = entry.row;
-    }
-    return by_scancode;
-  }();
   // Any other key whose layout names a printable character gives it alone.
-  static constexpr KeyRow kOtherCharacter{G::layout(), G::none(), G::none(),
-                                          G::none(),   G::none(), KeyRow::kText};
+  static constexpr KeyRow kOtherCharacter{KeyGives::layout(), KeyGives::none(), KeyGives::none(),
+                                          KeyGives::none(),   KeyGives::none(), KeyRow::kText};
   static constexpr KeyRow kNone{};
-  const KeyRow* row = k.scancode >= 0 && k.scancode < SDL_NUM_SCANCODES
-                          ? &rows[static_cast<std::size_t>(k.scancode)]
-                          : &kNone;
-  const bool character_row =
-      (row->flags & KeyRow::kText) != 0 && (row->flags & KeyRow::kKeypad) == 0;
-  const bool unmapped = row->flags == 0 && row->plain.what == G::What::Nothing &&
-                        row->shift.what == G::What::Nothing && row->ctrl.what == G::What::Nothing &&
-                        row->alt.what == G::What::Nothing;
+  const KeyRow* listed = pc_key_row(static_cast<int>(k.scancode));
+  const KeyRow& row = listed != nullptr ? *listed : kNone;
+  const bool character_row = (row.flags & KeyRow::kText) != 0 && (row.flags & KeyRow::kKeypad) == 0;
+  const bool unmapped = row.gives_nothing();
   if (character_row || unmapped) {
     if (k.sym >= SDLK_a && k.sym <= SDLK_z) {
-      return rows[static_cast<std::size_t>(SDL_SCANCODE_A + (k.sym - SDLK_a))];
+      return *pc_key_row(letter_usage(static_cast<char>(k.sym)));
     }
     if (unmapped && k.sym >= 32 && k.sym <= 126) return kOtherCharacter;
   }
-  return *row;
+  return row;
 }
 
-// Which of the row's entries the modifiers choose. The PC keyboard gives Alt
-// precedence over Ctrl and Ctrl over Shift.
-const KeyGives& entry_of(const KeyRow& row, const SDL_Keysym& k) {
-  bool shift = has(k, KMOD_SHIFT);
-  if ((row.flags & KeyRow::kCaps) != 0 && has(k, KMOD_CAPS)) shift = !shift;
-  if ((row.flags & KeyRow::kCtrlFirst) != 0 && has(k, KMOD_CTRL)) return row.ctrl;
-  if (has(k, KMOD_ALT)) return row.alt;
-  if (has(k, KMOD_CTRL)) return row.ctrl;
-  if (shift) return row.shift;
-  if ((row.flags & KeyRow::kKeypad) != 0 && has(k, KMOD_NUM)) return row.num_lock;
-  return row.plain;
-}
-
-KeyEvent event_of(const KeyGives& gives, const SDL_Keysym& k) {
-  switch (gives.what) {
-    case G::What::Nothing: return nothing();
-    case G::What::Character: return character(static_cast<char>(gives.code));
-    case G::What::Layout:
-      return k.sym >= 32 && k.sym <= 126 ? character(static_cast<char>(k.sym)) : nothing();
-    case G::What::Scan: return extended(gives.code);
-    case G::What::Shift: return of_kind(Kind::Shift);
-    case G::What::Lock:
-      return of_kind(Kind::Lock, gives.code == 0 ? std::string{} : extended(gives.code).key);
-    case G::What::Pause: return of_kind(Kind::Pause);
-    case G::What::Break: return of_kind(Kind::Break);
-  }
-  return nothing();
+KeyState state_of(const SDL_Keysym& k) {
+  return {has(k, KMOD_SHIFT), has(k, KMOD_CTRL), has(k, KMOD_ALT), has(k, KMOD_CAPS),
+          has(k, KMOD_NUM)};
 }
 
 // Whether a key down may be followed by the text it produces. Ctrl and the
@@ -107,12 +56,12 @@ void append_text(const char* utf8, std::vector<KeyAction>& out) {
   // other character a keystroke without a key string.
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0;) {
     if (*p < 0x80) {
-      out.push_back(
-          KeyAction::deliver(*p >= 32 && *p <= 126 ? character(static_cast<char>(*p)) : nothing()));
+      out.push_back(KeyAction::deliver(*p >= 32 && *p <= 126 ? character_key(static_cast<char>(*p))
+                                                             : no_key()));
       ++p;
       continue;
     }
-    out.push_back(KeyAction::deliver(nothing()));
+    out.push_back(KeyAction::deliver(no_key()));
     ++p;
     while ((*p & 0xC0) == 0x80) ++p;  // the continuation bytes of the same character
   }
@@ -121,7 +70,8 @@ void append_text(const char* utf8, std::vector<KeyAction>& out) {
 }  // namespace
 
 KeyEvent key_without_text(const SDL_Keysym& k) {
-  return event_of(entry_of(row_of(k), k), k);
+  const char layout = k.sym >= 32 && k.sym <= 126 ? static_cast<char>(k.sym) : '\0';
+  return event_of(entry_of(row_of(k), state_of(k)), layout);
 }
 
 void KeyMapper::feed(const SDL_Event& event, std::vector<KeyAction>& out) {

@@ -20,7 +20,6 @@
 #include "backends/sdl/sdl_start_guard.h"
 #include "backends/sdl/sdl_x11.h"
 #include "backends/sdl/trace_pixel.h"
-#include "contract/screen_hash.h"
 
 namespace platform {
 
@@ -188,7 +187,7 @@ void SdlPlatform::trace_key(const KeyEvent& event) {
 void SdlPlatform::trace_present(ScreenView screen) {
   const int sample = trace_pixel_ < 0 ? -1 : screen.pixels[trace_pixel_];
   std::fprintf(trace_, "present %lld %d %016llx\n", static_cast<long long>(now().count()), sample,
-               static_cast<unsigned long long>(screen_hash(screen.pixels)));
+               static_cast<unsigned long long>(screen_hash(screen)));
 }
 
 void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
@@ -226,12 +225,9 @@ void SdlPlatform::feed_pad(const SDL_Event& event, Nanos t) {
 }
 
 void SdlPlatform::take_repeats(Nanos t) {
-  repeat_buffer_.clear();
-  repeats_.take_due(t, repeat_buffer_);
   const std::size_t before = actions_.size();
-  for (TimedKey& key : repeat_buffer_) {
-    actions_.push_back(KeyAction::deliver(KeyEvent::keystroke(std::move(key.key))));
-  }
+  deliver_repeats(repeats_, t, repeat_buffer_,
+                  [this](KeyEvent key) { actions_.push_back(KeyAction::deliver(std::move(key))); });
   limit_keystrokes(before);
 }
 
@@ -344,48 +340,33 @@ bool SdlPlatform::sleep_until(Nanos until, SDL_Event& event) {
 
 void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   ensure_open();
-  const bool arrived = drain(sink, nullptr) > 0;
+  const PollPacing::Step step = pacing_.poll(moment, drain(sink, nullptr) > 0);
   // The first key read after the program was busy shows what it drew as
   // soon as the last frame is one period old, without waiting for the next
   // frame of the schedule: the effect of a key shows once it is drawn.
-  if (moment == Moment::KeyRead && idle_reads_ == 0) {
+  if (step.read_after_busy) {
     next_frame_ = std::min(next_frame_, last_present_ + presenter_->frame_period());
   }
-  // The first two puts after a key read are shown together: no frame shows
-  // the screen between them. A key's effect drawn as a put that takes the
-  // old picture off and one that puts the new one on is never seen with
-  // neither, and a run of puts shows its first with its second. The hold
-  // lasts until the next poll or wait, however slow the program runs: a
-  // frame that falls due meanwhile comes with that call.
-  holding_ = moment == Moment::Put && last_moment_ == Moment::KeyRead;
-  last_moment_ = moment;
+  // The hold lasts until the next poll or wait, however slow the program
+  // runs: a frame that falls due meanwhile comes with that call.
+  holding_ = step.hold_frame;
   frame(screen, now());
-  if (moment == Moment::Put) {
-    idle_reads_ = 0;
+  if (step.action == PollPacing::Action::Put) {
     wait(now() + kPutTime, sink, screen, false);
     return;
   }
-  if (moment != Moment::KeyRead || arrived) {
-    idle_reads_ = 0;
-    return;
-  }
-  // The first read after anything happened returns at once: the program may
-  // still be acting on a key it took. Reads after that with nothing arriving
-  // are a polling loop waiting for a key; nothing can change before the next
-  // frame or event, so sleep until one of them.
-  if (++idle_reads_ < 2) return;
+  if (step.action == PollPacing::Action::Return) return;
+  // Nothing can change before the next frame or event: sleep until one of
+  // them.
   SDL_Event event;
-  // A key arriving here is acted on after this read: the next read is again
-  // the first after something happened.
-  if (sleep_until(next_frame_, event) && drain(sink, &event) > 0) idle_reads_ = 0;
+  if (sleep_until(next_frame_, event) && drain(sink, &event) > 0) pacing_.input_arrived();
   frame(screen, now());
 }
 
 void SdlPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
   ensure_open();
   holding_ = false;
-  last_moment_ = moment;
-  idle_reads_ = 0;
+  pacing_.waited(moment);
   wait(deadline, sink, screen, true);
 }
 

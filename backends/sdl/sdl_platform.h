@@ -48,6 +48,7 @@
 #include "backends/sdl/sdl_present.h"
 #include "contract/platform.h"
 #include "input/key_repeat.h"
+#include "input/pacing.h"
 
 namespace platform {
 
@@ -81,15 +82,11 @@ class SdlPlatform final : public Platform {
   const Gamepads& pads() const { return *pads_; }
   SDL_Window* window() const { return presenter_->window(); }
 
-  // The real time one exclusive-or put lasts: a picture drawn by a run of
-  // puts is seen growing over several frames.
-  static constexpr Nanos kPutTime{2'500'000};
-
   // At most this many events are taken from SDL's queue per poll, and at
   // most this many keystrokes handed over: what the program's key queue
   // holds.
   static constexpr int kEventsPerDrain = 128;
-  static constexpr std::size_t kKeysPerDrain = 15;
+  static constexpr std::size_t kKeysPerDrain = kKeyQueueSize;
 
  private:
   // Handles every waiting event (and `first`, already taken from the queue)
@@ -126,9 +123,8 @@ class SdlPlatform final : public Platform {
   Uint64 counter_frequency_ = 1;
   Nanos next_frame_{0};
   Nanos last_present_{0};
-  Moment last_moment_ = Moment::Delay;  // of the last poll or wait
-  int idle_reads_ = 0;                  // key reads in a row with nothing arriving
-  bool holding_ = false;                // no frame until the next poll or wait
+  PollPacing pacing_;
+  bool holding_ = false;  // no frame until the next poll or wait
   bool quit_ = false;
   bool open_ = false;
   std::FILE* trace_ = nullptr;  // the timing trace, when asked for

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "contract/ega_colour.h"
+#include "contract/screen.h"
 
 namespace platform {
 
@@ -175,10 +175,8 @@ void Presenter::update_frame_period() {
 }
 
 PixelRect Presenter::take_changes(ScreenView screen) {
-  std::array<std::uint32_t, 16> argb{};
-  for (std::size_t i = 0; i < argb.size(); ++i) {
-    argb[i] = 0xFF000000U | platform::ega_rgb((*screen.palette)[i]);
-  }
+  std::array<std::uint32_t, 16> argb = palette_rgb(*screen.palette);
+  for (std::uint32_t& c : argb) c |= 0xFF000000U;
   if (!shown_any_ || shown_palette_ != *screen.palette) {
     std::memcpy(shown_pixels_.data(), screen.pixels, kPixelCount);
     shown_palette_ = *screen.palette;
@@ -186,30 +184,16 @@ PixelRect Presenter::take_changes(ScreenView screen) {
     for (std::size_t i = 0; i < kPixelCount; ++i) shown_argb_[i] = argb[shown_pixels_[i] & 0x0FU];
     return {0, 0, kScreenWidth, kScreenHeight};
   }
-  int top = -1;
-  int bottom = -1;
-  int left = kScreenWidth;
-  int right = -1;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
-    std::uint8_t* shown = shown_pixels_.data() + at;
-    const std::uint8_t* now = screen.pixels + at;
-    if (std::memcmp(shown, now, kScreenWidth) == 0) continue;
-    int l = 0;
-    while (shown[l] == now[l]) ++l;
-    int r = kScreenWidth - 1;
-    while (shown[r] == now[r]) --r;
-    for (int x = l; x <= r; ++x) {
-      shown[x] = now[x];
-      shown_argb_[at + static_cast<std::size_t>(x)] = argb[now[x] & 0x0FU];
-    }
-    if (top < 0) top = y;
-    bottom = y;
-    left = std::min(left, l);
-    right = std::max(right, r);
-  }
-  if (top < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
+  const ScreenArea area =
+      changed_area(shown_pixels_.data(), screen.pixels, [&](int y, int left, int right) {
+        const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+        for (std::size_t i = at + static_cast<std::size_t>(left);
+             i < at + static_cast<std::size_t>(right); ++i) {
+          shown_pixels_[i] = screen.pixels[i];
+          shown_argb_[i] = argb[screen.pixels[i] & 0x0FU];
+        }
+      });
+  return {area.left, area.top, area.right - area.left, area.bottom - area.top};
 }
 
 bool Presenter::refresh(ScreenView screen) {

@@ -25,7 +25,7 @@ extern "C" __attribute__((noinline)) bool murgolax_web_read_script(
     return false;
   }
 }
-#include "contract/ega_colour.h"
+#include "contract/screen.h"
 
 // The JavaScript half, web_platform.js.
 extern "C" {
@@ -72,7 +72,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kPixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+constexpr std::size_t kPixels = kScreenPixels;
 
 // How long an idle polling loop that draws nothing new sleeps between passes
 // when no key comes.
@@ -107,9 +107,8 @@ bool same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
   return true;
 }
 
-// One R G B A pixel as a little-endian word.
-std::uint32_t rgba_of(std::uint8_t palette_value) {
-  const std::uint32_t rgb = ega_rgb(palette_value);
+// 0xRRGGBB as one R G B A pixel in a little-endian word.
+std::uint32_t rgba_of(std::uint32_t rgb) {
   return ((rgb >> 16) & 0xFFU) | (rgb & 0xFF00U) | ((rgb & 0xFFU) << 16) | 0xFF000000U;
 }
 
@@ -190,12 +189,10 @@ int WebPlatform::drain(InputSink& sink) {
     }
     if (key_event(type, key, code, location, modifiers, t, sink)) ++delivered;
   }
-  repeat_buffer_.clear();
-  repeats_.take_due(t, repeat_buffer_);
-  for (const TimedKey& repeat : repeat_buffer_) {
-    sink.deliver(KeyEvent::keystroke(repeat.key));
+  deliver_repeats(repeats_, t, repeat_buffer_, [&](const KeyEvent& repeat) {
+    sink.deliver(repeat);
     ++delivered;
-  }
+  });
   return delivered;
 }
 
@@ -217,8 +214,8 @@ void WebPlatform::frame(ScreenView screen) {
   // palette changed): each band is a canvas of its own there, and the
   // browser copies and composites only the canvases drawn on.
   const bool all = !shown_any_ || *screen.palette != shown_palette_;
-  std::array<std::uint32_t, 16> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = rgba_of((*screen.palette)[i]);
+  std::array<std::uint32_t, 16> colours = palette_rgb(*screen.palette);
+  for (std::uint32_t& c : colours) c = rgba_of(c);
   constexpr std::size_t kBandPixels = static_cast<std::size_t>(kBandRows) * kScreenWidth;
   int run = -1;  // the first band of the run of changed bands being collected
   for (int band = 0; band <= kBands; ++band) {
@@ -248,36 +245,25 @@ bool WebPlatform::sleep(Nanos timeout, bool want_frame, bool wake_on_key) {
 void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   last_ = screen;
   if (moment == Moment::KeyRead && script_) type_script_step(screen);
-  const bool arrived = drain(sink) > 0;
-  if (moment == Moment::Put) {
-    // The first put after a key read starts what the key does, and a tank's
-    // move is two puts, off and on again: no frame shows the screen between
-    // them.
-    if (last_moment_ == Moment::KeyRead) frame_end_ = std::max(frame_end_, now() + 2 * kPutTime);
-    last_moment_ = moment;
-    idle_reads_ = 0;
+  const PollPacing::Step step = pacing_.poll(moment, drain(sink) > 0);
+  if (step.action == PollPacing::Action::Put) {
+    // No frame between the first two puts after a key read: the program's
+    // clock runs ahead over both within the frame.
+    if (step.hold_frame) frame_end_ = std::max(frame_end_, now() + 2 * kPutTime);
     wait(now() + kPutTime, sink, screen, false);
     return;
   }
-  last_moment_ = moment;
-  if (moment != Moment::KeyRead || arrived) {
-    idle_reads_ = 0;
-    return;
-  }
-  // The first read after anything happened returns at once: the program may
-  // still be acting on a key it took. Reads after that with nothing arriving
-  // are a polling loop waiting for a key: sleep until a key, and until the
-  // next frame if the screen has changed. A loop that draws nothing new
-  // (the battle reprinting its status line) asks for no frames, which would
-  // cost the browser a rendering pass each; it still runs a few passes a
-  // second.
-  if (++idle_reads_ < 2) return;
+  if (step.action == PollPacing::Action::Return) return;
+  // Sleep until a key, and until the next frame if the screen has changed.
+  // A loop that draws nothing new (the battle reprinting its status line)
+  // asks for no frames, which would cost the browser a rendering pass each;
+  // it still runs a few passes a second.
   const Nanos t = now();
   const bool changed = differs(screen);
   if (sleep(std::min(until_repeat(t), changed ? kForever : kIdlePass), changed, true)) {
     frame(screen);
   }
-  if (drain(sink) > 0) idle_reads_ = 0;
+  if (drain(sink) > 0) pacing_.input_arrived();
 }
 
 void WebPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
@@ -285,8 +271,7 @@ void WebPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, Scr
   if (moment == Moment::Paused && script_) {
     if (std::optional<KeyString> ending = script_->while_paused()) type(*ending);
   }
-  last_moment_ = moment;
-  idle_reads_ = 0;
+  pacing_.waited(moment);
   wait(deadline, sink, screen, true);
 }
 

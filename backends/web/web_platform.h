@@ -42,6 +42,7 @@
 
 #include "contract/platform.h"
 #include "input/key_repeat.h"
+#include "input/pacing.h"
 
 namespace platform {
 
@@ -59,7 +60,6 @@ class WebPlatform final : public Platform {
   // has nowhere to return to, so this never returns.
   [[noreturn]] void close() override;
 
-  static constexpr Nanos kPutTime{2'500'000};
   // The page shows the screen in bands of this many rows (a text row), each
   // on a canvas of its own, and is handed only the bands that changed.
   static constexpr int kBandRows = 14;
@@ -79,17 +79,17 @@ class WebPlatform final : public Platform {
   void frame(ScreenView screen);
   bool differs(ScreenView screen) const;
   Nanos real_time() const;
+  // Hands `screen` to the page as the last one and sleeps for good.
   // The test mode: types a key string as the page's key events, or hands
   // it to the game directly when no key event of the page gives it; and
   // types the script's step for a key read.
   void type(const KeyString& key);
   void type_script_step(ScreenView screen);
-  // Hands `screen` to the page as the last one and sleeps for good.
   [[noreturn]] void stop(ScreenView screen, bool ended);
 
+  KeyRepeat repeats_;
   std::optional<WebScript> script_;  // the page's test mode
   std::vector<KeyString> untyped_;   // test keys no page key event gives
-  KeyRepeat repeats_;
   std::vector<TimedKey> repeat_buffer_;
   std::vector<std::uint32_t> rgba_;  // the canvas's picture, R G B A bytes
   std::vector<std::uint8_t> shown_;  // the colour numbers last presented
@@ -97,8 +97,7 @@ class WebPlatform final : public Platform {
   bool shown_any_ = false;
   Nanos clock_{0};      // the program's time: real time, or ahead of it within a frame
   Nanos frame_end_{0};  // when the frame after the current one is expected
-  Moment last_moment_ = Moment::Delay;
-  int idle_reads_ = 0;                 // key reads in a row with nothing arriving
+  PollPacing pacing_;
   ScreenView last_{nullptr, nullptr};  // as last handed to a poll or wait
 };
 

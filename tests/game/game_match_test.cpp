@@ -2,8 +2,6 @@
 // quitting part-way and playing again.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "tests/game/game_session.h"
 
 namespace {
@@ -13,24 +11,34 @@ using gametest::read_text;
 using gametest::ScreenId;
 using gametest::Session;
 
-bool blocks(int barrier_x, int shooter_x) {
-  return barrier_x - 40 <= shooter_x && shooter_x <= barrier_x + 10;
-}
-
-// The next key that brings both tanks to one column no barrier covers and
-// then fires from `shooter`'s tank: a sure hit on the other one.
-KeyString key_for_hit(const battle::BattleState& b, int shooter) {
-  int target = -1;
-  for (int x = 10; x <= 580; x += 10) {
-    if (blocks(b.barrier1.x, x) || blocks(b.barrier2.x, x)) continue;
-    if (target < 0 || std::abs(x - 250) < std::abs(target - 250)) target = x;
+// Brings both tanks to one column and fires from `shooter`'s tank, trying
+// columns from the middle outwards: after a shot that took no armour (a
+// barrier stood in the way) the next column, after a hit the first again.
+class HitDriver {
+ public:
+  KeyString next_key(const battle::BattleState& b, int shooter) {
+    const int armour = b.player1.armour + b.player2.armour;
+    if (fired_) tried_ = armour == armour_at_shot_ ? tried_ + 1 : 0;
+    fired_ = false;
+    // 250, 240, 260, 230, 270, ...: two barriers stand in the way of at
+    // most a dozen of them.
+    const int sign = tried_ % 2 == 0 ? 1 : -1;
+    const int target = 250 + sign * (tried_ + 1) / 2 * 10;
+    if (target < 10 || target > 580) ADD_FAILURE() << "no column gave a hit";
+    if (b.player1.x < target) return ".";
+    if (b.player1.x > target) return ",";
+    if (b.player2.x < target) return "6";
+    if (b.player2.x > target) return "4";
+    fired_ = true;
+    armour_at_shot_ = armour;
+    return shooter == 1 ? " " : "0";
   }
-  if (b.player1.x < target) return ".";
-  if (b.player1.x > target) return ",";
-  if (b.player2.x < target) return "6";
-  if (b.player2.x > target) return "4";
-  return shooter == 1 ? " " : "0";
-}
+
+ private:
+  int tried_ = 0;
+  bool fired_ = false;
+  int armour_at_shot_ = 0;
+};
 
 // What the driver saw of one battle.
 struct BattleSeen {
@@ -80,6 +88,7 @@ TEST(Match, RoundsResultsAndPlayingAgain) {
     std::size_t screens_seen = 0;
     int reads_here = 0;  // key reads in the current screen
     bool done = false;
+    HitDriver driver;
 
     Session s([&](Session& session) -> std::optional<KeyString> {
       if (session.entered.size() != screens_seen) {
@@ -99,7 +108,7 @@ TEST(Match, RoundsResultsAndPlayingAgain) {
           if (done) return std::nullopt;  // the new match's first pass
           std::size_t round = battles.size() - 1;
           if (round >= c.winners.size()) return reads_here == 1 ? "q" : "y";
-          return key_for_hit(b, c.winners[round]);
+          return driver.next_key(b, c.winners[round]);
         }
         case ScreenId::RoundWonByPlayer1:
         case ScreenId::RoundWonByPlayer2:

@@ -113,11 +113,26 @@ std::string hex_digest(sha256_ctx& ctx) {
   return hex;
 }
 
-TEST(Sha256, KnownDigestOfAbc) {
+std::string final_screen_digest(const std::string& script) {
+  const auto outcome = std::make_unique<replay::Outcome>(replay::run(script));
   sha256_ctx ctx;
   sha256_init(&ctx);
-  sha256_update(&ctx, 3, reinterpret_cast<const std::uint8_t*>("abc"));
-  EXPECT_EQ(hex_digest(ctx), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  add_screen(ctx, outcome->pixels, outcome->palette);
+  return hex_digest(ctx);
+}
+
+// The digests below stand for the game only if a script gives the same
+// screen in every run, whatever ran before it in the process (the random
+// sequence starts afresh), and if one step of a tank gives another digest.
+TEST(GoldenReplay, AScriptGivesOneScreenInEveryRunAndOneStepChangesIt) {
+  const std::string field = "P . 4";  // the first field, both tanks one step in
+  const std::string first = final_screen_digest(field);
+  // The instructions draw 400 values from the random sequence, a field 534.
+  const std::string other = final_screen_digest("i x P . . . . . . . . . . space");
+  EXPECT_NE(other, first);
+  EXPECT_EQ(final_screen_digest(field), first) << "the run before changed this one";
+  EXPECT_NE(final_screen_digest(field + " ."), first) << "one step of the top tank";
+  EXPECT_NE(final_screen_digest(field + " 6"), first) << "one step of the bottom tank";
 }
 
 struct Golden {

@@ -144,6 +144,14 @@ Step idles(std::int64_t n) {
   return s;
 }
 
+// Reads every step `reader` gives and compares them with `want`.
+void expect_steps(ScriptReader& reader, const Script& want) {
+  Script got;
+  Step step;
+  while (reader.next(step)) got.push_back(step);
+  EXPECT_EQ(got, want) << "got " << describe(got) << "\nwant " << describe(want);
+}
+
 TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
   const struct {
     std::string text;
@@ -167,14 +175,16 @@ TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
        true,
        Ending{3, 9}},
       {"murgolax-recording 1 x\r\n@3 idle\r\n", {timed(idle(), 3)}, true, {}},
+      // A byte-order mark is skipped; a key script written by hand keeps its shots.
+      {"\xEF\xBB\xBFq", {key("q")}, false, {}},
+      {"\xEF\xBB\xBF", {}, false, {}},
+      {"\xEF\xBB\xBFmurgolax-recording 1 x\n@0 a\n", {timed(key("a"), 0)}, true, {}},
+      {"@0 a shot:keep.png", {timed(key("a"), 0), shot("keep.png")}, false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("script \"" + c.text + "\"");
     ScriptReader reader(c.text);
-    Script got;
-    Step step;
-    while (reader.next(step)) got.push_back(step);
-    EXPECT_EQ(got, c.want) << "got " << describe(got) << "\nwant " << describe(c.want);
+    expect_steps(reader, c.want);
     EXPECT_EQ(reader.is_recording(), c.recording);
     ASSERT_EQ(reader.ending().has_value(), c.ending.has_value());
     if (c.ending) {
@@ -232,12 +242,17 @@ TEST(ParseScript, FaultsAreNamedByLineAndColumn) {
       {"murgolax-recording 1 \x01\n", "line 1, column 22: the recording header holds a byte"},
       {head + "idle\nmurgolax-recording 1\n",
        "line 3, column 1: bad token \"murgolax-recording\": a recording header goes only"},
-      {head + "@4 idle*3",
-       "line 2, column 4: bad token \"idle*3\": the recording stops in the "
-       "middle of this token's line: it was cut off"},
-      {head + "@4 ext:", "line 2, column 4: bad token \"ext:\": the recording stops in the middle"},
-      {head + "@4 idle*3 ", "line 2, column 11: the recording stops in the middle of a line"},
-      {"murgolax-recording 1", "line 1, column 20: bad token \"1\": the recording stops"},
+      {"murgolax-recording 1",
+       "line 1, column 20: bad token \"1\": the recording stops in its header"},
+      {"murgolax-recording 1 x", "line 1, column 23: the recording stops in its header line"},
+      {head + "@0 q shot:/etc/passwd\n",
+       "line 2, column 6: bad token \"shot:/etc/passwd\": a recording takes no screenshots"},
+      {head + "shot:\"a b\" q\n",
+       "line 2, column 1: bad token \"shot:\"a b\"\": a recording takes no"},
+      {"\xEF\xBB\xBF" + head + "@0 shot:x\n",
+       "line 2, column 4: bad token \"shot:x\": a recording"},
+      {"\xEF\xBB\xBFq ab", "line 1, column 3: bad token \"ab\""},
+      {"q \xEF\xBB\xBF", "line 1, column 3: bad token \"\\xEF\\xBB\\xBF\""},
       {head + "idle\nend reads=2 ms=5\n",
        "line 3, column 1: bad token \"end\": the trailer counts 2 reads, but the recording has 1"},
       {head + "@9 idle\nend reads=1 ms=5\n",
@@ -265,6 +280,37 @@ TEST(ParseScript, FaultsAreNamedByLineAndColumn) {
   }
 }
 
+// A recording whose last line was cut off plays up to the line before, and
+// says which line it left out; one cut in its header has nothing to play.
+TEST(ParseScript, CutOffRecordingsPlayUpToTheirLastWholeLine) {
+  const std::string head = "murgolax-recording 1 x\n";
+  const struct {
+    std::string text;
+    Script want;
+    std::optional<std::int64_t> cut_line;
+  } cases[] = {
+      {head + "@0 idle*3 @4 a\n@9 id", {timed(idles(3), 0), timed(key("a"), 4)}, 3},
+      {head + "@0 idle*3 @4 a\n@9 idle*3 ", {timed(idles(3), 0), timed(key("a"), 4)}, 3},
+      {head + "@0 a\n@5 ext:", {timed(key("a"), 0)}, 3},
+      {head + "@0 a\nend reads=1 ms=", {timed(key("a"), 0)}, 3},
+      {head + "@0 a\n@5 \xFF\x01 bad", {timed(key("a"), 0)}, 3},
+      {head + "@4 idle*3", {}, 2},
+      {head + "@0 a\n", {timed(key("a"), 0)}, std::nullopt},
+      {"@0 a\n@5 b", {timed(key("a"), 0), timed(key("b"), 5)}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("script \"" + c.text + "\"");
+    ScriptReader reader(c.text);
+    expect_steps(reader, c.want);
+    EXPECT_EQ(reader.cut_line(), c.cut_line);
+    EXPECT_FALSE(reader.ending());
+    EXPECT_EQ(check_script(c.text).cut_line, c.cut_line);
+  }
+  EXPECT_EQ(cut_warning(3),
+            "line 3: the recording is cut off in this line (its writing stopped there); it plays "
+            "up to the end of line 2");
+}
+
 // What the recorder writes for every key string a read can return reads
 // back as that key string.
 TEST(TokenFor, EveryKeyStringReadsBackAsItself) {
@@ -283,127 +329,6 @@ TEST(TokenFor, EveryKeyStringReadsBackAsItself) {
   // Key strings no token stands for stand in as ext:0, which no screen tells apart.
   EXPECT_EQ(token_for("ab"), "ext:0");
   EXPECT_EQ(token_for(std::string("\0ab", 3)), "ext:0");
-}
-
-// One script played into a bare display, as the replay tool does.
-class ScriptPlayerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string name = (fs::path(::testing::TempDir()) / "key_script_XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void play(std::string_view text) {
-    display_.reset();
-    platform_.reset();
-    used_up_reads_ = 0;
-    player_.emplace(std::string(text));
-    platform_.emplace([this](Moment moment, platform::HeadlessPlatform& p) {
-      if (!player_->feed(moment, p)) ++used_up_reads_;
-    });
-    display_.emplace(*platform_);
-    display_->switch_to_graphics();
-  }
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
-  std::optional<ScriptPlayer> player_;
-  std::optional<platform::HeadlessPlatform> platform_;
-  std::optional<display::Display> display_;
-  int used_up_reads_ = 0;  // reads at which feed() reported the script used up
-};
-
-TEST_F(ScriptPlayerTest, EachReadTakesOneKeyOrIdle) {
-  const struct {
-    std::string text;
-    std::vector<std::string> reads;  // what successive reads return
-  } cases[] = {
-      {"a B space", {"a", "B", " "}},
-      {"chr:0 chr:200 ext:81", {std::string(1, '\0'), "\xC8", std::string("\0Q", 2)}},
-      {"idle x idle idle y", {"", "x", "", "", "y"}},
-      {"q q q", {"q", "q", "q"}},
-      {"idle*3 x idle*1 @5 y", {"", "", "", "x", "", "y"}},
-      {"murgolax-recording 1 t\n@0 idle*2 @9 Q\nend reads=3 ms=10\n", {"", "", "Q"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("script \"" + c.text + "\"");
-    play(c.text);
-    for (std::size_t i = 0; i < c.reads.size(); ++i) {
-      // Step checks and delays between reads take nothing from the script.
-      display_->step_check();
-      display_->delay_loop(3);
-      EXPECT_EQ(display_->read_key(), c.reads[i]) << "read " << i + 1;
-      EXPECT_EQ(display_->keyboard().waiting(), 0U) << "read " << i + 1 << " left a key queued";
-    }
-    EXPECT_EQ(used_up_reads_, 0);
-    EXPECT_TRUE(player_->used_up());
-    EXPECT_EQ(display_->read_key(), "");
-    EXPECT_EQ(used_up_reads_, 1) << "the read after the last token finds the script used up";
-    EXPECT_EQ(player_->key_reads(), static_cast<long>(c.reads.size()) + 1);
-  }
-}
-
-TEST_F(ScriptPlayerTest, EmptyScriptIsUsedUpAtTheFirstRead) {
-  play("");
-  EXPECT_TRUE(player_->used_up());
-  display_->delay_loop(10);
-  EXPECT_EQ(used_up_reads_, 0) << "only a key read uses the script";
-  EXPECT_EQ(display_->read_key(), "");
-  EXPECT_EQ(used_up_reads_, 1);
-  EXPECT_EQ(player_->key_reads(), 1);
-}
-
-TEST_F(ScriptPlayerTest, PauseThenKeyPausesTheReadAndResumesWithNothingRead) {
-  play("pause A b");
-  EXPECT_EQ(display_->read_key(), "") << "the key that ends the pause is taken away";
-  EXPECT_EQ(platform_->polls(Moment::Paused), 1) << "the read waited once in the pause";
-  EXPECT_FALSE(display_->keyboard().paused());
-  EXPECT_EQ(display_->keyboard().waiting(), 0U);
-  EXPECT_EQ(display_->read_key(), "b");
-  EXPECT_EQ(platform_->polls(Moment::Paused), 1);
-  EXPECT_EQ(used_up_reads_, 0);
-  EXPECT_EQ(player_->key_reads(), 2);
-}
-
-TEST_F(ScriptPlayerTest, ShotIsTakenAtItsReadAndTheReadGoesOn) {
-  play("shot:" + path("first.png") + " k shot:" + path("second.png"));
-  display_->plot(3, 4, 9);
-  EXPECT_EQ(display_->read_key(), "k") << "shot and key in the same read";
-  EXPECT_TRUE(fs::exists(path("first.png")));
-  EXPECT_FALSE(fs::exists(path("second.png"))) << "the next shot waits for the next read";
-  display_->plot(3, 4, 12);
-  EXPECT_EQ(display_->read_key(), "");
-  EXPECT_EQ(used_up_reads_, 1) << "nothing but a shot was left";
-  EXPECT_TRUE(fs::exists(path("second.png")));
-}
-
-// The shot holds the screen as it was at its read, not as it is later.
-TEST_F(ScriptPlayerTest, ShotHoldsTheScreenOfItsRead) {
-  play("shot:" + path("a.png") + " idle");
-  display_->set_colours(std::nullopt, 20);
-  display_->plot(3, 4, 9);
-  display_->read_key();
-  display_->plot(3, 4, 12);
-
-  const auto shot = testsupport::read_png(path("a.png"));
-  ASSERT_TRUE(shot) << "no readable PNG at " << path("a.png");
-  ASSERT_EQ(shot->width, std::uint32_t{display::kWidth});
-  ASSERT_EQ(shot->height, std::uint32_t{display::kHeight});
-  ASSERT_EQ(shot->color_type, PNG_COLOR_TYPE_PALETTE);
-  ASSERT_EQ(shot->palette.size(), 16U);
-  const int got = shot->sample(3, 4);
-  EXPECT_EQ(got, 9) << "pixel (3,4) got " << got << " want 9";
-  // Background 20 (brown): 0xAA red, 0x55 green.
-  EXPECT_EQ(shot->palette[0].red, 0xAA);
-  EXPECT_EQ(shot->palette[0].green, 0x55);
-  EXPECT_EQ(shot->palette[0].blue, 0x00);
-}
-
-TEST_F(ScriptPlayerTest, ShotThatCannotBeWrittenThrows) {
-  play("shot:" + path("missing/x.png") + " k");
-  EXPECT_THROW(display_->read_key(), std::runtime_error);
 }
 
 }  // namespace

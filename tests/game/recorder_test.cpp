@@ -22,6 +22,7 @@
 #include "flow/program.h"
 #include "replay/key_script.h"
 #include "replay/replay.h"
+#include "replay/script_player.h"
 
 namespace replay {
 namespace {
@@ -70,8 +71,7 @@ class RecorderTest : public ::testing::Test {
 };
 
 TEST_F(RecorderTest, IdleRunsAndKeysGoOutWithTheirTimesAsTheProgramRuns) {
-  Recorder recorder(file_.string());
-  recorder.around(headless_);
+  Recorder recorder(RecordingFile(file_.string()), headless_);
   EXPECT_EQ(written(), kHeader) << "the header is there before the first read";
 
   for (int i = 0; i < 3; ++i) recorder.key_read("");
@@ -130,8 +130,7 @@ TEST_F(RecorderTest, IdleRunsAndKeysGoOutWithTheirTimesAsTheProgramRuns) {
 
 TEST_F(RecorderTest, EndedByAnErrorKeepsTheReadsWithoutATrailer) {
   {
-    Recorder recorder(file_.string());
-    recorder.around(headless_);
+    Recorder recorder(RecordingFile(file_.string()), headless_);
     recorder.key_read("");
     recorder.key_read("");
   }
@@ -141,13 +140,13 @@ TEST_F(RecorderTest, EndedByAnErrorKeepsTheReadsWithoutATrailer) {
 
 TEST_F(RecorderTest, AnExistingFileIsReplacedWholeNotWrittenInto) {
   { std::ofstream(file_) << "an older recording\n"; }
-  { Recorder never_started(file_.string()); }
+  { RecordingFile never_started(file_.string()); }
   EXPECT_EQ(written(), "an older recording\n") << "a recorder never wrapped round a window";
   const fs::path link = dir_ / "link.rec";
   fs::create_hard_link(file_, link);
-  Recorder recorder(file_.string());
+  RecordingFile opened(file_.string());
   EXPECT_EQ(written(), "an older recording\n");
-  recorder.around(headless_);
+  Recorder recorder(std::move(opened), headless_);
   EXPECT_EQ(written(), kHeader);
   EXPECT_EQ(slurp(link), "an older recording\n") << "the old file itself was not touched";
   struct stat st {};
@@ -164,8 +163,7 @@ TEST_F(RecorderTest, APipeIsWrittenDirectly) {
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   {
-    Recorder recorder(fifo.string());
-    recorder.around(headless_);
+    Recorder recorder(RecordingFile(fifo.string()), headless_);
     recorder.key_read("q");
   }
   char buffer[256] = {};
@@ -181,8 +179,8 @@ TEST_F(RecorderTest, PlacesThatCannotBeWrittenAreRefusedNamingThem) {
        {dir_.string(), (dir_ / "no/such/dir.rec").string(), std::string("/dev/full")}) {
     SCOPED_TRACE(path);
     try {
-      Recorder recorder(path);
-      recorder.around(headless_);  // /dev/full fails here, as the header goes out
+      Recorder recorder(RecordingFile(path),
+                        headless_);  // /dev/full fails here, as the header goes out
       ADD_FAILURE() << "accepted";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
@@ -223,8 +221,7 @@ RecordedRun record(const fs::path& file, bool close) {
   });
   auto run = std::make_unique<RecordedRun>();
   {
-    Recorder recorder(file.string());
-    recorder.around(headless);
+    Recorder recorder(RecordingFile(file.string()), headless);
     display::Display display(recorder);
     try {
       flow::run_program(display);

@@ -287,10 +287,9 @@ TEST_F(ReplayToolTest, BadFilesExitWith2NamingFileLineAndColumn) {
        "murgolax-replay: " + name + ": line 3, column 4: bad token \"ab\": not a key"},
       {"murgolax-recording 3 x\n",
        "murgolax-replay: " + name + ": line 1, column 20: bad token \"3\": a recording in"},
-      {"murgolax-recording 1 x\n@0 idle\n@5 ext:7",
-       "murgolax-replay: " + name +
-           ": line 3, column 4: bad token \"ext:7\": the recording "
-           "stops in the middle"},
+      {"murgolax-recording 1 x\n@0 p shot:" + path("victim") + "\n",
+       "murgolax-replay: " + name + ": line 2, column 6: bad token \"shot:" + path("victim") +
+           "\": a recording takes no screenshots"},
       {std::string("\x7F"
                    "ELF\x02\x01\x01\0\0\0",
                    10),
@@ -305,8 +304,9 @@ TEST_F(ReplayToolTest, BadFilesExitWith2NamingFileLineAndColumn) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << "stderr: " << r.err;
-    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Try 'murgolax-replay --help'.\n");
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   }
+  EXPECT_FALSE(fs::exists(path("victim"))) << "a recording wrote a file";
   const Result missing = run_tool({"--keys-file", path("nothing.rec")});
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_NE(missing.err.find("nothing.rec: No such file or directory"), std::string::npos)
@@ -314,6 +314,34 @@ TEST_F(ReplayToolTest, BadFilesExitWith2NamingFileLineAndColumn) {
   const Result both = run_tool({"--keys", "q", "--keys-file", name});
   EXPECT_EQ(both.exit_code, 2);
   EXPECT_NE(both.err.find("exclude each other"), std::string::npos) << both.err;
+}
+
+// A recording whose writing stopped in the middle of a line (a full disk)
+// plays up to its last whole line, with one warning naming the line; a
+// byte-order mark before a script is skipped.
+TEST_F(ReplayToolTest, CutRecordingsPlayWithAWarningAndAByteOrderMarkIsSkipped) {
+  const fs::path file = dir_ / "cut.rec";
+  const struct {
+    std::string content;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"murgolax-recording 1 x\n@0 i\n@90 idle*2\n@95 idl", status_line(ScreenId::Instructions, 4),
+       "murgolax-replay: warning: " + file.string() +
+           ": line 4: the recording is cut off in this line (its writing stopped there); it "
+           "plays up to the end of line 3\n"},
+      {"\xEF\xBB\xBFq y", status_line(ScreenId::ClosingScreen, 3), ""},
+      {"\xEF\xBB\xBFmurgolax-recording 1 x\n@0 q\n@5 y\nend reads=2 ms=9\n",
+       status_line(ScreenId::ClosingScreen, 3), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    { std::ofstream(file, std::ios::binary) << c.content; }
+    const Result r = run_tool({"--keys-file", file.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST_F(ReplayToolTest, HelpShowsUsage) {

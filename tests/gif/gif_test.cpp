@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "contract/ega_colour.h"
+#include "contract/screen.h"
 #include "replay/replay.h"
 
 namespace {
@@ -268,13 +268,74 @@ TEST_F(GifTest, PutTimeChangesNoPicture) {
   long intervals = 0;
   const replay::Outcome timed = replay::run(
       script, {}, {},
-      replay::ClockWatch{platform::Nanos{2'500'000}, [&](platform::ScreenView, platform::Nanos,
-                                                         platform::Nanos) { ++intervals; }});
+      replay::ClockOptions{platform::Nanos{2'500'000}, [&](platform::ScreenView, platform::Nanos,
+                                                           platform::Nanos) { ++intervals; }});
   EXPECT_GT(intervals, 100);
   EXPECT_EQ(timed.key_reads, plain.key_reads);
   EXPECT_EQ(timed.screen, plain.screen);
   EXPECT_EQ(timed.pixels, plain.pixels);
   EXPECT_EQ(timed.palette, plain.palette);
+}
+
+std::vector<int> delays_of(GifFileType& gif) {
+  std::vector<int> delays;
+  for (int f = 0; f < gif.ImageCount; ++f) delays.push_back(control_of(gif, f).DelayTime);
+  return delays;
+}
+
+// A recording as the window makes one: the title menu's reads a cycle apart,
+// then a battle read 60 times a second, a move every half second, and two
+// seconds of nothing at the end. The replay's idle reads take no time of
+// their own; the recorded times make the GIF as long as the match.
+TEST_F(GifTest, RecordingPlaysAtItsRecordedTempo) {
+  std::string recording = "murgolax-recording 1 murgolax test\n@0 idle @1205 idle @2410 p\n";
+  std::int64_t t = 2427;
+  long reads = 3;
+  const char* const moves[] = {".", "4", ",", "6"};
+  for (int i = 0; i < 40; ++i) {
+    recording += "@" + std::to_string(t) + " idle*29 ";
+    t += 29 * 17;
+    recording += "@" + std::to_string(t) + " " + moves[i % 4] + "\n";
+    t += 17;
+    reads += 30;
+  }
+  recording += "@" + std::to_string(t) + " idle*120\n";
+  t += 120 * 17;
+  reads += 120;
+  recording += "end reads=" + std::to_string(reads) + " ms=" + std::to_string(t) + "\n";
+  { std::ofstream(at("match.rec")) << recording; }
+
+  ASSERT_EQ(replay("--keys-file " + at("match.rec") + " --gif " + at("match.gif")), 0);
+  const Gif gif = slurp(at("match.gif"));
+  ASSERT_TRUE(gif);
+  const std::vector<int> delays = delays_of(*gif);
+  long total = 0;
+  for (int delay : delays) total += delay;
+  // Within one frame period (2 hundredths) of the recording's span.
+  EXPECT_NEAR(static_cast<double>(total), static_cast<double>(t) / 10.0, 2.0)
+      << "the recording spans " << t << " ms";
+}
+
+// The frame delays of a clip of a recorded battle, exactly. Read 33 (the
+// last idle read before the first move) is at 3000 + 505 * 29 / 30 =
+// 3488.2 ms, the moves at 3505 and 4012 ms. On the GIF's time line, rounded
+// to the nearest hundredth: 349, then the first move 20 ms after the clip's
+// first frame, at 3508.2 ms (351), shown until the second move at 4012 ms
+// (401); the second move's first put, which takes the tank away, shows one
+// frame period (403) before the tank drawn at its new place, which the clip
+// holds its last second.
+TEST_F(GifTest, DelaysOfARecordedClipArePinned) {
+  {
+    std::ofstream(at("clip.rec")) << "murgolax-recording 1 t\n@0 idle*2 @2500 p\n"
+                                     "@3000 idle*30 @3505 .\n@3505 idle*30 @4012 .\n"
+                                     "@4012 idle*30 @5000 idle\nend reads=96 ms=6000\n";
+  }
+  ASSERT_EQ(replay("--keys-file " + at("clip.rec") + " --from-read 33 --to-read 96 --gif " +
+                   at("clip.gif")),
+            0);
+  const Gif gif = slurp(at("clip.gif"));
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(delays_of(*gif), (std::vector<int>{2, 50, 2, 100}));
 }
 
 TEST_F(GifTest, BadOptionsAreRefusedWithOneLine) {
@@ -286,29 +347,69 @@ TEST_F(GifTest, BadOptionsAreRefusedWithOneLine) {
       {"--gif-loop", "option '--gif-loop' needs '--gif'"},
       {"--gif-scale 2", "option '--gif-scale' needs '--gif'"},
       {"--from-read 3", "option '--from-read' needs '--gif'"},
-      {"--gif ''", "option '--gif' needs a file name"},
-      {gif + " --gif-scale 3", "option '--gif-scale' takes 1 or 2, not '3'"},
-      {gif + " --gif-scale ''", "option '--gif-scale' takes 1 or 2, not ''"},
-      {gif + " --gif-aspect 16:9", "option '--gif-aspect' takes native or 4:3, not '16:9'"},
-      {gif + " --from-read 0", "option '--from-read' takes a read number from 1, not '0'"},
-      {gif + " --to-read -4", "option '--to-read' takes a read number from 1, not '-4'"},
+      {"--gif ''", "option '--gif': the value is empty"},
+      {gif + " --gif-scale 3", "option '--gif-scale': takes 1 or 2, not '3'"},
+      {gif + " --gif-scale ''", "option '--gif-scale': takes 1 or 2, not ''"},
+      {gif + " --gif-aspect 16:9", "option '--gif-aspect': takes native or 4:3, not '16:9'"},
+      {gif + " --from-read 0", "option '--from-read': takes a read number from 1, not '0'"},
+      {gif + " --to-read -4", "option '--to-read': takes a read number from 1, not '-4'"},
       {gif + " --to-read 99999999999",
-       "option '--to-read' takes a read number from 1, not "
+       "option '--to-read': takes a read number from 1, not "
        "'99999999999'"},
       {gif + " --from-read 5 --to-read 4", "option '--to-read' must not come before '--from-read'"},
       {gif + " --gif-loop --gif-loop", "option '--gif-loop' given twice"},
+      // Past the script's end: refused before the run.
       {gif + " --from-read 9",
-       "option '--from-read' or '--to-read': the run made only 1 key reads, so none is read 9"},
+       "option '--from-read': the script has 0 key reads, so its run makes no read 9"},
+      {gif + " --to-read 2",
+       "option '--to-read': the script has 0 key reads, so its run makes no read 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     std::string err;
     EXPECT_EQ(replay("--keys '' " + c.args, &err), 2);
-    EXPECT_EQ(err.substr(0, err.find('\n')), "murgolax-replay: " + c.message);
+    EXPECT_EQ(err, "murgolax-replay: " + c.message +
+                       "\nTry 'murgolax-replay --help' for more information.\n");
     EXPECT_FALSE(fs::exists(at("x.gif")));
     for (const auto& entry : fs::directory_iterator(dir_)) {
       ADD_FAILURE() << "left behind: " << entry.path();
     }
+  }
+  // The program ends before its script does: only the run shows that the
+  // read is never made.
+  std::string err;
+  EXPECT_EQ(replay("--keys 'q y space idle idle' --from-read 5" + gif, &err), 2);
+  EXPECT_EQ(err,
+            "murgolax-replay: option '--from-read': the run made only 3 key reads, so none "
+            "is read 5\nTry 'murgolax-replay --help' for more information.\n");
+  EXPECT_FALSE(fs::exists(at("x.gif")));
+}
+
+// A GIF may be as large as --gif-max-size and not a byte larger; past it the
+// run stops with one line and leaves no file.
+TEST_F(GifTest, AGifPastItsSizeLimitIsRefused) {
+  const std::string path = at("battle.gif");
+  const auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_EQ(replay("--keys '" + kBattle + "' --gif " + path), 0);
+  const std::string whole = bytes();
+  fs::remove(path);
+  EXPECT_EQ(replay("--keys '" + kBattle + "' --gif " + path + " --gif-max-size " +
+                   std::to_string(whole.size())),
+            0);
+  EXPECT_EQ(bytes(), whole) << "the same GIF, at its limit";
+  fs::remove(path);
+
+  const std::string smaller = std::to_string(whole.size() - 1);
+  std::string err;
+  EXPECT_EQ(replay("--keys '" + kBattle + "' --gif " + path + " --gif-max-size " + smaller, &err),
+            1);
+  EXPECT_EQ(err, "murgolax-replay: cannot write GIF " + path + ": the GIF would be larger than " +
+                     smaller + " bytes (--gif-max-size raises the limit)\n");
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    ADD_FAILURE() << "left behind: " << entry.path();
   }
 }
 

@@ -23,8 +23,8 @@
 #include "flow/program.h"
 #include "net/net_play.h"
 #include "output/png_writer.h"
-#include "replay/key_script.h"
 #include "replay/replay.h"
+#include "replay/script_player.h"
 
 namespace {
 
@@ -49,7 +49,9 @@ struct Options {
   long corrupt_at = -1;  // draws a stray pixel before this read
   long pause_at = -1;    // guest: the pause key after this read, and a key once the host stopped
   std::string version = "test";
-  std::string replay;  // plays this key script on one machine instead
+  long resume_ms = -1;  // how long a lost link may take to come back
+  bool watch = false;   // joins as a watcher
+  std::string replay;   // plays this key script on one machine instead
 };
 
 bool number(const std::string& text, long& value) {
@@ -96,6 +98,11 @@ bool parse(int argc, char** argv, Options& o) {
       o.corrupt_at = n;
     } else if (arg == "--pause-at" && number(value, n)) {
       o.pause_at = n;
+    } else if (arg == "--resume-ms" && number(value, n)) {
+      o.resume_ms = n;
+    } else if (arg == "--watch") {
+      o.join = value;
+      o.watch = true;
     } else {
       return false;
     }
@@ -140,7 +147,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
                  " [--pace-us N] [--linger-ms N] [--repeat 0|1] [--probe-ms N] [--corrupt-at N]"
-                 " [--version TEXT]\n";
+                 " [--version TEXT] [--resume-ms N] [--watch HOST:PORT]\n";
     return 2;
   }
   if (!o.replay.empty()) {
@@ -234,10 +241,12 @@ int main(int argc, char** argv) {
   });
   std::optional<net::NetHost> host;
   std::optional<net::NetGuest> guest;
+  net::Timing timing;
+  if (o.resume_ms >= 0) timing.resume_within = std::chrono::milliseconds(o.resume_ms);
   if (hosting) {
-    host.emplace(recorder, *link, hello);
+    host.emplace(recorder, *link, hello, timing);
   } else {
-    guest.emplace(recorder, *link, hello);
+    guest.emplace(recorder, *link, hello, o.watch ? net::Role::Watcher : net::Role::Player, timing);
   }
   platform::Platform& online = hosting ? static_cast<platform::Platform&>(*host) : *guest;
 

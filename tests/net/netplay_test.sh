@@ -55,11 +55,12 @@ play_match() {
   echo "$(wc -l <"$WORK/host.seq") reads ended alike on both sides${via:+ through: $via}"
 }
 
-# Kills one side mid-battle; the other must report it within 6 s and exit 3.
+# Kills one side mid-battle; the other holds the game for the other's return
+# (1 s here) after 2 s of silence, then must report it and exit 3.
 kill_one() {
   local victim=$1
-  start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us 3000
-  "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" \
+  start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us 3000 --resume-ms 1000
+  "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" --resume-ms 1000 \
     >"$WORK/guest.out" 2>"$WORK/guest.err" &
   local guest_pid=$! survivor
   sleep 2
@@ -75,7 +76,8 @@ kill_one() {
   wait "$survivor" || status=$?
   local ms=$((($(date +%s%N) - start) / 1000000))
   [ "$status" -eq 3 ] || fail "the other side exited with $status, not 3 (peer left)"
-  [ "$ms" -le 6000 ] || fail "the other side took $ms ms to notice"
+  [ "$ms" -ge 2900 ] || fail "the other side gave up after $ms ms, before the time to come back"
+  [ "$ms" -le 4500 ] || fail "the other side took $ms ms to notice"
   echo "killed the $victim: the other side reported it after $ms ms"
 }
 

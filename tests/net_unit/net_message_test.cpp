@@ -1,10 +1,9 @@
 // The message codec: every kind round-trips, and malformed bytes are refused.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "net/net_keys.h"
 #include "net/net_message.h"
+#include "tests/support/battle_key_cases.h"
 
 namespace net = platform::net;
 using Bytes = std::vector<std::uint8_t>;
@@ -21,7 +20,9 @@ std::vector<net::Message> samples() {
                      {platform::KeyEvent::Kind::Pause, ""},
                      {platform::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
           net::Alive{},
-          net::Stop{net::StopReason::OutOfStep}};
+          net::Stop{net::StopReason::OutOfStep},
+          net::Join{net::Role::Watcher, 0x0102030405060708ULL, 12345},
+          net::Status{net::PausedBy::Guest, 8}};
 }
 
 TEST(NetMessage, EveryKindRoundTrips) {
@@ -44,7 +45,7 @@ TEST(NetMessage, EveryKindRoundTrips) {
 TEST(NetMessage, MalformedFieldsAreRefused) {
   const std::vector<std::pair<const char*, Bytes>> cases = {
       {"unknown type", {0}},
-      {"unknown type 9", {9}},
+      {"unknown type 11", {11}},
       {"reads without runs", {4, 0, 0, 0, 0, 0}},
       {"a run with nothing", {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
       {"a key of three bytes", {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3, 'a', 'b', 'c'}},
@@ -53,21 +54,66 @@ TEST(NetMessage, MalformedFieldsAreRefused) {
       {"keys: unknown kind", {6, 1, 5, 0}},
       {"keys: pause with a key", {6, 1, 1, 1, 'x'}},
       {"keys: none", {6, 0}},
-      {"stop: unknown reason", {8, 2}},
+      {"stop: unknown reason", {8, 3}},
+      {"join: unknown role", {9, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"status: unknown pauser", {10, 3, 0}},
       {"refuse: control character", {3, 1, 7}},
   };
   for (const auto& [name, bytes] : cases) EXPECT_FALSE(net::decode(bytes).has_value()) << name;
   EXPECT_FALSE(net::decode(Bytes(net::kMaxMessage + 1, 7)).has_value()) << "oversized";
 }
 
-TEST(NetMessage, SeedCorpusForTheFuzzerDecodes) {
-  // The seeds in fuzz/corpus/fuzz_net_message are these samples.
-  for (const net::Message& m : samples()) {
-    std::ifstream in(std::string(MURGOLAX_NET_CORPUS) + "/kind" + std::to_string(m.index()),
-                     std::ios::binary);
-    const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(seed, net::encode(m)) << "kind " << m.index();
+// The layout both ends of a game rely on, kind by kind: the type byte, then
+// the fields in order, integers little-endian, strings and keys after their
+// length byte, key event kinds as numbered in KeyEvent::Kind.
+TEST(NetMessage, EachKindHasItsDocumentedBytes) {
+  const std::vector<std::pair<net::Message, Bytes>> cases = {
+      {net::Hello{1, 0x1122334455667788ULL, "1.0.0"},
+       {1, 1, 0, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 5, '1', '.', '0', '.', '0'}},
+      {net::Welcome{}, {2}},
+      {net::Refuse{"full"}, {3, 4, 'f', 'u', 'l', 'l'}},
+      {net::Reads{0x01020304, {{3, ""}, {0, "q"}, {0x050403, std::string("\0Q", 2)}}},
+       {4, 4, 3, 2, 1, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'q', 3, 4, 5, 0, 2, 0, 'Q'}},
+      {net::Check{99, 0xdeadbeefULL}, {5, 99, 0, 0, 0, 0xef, 0xbe, 0xad, 0xde, 0, 0, 0, 0}},
+      {net::Keys{{platform::KeyEvent::keystroke(","),
+                  {platform::KeyEvent::Kind::Pause, ""},
+                  {platform::KeyEvent::Kind::Break, ""},
+                  {platform::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
+       {6, 4, 0, 1, ',', 1, 0, 2, 0, 4, 2, 0, 'R'}},
+      {net::Alive{}, {7}},
+      {net::Stop{net::StopReason::Ended}, {8, 0}},
+      {net::Stop{net::StopReason::OutOfStep}, {8, 1}},
+  };
+  for (const auto& [message, bytes] : cases) {
+    EXPECT_EQ(net::encode(message), bytes) << "kind " << message.index();
+    const auto back = net::decode(bytes);
+    EXPECT_TRUE(back.has_value() && *back == message) << "kind " << message.index();
   }
+}
+
+TEST(NetMessage, KnockAndCookie) {
+  const Bytes knock = net::encode_knock();
+  EXPECT_EQ(knock.size(), net::kKnockSize);
+  EXPECT_TRUE(net::is_knock(knock));
+  EXPECT_FALSE(net::is_knock(Bytes(knock.begin(), knock.end() - 1))) << "short";
+  const Bytes cookie = net::encode_cookie(0xa1b2c3d4);
+  EXPECT_LT(cookie.size(), knock.size()) << "an answer must never be larger than the question";
+  EXPECT_EQ(net::decode_cookie(cookie), 0xa1b2c3d4u);
+  EXPECT_FALSE(net::decode_cookie(knock).has_value());
+  EXPECT_FALSE(net::is_knock(cookie));
+  // Neither is a message, nor a message either.
+  EXPECT_FALSE(net::decode(knock).has_value());
+  EXPECT_FALSE(net::decode_cookie(net::encode(net::Alive{})).has_value());
+}
+
+TEST(NetMessage, AHelloOfAnyVersionKeepsItsLayout) {
+  // The first bytes of a hello are those of protocol 1's, so that a host of
+  // either version can read the other's version and say why it refuses.
+  const Bytes old_hello = {1, 1, 0, 8, 7, 6, 5, 4, 3, 2, 1, 3, '1', '.', '0'};
+  const auto m = net::decode(old_hello);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(std::get<net::Hello>(*m).protocol, 1);
+  EXPECT_EQ(net::encode(net::Hello{1, 0x0102030405060708ULL, "1.0"}), old_hello);
 }
 
 TEST(NetKeys, EachSideGetsItsOwnTank) {
@@ -82,6 +128,25 @@ TEST(NetKeys, EachSideGetsItsOwnTank) {
     EXPECT_EQ(net::as_player_key(player, in), out) << in;
   }
   EXPECT_EQ(net::as_player_key(Player::Two, std::string("\0K", 2)), std::string("\0K", 2));
+}
+
+TEST(NetKeys, EachSidesSinkHandsOnKeysAsItsPlayers) {
+  struct Keys final : platform::InputSink {
+    std::vector<platform::KeyEvent> got;
+    void deliver(const platform::KeyEvent& e) override { got.push_back(e); }
+  };
+  for (const testsupport::BattleKeyCase& c : testsupport::battle_key_cases()) {
+    for (int player : {0, 1}) {
+      Keys keys;
+      net::PlayerSink sink(keys, player == 0 ? net::Player::One : net::Player::Two);
+      sink.deliver(platform::KeyEvent::keystroke(c.key));
+      sink.deliver({platform::KeyEvent::Kind::Lock, c.key});
+      ASSERT_EQ(keys.got.size(), 2u);
+      EXPECT_EQ(keys.got[0].key, c.as_player[player]) << '"' << c.key << "\" player " << player;
+      // Only keystrokes drive a tank: a lock key's key string passes as it is.
+      EXPECT_EQ(keys.got[1].key, c.key);
+    }
+  }
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
       {0}, {4, 1}, {6, 1, 9, 0}, {1, 1, 0}, std::vector<std::uint8_t>(net::kMaxMessage + 1, 7)};
   const long junk = static_cast<long>(packets.size() + misplaced.size());
   packets.push_back(net::encode(hello));
+  packets.push_back(net::encode(net::Join{net::Role::Player, 7, 0}));
   for (const auto& bytes : packets) {
     enet_peer_send(peer, 0,
                    enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));

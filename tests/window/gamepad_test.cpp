@@ -234,6 +234,28 @@ TEST_F(GamepadTest, TheStickMovesOnlyPastItsDeadZone) {
   pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
 }
 
+// Between its two thresholds a control stays as it was: mid travel neither
+// presses a control at rest nor lets go of a pushed one.
+TEST_F(GamepadTest, MidTravelKeepsTheTriggerAndTheStickAsTheyWere) {
+  VirtualPad pad;
+  ASSERT_TRUE(pad.attached()) << SDL_GetError();
+  run(60ms);
+  // The trigger's axis runs from the bottom of the raw axis: raw 2v - 32768
+  // is trigger travel v, so these are 16000, 30000 and 4000.
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -768);
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -14000);
+  EXPECT_EQ(run(300ms), "") << "mid travel from rest";
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 27232);
+  EXPECT_EQ(run(60ms), " ");
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -768);
+  const std::string fired = run(300ms);
+  EXPECT_GE(fired.size(), 2u) << "mid travel lets go of the trigger";
+  EXPECT_EQ(fired.find_first_not_of(' '), std::string::npos) << fired;
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -24768);
+  run(40ms);
+  EXPECT_EQ(run(300ms), "");
+}
+
 TEST_F(GamepadTest, APulledPadsHeldControlStopsAtOnce) {
   VirtualPad pad;
   ASSERT_TRUE(pad.attached()) << SDL_GetError();
@@ -246,7 +268,8 @@ TEST_F(GamepadTest, APulledPadsHeldControlStopsAtOnce) {
 
 // Two people with a pad each, playing a whole match: they watch the screen
 // (the game's observer) and press buttons. Both drive their tanks to the
-// same edge, where no barrier stands between them, and player 1 fires.
+// same edge and player 1 fires; when a shot took no armour (a barrier stood
+// in the way) they meet at the other edge.
 class PadPlayers final : public platform::Platform {
  public:
   PadPlayers(platform::SdlPlatform& window, VirtualPad& one, VirtualPad& two)
@@ -268,12 +291,10 @@ class PadPlayers final : public platform::Platform {
   struct GaveUp {};
   flow::ScreenId screen = flow::ScreenId::TitleMenu;
   std::vector<flow::ScreenId> entered;
-  int top_x = 0, bottom_x = 0, barrier1_x = 0, barrier2_x = 0;
+  int top_x = 0, bottom_x = 0, bottom_armour = 0;
   bool passed = false;  // a battle pass was seen since the last shot
 
  private:
-  static bool blocks(int barrier_x, int x) { return barrier_x - 40 <= x && x <= barrier_x + 10; }
-
   void play() {
     const Nanos t = window_.now();
     if (t > give_up_) throw GaveUp{};
@@ -289,17 +310,23 @@ class PadPlayers final : public platform::Platform {
         screen == flow::ScreenId::FinalResult || screen == flow::ScreenId::ClosingScreen;
     two_.button(SDL_CONTROLLER_BUTTON_B, ending && pulse);
 
-    const bool left_blocked = blocks(barrier1_x, 2) || blocks(barrier2_x, 2);
-    const int target = left_blocked ? 580 : 2;
+    // A shot's outcome is judged when the next one could be fired.
+    const bool may_fire = t >= fire_until_ + 200ms && battle && passed;
+    if (may_fire && armour_at_shot_ >= 0) {
+      if (bottom_armour == armour_at_shot_) target_ = target_ == 2 ? 580 : 2;
+      armour_at_shot_ = -1;
+    }
+    const int target = target_;
     // Each holds the D-pad towards the edge until there (a tank at the edge
     // moving on the spot would cost the other one time).
     hold(one_, battle && top_x != target, target);
     hold(two_, battle && bottom_x != target, target);
     // One shot when both stand at the edge (the button held for a slot),
     // then none until the beam has been drawn and the game seen again.
-    if (t >= fire_until_ + 200ms && battle && passed && top_x == target && bottom_x == target) {
+    if (may_fire && top_x == target && bottom_x == target) {
       fire_until_ = t + 40ms;
       passed = false;
+      armour_at_shot_ = bottom_armour;
     }
     one_.button(SDL_CONTROLLER_BUTTON_A, t < fire_until_);
   }
@@ -314,6 +341,8 @@ class PadPlayers final : public platform::Platform {
   VirtualPad& two_;
   Nanos give_up_;
   Nanos fire_until_{0};
+  int target_ = 2;           // the edge where they meet
+  int armour_at_shot_ = -1;  // player 2's before the last shot not yet judged
 };
 
 TEST(GamepadMatchTest, TwoPadsPlayAWholeMatch) {
@@ -334,8 +363,7 @@ TEST(GamepadMatchTest, TwoPadsPlayAWholeMatch) {
   observer.on_battle_pass = [&](const battle::BattleState& state, const flow::MatchRecord&) {
     players.top_x = state.player1.x;
     players.bottom_x = state.player2.x;
-    players.barrier1_x = state.barrier1.x;
-    players.barrier2_x = state.barrier2.x;
+    players.bottom_armour = state.player2.armour;
     players.passed = true;
   };
   int status = -1;

@@ -8,6 +8,7 @@
 
 #include "backends/sdl/sdl_keyboard.h"
 #include "input/key_repeat.h"
+#include "tests/support/battle_key_cases.h"
 
 namespace {
 
@@ -100,6 +101,21 @@ TEST(HeldKeysTest, KeypadKeysWithoutTextAreHeldForTheSecondPlayer) {
   // Num Lock off: the keypad key is a cursor key, no battle key.
   EXPECT_EQ(f.feed({up(kKp6, SDLK_KP_6), down(kKp6, SDLK_KP_6)}, 10), std::string("\0M", 2));
   EXPECT_FALSE(f.repeats.holds(kKp6));
+}
+
+TEST(HeldKeysTest, ExactlyTheBattleKeysAreHeldEachForItsPlayer) {
+  // Each one-character key typed on a key, with a battle key of player 1
+  // held on another: a key of player 2 repeats beside it, a key of player 1
+  // takes over its repeat, any other key is not held.
+  for (const testsupport::BattleKeyCase& c : testsupport::battle_key_cases()) {
+    if (c.key.size() != 1 || c.key[0] < ' ') continue;
+    Fixture f;
+    f.feed({down(kComma, SDLK_COMMA), text(","), down(SDL_SCANCODE_A, SDLK_a), text(c.key.c_str())},
+           0);
+    EXPECT_EQ(f.repeats.holds(SDL_SCANCODE_A), c.player >= 0) << '"' << c.key << '"';
+    const std::string want = c.player < 0 ? "," : c.player == 0 ? c.key : "," + c.key;
+    EXPECT_EQ(f.repeats_until(100), want) << '"' << c.key << '"';
+  }
 }
 
 TEST(HeldKeysTest, OtherKeysKeepTheDesktopsRepeat) {

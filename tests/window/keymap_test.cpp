@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backends/sdl/sdl_key_table.h"
+#include "input/pc_keyboard.h"
 
 #include <cstdio>
 #include <string>
@@ -328,17 +328,19 @@ TEST(KeyMapper, EveryKeyOfTheTableGivesItsEntry) {
       {"Num Lock", KMOD_NUM, &platform::KeyRow::num_lock},
   };
   int checked = 0;
-  for (const platform::KeyEntry& key : platform::key_table()) {
-    const bool letter = key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z;
-    const SDL_Keycode sym = letter ? SDLK_a + (key.scancode - SDL_SCANCODE_A) : '#';
+  for (const platform::PcKey& key : platform::pc_keys()) {
+    // A key that gives nothing is as a key not listed (its layout decides).
+    if (key.row.gives_nothing()) continue;
+    const auto scancode = static_cast<SDL_Scancode>(key.usage);
+    const bool letter = scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z;
+    const SDL_Keycode sym = letter ? SDLK_a + (scancode - SDL_SCANCODE_A) : '#';
     for (const auto& state : states) {
       const bool keypad = (key.row.flags & platform::KeyRow::kKeypad) != 0;
       if (state.mod == KMOD_NUM && !keypad) continue;
-      const bool enter =
-          key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+      const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
       if (state.mod == KMOD_LALT && enter) continue;  // Alt+Enter: full screen
-      EXPECT_EQ(run(tap(key.scancode, sym, state.mod)), S{expected(key.row.*state.entry)})
-          << SDL_GetScancodeName(key.scancode) << " " << state.name;
+      EXPECT_EQ(run(tap(scancode, sym, state.mod)), S{expected(key.row.*state.entry)})
+          << SDL_GetScancodeName(scancode) << " " << state.name;
       ++checked;
     }
   }

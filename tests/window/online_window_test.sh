@@ -5,8 +5,10 @@
 #
 #   online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay [lost]
 #
-# With "lost" the guest is killed instead: the host says so in its window
-# within 6 s, and a key then ends it with status 0.
+# With "lost" the guest is killed instead: the host holds the game with a
+# notice that counts down, and SIGTERM then ends it within a second. With
+# "closed" the guest's window is closed mid-match: it ends within a second,
+# and the host hears that it left.
 #
 # Exits 0 when it passed, 1 on a failure, 77 (skipped) without Xvfb,
 # xdotool or ImageMagick.
@@ -95,30 +97,56 @@ shot "$GUEST_WIN" guest
 diff=$(compare -metric AE "$WORK/host.png" "$WORK/guest.png" null: 2>&1) || true
 [ "$diff" = "0" ] || fail "the two windows differ in $diff pixels"
 
+# ms_until_gone PID: waits up to 3 s for PID to end; prints the milliseconds.
+ms_until_gone() {
+  local start=$(date +%s%N)
+  for _ in $(seq 300); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.01
+  done
+  echo $((($(date +%s%N) - start) / 1000000))
+}
+
 if [ "$MODE" = lost ]; then
+  # The guest's line goes dead: after 2 s of silence the host's window says
+  # so over the held game; closing the window then ends the host at once.
   kill -9 "$GUEST_PID"
   wait "$GUEST_PID" 2>/dev/null
   GUEST_PID=""
-  for _ in $(seq 70); do
-    grep -q 'murgolax: .*\(left\|No word\)' "$WORK/host.log" && break
-    sleep 0.1
-  done
-  grep -q 'murgolax: ' "$WORK/host.log" || fail "the host did not notice within 7 s"
-  sleep 0.3
+  sleep 3
   shot "$HOST_WIN" notice
   diff=$(compare -metric AE "$WORK/host.png" "$WORK/notice.png" null: 2>&1) || true
-  [ "$diff" != "0" ] || fail "the host's window does not show the message"
-  type_into "$HOST_WIN" x
-  for _ in $(seq 30); do
-    kill -0 "$HOST_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$HOST_PID" 2>/dev/null && fail "a key did not end the host"
+  [ "$diff" != "0" ] || fail "the host's window does not show that the link is lost"
+  sleep 1.2
+  shot "$HOST_WIN" later
+  diff=$(compare -metric AE "$WORK/notice.png" "$WORK/later.png" null: 2>&1) || true
+  [ "$diff" != "0" ] || fail "the seconds left do not count down"
+  kill -TERM "$HOST_PID"
+  ms=$(ms_until_gone "$HOST_PID")
+  kill -0 "$HOST_PID" 2>/dev/null && fail "SIGTERM did not end the waiting host"
   wait "$HOST_PID"
   status=$?
   HOST_PID=""
   [ "$status" -eq 0 ] || fail "the host ended with status $status"
-  echo "PASS: the host told of the lost guest ($(grep 'murgolax: ' "$WORK/host.log")) and ended with 0"
+  [ "$ms" -le 1000 ] || fail "the host took $ms ms to end after SIGTERM"
+  echo "PASS: the host showed the lost link, counted down and ended $ms ms after SIGTERM"
+  exit 0
+fi
+
+if [ "$MODE" = closed ]; then
+  # The guest's window is closed mid-match: the guest says goodbye and is
+  # gone within a second; the host tells of it.
+  kill -TERM "$GUEST_PID"
+  ms=$(ms_until_gone "$GUEST_PID")
+  kill -0 "$GUEST_PID" 2>/dev/null && fail "the guest still runs 3 s after SIGTERM"
+  GUEST_PID=""
+  [ "$ms" -le 1000 ] || fail "the guest took $ms ms to end after SIGTERM"
+  for _ in $(seq 30); do
+    grep -q 'murgolax: .*left' "$WORK/host.log" && break
+    sleep 0.1
+  done
+  grep -q 'murgolax: .*left' "$WORK/host.log" || fail "the host did not hear that the guest left"
+  echo "PASS: the guest ended $ms ms after SIGTERM; the host: $(grep 'murgolax: ' "$WORK/host.log")"
   exit 0
 fi
 

@@ -211,7 +211,7 @@ TEST_F(SdlPlatformTest, PutTakesItsShareOfRealTime) {
   platform::SdlPlatform p;
   const Nanos start = p.now();
   for (int i = 0; i < 4; ++i) p.poll(platform::Moment::Put, sink_, screen_.view());
-  EXPECT_GE(p.now() - start, 4 * platform::SdlPlatform::kPutTime);
+  EXPECT_GE(p.now() - start, 4 * platform::kPutTime);
 }
 
 TEST_F(SdlPlatformTest, ClosingTheWindowQuits) {

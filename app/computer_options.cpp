@@ -1,0 +1,54 @@
+#include "app/computer_options.h"
+
+namespace app {
+
+computer::Players ComputerChoice::players(std::uint64_t seed_otherwise) const {
+  computer::Players players;
+  players.seed = seed.value_or(seed_otherwise);
+  if (demo) {
+    players.top = demo->first;
+    players.bottom = demo->second;
+  } else if (versus) {
+    (side == computer::Side::Top ? players.top : players.bottom) = versus;
+  }
+  return players;
+}
+
+std::string ComputerChoice::description() const {
+  const auto computer = [](computer::Level level) {
+    return std::string("the computer (") + computer::level_name(level) + ")";
+  };
+  if (demo) return computer(demo->first) + " against " + computer(demo->second);
+  if (!versus) return "two players";
+  if (side == computer::Side::Top) return computer(*versus) + " against you";
+  return "you against " + computer(*versus);
+}
+
+std::optional<std::uint64_t> parse_seed(std::string_view text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<computer::Side> parse_side(std::string_view text) {
+  if (text == "top") return computer::Side::Top;
+  if (text == "bottom") return computer::Side::Bottom;
+  return std::nullopt;
+}
+
+std::optional<std::pair<computer::Level, computer::Level>> parse_demo(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const auto top = computer::parse_level(text.substr(0, comma));
+  const auto bottom = computer::parse_level(text.substr(comma + 1));
+  if (!top || !bottom) return std::nullopt;
+  return std::pair{*top, *bottom};
+}
+
+}  // namespace app

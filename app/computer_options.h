@@ -1,0 +1,42 @@
+#pragma once
+// The words of the computer's options, for both programs: a level, a side,
+// the two levels of a demo and a seed.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "computer/computer_platform.h"
+#include "computer/level.h"
+#include "computer/tank_keys.h"
+
+namespace app {
+
+// What the game's command line asks of the computer.
+struct ComputerChoice {
+  std::optional<computer::Level> versus;  // --computer: it plays one tank against the human
+  std::optional<computer::Side> side;     // --computer-side: which one (default the bottom)
+  std::optional<std::pair<computer::Level, computer::Level>> demo;  // --demo TOP,BOTTOM
+  std::optional<std::uint64_t> seed;                                // --seed
+  bool operator==(const ComputerChoice&) const = default;
+
+  bool plays() const { return versus.has_value() || demo.has_value(); }
+  // The tanks it plays; `seed` unless one was given.
+  computer::Players players(std::uint64_t seed_otherwise) const;
+  // For the window's title: "you against the computer (hard)" and so on.
+  std::string description() const;
+};
+
+inline constexpr const char* kDefaultLevel = "normal";
+inline constexpr const char* kDefaultDemo = "hard,normal";
+
+// Decimal digits, 0 to 2^64 - 1.
+std::optional<std::uint64_t> parse_seed(std::string_view text);
+// "top" or "bottom".
+std::optional<computer::Side> parse_side(std::string_view text);
+// Two levels, TOP,BOTTOM.
+std::optional<std::pair<computer::Level, computer::Level>> parse_demo(std::string_view text);
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#include "app/ending.h"
+
+#include <iostream>
+
+#include "backends/headless/headless.h"
+#include "display/errors.h"
+#include "net/net_link.h"
+#include "net/net_play.h"
+#include "output/gif_writer.h"
+#include "replay/key_script.h"
+
+namespace app {
+
+namespace net = platform::net;
+
+Ending ending_of(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const display::ProgramEnd& end) {
+    return {end.status, ""};
+  } catch (const platform::QuitRequested&) {
+    return {0, ""};
+  } catch (const net::SessionEnded& ended) {
+    return {ended.why == net::SessionEnded::Why::PeerLeft ? 0 : 1, ended.message,
+            Ending::Close::BelowOnline, true};
+  } catch (const net::NetError& e) {
+    return {2, e.what(), Ending::Close::BelowOnline};
+  } catch (const replay::ScriptError& e) {
+    return {2, e.what()};
+  } catch (const platform::Stalled&) {
+    return {1, "the game waits in a pause that no key ends"};
+  } catch (const platform::GifError& e) {
+    return {1, std::string("cannot write GIF ") + e.what()};
+  } catch (const std::exception& e) {
+    // display::Error among them: its text is the error's name.
+    return {1, e.what()};
+  } catch (...) {
+    return {1, "unknown failure"};
+  }
+}
+
+int report(const Ending& ending, const char* program) {
+  if (!ending.message.empty()) std::cerr << program << ": " << ending.message << '\n';
+  return ending.status;
+}
+
+}  // namespace app

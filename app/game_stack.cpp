@@ -1,0 +1,90 @@
+#include "app/game_stack.h"
+
+#include <iostream>
+#include <utility>
+
+#include "replay/key_script.h"
+#include "replay/script_file.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kName = "murgolax";
+
+std::string read_recording(const std::string& path) {
+  std::string text = replay::read_script_file(path);
+  try {
+    if (const auto cut = replay::check_script(text).cut_line) {
+      std::cerr << kName << ": warning: " << path << ": " << replay::cut_warning(*cut) << '\n';
+    }
+  } catch (const replay::ScriptError& error) {
+    throw replay::ScriptError(path + ": " + error.what());
+  }
+  return text;
+}
+
+}  // namespace
+
+GameFiles open_game_files(const GameOptions& options) {
+  GameFiles files;
+  if (options.watch) files.watched = read_recording(*options.watch);
+  if (options.record)
+    files.recording.emplace(*options.record == "-" ? "/dev/stdout" : *options.record);
+  return files;
+}
+
+GameStack::GameStack(platform::Platform& window, const GameOptions& options, GameFiles files,
+                     std::uint64_t seed)
+    : local_(&window) {
+  if (files.watched) local_ = &watch_.emplace(*local_, std::move(*files.watched));
+  if (files.recording) local_ = &recorder_.emplace(std::move(*files.recording), *local_);
+  if (options.computer.plays()) {
+    local_ = &computer_.emplace(*local_, options.computer.players(seed));
+  }
+  top_ = local_;
+  if (!options.host && !options.join && !options.spectate) return;
+  try {
+    top_ = &online_.emplace(*local_, options).platform();
+  } catch (...) {
+    local_->close();
+    throw;
+  }
+}
+
+void GameStack::close(Ending::Close what) {
+  (what == Ending::Close::BelowOnline ? local_ : top_)->close();
+}
+
+std::string GameStack::lost_recording() const {
+  return recorder_ ? recorder_->failure() : std::string();
+}
+
+int play(platform::Platform& window, const GameOptions& options, GameFiles files,
+         const Program& program, std::uint64_t seed) {
+  std::optional<GameStack> stack;
+  Ending ending;
+  try {
+    stack.emplace(window, options, std::move(files), seed);
+    if (stack->online() && !stack->online()->wait_for_peer(stack->below_online())) {
+      ending.close = Ending::Close::BelowOnline;  // given up with Escape
+    } else {
+      display::Display display(stack->top());
+      program(display);
+    }
+  } catch (...) {
+    ending = ending_of(std::current_exception());
+  }
+  if (!stack) {
+    window.close();
+    return report(ending, kName);
+  }
+  const int status = report(ending, kName);
+  if (ending.show) show_until_key(stack->below_online(), ending.message);
+  stack->close(ending.close);
+  const std::string lost = stack->lost_recording();
+  if (lost.empty()) return status;
+  return report(Ending{status == 0 ? 1 : status, lost}, kName);
+}
+
+}  // namespace app

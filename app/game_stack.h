@@ -1,0 +1,91 @@
+#pragma once
+// The platforms the game runs on, each wrapping the one below it. From the
+// bottom up:
+//   window    the SDL window (a headless platform in tests): the picture,
+//             the keyboard, the clock
+//   watch     --watch: the recording's keys instead of the keyboard's. Right
+//             on the window, whose keys it takes (space, +, -, Escape) and
+//             whose last picture it holds at the end.
+//   recorder  --record: writes the result of every key read. Above every
+//             layer that supplies keys, so that it writes what the game read
+//             whichever layer supplied it: the results come down to it
+//             through key_read().
+//   computer  --computer or --demo: reads every screen and adds its keys to
+//             the human's (or, in a demo, ends at the human's first key).
+//             Above the recorder, so that its keys are recorded with the
+//             human's; never with online play.
+//   online    --host or --join: the host's or the guest's layer. On top,
+//             because it decides each read's result for both games and hands
+//             it down; its notices are drawn on the layers below it.
+// The game draws on top(). Each layer's close() closes the one it wraps, so
+// closing the top closes the whole stack and the recording gets its trailer
+// however the game ended.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/ending.h"
+#include "app/game_options.h"
+#include "app/online_play.h"
+#include "computer/computer_platform.h"
+#include "contract/platform.h"
+#include "display/display.h"
+#include "replay/recorder.h"
+#include "replay/watch.h"
+
+namespace app {
+
+// What the options name, read and opened before any window opens, so that a
+// bad file is refused without one.
+struct GameFiles {
+  std::optional<std::string> watched;              // --watch: the recording, checked
+  std::optional<replay::RecordingFile> recording;  // --record: opened, its header written
+};
+
+// Throws std::exception with one line naming the file (exit status 2). A
+// --record of "-" is standard output, a --watch of "-" standard input.
+GameFiles open_game_files(const GameOptions& options);
+
+class GameStack {
+ public:
+  // Builds the stack on `window` in the order above; the computer draws
+  // its random numbers from `seed` unless the options give one. Throws what the layers
+  // throw (a recording that cannot be put in place, a network that cannot
+  // be used); what was built by then is closed.
+  GameStack(platform::Platform& window, const GameOptions& options, GameFiles files,
+            std::uint64_t seed = 1);
+  GameStack(const GameStack&) = delete;
+  GameStack& operator=(const GameStack&) = delete;
+
+  // What the game draws on.
+  platform::Platform& top() { return *top_; }
+  // The layers under online play (all of them when there is none).
+  platform::Platform& below_online() { return *local_; }
+  OnlineLayer* online() { return online_ ? &*online_ : nullptr; }
+
+  void close(Ending::Close what);
+
+  // The reason the recording was lost, or "".
+  std::string lost_recording() const;
+
+ private:
+  std::optional<replay::WatchPlatform> watch_;
+  std::optional<replay::Recorder> recorder_;
+  std::optional<computer::ComputerPlatform> computer_;
+  std::optional<OnlineLayer> online_;
+  platform::Platform* local_;
+  platform::Platform* top_;
+};
+
+// The game, as run on the stack's top.
+using Program = std::function<void(display::Display&)>;
+
+// Builds the stack on `window`, waits for the other player when playing
+// online, runs `program` and closes the stack however it ends. Returns the
+// exit status; its message, if any, is on standard error.
+int play(platform::Platform& window, const GameOptions& options, GameFiles files,
+         const Program& program, std::uint64_t seed = 1);
+
+}  // namespace app

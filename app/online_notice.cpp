@@ -1,0 +1,84 @@
+#include "app/online_notice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "display/font.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kGlyphWidth = 8;
+constexpr int kGlyphHeight = 14;
+
+// An EGA palette value's brightness: two bits of each colour.
+int brightness(std::uint8_t value) {
+  const int high = ((value >> 2) & 1) + ((value >> 1) & 1) + (value & 1);
+  const int low = ((value >> 5) & 1) + ((value >> 4) & 1) + ((value >> 3) & 1);
+  return 2 * high + low;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = text.find(' ', at);
+    std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    at = space == std::string::npos ? text.size() : space + 1;
+    while (word.size() > width) {  // no space to break at
+      if (!line.empty()) lines.push_back(std::move(line));
+      line.clear();
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+platform::ScreenView NoticeOverlay::over(platform::ScreenView game, const std::string& text) {
+  std::memcpy(pixels_.data(), game.pixels, pixels_.size());
+  // The brightest and the darkest colour of the game's palette, whatever it is.
+  const auto& palette = *game.palette;
+  int ink = 0, paper = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (brightness(palette[i]) > brightness(palette[ink])) ink = i;
+    if (brightness(palette[i]) < brightness(palette[paper])) paper = i;
+  }
+  const std::vector<std::string> lines = wrap(text);
+  const int rows = static_cast<int>(lines.size());
+  const int top = platform::kScreenHeight - (rows + 1) * kGlyphHeight;
+  for (int y = top - kGlyphHeight / 2; y < platform::kScreenHeight; ++y) {
+    std::memset(&pixels_[static_cast<std::size_t>(y) * platform::kScreenWidth], paper,
+                platform::kScreenWidth);
+  }
+  for (int row = 0; row < rows; ++row) {
+    const std::string& line = lines[static_cast<std::size_t>(row)];
+    const int left = (platform::kScreenWidth - static_cast<int>(line.size()) * kGlyphWidth) / 2;
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      const display::Glyph& g = display::glyph(static_cast<unsigned char>(line[c]));
+      for (int gy = 0; gy < kGlyphHeight; ++gy) {
+        const int y = top + row * kGlyphHeight + gy;
+        for (int gx = 0; gx < kGlyphWidth; ++gx) {
+          if ((g[static_cast<std::size_t>(gy)] & (0x80 >> gx)) == 0) continue;
+          const int x = left + static_cast<int>(c) * kGlyphWidth + gx;
+          pixels_[static_cast<std::size_t>(y) * platform::kScreenWidth +
+                  static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(ink);
+        }
+      }
+    }
+  }
+  return {pixels_.data(), game.palette};
+}
+
+}  // namespace app

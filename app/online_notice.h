@@ -1,0 +1,31 @@
+#pragma once
+// Online play's words in the window: the lines of a message broken at
+// spaces to fit the 80 columns, and the notice drawn over a copy of the
+// game's picture while the game holds (a pause of the other player, a lost
+// link), leaving what the game drew untouched.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "contract/platform.h"
+#include "net/net_play.h"
+
+namespace app {
+
+inline constexpr std::size_t kColumns = 80;
+
+// `text` in lines of at most `width` characters, broken at spaces; a word
+// longer than a line is cut.
+std::vector<std::string> wrap(const std::string& text, std::size_t width = kColumns);
+
+class NoticeOverlay final : public platform::net::Overlay {
+ public:
+  platform::ScreenView over(platform::ScreenView game, const std::string& text) override;
+
+ private:
+  std::array<std::uint8_t, platform::kScreenWidth * platform::kScreenHeight> pixels_{};
+};
+
+}  // namespace app

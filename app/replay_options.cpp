@@ -1,0 +1,220 @@
+#include "app/replay_options.h"
+
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+#include "app/computer_options.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kProgram = "murgolax-replay";
+
+constexpr const char* kBefore =
+    R"(Usage: murgolax-replay --keys "TOKENS" [OPTION]...
+       murgolax-replay --keys-file FILE [OPTION]...
+
+Runs MURGOLAX from program start without a window; its keyboard is a script of
+tokens separated by blanks, or a recording made with murgolax --record. Each
+key the game reads takes, in order:
+  shot:PATH  writes the screen as a PNG to PATH and goes on with the next token;
+             a path with blanks goes in quotes: shot:"my shots/a.png" (inside
+             them \" is a quote and \\ a backslash)
+  idle       no key: the read finds nothing
+  idle*N     N reads in a row that find nothing
+  X          one printable character, case-sensitive (q , . 4 0 ...)
+  space      the space bar
+  chr:N      the key with character code N (0..255)
+  ext:N      a key without a character, scan code N (0..255), e.g. ext:81
+  pause K    Ctrl+Num Lock, then the key token K that ends the pause; K is
+             taken away by the pause, so the read finds nothing
+  @MS        the time of the next read (ms since the start); the virtual clock
+             waits for it, so a recording plays at its recorded tempo
+Delays run on a virtual clock. When a read finds no token left, or the game
+ends from its closing screen, the screen is written to FINAL.png (if given)
+and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:
+gif frames=COUNT seconds=LENGTH, the GIF's frames and its length in virtual
+seconds)
+)";
+
+constexpr const char* kAfter =
+    R"(Exit status: 0 done, 1 the game, a screenshot or the GIF failed, 2 a bad
+command line, a bad script or one that cannot be read.
+)";
+
+Problem set_gif_scale(ReplayOptions& o, const char* value) {
+  const std::string_view text(value);
+  if (text != "1" && text != "2") return "takes 1 or 2, not '" + std::string(text) + "'";
+  o.gif_scale = text == "2" ? 2 : 1;
+  return {};
+}
+
+Problem set_gif_aspect(ReplayOptions& o, const char* value) {
+  const std::string_view text(value);
+  if (text != "native" && text != "4:3") {
+    return "takes native or 4:3, not '" + std::string(text) + "'";
+  }
+  o.gif_four_by_three = text == "4:3";
+  return {};
+}
+
+template <std::optional<long> ReplayOptions::*field>
+Problem set_read(ReplayOptions& o, const char* value) {
+  const auto read = parse_whole(value, 1, 999'999'999);
+  if (!read) return "takes a read number from 1, not '" + std::string(value) + "'";
+  o.*field = static_cast<long>(*read);
+  return {};
+}
+
+// Bytes, or with K, M or G (KiB, MiB or GiB) after the number.
+Problem set_gif_max_size(ReplayOptions& o, const char* value) {
+  std::string_view text(value);
+  int shift = 0;
+  for (const auto& [suffix, bits] :
+       {std::pair{"KiB", 10}, std::pair{"MiB", 20}, std::pair{"GiB", 30}, std::pair{"K", 10},
+        std::pair{"M", 20}, std::pair{"G", 30}}) {
+    if (text.ends_with(suffix)) {
+      text.remove_suffix(std::string_view(suffix).size());
+      shift = bits;
+      break;
+    }
+  }
+  const auto number = parse_whole(text, 1, (std::int64_t{1} << 62) >> shift);
+  if (!number) {
+    return "'" + std::string(value) + "' is no size: give bytes, or a number and K, M or G";
+  }
+  o.gif_max_bytes = static_cast<std::uint64_t>(*number) << shift;
+  return {};
+}
+
+Problem set_computer(ReplayOptions& o, const char* value) {
+  o.computer = computer::parse_level(value);
+  if (!o.computer) return "takes easy, normal or hard, not '" + std::string(value) + "'";
+  return {};
+}
+
+Problem set_computer_side(ReplayOptions& o, const char* value) {
+  const auto side = parse_side(value);
+  if (!side) return "takes top or bottom, not '" + std::string(value) + "'";
+  o.computer_top = side == computer::Side::Top;
+  return {};
+}
+
+Problem set_demo(ReplayOptions& o, const char* value) {
+  const auto levels = parse_demo(value);
+  if (!levels) {
+    return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(value) + "'";
+  }
+  o.demo_top = levels->first;
+  o.demo_bottom = levels->second;
+  return {};
+}
+
+Problem set_seed(ReplayOptions& o, const char* value) {
+  o.seed = parse_seed(value);
+  if (!o.seed) return "takes a number 0..18446744073709551615, not '" + std::string(value) + "'";
+  return {};
+}
+
+constexpr const char* kComputerSection =
+    "The computer as a player, on the virtual clock (each key read lasts 1/60 s,\n"
+    "as in the window); at the end of every match one line is printed:\n"
+    "match: player N won A-B (A and B the rounds won by players 1 and 2):";
+
+constexpr const char* kGifSection =
+    "Animated GIF of the run, on the virtual clock (each exclusive-or put lasts\n"
+    "2.5 ms, as in the window; a frame whenever the screen changed and 1/50 s\n"
+    "passed):";
+
+const OptionRow<ReplayOptions> kRows[] = {
+    {"keys", Value::Required, "TOKENS", "the key script (\"\" is valid: stops at the\nfirst read)",
+     [](ReplayOptions& o, const char* value) {
+       o.keys = value;
+       return Problem();
+     }},
+    {"keys-file", Value::Required, "FILE",
+     "the key script or recording in FILE; - reads\nstandard input",
+     set_text<ReplayOptions, &ReplayOptions::keys_file>},
+    {"png", Value::Required, "PATH", "where to write the last screen",
+     set_text<ReplayOptions, &ReplayOptions::png>},
+    {"gif", Value::Required, "PATH", "where to write it",
+     set_text<ReplayOptions, &ReplayOptions::gif>, kGifSection},
+    {"gif-loop", Value::None, "", "plays again from the start, for ever",
+     set_flag<ReplayOptions, &ReplayOptions::gif_loop>},
+    {"gif-scale", Value::Required, "N", "1 (640x350, the default) or 2 (1280x700)", set_gif_scale},
+    {"gif-aspect", Value::Required, "A", "native (the default) or 4:3 (640x480 or\n1280x960)",
+     set_gif_aspect},
+    {"from-read", Value::Required, "N", "begins at the N-th key read (counted from 1)",
+     set_read<&ReplayOptions::from_read>},
+    {"to-read", Value::Required, "M", "ends at the M-th key read (M >= N)",
+     set_read<&ReplayOptions::to_read>},
+    {"gif-max-size", Value::Required, "SIZE",
+     "refuses to write a GIF larger than SIZE bytes\n"
+     "(K, M or G after the number: KiB, MiB, GiB;\n"
+     "default 1G)",
+     set_gif_max_size},
+    {"computer", Value::Required, "LEVEL",
+     "the computer plays player 2 (easy, normal or\n"
+     "hard); the script is player 1's keys, either set\n"
+     "of battle keys",
+     set_computer, kComputerSection},
+    {"computer-side", Value::Required, "S",
+     "top: the computer plays player 1 instead (S: top,\nbottom)", set_computer_side},
+    {"demo", Value::Required, "TOP,BOTTOM",
+     "the computer plays both tanks at these levels and\n"
+     "presses the menu keys; without a script it plays\n"
+     "one match from the title menu to its final\n"
+     "result, where the run ends; a key in the script\n"
+     "ends the demo",
+     set_demo},
+    {"seed", Value::Required, "N",
+     "the computer's random numbers\n"
+     "(0..18446744073709551615, default 1): the same\n"
+     "seed plays the same keys",
+     set_seed},
+};
+
+Problem check(const ReplayOptions& o) {
+  if (o.keys && o.keys_file) return "options '--keys' and '--keys-file' exclude each other";
+  if (!o.keys && !o.keys_file && !o.demo_top) {
+    return "option '--keys' or '--keys-file' is required";
+  }
+  if (o.computer && o.demo_top) return "options '--computer' and '--demo' exclude each other";
+  if (o.computer_top && !o.computer) return "option '--computer-side' needs '--computer'";
+  if (o.seed && !o.computer && !o.demo_top) return "option '--seed' needs '--computer' or '--demo'";
+  if (!o.gif) {
+    const char* stray = o.gif_loop            ? "--gif-loop"
+                        : o.gif_scale         ? "--gif-scale"
+                        : o.gif_four_by_three ? "--gif-aspect"
+                        : o.from_read         ? "--from-read"
+                        : o.to_read           ? "--to-read"
+                        : o.gif_max_bytes     ? "--gif-max-size"
+                                              : nullptr;
+    if (stray != nullptr) return std::string("option '") + stray + "' needs '--gif'";
+  }
+  if (o.to_read && o.from_read && *o.to_read < *o.from_read) {
+    return "option '--to-read' must not come before '--from-read'";
+  }
+  return {};
+}
+
+constexpr CommandLine<ReplayOptions> kCommandLine{
+    {kProgram, MURGOLAX_VERSION, kBefore, kAfter}, kRows, check};
+
+}  // namespace
+
+std::variant<ReplayOptions, Finish> parse_replay_options(int argc, const char* const* argv) {
+  return kCommandLine.parse(argc, argv);
+}
+
+std::string replay_usage() {
+  return kCommandLine.usage();
+}
+
+Finish replay_option_error(const std::string& message) {
+  return command_line_error(kProgram, message);
+}
+
+}  // namespace app

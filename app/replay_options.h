@@ -1,0 +1,44 @@
+#pragma once
+// The replay tool's command line, from one table (see app/command_line.h).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "app/command_line.h"
+#include "computer/level.h"
+
+namespace app {
+
+// 1 GiB: far more than a whole match at any scale (under 2 MB).
+inline constexpr std::uint64_t kDefaultGifMaxBytes = std::uint64_t{1} << 30;
+
+struct ReplayOptions {
+  std::optional<std::string> keys;       // the key script itself
+  std::optional<std::string> keys_file;  // or the file it is in ("-": standard input)
+  std::optional<std::string> png;        // the last screen
+  std::optional<std::string> gif;        // an animated GIF of the run
+  bool gif_loop = false;
+  std::optional<int> gif_scale;                // 1 or 2
+  std::optional<bool> gif_four_by_three;       // --gif-aspect 4:3
+  std::optional<long> from_read;               // the GIF from this key read (from 1)
+  std::optional<long> to_read;                 // to this one
+  std::optional<std::uint64_t> gif_max_bytes;  // the GIF is refused beyond this size
+  std::optional<computer::Level> computer;     // the computer plays a tank at this level
+  std::optional<bool> computer_top;            // --computer-side: top (player 1) or bottom
+  std::optional<computer::Level> demo_top;     // --demo TOP,BOTTOM: the computer plays both
+  std::optional<computer::Level> demo_bottom;  //
+  std::optional<std::uint64_t> seed;           // the computer's random numbers
+  bool operator==(const ReplayOptions&) const = default;
+};
+
+std::variant<ReplayOptions, Finish> parse_replay_options(int argc, const char* const* argv);
+
+std::string replay_usage();
+
+// A command line error found once the script is known: "PROGRAM: MESSAGE"
+// and the line that points to --help.
+Finish replay_option_error(const std::string& message);
+
+}  // namespace app

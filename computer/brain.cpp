@@ -1,0 +1,111 @@
+#include "computer/brain.h"
+
+#include <algorithm>
+
+#include "computer/rules.h"
+
+namespace computer {
+
+namespace {
+
+std::span<const Barrier> barriers_of(const Sight& sight) {
+  return {sight.barriers.data(), static_cast<std::size_t>(sight.barrier_count)};
+}
+
+// A tank seen to step the same way this many times in a row is expected to
+// go on, for as long as a reaction and a half.
+constexpr std::size_t kTrackLength = 4;
+constexpr platform::Nanos kLongestLead{400'000'000};
+
+bool same_field(const Sight& a, const Sight& b) {
+  return a.scene == b.scene && a.barrier_count == b.barrier_count && a.barriers == b.barriers;
+}
+
+}  // namespace
+
+Brain::Brain(Side side, Level level, std::uint64_t seed)
+    : side_(side), profile_(computer::profile(level)), chance_(seed) {}
+
+platform::Nanos Brain::reaction() {
+  const auto jitter = profile_.jitter.count();
+  return profile_.reaction + platform::Nanos(jitter > 0 ? chance_.below(jitter) : 0);
+}
+
+void Brain::see(const Sight& sight, platform::Nanos now) {
+  if (!(sight == latest_)) {
+    latest_ = sight;
+    platform::Nanos visible = now + reaction();
+    // Pictures are taken in in the order they showed.
+    if (!coming_.empty()) visible = std::max(visible, coming_.back().visible);
+    coming_.push_back(Percept{sight, now, visible});
+  }
+  while (!coming_.empty() && coming_.front().visible <= now) {
+    known_ = coming_.front();
+    knows_ = true;
+    coming_.pop_front();
+    const int x = side_ == Side::Top ? known_.sight.bottom_x : known_.sight.top_x;
+    if (known_.sight.scene != Scene::Battle) {
+      their_track_.clear();
+    } else if (their_track_.empty() || their_track_.back().x != x) {
+      their_track_.push_back(Sighting{known_.shown, x});
+      while (their_track_.size() > kTrackLength) their_track_.pop_front();
+    }
+  }
+  while (!moves_.empty() && moves_.front().at < known_.shown) moves_.pop_front();
+}
+
+bool Brain::startled() const {
+  return !knows_ || !same_field(known_.sight, latest_);
+}
+
+int Brain::own_x() const {
+  int x = side_ == Side::Top ? known_.sight.top_x : known_.sight.bottom_x;
+  for (const Move& move : moves_) x = moved(x, move.action);
+  return x;
+}
+
+int Brain::their_x(platform::Nanos now) const {
+  const int seen = side_ == Side::Top ? known_.sight.bottom_x : known_.sight.top_x;
+  if (!profile_.anticipates || their_track_.size() < kTrackLength) return seen;
+  // Steps all the same way, each soon after the one before: it walks on.
+  const Sighting& first = their_track_.front();
+  const Sighting& last = their_track_.back();
+  const int direction = last.x > first.x ? 1 : -1;
+  for (std::size_t i = 1; i < their_track_.size(); ++i) {
+    const int step = their_track_[i].x - their_track_[i - 1].x;
+    if (step * direction <= 0) return seen;
+  }
+  const platform::Nanos span = last.shown - first.shown;
+  const platform::Nanos since = now - last.shown;
+  if (span.count() <= 0 || since > kLongestLead) return seen;
+  const auto steps = static_cast<int>(since * (static_cast<int>(their_track_.size()) - 1) / span);
+  return std::clamp(seen + direction * kStep * steps, kLeftmost, kRightmost);
+}
+
+Action Brain::think(platform::Nanos now) {
+  if (profile_.play == Play::Random) {
+    constexpr Action kAny[] = {Action::Left, Action::Right, Action::Fire};
+    return kAny[chance_.below(3)];
+  }
+  const Position position{own_x(), their_x(now), barriers_of(known_.sight)};
+  Slips slips;
+  slips.misjudges_reach = chance_.happens(profile_.misjudge);
+  slips.forgets_barrier = chance_.happens(profile_.forget_barrier);
+  return choose(position, profile_, slips);
+}
+
+platform::KeyString Brain::act(platform::Nanos now) {
+  if (startled() || known_.sight.scene != Scene::Battle) return {};
+  if (now < next_key_ || now < result_due_) return {};
+  const Action action = think(now);
+  if (action == Action::None) return {};
+  next_key_ = now + profile_.key_gap;
+  if (action == Action::Fire) {
+    result_due_ = now;
+  } else {
+    moves_.push_back(Move{now, action});
+  }
+  return key_for(side_, action);
+}
+
+}  // namespace computer

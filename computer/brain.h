@@ -1,0 +1,68 @@
+#pragma once
+// One tank's player: sees each screen, and answers what it saw a reaction
+// time ago with a key, no faster than its key rate allows.
+//
+// A player knows at once where its own keys took its tank (it pressed them),
+// but sees the other tank, the barriers and every new field only after its
+// reaction time. When the field changes, or the battle ends, it stops until
+// it has taken in the new picture; after firing it waits to see what the
+// shot did.
+
+#include <cstdint>
+#include <deque>
+
+#include "computer/chance.h"
+#include "computer/level.h"
+#include "computer/sight.h"
+#include "computer/tank_keys.h"
+#include "contract/platform.h"
+
+namespace computer {
+
+class Brain {
+ public:
+  Brain(Side side, Level level, std::uint64_t seed);
+
+  // The screen as it shows at `now`.
+  void see(const Sight& sight, platform::Nanos now);
+  // The key to press at `now`, or "" for none.
+  platform::KeyString act(platform::Nanos now);
+
+  Side side() const { return side_; }
+  const Profile& profile() const { return profile_; }
+
+ private:
+  struct Percept {
+    Sight sight;
+    platform::Nanos shown;    // when the screen showed it
+    platform::Nanos visible;  // when the player has taken it in
+  };
+  struct Move {
+    platform::Nanos at;
+    Action action;
+  };
+
+  platform::Nanos reaction();
+  bool startled() const;
+  int own_x() const;
+  int their_x(platform::Nanos now) const;
+  Action think(platform::Nanos now);
+
+  Side side_;
+  Profile profile_;
+  Chance chance_;
+  std::deque<Percept> coming_;  // pictures not yet taken in, oldest first
+  Percept known_{};             // the picture the player acts on
+  bool knows_ = false;
+  Sight latest_;  // the screen as it shows now
+  struct Sighting {
+    platform::Nanos shown;
+    int x;
+  };
+  std::deque<Sighting> their_track_;  // where the other tank was seen, oldest first
+  std::deque<Move> moves_;            // own keys since the known picture showed
+  platform::Nanos next_key_{0};
+  platform::Nanos result_due_{0};  // after firing: when the shot's outcome is taken in
+};
+
+}  // namespace computer

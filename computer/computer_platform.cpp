@@ -1,0 +1,73 @@
+#include "computer/computer_platform.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace computer {
+
+namespace {
+
+// Each tank's player draws from its own sequence.
+constexpr std::uint64_t kSecondSeat = 0x5851f42d4c957f2dULL;
+
+}  // namespace
+
+ComputerPlatform::ComputerPlatform(platform::Platform& inner, const Players& players)
+    : inner_(inner) {
+  if (players.top) brains_.emplace_back(Side::Top, *players.top, players.seed);
+  if (players.bottom)
+    brains_.emplace_back(Side::Bottom, *players.bottom, players.seed ^ kSecondSeat);
+  if (brains_.empty()) throw std::invalid_argument("the computer plays neither tank");
+  if (brains_.size() == 1) human_ = other(brains_.front().side());
+}
+
+void ComputerPlatform::Human::deliver(const platform::KeyEvent& event) {
+  if (owner_.demo()) {
+    // Any key the keyboard makes ends the demo; none reaches the program.
+    if (event.kind != platform::KeyEvent::Kind::Key || !event.key.empty()) owner_.demo_over_ = true;
+    return;
+  }
+  if (event.kind != platform::KeyEvent::Kind::Key) {
+    sink_.deliver(event);
+    return;
+  }
+  sink_.deliver(platform::KeyEvent{event.kind, as_side_key(*owner_.human_, event.key)});
+}
+
+void ComputerPlatform::press(platform::InputSink& sink, platform::KeyString key) {
+  if (key.empty()) return;
+  ++keys_;
+  sink.deliver(platform::KeyEvent::keystroke(std::move(key)));
+}
+
+void ComputerPlatform::answer(platform::Moment moment, platform::InputSink& sink,
+                              platform::ScreenView screen) {
+  if (demo_over_) throw platform::QuitRequested{};
+  // A put shows a beam on its way; a pause waits for the human.
+  if (moment != platform::Moment::KeyRead && moment != platform::Moment::Delay) return;
+  const platform::Nanos now = inner_.now();
+  const Sight& sight = eye_.look(screen);
+  for (Brain& brain : brains_) brain.see(sight, now);
+  if (demo()) {
+    watcher_.see(sight, now);
+    press(sink, watcher_.act(now));
+  }
+  if (moment != platform::Moment::KeyRead) return;
+  for (Brain& brain : brains_) press(sink, brain.act(now));
+}
+
+void ComputerPlatform::poll(platform::Moment moment, platform::InputSink& sink,
+                            platform::ScreenView screen) {
+  Human human(*this, sink);
+  inner_.poll(moment, human, screen);
+  answer(moment, sink, screen);
+}
+
+void ComputerPlatform::wait_until(platform::Nanos deadline, platform::Moment moment,
+                                  platform::InputSink& sink, platform::ScreenView screen) {
+  Human human(*this, sink);
+  inner_.wait_until(deadline, moment, human, screen);
+  answer(moment, sink, screen);
+}
+
+}  // namespace computer

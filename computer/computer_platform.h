@@ -1,0 +1,80 @@
+#pragma once
+// The computer opponent: a platform that wraps another one, looks at every
+// screen the program hands over and presses battle keys for one tank, or for
+// both, into the program's input as a keyboard would. The program learns
+// nothing of it: a recording of the key reads holds its keys with the
+// human's, and plays back without it.
+//
+// Against a human, the human's keys for the computer's tank drive the
+// human's own tank (either set of battle keys works), and the computer never
+// presses a menu key. With both tanks (a demo), it also presses the menu keys
+// a watching person would (see computer/watcher.h), and the first key typed
+// ends the demo: poll() and wait_until() throw QuitRequested.
+//
+// It answers only at key reads (and, for menu keys, in delay loops), on the
+// wrapped platform's clock: the same seed, screens and human keys at the
+// same times give the same keys. It uses no threads and no system calls.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "computer/brain.h"
+#include "computer/level.h"
+#include "computer/sight.h"
+#include "computer/watcher.h"
+#include "contract/platform.h"
+
+namespace computer {
+
+struct Players {
+  std::optional<Level> top;     // the computer drives player 1's tank at this level
+  std::optional<Level> bottom;  // player 2's
+  std::uint64_t seed = 1;
+};
+
+class ComputerPlatform final : public platform::Platform {
+ public:
+  // At least one of the tanks must be the computer's.
+  ComputerPlatform(platform::Platform& inner, const Players& players);
+  ComputerPlatform(const ComputerPlatform&) = delete;
+  ComputerPlatform& operator=(const ComputerPlatform&) = delete;
+
+  void poll(platform::Moment moment, platform::InputSink& sink,
+            platform::ScreenView screen) override;
+  void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
+                  platform::ScreenView screen) override;
+  void key_read(const platform::KeyString& key) override { inner_.key_read(key); }
+  platform::Nanos now() override { return inner_.now(); }
+  void close() override { inner_.close(); }
+
+  bool demo() const { return brains_.size() == 2; }
+  const Sight& sight() const { return eye_.sight(); }
+  // The keys the computer has pressed.
+  long keys() const { return keys_; }
+
+ private:
+  // The human's keys on their way to the program.
+  class Human final : public platform::InputSink {
+   public:
+    Human(ComputerPlatform& owner, platform::InputSink& sink) : owner_(owner), sink_(sink) {}
+    void deliver(const platform::KeyEvent& event) override;
+
+   private:
+    ComputerPlatform& owner_;
+    platform::InputSink& sink_;
+  };
+
+  void answer(platform::Moment moment, platform::InputSink& sink, platform::ScreenView screen);
+  void press(platform::InputSink& sink, platform::KeyString key);
+
+  platform::Platform& inner_;
+  std::vector<Brain> brains_;
+  std::optional<Side> human_;  // the human's tank, against the computer
+  Watcher watcher_;
+  Eye eye_;
+  bool demo_over_ = false;
+  long keys_ = 0;
+};
+
+}  // namespace computer

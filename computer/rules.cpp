@@ -1,0 +1,99 @@
+#include "computer/rules.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace computer {
+
+namespace {
+
+constexpr int kCoverLeft = 40;
+constexpr int kCoverRight = 10;
+// Far enough to walk from one edge to the other.
+constexpr int kMostSteps = (kRightmost - kLeftmost) / kStep + 1;
+
+bool in_reach(int a, int b) {
+  return std::abs(a - b) <= kReach;
+}
+
+// Walks from `me` to the nearest column where `good` holds, both ways at
+// once, the right first: the signed number of steps, or none.
+template <typename Good>
+bool nearest(int me, Good good, int& steps) {
+  int left = me;
+  int right = me;
+  for (int n = 0; n <= kMostSteps; ++n) {
+    if (good(right)) {
+      steps = n;
+      return true;
+    }
+    if (good(left)) {
+      steps = -n;
+      return true;
+    }
+    left = moved(left, Action::Left);
+    right = moved(right, Action::Right);
+  }
+  return false;
+}
+
+Action by_steps(int steps) {
+  return steps > 0 ? Action::Right : steps < 0 ? Action::Left : Action::None;
+}
+
+Action towards(int me, int target) {
+  if (target > me) return Action::Right;
+  if (target < me) return Action::Left;
+  return Action::None;
+}
+
+}  // namespace
+
+bool covered(int x, std::span<const Barrier> barriers) {
+  return std::any_of(barriers.begin(), barriers.end(), [x](const Barrier& b) {
+    return b.centre_x - kCoverLeft <= x && x <= b.centre_x + kCoverRight;
+  });
+}
+
+bool hits(int shooter, int target, std::span<const Barrier> barriers) {
+  return in_reach(shooter, target) && !covered(shooter, barriers);
+}
+
+int moved(int x, Action action) {
+  if (action == Action::Left) return std::max(x - kStep, kLeftmost);
+  if (action == Action::Right) return std::min(x + kStep, kRightmost);
+  return x;
+}
+
+Action choose(const Position& p, const Profile& profile, Slips slips) {
+  if (profile.play == Play::Walking) {
+    return in_reach(p.me, p.them) ? Action::Fire : towards(p.me, p.them);
+  }
+  const bool free_to_fire = slips.forgets_barrier || !covered(p.me, p.barriers);
+  const int gap = std::abs(p.me - p.them);
+  if (free_to_fire && (gap <= kReach || (slips.misjudges_reach && gap <= kReach + kStep))) {
+    return Action::Fire;
+  }
+  const bool threatened = in_reach(p.me, p.them) && !covered(p.them, p.barriers);
+  if (threatened && profile.dodges) {
+    // Away from the other tank; at an edge, past it.
+    const Action away = p.me >= p.them ? Action::Right : Action::Left;
+    return moved(p.me, away) != p.me ? away
+                                     : (away == Action::Right ? Action::Left : Action::Right);
+  }
+  int steps = 0;
+  if (nearest(
+          p.me, [&](int x) { return hits(x, p.them, p.barriers); }, steps)) {
+    return by_steps(steps);
+  }
+  // It cannot be hit where it stands: wait in the nearest column that is
+  // free to fire and out of its reach, ready for when it comes out.
+  const bool them_free = !covered(p.them, p.barriers);
+  const auto ready = [&](int x) {
+    return !covered(x, p.barriers) && !(in_reach(x, p.them) && them_free);
+  };
+  if (nearest(p.me, ready, steps)) return by_steps(steps);
+  return Action::None;
+}
+
+}  // namespace computer

@@ -1,0 +1,26 @@
+#include "computer/watcher.h"
+
+namespace computer {
+
+void Watcher::see(const Sight& sight, platform::Nanos now) {
+  if (sight.scene == scene_ && sight.status == status_) return;
+  scene_ = sight.scene;
+  status_ = sight.status;
+  since_ = now;
+  tries_ = 0;
+}
+
+platform::KeyString Watcher::act(platform::Nanos now) {
+  if (scene_ == Scene::Title) {
+    if (now < since_ + kReadingTime + kTitleRetry * tries_) return {};
+    ++tries_;
+    return "p";
+  }
+  if (scene_ == Scene::Message) {
+    if (now < since_ + kReadingTime * (tries_ + 1)) return {};
+    return tries_++ % 2 == 0 ? "c" : "y";
+  }
+  return {};
+}
+
+}  // namespace computer

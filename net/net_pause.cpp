@@ -1,0 +1,25 @@
+#include "net/net_pause.h"
+
+namespace platform::net {
+
+void PauseRule::deliver(Player side, const KeyEvent& event, InputSink& program) {
+  using Kind = KeyEvent::Kind;
+  if (paused_by_ && *paused_by_ != side && event.kind != Kind::Shift) {
+    if (held_.size() < kMaxHeld) held_.push_back(event);
+    return;
+  }
+  program.deliver(event);
+  if (event.kind == Kind::Pause && !paused_by_) {
+    paused_by_ = side;
+  } else if (paused_by_ && (event.kind == Kind::Key || event.kind == Kind::Break)) {
+    // The pause is over: what the other side typed comes now, and may
+    // itself be a pause of that side.
+    paused_by_.reset();
+    std::vector<KeyEvent> held = std::move(held_);
+    held_.clear();
+    const Player other = side == Player::One ? Player::Two : Player::One;
+    for (const KeyEvent& e : held) deliver(other, e, program);
+  }
+}
+
+}  // namespace platform::net

@@ -1,0 +1,43 @@
+#pragma once
+// Online a pause belongs to the side that made it: only a key of that side
+// ends it, and what the other side types meanwhile waits and follows the key
+// that ends it, in order. (On one machine the key that ends a pause, and
+// everything typed during it, is thrown away; online that would let one
+// player swallow the other's keys by pausing again and again.) Shift and
+// Ctrl changes pass at once, as they do during a pause anyway.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "contract/key_event.h"
+#include "net/net_keys.h"
+
+namespace platform::net {
+
+class PauseRule {
+ public:
+  // Passes `event`, typed on `side`, on to `program`, or holds it.
+  void deliver(Player side, const KeyEvent& event, InputSink& program);
+  std::optional<Player> paused_by() const { return paused_by_; }
+
+  // The sink one side types into.
+  class Side final : public InputSink {
+   public:
+    Side(PauseRule& rule, Player side, InputSink& program)
+        : rule_(rule), side_(side), program_(program) {}
+    void deliver(const KeyEvent& event) override { rule_.deliver(side_, event, program_); }
+
+   private:
+    PauseRule& rule_;
+    Player side_;
+    InputSink& program_;
+  };
+
+ private:
+  static constexpr std::size_t kMaxHeld = 32;  // more than a keyboard buffer holds
+  std::optional<Player> paused_by_;
+  std::vector<KeyEvent> held_;
+};
+
+}  // namespace platform::net

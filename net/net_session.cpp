@@ -1,0 +1,92 @@
+// What the host and the guest of online play share (see net_play.h).
+#include <algorithm>
+#include <array>
+
+#include "net/net_play.h"
+
+namespace platform::net {
+
+namespace {
+
+struct Line {
+  Ending ending;
+  SessionEnded::Why why;
+  const char* before;  // the line, or its part before the detail
+  const char* after;   // after the detail; nullptr: the line takes none
+};
+
+// Every line online play ends with. LinkLost gives the seconds waited.
+constexpr std::array<Line, 7> kLines = {{
+    {Ending::PeerLeft, SessionEnded::Why::PeerLeft, "The other player has left the game.", nullptr},
+    {Ending::OutOfStep, SessionEnded::Why::OutOfStep, "The two games are out of step",
+     ": the game has stopped."},
+    {Ending::NoAnswer, SessionEnded::Why::Refused, "The host does not answer.", nullptr},
+    {Ending::Refused, SessionEnded::Why::Refused, "The host refuses: ", "."},
+    {Ending::LinkLost, SessionEnded::Why::PeerLeft, "No word from the other player for ",
+     " seconds: the game has ended."},
+    {Ending::FellBehind, SessionEnded::Why::PeerLeft,
+     "This window fell behind the match and was dropped.", nullptr},
+    {Ending::MatchOver, SessionEnded::Why::PeerLeft, "The match has ended.", nullptr},
+}};
+
+const Line& line_of(Ending ending) {
+  return *std::find_if(kLines.begin(), kLines.end(),
+                       [ending](const Line& l) { return l.ending == ending; });
+}
+
+}  // namespace
+
+std::string ending_line(Ending ending, const std::string& detail, const Timing& timing) {
+  const Line& line = line_of(ending);
+  if (line.after == nullptr) return line.before;
+  if (ending == Ending::LinkLost) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(timing.silence + timing.resume_within);
+    return line.before + std::to_string(seconds.count()) + line.after;
+  }
+  if (ending == Ending::OutOfStep) {
+    return line.before + (detail.empty() ? std::string() : " (" + detail + ")") + line.after;
+  }
+  return line.before + detail + line.after;
+}
+
+Session::Session(Platform& inner, Link& link, Hello ours, Timing timing)
+    : inner_(inner), link_(link), ours_(std::move(ours)), timing_(timing) {}
+
+void Session::keep_alive(const std::vector<Link::PeerId>& peers) {
+  const auto t = Clock::now();
+  if (t - last_alive_ < kKeepAlive) return;
+  for (Link::PeerId peer : peers) link_.send(peer, Alive{});
+  link_.flush();
+  last_alive_ = t;
+}
+
+void Session::farewell(const std::vector<Link::PeerId>& peers, StopReason stop) {
+  if (state_ == State::Closed) return;
+  state_ = State::Closed;
+  for (Link::PeerId peer : peers) link_.send(peer, Stop{stop});
+  link_.farewell(kFarewell);
+}
+
+void Session::end(Ending ending, const std::string& detail) {
+  state_ = State::Closed;
+  throw SessionEnded{line_of(ending).why, ending_line(ending, detail, timing_)};
+}
+
+void Session::serve_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline) {
+  if (overlay_ != nullptr && !notice_.empty()) screen = overlay_->over(screen, notice_);
+  if (deadline == kForever) {
+    inner_.poll(moment, sink, screen);
+  } else {
+    inner_.wait_until(deadline, moment, sink, screen);
+  }
+}
+
+std::string Session::lost_notice() const {
+  const auto left = timing_.resume_within - (Clock::now() - lost_since_);
+  const auto seconds =
+      std::max<long>(0, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(left).count()));
+  return "connection lost, waiting for the other player (" + std::to_string(seconds) + " s)";
+}
+
+}  // namespace platform::net

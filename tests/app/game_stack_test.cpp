@@ -1,0 +1,176 @@
+// The stack of platforms the game runs on, built on a headless window:
+// however a run ends, the whole stack is closed (the recording gets its
+// trailer, the window is handed back) and the ending gives its exit status.
+#include "app/game_stack.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ending.h"
+#include "backends/headless/headless.h"
+#include "display/errors.h"
+#include "net/net_link.h"
+#include "net/net_play.h"
+#include "output/gif_writer.h"
+#include "replay/key_script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class GameStackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("murgolax-stack-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    file_ = dir_ / "run.rec";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Plays `program` recorded on `window`; returns the exit status.
+  int play_recorded(platform::Platform& window,
+                    const std::function<void(display::Display&)>& program) {
+    app::GameOptions options;
+    options.record = file_.string();
+    return app::play(window, options, app::open_game_files(options), program);
+  }
+
+  fs::path dir_;
+  fs::path file_;
+};
+
+// A program that reads three keys and then ends as `end` does.
+std::function<void(display::Display&)> reads_then(std::function<void()> end) {
+  return [end](display::Display& d) {
+    for (int i = 0; i < 3; ++i) static_cast<void>(d.read_key());
+    end();
+  };
+}
+
+TEST_F(GameStackTest, EveryEndingClosesTheWholeStackWithItsStatus) {
+  const struct {
+    const char* name;
+    std::function<void()> end;
+    int status;
+  } cases[] = {
+      {"a display error", [] { display::fail(display::kIllegalFunctionCall); }, 1},
+      {"the window closed", [] { throw platform::QuitRequested{}; }, 0},
+      {"a failure below the game", [] { throw std::runtime_error("lost"); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::HeadlessPlatform window;
+    EXPECT_EQ(play_recorded(window, reads_then(c.end)), c.status);
+    EXPECT_TRUE(window.closed());
+    const std::string recording = slurp(file_);
+    EXPECT_NE(recording.find("\nend reads=3 "), std::string::npos) << recording;
+  }
+}
+
+TEST_F(GameStackTest, TheProgramsOwnEndKeepsItsStatus) {
+  platform::HeadlessPlatform window;
+  EXPECT_EQ(play_recorded(window,
+                          [](display::Display& d) {
+                            static_cast<void>(d.read_key());
+                            d.end_program();
+                          }),
+            0);
+  EXPECT_TRUE(window.closed());
+  EXPECT_NE(slurp(file_).find("\nend reads=1 "), std::string::npos);
+}
+
+// A UDP port on loopback that another socket holds.
+class TakenPort {
+ public:
+  TakenPort() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      port_ = 0;
+    } else {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~TakenPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TakenPort(const TakenPort&) = delete;
+  TakenPort& operator=(const TakenPort&) = delete;
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_;
+  std::uint16_t port_;
+};
+
+TEST_F(GameStackTest, ANetworkThatCannotBeUsedClosesTheRestWith2) {
+  const TakenPort taken;
+  ASSERT_NE(taken.port(), 0);
+  platform::HeadlessPlatform window;
+  app::GameOptions options;
+  options.host = taken.port();
+  options.bind = "127.0.0.1";
+  options.record = file_.string();
+  EXPECT_EQ(app::play(window, options, app::open_game_files(options),
+                      [](display::Display&) { ADD_FAILURE() << "ran"; }),
+            2);
+  EXPECT_TRUE(window.closed());
+  EXPECT_NE(slurp(file_).find("\nend reads=0 "), std::string::npos) << slurp(file_);
+}
+
+// The statuses both programs' manuals list, one row per ending.
+TEST(Ending, EachEndingHasItsStatus) {
+  namespace net = platform::net;
+  const struct {
+    std::exception_ptr error;
+    int status;
+    std::string message;
+    bool show;
+  } cases[] = {
+      {std::make_exception_ptr(display::ProgramEnd{0}), 0, "", false},
+      {std::make_exception_ptr(platform::QuitRequested{}), 0, "", false},
+      {std::make_exception_ptr(net::SessionEnded{net::SessionEnded::Why::PeerLeft, "left"}), 0,
+       "left", true},
+      {std::make_exception_ptr(net::SessionEnded{net::SessionEnded::Why::OutOfStep, "step"}), 1,
+       "step", true},
+      {std::make_exception_ptr(net::SessionEnded{net::SessionEnded::Why::Refused, "no"}), 1, "no",
+       true},
+      {std::make_exception_ptr(net::NetError("port taken")), 2, "port taken", false},
+      {std::make_exception_ptr(replay::ScriptError("line 1")), 2, "line 1", false},
+      {std::make_exception_ptr(platform::Stalled{}), 1,
+       "the game waits in a pause that no key ends", false},
+      {std::make_exception_ptr(platform::GifError("a.gif: full")), 1,
+       "cannot write GIF a.gif: full", false},
+      {std::make_exception_ptr(display::Error(display::kOverflow)), 1, "Overflow", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const app::Ending ending = app::ending_of(c.error);
+    EXPECT_EQ(ending.status, c.status);
+    EXPECT_EQ(ending.message, c.message);
+    EXPECT_EQ(ending.show, c.show);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The computer's pace and its determinism on the virtual clock: it never
+// presses a tank's keys faster than its level allows, never before it can
+// have taken in a new field, and plays the same keys from the same seed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/computer_match.h"
+#include "computer/computer_platform.h"
+#include "computer/sight.h"
+#include "replay/recorder.h"
+
+namespace {
+
+using computer::Level;
+using platform::Nanos;
+
+// Watches the keys the computer presses and the fields the screen shows.
+class KeySpy final : public platform::Platform {
+ public:
+  struct Pressed {
+    Nanos at;
+    std::string key;
+    Nanos field_since;  // when the field on the screen then first showed
+  };
+
+  explicit KeySpy(platform::Platform& inner) : inner_(inner) {}
+
+  void poll(platform::Moment moment, platform::InputSink& sink,
+            platform::ScreenView screen) override {
+    if (moment == platform::Moment::KeyRead) {
+      const computer::Sight sight = computer::read_screen(screen);
+      if (sight.scene != field_.scene || sight.barriers != field_.barriers) {
+        field_ = sight;
+        field_since_ = inner_.now();
+      }
+    }
+    Spy spy(*this, sink);
+    inner_.poll(moment, spy, screen);
+  }
+  void wait_until(Nanos deadline, platform::Moment moment, platform::InputSink& sink,
+                  platform::ScreenView screen) override {
+    Spy spy(*this, sink);
+    inner_.wait_until(deadline, moment, spy, screen);
+  }
+  void key_read(const platform::KeyString& key) override { inner_.key_read(key); }
+  Nanos now() override { return inner_.now(); }
+  void close() override { inner_.close(); }
+
+  const std::vector<Pressed>& pressed() const { return pressed_; }
+
+ private:
+  class Spy final : public platform::InputSink {
+   public:
+    Spy(KeySpy& owner, platform::InputSink& sink) : owner_(owner), sink_(sink) {}
+    void deliver(const platform::KeyEvent& event) override {
+      owner_.pressed_.push_back({owner_.inner_.now(), event.key, owner_.field_since_});
+      sink_.deliver(event);
+    }
+
+   private:
+    KeySpy& owner_;
+    platform::InputSink& sink_;
+  };
+
+  platform::Platform& inner_;
+  computer::Sight field_;
+  Nanos field_since_{0};
+  std::vector<Pressed> pressed_;
+};
+
+// The run of a demo from program start to the first final result, the
+// computer wrapped by `outer` (made from the computer), if given.
+using Outer = std::function<platform::Platform&(platform::Platform&)>;
+
+replay::Outcome demo(const computer::Players& players, const Outer& outer,
+                     std::string_view script = "idle*1000000") {
+  std::optional<computer::ComputerPlatform> computer;
+  replay::ClockOptions clock;
+  clock.put_time = app::kPutTime;
+  clock.read_time = app::kReadTime;
+  const auto stop = [](const display::Display&, flow::ScreenId screen) {
+    if (screen == flow::ScreenId::FinalResult) throw platform::QuitRequested{};
+  };
+  return replay::run(script, stop, {}, clock,
+                     [&](platform::HeadlessPlatform& headless) -> platform::Platform& {
+                       return outer(computer.emplace(headless, players));
+                     });
+}
+
+// The human plays a few rounds: starts, walks and fires now and then.
+std::string human_keys() {
+  std::ostringstream script;
+  script << "P ";
+  for (int i = 0; i < 40; ++i) script << "idle*25 4 4 4 4 4 idle*20 space idle*30 6 6 6 6 6 ";
+  return script.str();
+}
+
+bool top_key(const std::string& key) {
+  return key == "," || key == "." || key == " ";
+}
+bool bottom_key(const std::string& key) {
+  return key == "4" || key == "6" || key == "0";
+}
+
+TEST(Pace, NoFasterThanTheKeyRateAndNeverBeforeTheReactionTime) {
+  for (const auto& [top, bottom] :
+       {std::pair{Level::Hard, Level::Easy}, std::pair{Level::Normal, Level::Hard}}) {
+    std::optional<KeySpy> spy;
+    const replay::Outcome outcome =
+        demo({top, bottom, 7},
+             [&](platform::Platform& inner) -> platform::Platform& { return spy.emplace(inner); });
+    ASSERT_EQ(outcome.screen, flow::ScreenId::FinalResult);
+    for (const auto& [level, mine] : {std::pair{top, &top_key}, std::pair{bottom, &bottom_key}}) {
+      const computer::Profile& profile = computer::profile(level);
+      std::optional<Nanos> last;
+      int keys = 0;
+      for (const KeySpy::Pressed& p : spy->pressed()) {
+        if (!mine(p.key)) continue;
+        ++keys;
+        if (last) {
+          EXPECT_GE(p.at - *last, profile.key_gap) << computer::level_name(level);
+        }
+        EXPECT_GE(p.at - p.field_since, profile.reaction) << computer::level_name(level);
+        last = p.at;
+      }
+      EXPECT_GT(keys, 30) << computer::level_name(level);
+    }
+  }
+}
+
+TEST(Pace, TheWatcherPressesOnlyMenuKeysAndOnlyInADemo) {
+  std::optional<KeySpy> spy;
+  demo({Level::Hard, Level::Normal, 3},
+       [&](platform::Platform& inner) -> platform::Platform& { return spy.emplace(inner); });
+  int menu = 0;
+  for (const KeySpy::Pressed& p : spy->pressed()) {
+    if (top_key(p.key) || bottom_key(p.key)) continue;
+    EXPECT_TRUE(p.key == "p" || p.key == "c" || p.key == "y") << p.key;
+    ++menu;
+  }
+  EXPECT_GE(menu, 5);  // the start and a continue after each round
+
+  // Against a human: only its own tank's keys, none of the human's.
+  std::optional<KeySpy> versus;
+  demo(
+      {std::nullopt, Level::Hard, 3},
+      [&](platform::Platform& inner) -> platform::Platform& { return versus.emplace(inner); },
+      human_keys());
+  int own = 0;
+  for (const KeySpy::Pressed& p : versus->pressed()) {
+    // The rest are the human's: P and the battle keys, made player 1's.
+    EXPECT_TRUE(bottom_key(p.key) || top_key(p.key) || p.key == "P") << p.key;
+    own += bottom_key(p.key) ? 1 : 0;
+  }
+  EXPECT_GT(own, 10);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A match against the computer, recorded: the human's keys are `script`.
+struct Recorded {
+  std::string recording;
+  replay::Outcome outcome;
+};
+
+Recorded recorded(const computer::Players& players, std::string_view script,
+                  const std::string& name) {
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+  std::optional<replay::RecordingFile> file;
+  file.emplace(path.string());
+  std::optional<replay::Recorder> recorder;
+  std::optional<computer::ComputerPlatform> computer;
+  replay::ClockOptions clock;
+  clock.put_time = app::kPutTime;
+  clock.read_time = app::kReadTime;
+  Recorded result;
+  result.outcome = replay::run(
+      script, {}, {}, clock, [&](platform::HeadlessPlatform& headless) -> platform::Platform& {
+        return computer.emplace(recorder.emplace(std::move(*file), headless), players);
+      });
+  recorder.reset();
+  result.recording = read_file(path);
+  std::filesystem::remove(path);
+  return result;
+}
+
+TEST(Determinism, TheSameSeedPlaysTheSameKeys) {
+  const computer::Players players{std::nullopt, Level::Normal, 42};
+  const Recorded first = recorded(players, human_keys(), "first.rec");
+  const Recorded second = recorded(players, human_keys(), "second.rec");
+  ASSERT_GT(first.recording.size(), 1000U);
+  EXPECT_EQ(first.recording, second.recording);
+  const Recorded other = recorded({std::nullopt, Level::Normal, 43}, human_keys(), "other.rec");
+  EXPECT_NE(first.recording, other.recording);
+
+  const Recorded demo_a = recorded({Level::Hard, Level::Easy, 5}, "idle*6000", "a.rec");
+  const Recorded demo_b = recorded({Level::Hard, Level::Easy, 5}, "idle*6000", "b.rec");
+  EXPECT_EQ(demo_a.recording, demo_b.recording);
+}
+
+TEST(Determinism, ARecordingReplaysWithoutTheComputerToTheSameScreen) {
+  const Recorded match = recorded({std::nullopt, Level::Hard, 9}, human_keys(), "match.rec");
+  ASSERT_NE(match.outcome.screen, flow::ScreenId::TitleMenu);
+  const replay::Outcome replayed = replay::run(match.recording);
+  EXPECT_EQ(replayed.screen, match.outcome.screen);
+  EXPECT_EQ(replayed.key_reads, match.outcome.key_reads);
+  EXPECT_TRUE(replayed.pixels == match.outcome.pixels);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// Screens of the real game for the computer's tests, made by the replay
+// engine from key scripts.
+
+#include <string_view>
+
+#include "computer/sight.h"
+#include "replay/replay.h"
+
+namespace computer_test {
+
+// The screen at the key read where `script` runs out.
+inline replay::Outcome screen_after(std::string_view script) {
+  return replay::run(script);
+}
+
+inline platform::ScreenView view(const replay::Outcome& outcome) {
+  return platform::ScreenView{outcome.pixels.data(), &outcome.palette};
+}
+
+}  // namespace computer_test

@@ -1,0 +1,147 @@
+// The script player: each key read takes its step from the script, shots
+// are taken at their reads, and the times of a recording move the virtual
+// clock.
+#include "replay/script_player.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/headless/headless.h"
+#include "display/display.h"
+#include "tests/support/png_read.h"
+
+namespace replay {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Moment;
+
+// One script played into a bare display, as the replay tool does.
+class ScriptPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::path(::testing::TempDir()) / "key_script_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void play(std::string_view text) {
+    display_.reset();
+    platform_.reset();
+    used_up_reads_ = 0;
+    player_.emplace(std::string(text));
+    platform_.emplace([this](Moment moment, platform::HeadlessPlatform& p) {
+      if (!player_->feed(moment, p)) ++used_up_reads_;
+    });
+    display_.emplace(*platform_);
+    display_->switch_to_graphics();
+  }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  std::optional<ScriptPlayer> player_;
+  std::optional<platform::HeadlessPlatform> platform_;
+  std::optional<display::Display> display_;
+  int used_up_reads_ = 0;  // reads at which feed() reported the script used up
+};
+
+TEST_F(ScriptPlayerTest, EachReadTakesOneKeyOrIdle) {
+  const struct {
+    std::string text;
+    std::vector<std::string> reads;  // what successive reads return
+  } cases[] = {
+      {"a B space", {"a", "B", " "}},
+      {"chr:0 chr:200 ext:81", {std::string(1, '\0'), "\xC8", std::string("\0Q", 2)}},
+      {"idle x idle idle y", {"", "x", "", "", "y"}},
+      {"q q q", {"q", "q", "q"}},
+      {"idle*3 x idle*1 @5 y", {"", "", "", "x", "", "y"}},
+      {"murgolax-recording 1 t\n@0 idle*2 @9 Q\nend reads=3 ms=10\n", {"", "", "Q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("script \"" + c.text + "\"");
+    play(c.text);
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+      // Step checks and delays between reads take nothing from the script.
+      display_->step_check();
+      display_->delay_loop(3);
+      EXPECT_EQ(display_->read_key(), c.reads[i]) << "read " << i + 1;
+      EXPECT_EQ(display_->keyboard().waiting(), 0U) << "read " << i + 1 << " left a key queued";
+    }
+    EXPECT_EQ(used_up_reads_, 0);
+    EXPECT_TRUE(player_->used_up());
+    EXPECT_EQ(display_->read_key(), "");
+    EXPECT_EQ(used_up_reads_, 1) << "the read after the last token finds the script used up";
+    EXPECT_EQ(player_->key_reads(), static_cast<long>(c.reads.size()) + 1);
+  }
+}
+
+TEST_F(ScriptPlayerTest, EmptyScriptIsUsedUpAtTheFirstRead) {
+  play("");
+  EXPECT_TRUE(player_->used_up());
+  display_->delay_loop(10);
+  EXPECT_EQ(used_up_reads_, 0) << "only a key read uses the script";
+  EXPECT_EQ(display_->read_key(), "");
+  EXPECT_EQ(used_up_reads_, 1);
+  EXPECT_EQ(player_->key_reads(), 1);
+}
+
+TEST_F(ScriptPlayerTest, PauseThenKeyPausesTheReadAndResumesWithNothingRead) {
+  play("pause A b");
+  EXPECT_EQ(display_->read_key(), "") << "the key that ends the pause is taken away";
+  EXPECT_EQ(platform_->polls(Moment::Paused), 1) << "the read waited once in the pause";
+  EXPECT_FALSE(display_->keyboard().paused());
+  EXPECT_EQ(display_->keyboard().waiting(), 0U);
+  EXPECT_EQ(display_->read_key(), "b");
+  EXPECT_EQ(platform_->polls(Moment::Paused), 1);
+  EXPECT_EQ(used_up_reads_, 0);
+  EXPECT_EQ(player_->key_reads(), 2);
+}
+
+TEST_F(ScriptPlayerTest, ShotIsTakenAtItsReadAndTheReadGoesOn) {
+  play("shot:" + path("first.png") + " k shot:" + path("second.png"));
+  display_->plot(3, 4, 9);
+  EXPECT_EQ(display_->read_key(), "k") << "shot and key in the same read";
+  EXPECT_TRUE(fs::exists(path("first.png")));
+  EXPECT_FALSE(fs::exists(path("second.png"))) << "the next shot waits for the next read";
+  display_->plot(3, 4, 12);
+  EXPECT_EQ(display_->read_key(), "");
+  EXPECT_EQ(used_up_reads_, 1) << "nothing but a shot was left";
+  EXPECT_TRUE(fs::exists(path("second.png")));
+}
+
+// The shot holds the screen as it was at its read, not as it is later.
+TEST_F(ScriptPlayerTest, ShotHoldsTheScreenOfItsRead) {
+  play("shot:" + path("a.png") + " idle");
+  display_->set_colours(std::nullopt, 20);
+  display_->plot(3, 4, 9);
+  display_->read_key();
+  display_->plot(3, 4, 12);
+
+  const auto shot = testsupport::read_png(path("a.png"));
+  ASSERT_TRUE(shot) << "no readable PNG at " << path("a.png");
+  ASSERT_EQ(shot->width, std::uint32_t{display::kWidth});
+  ASSERT_EQ(shot->height, std::uint32_t{display::kHeight});
+  ASSERT_EQ(shot->color_type, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(shot->palette.size(), 16U);
+  const int got = shot->sample(3, 4);
+  EXPECT_EQ(got, 9) << "pixel (3,4) got " << got << " want 9";
+  // Background 20 (brown): 0xAA red, 0x55 green.
+  EXPECT_EQ(shot->palette[0].red, 0xAA);
+  EXPECT_EQ(shot->palette[0].green, 0x55);
+  EXPECT_EQ(shot->palette[0].blue, 0x00);
+}
+
+TEST_F(ScriptPlayerTest, ShotThatCannotBeWrittenThrows) {
+  play("shot:" + path("missing/x.png") + " k");
+  EXPECT_THROW(display_->read_key(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace replay

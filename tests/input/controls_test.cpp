@@ -1,0 +1,92 @@
+// Whose tank a key drives, what it becomes as the other player's key, and
+// what the pads give: the controls table against the keys players type.
+#include "contract/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "input/key_repeat.h"
+#include "tests/support/battle_key_cases.h"
+
+namespace {
+
+using platform::PadControl;
+using platform::TankAction;
+
+TEST(Controls, EachKeyBelongsToItsPlayer) {
+  for (const testsupport::BattleKeyCase& c : testsupport::battle_key_cases()) {
+    EXPECT_EQ(platform::battle_key_player(c.key), c.player) << '"' << c.key << '"';
+    for (int player : {0, 1}) {
+      EXPECT_EQ(platform::as_player_key(player, c.key), c.as_player[player])
+          << '"' << c.key << "\" as player " << player + 1;
+    }
+  }
+}
+
+TEST(Controls, EachPlayerHasOneKeyForEachAction) {
+  for (int player : {0, 1}) {
+    for (TankAction action : {TankAction::Left, TankAction::Right, TankAction::Fire}) {
+      const std::string key(platform::player_key(player, action));
+      ASSERT_FALSE(key.empty());
+      EXPECT_EQ(platform::battle_key_player(key), player) << key;
+      EXPECT_EQ(platform::find_battle_key(key)->action, action) << key;
+    }
+  }
+  EXPECT_EQ(platform::player_key(0, TankAction::Left), ",");
+  EXPECT_EQ(platform::player_key(1, TankAction::Fire), "0");
+}
+
+TEST(Controls, HeldPadControlsRepeatTheirPlayersKeysAndMenuButtonsNone) {
+  // A pad's held controls give its player's battle keys; the repeat holds
+  // them for that player and no other.
+  for (int player : {0, 1}) {
+    platform::KeyRepeat repeat({platform::Nanos(100), platform::Nanos(10'000'000)});
+    int source = 0;
+    for (const platform::PadBinding& b : platform::kPadBindings) {
+      if (!b.action) continue;
+      const platform::KeyString key(platform::player_key(player, *b.action));
+      repeat.press(++source, platform::battle_key_player(key), key, platform::Nanos(0));
+    }
+    std::vector<platform::TimedKey> due;
+    repeat.take_due(platform::Nanos(100), due);
+    ASSERT_EQ(due.size(), 1u) << "one player's keys repeat as one";
+    EXPECT_EQ(platform::battle_key_player(due[0].key), player);
+  }
+  std::string menu;
+  for (const platform::PadBinding& b : platform::kPadBindings) {
+    if (b.action) continue;
+    EXPECT_EQ(platform::battle_key_player(b.key), -1) << b.key;
+    menu += b.key;
+  }
+  EXPECT_EQ(menu, "PQCYNI");
+}
+
+// The stick and the trigger swept across their travel and back, one step at
+// a time: each turns on past its "on" threshold and off only back past its
+// "off" one, so that between the two it stays as it was.
+TEST(Controls, AnalogueControlsSwitchWithHysteresis) {
+  struct Step {
+    int value;
+    int stick;    // the side after this step
+    bool pulled;  // the trigger after this step
+  };
+  const Step sweep[] = {
+      {0, 0, false},      {11999, 0, false},   {14000, 0, false},   {15999, 0, false},
+      {16000, 1, false},  {14000, 1, false},   {12000, 1, false},   {11999, 0, false},
+      {14000, 0, false},  {-15999, 0, false},  {-16000, -1, false}, {-12000, -1, false},
+      {-11999, 0, false}, {-16000, -1, false}, {16000, 1, false},   {23999, 1, false},
+      {24000, 1, true},   {16000, 1, true},    {8001, 0, true},     {8000, 0, false},
+      {16000, 1, false},  {23999, 1, false},   {32767, 1, true},    {-32768, -1, false},
+  };
+  int stick = 0;
+  bool pulled = false;
+  for (const Step& s : sweep) {
+    stick = platform::stick_side(stick, s.value);
+    pulled = platform::trigger_pulled(pulled, s.value);
+    EXPECT_EQ(stick, s.stick) << "stick at " << s.value;
+    EXPECT_EQ(pulled, s.pulled) << "trigger at " << s.value;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# One player against the computer in a real window: `murgolax --computer
+# hard` under a virtual X server. The test, the human, starts a match and
+# walks to and fro without firing; the computer's tank must move and fire on
+# its own (its keys are in the recording) and win a round; then the human
+# quits the match and the game through the closing screen, with status 0.
+#
+#   computer_window_test.sh PATH/TO/murgolax
+#
+# Exits 0 when every step passed, 1 on a failure, 77 (skipped) when Xvfb,
+# xdotool or ImageMagick's import/convert are not installed.
+set -u
+# shellcheck source=SCRIPTDIR/../../tools/xsession.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh" || exit 1
+
+GAME=${1:?usage: computer_window_test.sh PATH/TO/murgolax}
+if missing=$(xsession_missing_tool Xvfb xdotool import convert); then
+  echo "SKIP: $missing is not installed"
+  exit 77
+fi
+xsession_init computer
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+step() { echo "--- $*"; }
+press() { xdotool key --clearmodifiers "$@"; }
+
+step "starting Xvfb"
+xsession_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+unset WAYLAND_DISPLAY
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+step "starting murgolax --computer hard"
+xsession_start_game "$WORK/game.log" "$GAME" --computer hard --seed 5 --record "$WORK/match.keys"
+# The window's title says who plays whom.
+WIN=""
+for _ in $(seq 100); do
+  WIN=$(xdotool search --name '^MURGOLAX: you against the computer \(hard\)$' 2>/dev/null | head -n1)
+  [ -n "$WIN" ] && break
+  kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited early: $(cat "$WORK/game.log")"
+  sleep 0.1
+done
+[ -n "$WIN" ] || fail "no window titled 'MURGOLAX: you against the computer (hard)'"
+xsession_focus_window
+
+eval "$(xdotool getwindowgeometry --shell "$WIN")"
+read -r PX PY PW PH < <(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
+  if (w * 3 > h * 4) { pw = int(h * 4 / 3); ph = h } else { pw = w; ph = int(w * 3 / 4) }
+  print int((w - pw) / 2), int((h - ph) / 2), pw, ph }')
+window_x() { echo $((PX + (2 * $1 + 1) * PW / 1280)); }
+window_y() { echo $((PY + (2 * $1 + 1) * PH / 700)); }
+
+# The brightest point of the screen's columns 30 to 55 of text row 23: the
+# status line shows blanks there in a battle, a round result shows its text.
+row_text() {
+  import -window "$WIN" "$WORK/shot.png" 2>/dev/null || return 1
+  local x0 x1 y0 y1
+  x0=$(window_x 232)
+  x1=$(window_x 440)
+  y0=$(window_y 308)
+  y1=$(window_y 321)
+  convert "$WORK/shot.png" -crop "$((x1 - x0))x$((y1 - y0))+${x0}+${y0}" +repage \
+    -colorspace gray -format "%[fx:maxima>0.5]" info: 2>/dev/null
+}
+
+step "the human starts a match (p)"
+sleep 1
+press p
+sleep 2
+
+# The human walks five steps left and back, and again, never firing: out of
+# the cover a barrier may give, where the computer can find it.
+step "the human walks; the computer must win the round"
+end=$((SECONDS + 60))
+won=""
+while [ $SECONDS -lt $end ]; do
+  kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited during the battle: $(cat "$WORK/game.log")"
+  for key in comma comma comma comma comma period period period period period; do
+    press "$key"
+    sleep 0.1
+  done
+  if [ "$(row_text)" = "1" ]; then
+    won=yes
+    break
+  fi
+done
+[ -n "$won" ] || fail "no round result within 60 s"
+
+step "continue (c), quit the battle (q, y), the final result, no (n), the closing screen"
+for key in c q y x n x; do
+  press "$key"
+  sleep 0.7
+done
+xsession_wait_game_exit 100 || fail "murgolax did not exit"
+[ "$GAME_STATUS" = "0" ] || fail "exit status $GAME_STATUS: $(cat "$WORK/game.log")"
+
+step "the computer's keys are in the recording"
+grep -Eq '(^| )[46]( |$)' "$WORK/match.keys" || fail "the computer never moved"
+grep -Eq '(^| )0( |$)' "$WORK/match.keys" || fail "the computer never fired"
+grep -q '^end reads=' "$WORK/match.keys" || fail "the recording has no trailer"
+echo "PASS"
