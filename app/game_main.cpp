@@ -11,6 +11,7 @@
 #include "app/window_options.h"
 #include "backends/sdl/sdl_platform.h"
 #include "flow/program.h"
+#include "os/output_file.h"
 
 namespace {
 
@@ -30,6 +31,12 @@ int main(int argc, char** argv) {
   }
   const app::GameOptions& options = std::get<app::GameOptions>(parsed);
 
+  // A recording's reader that goes away stops the recording, not the game;
+  // a FIFO that nobody reads yet is announced before its open waits.
+  platform::ignore_broken_pipes();
+  platform::on_reader_wait([](const std::string& path) {
+    std::cerr << kName << ": waiting for a reader on " << path << '\n';
+  });
   app::GameFiles files;
   try {
     files = app::open_game_files(options);

@@ -29,8 +29,11 @@ std::string read_recording(const std::string& path) {
 GameFiles open_game_files(const GameOptions& options) {
   GameFiles files;
   if (options.watch) files.watched = read_recording(*options.watch);
-  if (options.record)
-    files.recording.emplace(*options.record == "-" ? "/dev/stdout" : *options.record);
+  if (options.record) {
+    files.recording.emplace(
+        *options.record == "-" ? "/dev/stdout" : *options.record,
+        [](const std::string& line) { std::cerr << kName << ": " << line << '\n'; });
+  }
   return files;
 }
 

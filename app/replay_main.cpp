@@ -17,6 +17,7 @@
 #include "app/ending.h"
 #include "app/replay_options.h"
 #include "backends/headless/headless.h"
+#include "contract/screen.h"
 #include "display/errors.h"
 #include "os/output_file.h"
 #include "output/gif_clip.h"
@@ -244,6 +245,13 @@ int write_results(const app::ReplayOptions& options, const replay::Outcome& outc
   std::cout << "screen=" << flow::screen_name(outcome.screen) << " reads=" << outcome.key_reads
             << '\n';
   if (gif) std::cout << "gif frames=" << gif->frames() << " seconds=" << gif->seconds() << '\n';
+  if (options.hash) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx",
+                  static_cast<unsigned long long>(platform::screen_hash(
+                      platform::ScreenView{outcome.pixels.data(), &outcome.palette})));
+    std::cout << "hash=" << hex << '\n';
+  }
   return flush_output(0);
 }
 
@@ -256,6 +264,9 @@ int main(int argc, char** argv) {
   const GifRequest request = gif_request(options);
   // An interrupted run leaves no temporary file of a screenshot behind.
   platform::remove_temporaries_on_signal();
+  platform::on_reader_wait([](const std::string& path) {
+    std::cerr << kName << ": waiting for a reader on " << path << '\n';
+  });
 
   try {
     const Script script = load_script(options);

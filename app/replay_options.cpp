@@ -34,9 +34,9 @@ key the game reads takes, in order:
              waits for it, so a recording plays at its recorded tempo
 Delays run on a virtual clock. When a read finds no token left, or the game
 ends from its closing screen, the screen is written to FINAL.png (if given)
-and one line is printed: screen=NAME reads=COUNT (with --gif, a second one:
-gif frames=COUNT seconds=LENGTH, the GIF's frames and its length in virtual
-seconds)
+and one line is printed: screen=NAME reads=COUNT; with --gif a line
+gif frames=COUNT seconds=LENGTH (the GIF's frames and its length in virtual
+seconds) follows, with --hash a line hash=HEX.
 )";
 
 constexpr const char* kAfter =
@@ -139,6 +139,11 @@ const OptionRow<ReplayOptions> kRows[] = {
      set_text<ReplayOptions, &ReplayOptions::keys_file>},
     {"png", Value::Required, "PATH", "where to write the last screen",
      set_text<ReplayOptions, &ReplayOptions::png>},
+    {"hash", Value::None, "",
+     "also prints hash=HEX, the last screen's hash as\n"
+     "the window's timing trace (MURGOLAX_TRACE) names\n"
+     "its frames",
+     set_flag<ReplayOptions, &ReplayOptions::hash>},
     {"gif", Value::Required, "PATH", "where to write it",
      set_text<ReplayOptions, &ReplayOptions::gif>, kGifSection},
     {"gif-loop", Value::None, "", "plays again from the start, for ever",

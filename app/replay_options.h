@@ -18,6 +18,7 @@ struct ReplayOptions {
   std::optional<std::string> keys;       // the key script itself
   std::optional<std::string> keys_file;  // or the file it is in ("-": standard input)
   std::optional<std::string> png;        // the last screen
+  bool hash = false;                     // print the last screen's hash
   std::optional<std::string> gif;        // an animated GIF of the run
   bool gif_loop = false;
   std::optional<int> gif_scale;                // 1 or 2

@@ -1,9 +1,10 @@
 #include "os/output_file.h"
 
+#include "os/output_path.h"
+#include "os/quit_signals.h"
+
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,8 +12,10 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -31,24 +34,6 @@ constexpr int kSlots = 16;
 char temp_paths[kSlots][PATH_MAX];
 volatile std::sig_atomic_t slot_used[kSlots];
 
-// Blocks SIGINT and SIGTERM for as long as it lives.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 extern "C" void remove_and_end(int signal_number) {
   for (int i = 0; i < kSlots; ++i) {
     if (slot_used[i] != 0) unlink(temp_paths[i]);
@@ -58,85 +43,28 @@ extern "C" void remove_and_end(int signal_number) {
   raise(signal_number);
 }
 
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+std::function<void(const std::string&)>& reader_wait_notice() {
+  static std::function<void(const std::string&)> notice;
+  return notice;
 }
 
-// A link in /proc (what /dev/stdout and /dev/fd/N lead to) names an open
-// file, not a path: its text ("pipe:[123]") is no place to rename to.
-bool on_procfs(const std::string& link) {
-  struct statfs fs {};
-  return statfs(directory_of(link).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
-}
-
-// The descriptor that a link of the process's own /proc/.../fd names
-// (/dev/stdout leads to /proc/self/fd/1), or -1.
-int own_descriptor(const std::string& link) {
-  const std::string directory = directory_of(link);
-  if (directory != "/proc/self/fd" && directory != "/proc/thread-self/fd" &&
-      directory != "/proc/" + std::to_string(getpid()) + "/fd") {
-    return -1;
+// Opens what the path found, with the kernel's own checks for writing it:
+// no file is created (it is there) and none is emptied.
+int open_found(const std::string& path, const OutputPath& found) {
+  const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  const int extra = found.kind == OutputPath::Kind::OpenFile ? 0 : O_CREAT | O_NOFOLLOW;
+  int fd = open(found.path.c_str(), flags | extra, 0666);
+  if (fd < 0 && errno == ENXIO && S_ISFIFO(found.status.st_mode)) {
+    // A FIFO nobody reads yet: the open waits for its reader.
+    if (reader_wait_notice()) reader_wait_notice()(path);
+    do {
+      fd = open(found.path.c_str(), (flags & ~O_NONBLOCK) | extra, 0666);
+    } while (fd < 0 && errno == EINTR);
   }
-  const std::string number = link.substr(directory.size() + 1);
-  if (number.empty() || number.size() > 9 ||
-      number.find_first_not_of("0123456789") != std::string::npos) {
-    return -1;
-  }
-  return std::stoi(number);
-}
-
-enum class Way { Replace, WriteThrough, Descriptor };
-
-struct Target {
-  Way way = Way::Replace;
-  int descriptor = -1;    // Descriptor: the process's own open file
-  std::string path;       // what gets replaced or opened
-  bool exists = false;    // Replace: a regular file is there
-  struct stat status {};  // Replace and exists: its status
-};
-
-// Follows symbolic links to what `path` finally names and decides how to
-// write it.
-Target classify(const std::string& path) {
-  std::string at = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    Target target;
-    target.path = at;
-    if (lstat(at.c_str(), &target.status) != 0) {
-      if (errno == ENOENT) return target;  // created; a missing directory fails then
-      fail_errno(path, errno);
-    }
-    const mode_t kind = target.status.st_mode & S_IFMT;
-    if (kind == S_IFREG) {
-      target.exists = true;
-      return target;
-    }
-    if (kind == S_IFDIR) fail(path, "is a directory");
-    if (kind == S_IFBLK) fail(path, "is a block device; refusing to write over it");
-    if (kind == S_IFSOCK) fail(path, "is a socket");
-    if (kind == S_IFLNK && on_procfs(at) && own_descriptor(at) >= 0) {
-      // Written through the descriptor itself, which shares its position in
-      // the file: what the process writes there later follows, not overwrites.
-      target.way = Way::Descriptor;
-      target.descriptor = own_descriptor(at);
-      return target;
-    }
-    if (kind == S_IFLNK && !on_procfs(at)) {
-      char text[PATH_MAX];
-      const ssize_t length = readlink(at.c_str(), text, sizeof text);
-      if (length < 0) fail_errno(path, errno);
-      if (static_cast<std::size_t>(length) == sizeof text) fail_errno(path, ENAMETOOLONG);
-      const std::string link(text, static_cast<std::size_t>(length));
-      at = link.starts_with('/') ? link : directory_of(at) + "/" + link;
-      continue;
-    }
-    target.way = Way::WriteThrough;  // a FIFO, a character device, an open file
-    return target;
-  }
-  fail_errno(path, ELOOP);
+  if (fd < 0) fail_errno(path, errno);
+  // Writes wait for a slow reader as they would without O_NONBLOCK.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 // Creates a new file with a short random name in `directory`, with the mode
@@ -173,33 +101,24 @@ void give_back(int slot) {
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-  const Target target = classify(path_);
-  target_ = target.path;
+  const OutputPath found = resolve_output_path(path_);
+  target_ = found.path;
+  directory_ = found.directory;
   int fd = -1;
-  if (target.way == Way::Descriptor) {
-    fd = fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) fail_errno(path_, errno);
-  } else if (target.way == Way::WriteThrough) {
-    fd = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) fail_errno(path_, errno);
-  } else {
-    const SignalsHeld held;
-    std::string temp;
-    fd = create_temporary(directory_of(target_), temp);
-    if (fd < 0) fail_errno(path_, errno);
-    if (temp.size() >= PATH_MAX || (slot_ = take_slot(temp)) < 0) {
-      close(fd);
-      unlink(temp.c_str());
-      fail(path_, "too many output files at once");
+  switch (found.kind) {
+    case OutputPath::Kind::Descriptor: {
+      // Written through the descriptor itself, which shares its position in
+      // the file: what the process writes there later follows, not overwrites.
+      const int mode = fcntl(found.descriptor, F_GETFL);
+      if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) fail_errno(path_, EBADF);
+      fd = fcntl(found.descriptor, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) fail_errno(path_, errno);
+      break;
     }
-    temp_ = temp;
-    if (target.exists) {
-      // The replacement keeps the owner (where allowed) and mode of the file.
-      if (target.status.st_uid != geteuid() || target.status.st_gid != getegid()) {
-        static_cast<void>(fchown(fd, target.status.st_uid, target.status.st_gid));
-      }
-      fchmod(fd, target.status.st_mode & 07777);
-    }
+    case OutputPath::Kind::OpenFile:
+    case OutputPath::Kind::Special: fd = open_found(path_, found); break;
+    case OutputPath::Kind::Regular: fd = replace(found); break;
+    case OutputPath::Kind::Missing: fd = create_beside(found.directory, nullptr); break;
   }
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
@@ -210,6 +129,59 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   }
 }
 
+int OutputFile::replace(const OutputPath& found) {
+  // The kernel decides whether the user may write the file; the file is
+  // kept open until its replacement is in place or it is written itself.
+  const int file = open_found(path_, found);
+  struct stat status {};
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(file);
+    fail(path_, "changed while it was opened");
+  }
+  const int temp = create_beside(found.directory, &status);
+  if (temp >= 0) {
+    close(file);
+    return temp;
+  }
+  // The directory takes no new file, or the new file could not be the old
+  // one's owner's: the file is written in place, emptied first, as the
+  // shell's > would.
+  if (ftruncate(file, 0) != 0) {
+    const int error = errno;
+    close(file);
+    fail_errno(path_, error);
+  }
+  return file;
+}
+
+int OutputFile::create_beside(const std::string& directory, const struct stat* old) {
+  const QuitSignalsHeld held;
+  std::string temp;
+  const int fd = create_temporary(directory, temp);
+  if (fd < 0) {
+    if (old != nullptr && (errno == EACCES || errno == EPERM || errno == EROFS)) return -1;
+    fail_errno(path_, errno);
+  }
+  if (temp.size() >= PATH_MAX || (slot_ = take_slot(temp)) < 0) {
+    close(fd);
+    unlink(temp.c_str());
+    fail(path_, "too many output files at once");
+  }
+  temp_ = temp;
+  if (old == nullptr) return fd;
+  // The replacement keeps the owner and mode of the file.
+  const bool owner_kept = (old->st_uid == geteuid() && old->st_gid == getegid()) ||
+                          fchown(fd, old->st_uid, old->st_gid) == 0;
+  if (!owner_kept || fchmod(fd, old->st_mode & 07777) != 0) {
+    close(fd);
+    unlink(temp_.c_str());
+    give_back(slot_);
+    temp_.clear();
+    return -1;
+  }
+  return fd;
+}
+
 OutputFile::~OutputFile() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
@@ -218,7 +190,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::discard() {
   if (temp_.empty()) return;
-  const SignalsHeld held;
+  const QuitSignalsHeld held;
   unlink(temp_.c_str());
   give_back(slot_);
   temp_.clear();
@@ -235,7 +207,7 @@ void OutputFile::commit() {
     error = rename_over_target();
     if (error == 0) {
       // The new name itself reaches the disk with its directory.
-      const int dir = open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const int dir = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -249,11 +221,34 @@ void OutputFile::commit() {
 }
 
 int OutputFile::rename_over_target() {
-  const SignalsHeld held;
+  const QuitSignalsHeld held;
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
   give_back(slot_);
   temp_.clear();
   return 0;
+}
+
+void OutputFile::write_whole(std::string_view text) {
+  if (stream_ == nullptr) fail(path_, "already written");
+  const int fd = fileno(stream_);
+  int error = 0;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) error = errno != 0 ? errno : EIO;
+  const off_t before = lseek(fd, 0, SEEK_CUR);  // -1 for a pipe or a terminal
+  std::size_t done = 0;
+  while (error == 0 && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      error = errno;
+    } else if (n == 0) {
+      error = EIO;
+    }
+  }
+  if (error == 0) return;
+  // What went out of the text is taken back, where a file can be cut.
+  if (before >= 0 && done > 0 && ftruncate(fd, before) == 0) lseek(fd, before, SEEK_SET);
+  fail_errno(path_, error);
 }
 
 void OutputFile::publish() {
@@ -269,19 +264,16 @@ void OutputFile::publish() {
   }
 }
 
+void on_reader_wait(std::function<void(const std::string& path)> notice) {
+  reader_wait_notice() = std::move(notice);
+}
+
+void ignore_broken_pipes() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
 void remove_temporaries_on_signal() {
-  for (int signal_number : {SIGINT, SIGTERM}) {
-    struct sigaction old {};
-    sigaction(signal_number, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = remove_and_end;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal_number, &action, nullptr);
-  }
+  take_quit_signals(remove_and_end);
 }
 
 }  // namespace platform

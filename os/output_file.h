@@ -1,31 +1,46 @@
 #pragma once
 // Output files that never destroy what their path names.
 //
-// What happens depends on what the path names when the file is opened:
-//   nothing, or a regular file   the data goes to a temporary file beside it,
-//                                is flushed to disk and renamed over it on
-//                                commit(), so a failed or interrupted write
-//                                leaves the old file (or nothing) behind
-//   a symbolic link              the same, beside the file the link finally
-//                                names; the link itself stays as it is
-//   a FIFO, a character device   opened and written through as it is
+// The path is followed as the kernel follows it for open(O_WRONLY |
+// O_CREAT), protected-symlinks rule included (see os/output_path.h), and
+// what it leads to decides how it is written:
+//   nothing                      a new file, made as a temporary file in
+//                                its directory, flushed to disk and renamed
+//                                into place on commit(), with the mode the
+//                                umask allows
+//   a regular file               refused unless the user may open it for
+//                                writing; then replaced the same way, the
+//                                replacement keeping the file's mode and
+//                                owner, so a failed or interrupted write
+//                                leaves the old file; written in place
+//                                (emptied first, as the shell's > does) when
+//                                its directory takes no new file or the
+//                                replacement could not keep the owner
+//   a FIFO, a character device   opened and written through as it is; a
+//                                FIFO with no reader waits for one, after
+//                                the on_reader_wait() notice
 //   /dev/stdout, /dev/fd/N       written through the process's own open
 //                                descriptor, so that what it writes there
 //                                afterwards follows instead of overwriting
-//   a directory, a block device  refused
-// A new file is created with the mode the process umask allows; a replaced
-// regular file keeps its mode. The temporary file has a short name of its
-// own in the target's directory, so a target whose name is as long as the
-// file system allows still works.
+//   a directory, a block device, a socket      refused
+// Symbolic links stay as they are: what they lead to is written. The
+// temporary file has a short name of its own in the target's directory, so
+// a target whose name is as long as the file system allows still works.
 //
-// With remove_temporaries_on_signal() installed, SIGINT and SIGTERM remove
-// every temporary file still open and then end the process by the signal's
-// default action.
+// With remove_temporaries_on_signal() installed, a quit signal (SIGINT,
+// SIGTERM, SIGHUP: os/quit_signals.h) removes every temporary file still
+// open and then ends the process by the signal's default action.
+
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace platform {
+
+struct OutputPath;
 
 class OutputFile {
  public:
@@ -53,21 +68,40 @@ class OutputFile {
   // Throws like commit(); the temporary file is then removed.
   void publish();
 
+  // Writes all of `text` straight to the file, or nothing of it: on a
+  // failed or short write (a full disk) what went out of it is cut off
+  // again where the target is a file. Throws like commit(); the file stays
+  // open and as it was before the call.
+  void write_whole(std::string_view text);
+
  private:
+  int replace(const OutputPath& found);
+  // A temporary file in `directory`; for the replacement of the file `old`,
+  // -1 when it cannot be made or cannot take the old file's owner and mode.
+  int create_beside(const std::string& directory, const struct stat* old);
   void discard();
   // Renames the temporary file over the target; 0 or the errno.
   int rename_over_target();
 
-  std::string path_;    // as the caller named it, for messages
-  std::string target_;  // the file that gets replaced (links resolved)
-  std::string temp_;    // empty when written through
-  int slot_ = -1;       // where the signal handler finds temp_
+  std::string path_;       // as the caller named it, for messages
+  std::string target_;     // the file that gets replaced (links resolved)
+  std::string directory_;  // the directory that holds it
+  std::string temp_;       // empty when written through
+  int slot_ = -1;          // where the signal handler finds temp_
   std::FILE* stream_ = nullptr;
 };
 
-// Installs the SIGINT and SIGTERM handlers that remove the temporary files
-// of open OutputFiles before the process ends. Signals that were ignored
-// when this is called stay ignored.
+// Who is told, with the path as it was given, that an output file waits
+// for the reader of a FIFO before anything else happens.
+void on_reader_wait(std::function<void(const std::string& path)> notice);
+
+// A reader that goes away (a closed pipe) makes writes fail with EPIPE,
+// which the writer reports, instead of ending the process by SIGPIPE.
+void ignore_broken_pipes();
+
+// Installs the quit signals' handler that removes the temporary files of
+// open OutputFiles before the process ends. Signals that were ignored when
+// this is called stay ignored.
 void remove_temporaries_on_signal();
 
 }  // namespace platform

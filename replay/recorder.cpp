@@ -9,16 +9,31 @@
 #include "replay/key_script.h"
 
 namespace replay {
+namespace {
 
-RecordingFile::RecordingFile(const std::string& path)
-    : path_(path), file_(std::make_unique<platform::OutputFile>(path)) {
+// The reason in an output file's "PATH: reason".
+std::string reason_of(const std::runtime_error& error) {
+  const std::string what = error.what();
+  const std::size_t colon = what.find(": ");
+  return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+}  // namespace
+
+RecordingFile::RecordingFile(const std::string& path, Notice on_stop)
+    : path_(path),
+      file_(std::make_unique<platform::OutputFile>(path)),
+      on_stop_(std::move(on_stop)) {
   const std::string header = std::string(kRecordingMagic) + " " + std::to_string(kTokenLanguage) +
                              " murgolax " MURGOLAX_VERSION "\n";
   std::fputs(header.c_str(), file_->stream());
 }
 
 Recorder::Recorder(RecordingFile file, platform::Platform& inner)
-    : inner_(&inner), path_(std::move(file.path_)), start_(inner.now()) {
+    : inner_(&inner),
+      on_stop_(std::move(file.on_stop_)),
+      path_(std::move(file.path_)),
+      start_(inner.now()) {
   // A file that cannot be put in place is dropped here, before it is ours.
   file.file_->publish();
   file_ = std::move(file.file_);
@@ -33,12 +48,20 @@ std::int64_t Recorder::millis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(inner_->now() - start_).count();
 }
 
+void Recorder::stop(const std::string& reason) {
+  const std::int64_t ms = millis();
+  failure_ = "the recording to " + path_ + " stopped after read " + std::to_string(reads_) + ", " +
+             std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s in: " + reason;
+  file_.reset();
+  if (on_stop_) on_stop_(failure_ + "; the game goes on unrecorded");
+}
+
 void Recorder::write(const std::string& text) {
   if (!file_) return;
-  std::FILE* stream = file_->stream();
-  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
-    failure_ = "recording to " + path_ + " stopped: " + std::strerror(errno);
-    file_.reset();
+  try {
+    file_->write_whole(text);
+  } catch (const std::runtime_error& error) {
+    stop(reason_of(error));
   }
 }
 
@@ -108,7 +131,7 @@ void Recorder::close() {
     try {
       if (file_) file_->commit();
     } catch (const std::runtime_error& error) {
-      failure_ = std::string("recording stopped: ") + error.what();
+      stop(reason_of(error));
     }
     file_.reset();
   }

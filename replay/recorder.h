@@ -3,12 +3,12 @@
 // result to a file as a recording in the key script language (see
 // replay/key_script.h), which murgolax-replay and a watch play back.
 //
-// The file is written as the program runs: a line goes out, and is flushed,
-// at every key, and at least every kFlushEvery of idle reads, so a crash
-// loses at most that much. Reads that find no key become `idle*N`; each key
-// and each run of idle reads is preceded by its time, `@MS`, milliseconds on
-// the wrapped platform's clock since the recorder was made. close() writes
-// the trailer.
+// The file is written as the program runs: a line goes out, whole or not at
+// all, at every key, and at least every kFlushEvery of idle reads, so a
+// crash loses at most that much and a full disk leaves no line cut. A write
+// that fails stops the recording; the program goes on. Reads that find no key become `idle*N`; each
+// key and each run of idle reads is preceded by its time, `@MS`, milliseconds on the wrapped
+// platform's clock since the recorder was made. close() writes the trailer.
 //
 // The file is a platform::OutputFile, opened as a RecordingFile before the
 // platform it records exists and published when the Recorder is made of it:
@@ -18,6 +18,7 @@
 // written directly.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,13 +32,17 @@ namespace replay {
 // nothing of it until a Recorder is made of it.
 class RecordingFile {
  public:
+  // Told, as it happens, that the recording stopped early: one line.
+  using Notice = std::function<void(const std::string& line)>;
+
   // Throws std::runtime_error, naming the path, when it cannot be opened.
-  explicit RecordingFile(const std::string& path);
+  explicit RecordingFile(const std::string& path, Notice on_stop = {});
 
  private:
   friend class Recorder;
   std::string path_;
   std::unique_ptr<platform::OutputFile> file_;
+  Notice on_stop_;
 };
 
 class Recorder final : public platform::Platform {
@@ -61,8 +66,9 @@ class Recorder final : public platform::Platform {
   // platform.
   void close() override;
 
-  // The reason the recording stopped early (a write failed; the program goes
-  // on unrecorded), or "" while all is well.
+  // Where and why the recording stopped early (a write failed: a full disk,
+  // a pipe whose reader left; the program goes on unrecorded), or "" while
+  // all is well.
   const std::string& failure() const { return failure_; }
 
  private:
@@ -71,8 +77,10 @@ class Recorder final : public platform::Platform {
   void write_line();
   void write(const std::string& text);
   void flush_if_old();
+  void stop(const std::string& reason);
 
   platform::Platform* inner_;
+  RecordingFile::Notice on_stop_;
   std::string path_;
   std::unique_ptr<platform::OutputFile> file_;  // none once closed or failed
   platform::Nanos start_{0};

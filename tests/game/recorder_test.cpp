@@ -4,18 +4,22 @@
 #include "replay/recorder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "backends/headless/headless.h"
 #include "display/display.h"
@@ -172,6 +176,59 @@ TEST_F(RecorderTest, APipeIsWrittenDirectly) {
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
             std::string(kHeader) + "@0 q\n");
   EXPECT_TRUE(fs::is_fifo(fifo)) << "the pipe is still a pipe";
+}
+
+// A write that fails stops the recording where it was: the file keeps its
+// whole lines, the user is told once, the program goes on, and the reason
+// says after which read it stopped. Two ways for a write to fail: a file
+// that may grow no further in the middle of a line (a full disk), and a
+// pipe whose reader has gone.
+TEST_F(RecorderTest, AFailedWriteStopsTheRecordingAfterItsLastWholeLine) {
+  std::vector<std::string> told;
+  const auto tell = [&](const std::string& line) { told.push_back(line); };
+  const std::string header = kHeader;
+  {
+    // Room for the header, one line of 5 bytes and 3 bytes of the next.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = header.size() + 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Recorder recorder(RecordingFile(file_.string(), tell), headless_);
+    recorder.key_read("a");
+    pass(recorder, 1500ms);
+    recorder.key_read("b");
+    recorder.key_read("c");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(written(), header + "@0 a\n") << "the cut line was taken back";
+    const std::string where =
+        "the recording to " + file_.string() + " stopped after read 2, 1.5 s in: ";
+    EXPECT_EQ(recorder.failure(), where + std::strerror(EFBIG));
+    EXPECT_EQ(told, std::vector<std::string>{recorder.failure() + "; the game goes on unrecorded"});
+    recorder.close();
+    EXPECT_TRUE(headless_.closed());
+    EXPECT_EQ(written(), header + "@0 a\n") << "no trailer after the recording stopped";
+    EXPECT_EQ(check_script(written()).cut_line, std::nullopt);
+  }
+  told.clear();
+  {
+    const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+    const fs::path fifo = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    platform::HeadlessPlatform inner;
+    Recorder recorder(RecordingFile(fifo.string(), tell), inner);
+    recorder.key_read("q");
+    ::close(reader);
+    recorder.key_read("r");
+    std::signal(SIGPIPE, old_handler);
+    EXPECT_EQ(recorder.failure(), "the recording to " + fifo.string() +
+                                      " stopped after read 2, 0.0 s in: " + std::strerror(EPIPE));
+    EXPECT_EQ(told.size(), 1U);
+  }
 }
 
 TEST_F(RecorderTest, PlacesThatCannotBeWrittenAreRefusedNamingThem) {

@@ -74,6 +74,10 @@ out=$("$REPLAY" --keys-file "$REC" --png "$WORK/final.png") || fail "murgolax-re
 [ "$out" = "screen=battle reads=$((reads + 1))" ] || fail "the replay ended as '$out'"
 replayed=$("$HASH" "$WORK/final.png") || fail "no hash of the replay's final screen"
 [ "$replayed" = "$shown" ] || fail "the replay ends on $replayed, the window showed $shown"
+# As the README compares them: the replay's own hash of its last screen.
+out=$("$REPLAY" --keys-file "$REC" --hash) || fail "murgolax-replay --hash failed: $out"
+[ "$out" = "$(printf 'screen=battle reads=%d\nhash=%s' $((reads + 1)) "$shown")" ] ||
+  fail "murgolax-replay --hash printed '$out', the window showed $shown"
 
 # --- Watched in the window ----------------------------------------------------------
 step "murgolax --watch at 4x"
@@ -106,6 +110,26 @@ press Escape
 xsession_wait_game_exit 50 || fail "the watch did not end on Escape"
 [ "$GAME_STATUS" -eq 0 ] || fail "the watch exited with status $GAME_STATUS on Escape"
 
+# --- A recording to standard output ------------------------------------------
+step "murgolax --record - into a pipe"
+"$GAME" --record - > >(cat >"$WORK/stdout.rec") 2>"$WORK/stdout.log" &
+GAME_PID=$!
+xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/stdout.log")"
+xsession_focus_window
+sleep 1.5
+press p
+sleep 1.5
+press period space
+sleep 0.5
+kill -TERM "$GAME_PID"
+xsession_wait_game_exit 100 || fail "murgolax --record - did not end on SIGTERM"
+sleep 0.5  # cat writes what is left in the pipe
+[ "$GAME_STATUS" -eq 0 ] || fail "murgolax --record - exited with $GAME_STATUS: $(cat "$WORK/stdout.log")"
+[ "$(head -c 22 "$WORK/stdout.rec")" = "murgolax-recording 1 m" ] || fail "no header on standard output"
+tail -n 1 "$WORK/stdout.rec" | grep -q '^end reads=' || fail "no trailer on standard output"
+grep -Eq '@[0-9]+ \.( |$)' "$WORK/stdout.rec" || fail "the . is not in the recording"
+"$REPLAY" --keys-file - <"$WORK/stdout.rec" >/dev/null || fail "the recording from standard output does not replay"
+
 # --- A killed game keeps its recording up to its last fraction of a second --
 step "murgolax --record killed with SIGKILL"
 KILLED="$WORK/killed.rec"
@@ -126,6 +150,43 @@ case $out in
   "screen=battle reads="*) ;;
   *) fail "the killed game's recording ends as '$out'" ;;
 esac
+
+# --- A FIFO: waited for with a message; its reader leaving stops only the recording --
+step "murgolax --record FIFO, the reader coming late and leaving early"
+FIFO="$WORK/recording.fifo"
+mkfifo "$FIFO"
+xsession_start_game "$WORK/fifo.log" "$GAME" --record "$FIFO"
+for _ in $(seq 50); do
+  grep -q "waiting for a reader" "$WORK/fifo.log" && break
+  sleep 0.1
+done
+grep -qx "murgolax: waiting for a reader on $FIFO" "$WORK/fifo.log" || fail "no wait message: $(cat "$WORK/fifo.log")"
+xdotool search --name '^MURGOLAX$' >/dev/null 2>&1 && fail "a window opened before the FIFO had a reader"
+head -c 40 "$FIFO" >"$WORK/fifo.head" &
+xsession_wait_window 100 alive || fail "no MURGOLAX window once the FIFO was read: $(cat "$WORK/fifo.log")"
+xsession_focus_window
+sleep 1.5
+press p
+sleep 1
+for _ in 1 2 3 4 5; do
+  press period
+  sleep 0.2
+done
+for _ in $(seq 50); do
+  grep -q "stopped after read" "$WORK/fifo.log" && break
+  sleep 0.1
+done
+grep -Eq "^murgolax: the recording to $FIFO stopped after read [0-9]+, [0-9.]+ s in: Broken pipe; the game goes on unrecorded\$" "$WORK/fifo.log" ||
+  fail "no line when the reader left: $(cat "$WORK/fifo.log")"
+kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with its recording's reader: $(cat "$WORK/fifo.log")"
+press period
+sleep 0.5
+kill -TERM "$GAME_PID"
+xsession_wait_game_exit 100 || fail "murgolax did not end on SIGTERM"
+[ "$GAME_STATUS" -eq 1 ] || fail "a lost recording ended with status $GAME_STATUS, not 1"
+[ "$(tail -n 1 "$WORK/fifo.log" | grep -c "^murgolax: the recording to $FIFO stopped after read")" -eq 1 ] ||
+  fail "the last line does not say where the recording stopped: $(cat "$WORK/fifo.log")"
+[ "$(head -c 20 "$WORK/fifo.head")" = "murgolax-recording 1" ] || fail "the reader got no header"
 
 # --- A recording that cannot be watched: refused before any window ------------------
 step "murgolax --watch of a bad recording"
