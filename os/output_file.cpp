@@ -1,6 +1,7 @@
 #include "os/output_file.h"
 
 #include "os/output_path.h"
+#include "os/quit_signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,24 +33,6 @@ namespace {
 constexpr int kSlots = 16;
 char temp_paths[kSlots][PATH_MAX];
 volatile std::sig_atomic_t slot_used[kSlots];
-
-// Blocks SIGINT and SIGTERM for as long as it lives.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 extern "C" void remove_and_end(int signal_number) {
   for (int i = 0; i < kSlots; ++i) {
@@ -172,7 +155,7 @@ int OutputFile::replace(const OutputPath& found) {
 }
 
 int OutputFile::create_beside(const std::string& directory, const struct stat* old) {
-  const SignalsHeld held;
+  const QuitSignalsHeld held;
   std::string temp;
   const int fd = create_temporary(directory, temp);
   if (fd < 0) {
@@ -207,7 +190,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::discard() {
   if (temp_.empty()) return;
-  const SignalsHeld held;
+  const QuitSignalsHeld held;
   unlink(temp_.c_str());
   give_back(slot_);
   temp_.clear();
@@ -238,7 +221,7 @@ void OutputFile::commit() {
 }
 
 int OutputFile::rename_over_target() {
-  const SignalsHeld held;
+  const QuitSignalsHeld held;
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
   give_back(slot_);
   temp_.clear();
@@ -290,18 +273,7 @@ void ignore_broken_pipes() {
 }
 
 void remove_temporaries_on_signal() {
-  for (int signal_number : {SIGINT, SIGTERM}) {
-    struct sigaction old {};
-    sigaction(signal_number, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = remove_and_end;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal_number, &action, nullptr);
-  }
+  take_quit_signals(remove_and_end);
 }
 
 }  // namespace platform

@@ -27,9 +27,9 @@
 // temporary file has a short name of its own in the target's directory, so
 // a target whose name is as long as the file system allows still works.
 //
-// With remove_temporaries_on_signal() installed, SIGINT and SIGTERM remove
-// every temporary file still open and then end the process by the signal's
-// default action.
+// With remove_temporaries_on_signal() installed, a quit signal (SIGINT,
+// SIGTERM, SIGHUP: os/quit_signals.h) removes every temporary file still
+// open and then ends the process by the signal's default action.
 
 #include <sys/stat.h>
 
@@ -99,9 +99,9 @@ void on_reader_wait(std::function<void(const std::string& path)> notice);
 // which the writer reports, instead of ending the process by SIGPIPE.
 void ignore_broken_pipes();
 
-// Installs the SIGINT and SIGTERM handlers that remove the temporary files
-// of open OutputFiles before the process ends. Signals that were ignored
-// when this is called stay ignored.
+// Installs the quit signals' handler that removes the temporary files of
+// open OutputFiles before the process ends. Signals that were ignored when
+// this is called stay ignored.
 void remove_temporaries_on_signal();
 
 }  // namespace platform

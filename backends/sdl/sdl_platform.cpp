@@ -2,11 +2,8 @@
 
 #include "backends/sdl/sdl_repeat_timing.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +17,7 @@
 #include "backends/sdl/sdl_start_guard.h"
 #include "backends/sdl/sdl_x11.h"
 #include "backends/sdl/trace_pixel.h"
+#include "os/quit_signals.h"
 
 namespace platform {
 
@@ -27,44 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Set by SIGINT, SIGTERM and SIGHUP. The handler does nothing else: the SDL
-// event queue is not safe to touch from a signal handler. Every sleep is
-// short enough (kLongestSleep) for the flag to be seen promptly.
-volatile std::sig_atomic_t g_signalled = 0;
-
-constexpr std::array<int, 3> kQuitSignals = {SIGINT, SIGTERM, SIGHUP};
-std::array<struct sigaction, kQuitSignals.size()> g_previous{};
-std::array<bool, kQuitSignals.size()> g_installed{};
-
-extern "C" void on_signal(int) {
-  g_signalled = 1;
-}
-
+// A quit signal only sets a flag (os/quit_signals.h): the SDL event queue
+// is not safe to touch from a signal handler. Every sleep is short enough
+// (kLongestSleep) for the flag to be seen promptly.
 constexpr Nanos kLongestSleep = 50ms;
-
-// A signal that was ignored when the program started (nohup, a background
-// job) stays ignored. The handler is taken once: while the program is ending
-// after the first signal, a second one has its default effect at once.
-void install_signal_handlers() {
-  g_signalled = 0;
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;  // no SA_RESTART: a signal cuts a sleep short
-  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
-    g_installed[i] = false;
-    if (sigaction(kQuitSignals[i], nullptr, &g_previous[i]) != 0) continue;
-    if (g_previous[i].sa_handler == SIG_IGN) continue;
-    g_installed[i] = sigaction(kQuitSignals[i], &action, nullptr) == 0;
-  }
-}
-
-void restore_signal_handlers() {
-  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
-    if (g_installed[i]) sigaction(kQuitSignals[i], &g_previous[i], nullptr);
-    g_installed[i] = false;
-  }
-}
 
 // The trace file named by MURGOLAX_TRACE, line-buffered so that a reader
 // sees each line as it happens; null when not asked for or not openable.
@@ -136,7 +100,7 @@ SdlPlatform::SdlPlatform(const WindowOptions& options)
       KeyRepeat(options.repeat.value_or(desktop_repeat_timing(presenter_->window())),
                 options.classic_repeat ? KeyRepeat::Mode::SingleKey : KeyRepeat::Mode::PerPlayer);
   SDL_StartTextInput();
-  install_signal_handlers();
+  watch_quit_signals();
   counter_origin_ = SDL_GetPerformanceCounter();
   counter_frequency_ = std::max<Uint64>(SDL_GetPerformanceFrequency(), 1);
   trace_ = open_trace();
@@ -159,7 +123,7 @@ void SdlPlatform::close() {
   presenter_.reset();
   SDL_StopTextInput();
   SDL_Quit();
-  restore_signal_handlers();
+  stop_watching_quit_signals();
   if (trace_ != nullptr) {
     std::fclose(trace_);
     trace_ = nullptr;
@@ -175,7 +139,7 @@ Nanos SdlPlatform::now() {
 }
 
 void SdlPlatform::ensure_open() const {
-  if (!open_ || g_signalled != 0) throw QuitRequested{};
+  if (!open_ || quit_signal_arrived()) throw QuitRequested{};
 }
 
 void SdlPlatform::trace_key(const KeyEvent& event) {
@@ -272,7 +236,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
   std::array<SDL_Event, kEventsPerDrain> batch;
   const int taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
                                    SDL_FIRSTEVENT, SDL_LASTEVENT);
-  for (int i = 0; i < taken && !quit_ && g_signalled == 0; ++i) {
+  for (int i = 0; i < taken && !quit_ && !quit_signal_arrived(); ++i) {
     take(batch[static_cast<std::size_t>(i)]);
   }
   // A key down still waiting for its text gets its own mapping, unless the
@@ -301,7 +265,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
   }
   actions_.clear();
   batch_keys_ = 0;
-  if (quit_ || g_signalled != 0) throw QuitRequested{};
+  if (quit_ || quit_signal_arrived()) throw QuitRequested{};
   return delivered;
 }
 
@@ -329,7 +293,7 @@ bool SdlPlatform::sleep_until(Nanos until, SDL_Event& event) {
     if (left >= 1ms) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
       if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) return true;
-      if (g_signalled != 0) return false;
+      if (quit_signal_arrived()) return false;
       continue;
     }
     // Below SDL's millisecond resolution: a plain short sleep.
