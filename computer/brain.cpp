@@ -1,6 +1,7 @@
 #include "computer/brain.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "computer/rules.h"
 
@@ -14,8 +15,11 @@ std::span<const Barrier> barriers_of(const Sight& sight) {
 
 // A tank seen to step the same way this many times in a row is expected to
 // go on, for as long as a reaction and a half.
-constexpr std::size_t kTrackLength = 4;
+constexpr std::size_t kTrackLength = 3;
 constexpr platform::Nanos kLongestLead{400'000'000};
+// Shots from one step off, in a row, that a player fires before it believes
+// its eyes.
+constexpr int kFruitlessShots = 3;
 
 bool same_field(const Sight& a, const Sight& b) {
   return a.scene == b.scene && a.barrier_count == b.barrier_count && a.barriers == b.barriers;
@@ -40,6 +44,7 @@ void Brain::see(const Sight& sight, platform::Nanos now) {
     coming_.push_back(Percept{sight, now, visible});
   }
   while (!coming_.empty() && coming_.front().visible <= now) {
+    early_shots_ = 0;
     known_ = coming_.front();
     knows_ = true;
     coming_.pop_front();
@@ -64,7 +69,8 @@ int Brain::own_x() const {
   return x;
 }
 
-int Brain::their_x(platform::Nanos now) const {
+int Brain::their_x(platform::Nanos now, int& heading) const {
+  heading = 0;
   const int seen = side_ == Side::Top ? known_.sight.bottom_x : known_.sight.top_x;
   if (!profile_.anticipates || their_track_.size() < kTrackLength) return seen;
   // Steps all the same way, each soon after the one before: it walks on.
@@ -79,6 +85,7 @@ int Brain::their_x(platform::Nanos now) const {
   const platform::Nanos since = now - last.shown;
   if (span.count() <= 0 || since > kLongestLead) return seen;
   const auto steps = static_cast<int>(since * (static_cast<int>(their_track_.size()) - 1) / span);
+  heading = direction;
   return std::clamp(seen + direction * kStep * steps, kLeftmost, kRightmost);
 }
 
@@ -87,11 +94,18 @@ Action Brain::think(platform::Nanos now) {
     constexpr Action kAny[] = {Action::Left, Action::Right, Action::Fire};
     return kAny[chance_.below(3)];
   }
-  const Position position{own_x(), their_x(now), barriers_of(known_.sight)};
+  int heading = 0;
+  const int them = their_x(now, heading);
+  Position position{own_x(), them, barriers_of(known_.sight), heading};
   Slips slips;
   slips.misjudges_reach = chance_.happens(profile_.misjudge);
   slips.forgets_barrier = chance_.happens(profile_.forget_barrier);
-  return choose(position, profile_, slips);
+  // Shots from one step off that change nothing stop: the other tank is
+  // where it was seen.
+  slips.fires_early = early_shots_ < kFruitlessShots && chance_.happens(profile_.fire_early);
+  const Action action = choose(position, profile_, slips);
+  if (action == Action::Fire && std::abs(position.me - position.them) > kReach) ++early_shots_;
+  return action;
 }
 
 platform::KeyString Brain::act(platform::Nanos now) {

@@ -45,7 +45,9 @@ class Brain {
   platform::Nanos reaction();
   bool startled() const;
   int own_x() const;
-  int their_x(platform::Nanos now) const;
+  // Where the other tank is now, as far as the player can tell, and the way
+  // it walks (see Position).
+  int their_x(platform::Nanos now, int& heading) const;
   Action think(platform::Nanos now);
 
   Side side_;
@@ -63,6 +65,7 @@ class Brain {
   std::deque<Move> moves_;            // own keys since the known picture showed
   platform::Nanos next_key_{0};
   platform::Nanos result_due_{0};  // after firing: when the shot's outcome is taken in
+  int early_shots_ = 0;            // shots from one step off since the picture last changed
 };
 
 }  // namespace computer

@@ -53,7 +53,12 @@ void ComputerPlatform::answer(platform::Moment moment, platform::InputSink& sink
     press(sink, watcher_.act(now));
   }
   if (moment != platform::Moment::KeyRead) return;
-  for (Brain& brain : brains_) press(sink, brain.act(now));
+  // Both tanks' keys at one read go into the queue in turn, neither first
+  // every time.
+  turn_ = !turn_;
+  for (std::size_t i = 0; i < brains_.size(); ++i) {
+    press(sink, brains_[turn_ ? brains_.size() - 1 - i : i].act(now));
+  }
 }
 
 void ComputerPlatform::poll(platform::Moment moment, platform::InputSink& sink,

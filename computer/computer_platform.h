@@ -74,6 +74,7 @@ class ComputerPlatform final : public platform::Platform {
   Watcher watcher_;
   Eye eye_;
   bool demo_over_ = false;
+  bool turn_ = false;
   long keys_ = 0;
 };
 

@@ -36,6 +36,8 @@ struct Profile {
   double forget_barrier;    // chance of firing into a barrier that covers its own column
   bool dodges;              // steps out of reach of a tank that can fire at it
   bool anticipates;         // expects a tank that keeps moving one way to go on moving
+  double fire_early;  // chance of firing from one step too far, in case the other tank came closer
+  bool waits;         // lets a moving tank come instead of chasing it
 };
 
 const Profile& profile(Level level);

@@ -11,6 +11,8 @@ constexpr int kCoverLeft = 40;
 constexpr int kCoverRight = 10;
 // Far enough to walk from one edge to the other.
 constexpr int kMostSteps = (kRightmost - kLeftmost) / kStep + 1;
+// How far a player walks to meet a coming tank beside a barrier.
+constexpr int kAmbushSteps = 3;
 
 bool in_reach(int a, int b) {
   return std::abs(a - b) <= kReach;
@@ -71,9 +73,8 @@ Action choose(const Position& p, const Profile& profile, Slips slips) {
   }
   const bool free_to_fire = slips.forgets_barrier || !covered(p.me, p.barriers);
   const int gap = std::abs(p.me - p.them);
-  if (free_to_fire && (gap <= kReach || (slips.misjudges_reach && gap <= kReach + kStep))) {
-    return Action::Fire;
-  }
+  const bool one_step_off = gap <= kReach + kStep && (slips.fires_early || slips.misjudges_reach);
+  if (free_to_fire && (gap <= kReach || one_step_off)) return Action::Fire;
   const bool threatened = in_reach(p.me, p.them) && !covered(p.them, p.barriers);
   if (threatened && profile.dodges) {
     // Away from the other tank; at an edge, past it.
@@ -82,6 +83,19 @@ Action choose(const Position& p, const Profile& profile, Slips slips) {
                                      : (away == Action::Right ? Action::Left : Action::Right);
   }
   int steps = 0;
+  // A tank on its way is not chased: it comes, or stops. While one walks
+  // away, get ready for its return beside a barrier, where the last step it
+  // takes into reach is covered and its shot stopped.
+  const bool leaving = p.heading != 0 && (p.them < p.me) == (p.heading < 0);
+  if (leaving && profile.waits) {
+    const int toward = p.them > p.me ? kStep : -kStep;
+    const auto ambush = [&](int x) {
+      return !covered(x, p.barriers) && covered(x + toward, p.barriers) &&
+             std::abs(p.them - x) > kReach + kStep && (p.them > x) == (toward > 0);
+    };
+    if (nearest(p.me, ambush, steps) && std::abs(steps) <= kAmbushSteps) return by_steps(steps);
+  }
+  if (p.heading != 0 && profile.waits && free_to_fire) return Action::None;
   if (nearest(
           p.me, [&](int x) { return hits(x, p.them, p.barriers); }, steps)) {
     return by_steps(steps);

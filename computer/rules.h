@@ -29,17 +29,21 @@ struct Position {
   int me = 0;    // the left edge of the tank to move
   int them = 0;  // the other tank's
   std::span<const Barrier> barriers;
+  int heading = 0;  // the way the other tank is walking: -1 left, 1 right, 0 not seen to walk
 };
 
 // What a player gets wrong this time.
 struct Slips {
   bool misjudges_reach = false;  // fires from one step too far away
   bool forgets_barrier = false;  // fires from under a barrier
+  bool fires_early = false;      // fires from one step too far away, in case it came closer
 };
 
 // The next key of a player with `profile` in `position`: Fire when its beam
-// would hit (as it judges), else a step towards the nearest column it can hit
-// from, or out of reach of a tank that can hit it; None to stay.
+// would hit (as it judges; one that keeps firing also from one step further,
+// since it cannot be sure where the other tank is by now); else a step out of
+// reach of a tank that can hit it, or towards the nearest column it can hit a
+// standing tank from; None to stay, and let a moving tank come.
 Action choose(const Position& position, const Profile& profile, Slips slips = {});
 
 }  // namespace computer

@@ -1,6 +1,7 @@
 #pragma once
-// The keys each tank answers to, and the human's keys when the computer has
-// the other tank: either set of battle keys drives the human's tank.
+// The keys each tank answers to (from contract/controls.h), and the human's
+// keys when the computer has the other tank: either set of battle keys
+// drives the human's tank.
 
 #include "contract/key_event.h"
 

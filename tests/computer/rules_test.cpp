@@ -113,6 +113,26 @@ TEST(Choice, SlipsMakeShotsThatCannotHit) {
   EXPECT_EQ(computer::choose({300, 300, barriers}, easy, {.forgets_barrier = true}), Action::Fire);
 }
 
+TEST(Choice, FiringEarlyShootsFromOneStepOff) {
+  const computer::Profile& hard = computer::profile(Level::Hard);
+  EXPECT_EQ(computer::choose({300, 320, {}}, hard, {.fires_early = true}), Action::Fire);
+  EXPECT_EQ(computer::choose({300, 320, {}}, hard), Action::Right);
+}
+
+TEST(Choice, AWalkingTankIsNotChased) {
+  const computer::Profile& hard = computer::profile(Level::Hard);
+  // Coming this way: it stays and lets it come.
+  EXPECT_EQ(computer::choose({300, 200, {}, 1}, hard), Action::None);
+  EXPECT_EQ(computer::choose({300, 200, {}, 0}, hard), Action::Left);
+  // Walking away, with a barrier near: it gets ready beside the barrier,
+  // where the tank's last step back into reach is covered.
+  const std::vector<Barrier> barriers{{300, 100}};
+  EXPECT_EQ(computer::choose({310, 200, barriers, -1}, hard), Action::Right);
+  EXPECT_EQ(computer::choose({320, 200, barriers, -1}, hard), Action::None);
+  // The walker chases whatever it sees.
+  EXPECT_EQ(computer::choose({300, 200, {}, 1}, computer::profile(Level::Walker)), Action::Left);
+}
+
 TEST(Choice, TheWalkerIgnoresBarriers) {
   const std::vector<Barrier> barriers{{300, 100}};
   const computer::Profile& walker = computer::profile(Level::Walker);
