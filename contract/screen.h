@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -38,6 +39,22 @@ constexpr std::array<std::uint32_t, 16> palette_rgb(const std::array<std::uint8_
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = ega_rgb(palette[i]);
   return rgb;
 }
+
+// A copy of the screen: colour numbers and the palette they show through.
+struct ScreenCopy {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kScreenPixels);
+  std::array<std::uint8_t, 16> palette{};
+
+  void copy(ScreenView screen) {
+    std::memcpy(pixels.data(), screen.pixels, pixels.size());
+    palette = *screen.palette;
+  }
+  bool same_as(ScreenView screen) const {
+    return palette == *screen.palette &&
+           std::memcmp(pixels.data(), screen.pixels, pixels.size()) == 0;
+  }
+  ScreenView view() const { return ScreenView{pixels.data(), &palette}; }
+};
 
 // A rectangle of the screen: columns [left, right), rows [top, bottom).
 struct ScreenArea {

@@ -39,7 +39,7 @@ class GifClip {
   GifWriter& writer_;
   bool started_ = false;
   bool stopped_ = false;
-  Picture pending_;  // the last picture taken, written once its delay is known
+  ScreenCopy pending_;  // the last screen taken, written once its delay is known
   Nanos pending_at_{0};
   long written_cs_ = 0;  // hundredths of a second of delays written so far
   Nanos first_{0};

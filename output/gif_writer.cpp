@@ -57,16 +57,6 @@ int first_row(int y, int height) {
 
 }  // namespace
 
-void Picture::copy(ScreenView screen) {
-  std::memcpy(pixels.data(), screen.pixels, pixels.size());
-  palette = *screen.palette;
-}
-
-bool Picture::same_as(ScreenView screen) const {
-  return palette == *screen.palette &&
-         std::memcmp(pixels.data(), screen.pixels, pixels.size()) == 0;
-}
-
 struct GifWriter::Encoder {
   GifFileType* gif = nullptr;
   Sink sink{nullptr, 0};
@@ -92,61 +82,55 @@ int GifWriter::height() const {
   return (options_.four_by_three ? 480 : 350) * options_.scale;
 }
 
-void GifWriter::add_frame(ScreenView screen, int delay) {
-  const auto fail = [&](int error) {
-    check_room();
-    throw GifError(path_ + ": " + GifErrorString(error));
-  };
-  if (frames_ == 0) {
-    int error = 0;
-    encoder_->sink = Sink{out_.stream(), options_.max_bytes};
-    encoder_->gif = EGifOpen(&encoder_->sink, write_to_stream, &error);
-    if (encoder_->gif == nullptr) fail(error);
-    EGifSetGifVersion(encoder_->gif, true);
-    encoder_->global = *screen.palette;
-    const ColourMap map(encoder_->global);
-    if (EGifPutScreenDesc(encoder_->gif, width(), height(), 8, 0, map.map) == GIF_ERROR) {
+void GifWriter::fail(int error) const {
+  check_room();
+  throw GifError(path_ + ": " + GifErrorString(error));
+}
+
+void GifWriter::open(const std::array<std::uint8_t, 16>& palette) {
+  int error = 0;
+  encoder_->sink = Sink{out_.stream(), options_.max_bytes};
+  encoder_->gif = EGifOpen(&encoder_->sink, write_to_stream, &error);
+  if (encoder_->gif == nullptr) fail(error);
+  EGifSetGifVersion(encoder_->gif, true);
+  encoder_->global = palette;
+  const ColourMap map(encoder_->global);
+  if (EGifPutScreenDesc(encoder_->gif, width(), height(), 8, 0, map.map) == GIF_ERROR) {
+    fail(encoder_->gif->Error);
+  }
+  if (options_.loop) {
+    // The application extension that browsers and viewers read as "loop
+    // for ever" (a count of 0).
+    static const GifByteType kName[] = "NETSCAPE2.0";
+    static const GifByteType kForever[] = {1, 0, 0};
+    if (EGifPutExtensionLeader(encoder_->gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(encoder_->gif, 11, kName) == GIF_ERROR ||
+        EGifPutExtensionBlock(encoder_->gif, 3, kForever) == GIF_ERROR ||
+        EGifPutExtensionTrailer(encoder_->gif) == GIF_ERROR) {
       fail(encoder_->gif->Error);
     }
-    if (options_.loop) {
-      // The application extension that browsers and viewers read as "loop
-      // for ever" (a count of 0).
-      static const GifByteType kName[] = "NETSCAPE2.0";
-      static const GifByteType kForever[] = {1, 0, 0};
-      if (EGifPutExtensionLeader(encoder_->gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-          EGifPutExtensionBlock(encoder_->gif, 11, kName) == GIF_ERROR ||
-          EGifPutExtensionBlock(encoder_->gif, 3, kForever) == GIF_ERROR ||
-          EGifPutExtensionTrailer(encoder_->gif) == GIF_ERROR) {
-        fail(encoder_->gif->Error);
-      }
-    }
-    write_frame(screen, delay, 0, 0, kScreenWidth, kScreenHeight, false);
-    previous_.copy(screen);
-    ++frames_;
-    return;
   }
+}
 
-  // The rectangle of colour numbers that changed; a palette change shows on
-  // every pixel.
-  const bool own_colours = *screen.palette != encoder_->global;
-  ScreenArea area{0, 0, kScreenWidth, kScreenHeight};
-  if (*screen.palette == previous_.palette) {
-    area = changed_area(previous_.pixels.data(), screen.pixels);
-    // Nothing changed: one pixel stored again keeps the frame's delay.
-    if (area.empty()) area = {0, 0, 1, 1};
+ScreenArea GifWriter::area_to_store(ScreenView screen) const {
+  // The first frame, and any with other colours, cover the whole screen.
+  if (frames_ == 0 || *screen.palette != previous_.palette) {
+    return {0, 0, kScreenWidth, kScreenHeight};
   }
-  write_frame(screen, delay, area.left, area.top, area.right, area.bottom, own_colours);
+  const ScreenArea area = changed_area(previous_.pixels.data(), screen.pixels);
+  // Nothing changed: one pixel stored again keeps the frame's delay.
+  return area.empty() ? ScreenArea{0, 0, 1, 1} : area;
+}
+
+void GifWriter::add_frame(ScreenView screen, int delay) {
+  if (frames_ == 0) open(*screen.palette);
+  write_frame(screen, delay, area_to_store(screen));
   previous_.copy(screen);
   ++frames_;
 }
 
-void GifWriter::write_frame(ScreenView screen, int delay, int x0, int y0, int x1, int y1,
-                            bool own_colours) {
+void GifWriter::write_frame(ScreenView screen, int delay, ScreenArea area) {
   GifFileType* gif = encoder_->gif;
-  const auto fail = [&] {
-    check_room();
-    throw GifError(path_ + ": " + GifErrorString(gif->Error));
-  };
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
@@ -155,25 +139,28 @@ void GifWriter::write_frame(ScreenView screen, int delay, int x0, int y0, int x1
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   const auto size = static_cast<int>(EGifGCBToExtension(&control, extension));
-  if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, size, extension) == GIF_ERROR) fail();
+  if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, size, extension) == GIF_ERROR) {
+    fail(gif->Error);
+  }
 
   const int scale = options_.scale;
   const int out_height = height();
-  const int top = first_row(y0, out_height);
-  const int bottom = first_row(y1, out_height);
-  const int left = x0 * scale;
-  const int right = x1 * scale;
+  const int top = first_row(area.top, out_height);
+  const int bottom = first_row(area.bottom, out_height);
+  const int left = area.left * scale;
+  const int right = area.right * scale;
+  // A palette other than the global colour table's comes with the frame.
   std::unique_ptr<ColourMap> colours;
-  if (own_colours) colours = std::make_unique<ColourMap>(*screen.palette);
+  if (*screen.palette != encoder_->global) colours = std::make_unique<ColourMap>(*screen.palette);
   if (EGifPutImageDesc(gif, left, top, right - left, bottom - top, false,
                        colours ? colours->map : nullptr) == GIF_ERROR) {
-    fail();
+    fail(gif->Error);
   }
   std::vector<GifPixelType> line(static_cast<std::size_t>(right - left));
   for (int y = top; y < bottom; ++y) {
     const std::uint8_t* row = screen.pixels + (y * kScreenHeight / out_height) * kScreenWidth;
     for (int x = left; x < right; ++x) line[static_cast<std::size_t>(x - left)] = row[x / scale];
-    if (EGifPutLine(gif, line.data(), right - left) == GIF_ERROR) fail();
+    if (EGifPutLine(gif, line.data(), right - left) == GIF_ERROR) fail(gif->Error);
   }
 }
 

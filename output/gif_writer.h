@@ -44,16 +44,6 @@ struct GifOptions {
   std::uint64_t max_bytes = std::uint64_t{1} << 30;
 };
 
-// A copy of the screen: colour numbers and the palette they show through.
-struct Picture {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight);
-  std::array<std::uint8_t, 16> palette{};
-
-  void copy(ScreenView screen);
-  bool same_as(ScreenView screen) const;
-  ScreenView view() const { return ScreenView{pixels.data(), &palette}; }
-};
-
 class GifWriter {
  public:
   // Opens `path` (see OutputFile). Throws std::runtime_error "PATH: reason".
@@ -75,7 +65,12 @@ class GifWriter {
  private:
   struct Encoder;
 
-  void write_frame(ScreenView screen, int delay, int x0, int y0, int x1, int y1, bool own_colours);
+  // Starts the file: the screen, its global colour table, the loop.
+  void open(const std::array<std::uint8_t, 16>& palette);
+  // The part of `screen` the next frame stores: what changed since the last.
+  ScreenArea area_to_store(ScreenView screen) const;
+  void write_frame(ScreenView screen, int delay, ScreenArea area);
+  [[noreturn]] void fail(int error) const;
   // Throws GifTooLarge when the last write was refused for want of room.
   void check_room() const;
 
@@ -83,7 +78,7 @@ class GifWriter {
   GifOptions options_;
   OutputFile out_;
   std::unique_ptr<Encoder> encoder_;
-  Picture previous_;
+  ScreenCopy previous_;
   int frames_ = 0;
 };
 

@@ -2,11 +2,11 @@
 
 namespace platform {
 
-Keyboard::Keyboard(KeyRepeat& repeats, bool classic_repeat)
+SdlKeyboard::SdlKeyboard(KeyRepeat& repeats, bool classic_repeat)
     : repeats_(repeats), classic_(classic_repeat) {}
 
-void Keyboard::attribute(SDL_Scancode scancode, Nanos t, const std::vector<KeyAction>& out,
-                         std::size_t at) {
+void SdlKeyboard::attribute(SDL_Scancode scancode, Nanos t, const std::vector<KeyAction>& out,
+                            std::size_t at) {
   if (at >= out.size()) return;
   const KeyAction& action = out[at];
   if (action.type != KeyAction::Type::Deliver || action.event.kind != KeyEvent::Kind::Key) return;
@@ -14,7 +14,7 @@ void Keyboard::attribute(SDL_Scancode scancode, Nanos t, const std::vector<KeyAc
   if (player >= 0) repeats_.press(scancode, player, action.event.key, t);
 }
 
-void Keyboard::feed(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out) {
+void SdlKeyboard::feed(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out) {
   if (event.type == SDL_WINDOWEVENT) {
     if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) repeats_.release_all();
     return;
@@ -57,7 +57,7 @@ void Keyboard::feed(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out
   if (event.type == SDL_KEYUP) repeats_.release(scancode, t);
 }
 
-void Keyboard::end_batch(std::vector<KeyAction>& out) {
+void SdlKeyboard::end_batch(std::vector<KeyAction>& out) {
   const std::size_t before = out.size();
   mapper_.end_batch(out);
   if (pending_ && !mapper_.waiting_for_text()) {

@@ -22,10 +22,10 @@
 
 namespace platform {
 
-class Keyboard {
+class SdlKeyboard {
  public:
   // `repeats` is shared with the pads and outlives the keyboard.
-  Keyboard(KeyRepeat& repeats, bool classic_repeat);
+  SdlKeyboard(KeyRepeat& repeats, bool classic_repeat);
 
   // Key down/up, text input and focus loss, at `t`; other events are ignored.
   void feed(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out);

@@ -114,7 +114,7 @@ class SdlPlatform final : public Platform {
 
   std::unique_ptr<Presenter> presenter_;
   KeyRepeat repeats_;
-  Keyboard keys_;
+  SdlKeyboard keys_;
   std::unique_ptr<Gamepads> pads_;
   std::vector<TimedKey> repeat_buffer_;
   std::vector<KeyAction> actions_;

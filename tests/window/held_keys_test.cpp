@@ -71,7 +71,7 @@ struct Fixture {
     return keys;
   }
   platform::KeyRepeat repeats;
-  platform::Keyboard keyboard;
+  platform::SdlKeyboard keyboard;
 };
 
 constexpr SDL_Scancode kComma = SDL_SCANCODE_COMMA;
