@@ -21,7 +21,8 @@ struct NoKeys final : platform::InputSink {
 void poll_between(benchmark::State& state, const replay::Outcome& a, const replay::Outcome& b) {
   platform::HeadlessPlatform headless;
   headless.set_read_time(platform::Nanos(16'666'667));
-  computer::ComputerPlatform computer(headless, {computer::Level::Hard, computer::Level::Normal, 1});
+  computer::ComputerPlatform computer(headless,
+                                      {computer::Level::Hard, computer::Level::Normal, 1});
   NoKeys sink;
   const std::array<platform::ScreenView, 2> screens{
       platform::ScreenView{a.pixels.data(), &a.palette},
