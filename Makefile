@@ -103,13 +103,14 @@ WEB_BUILD ?= build-web
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 web:
-	@bash tools/install-deps emscripten
+	@bash tools/install-deps emscripten python3
 	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# The browser build in headless Chromium against the replay tool.
+# The browser build in headless Chromium against the replay tool; the whole
+# browser (chromium, headless too) for its icon, manifest and offline checks.
 check-web: web build
-	@bash tools/install-deps chromium-headless-shell python3
+	@bash tools/install-deps chromium-headless-shell chromium python3
 	python3 web/test/check_web.py --page $(WEB_BUILD)/index.html \
 	  --replay $(BUILD)/app/murgolax-replay
 

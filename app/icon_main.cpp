@@ -1,13 +1,10 @@
 // murgolax-icon OUT.png SIZE: the desktop icon, made from player 2's tank
 // (cannon up) as the game itself draws it.
 //
-// The battle images are built with the real game code on the headless
-// platform, the tank is put with exclusive-or on a cleared screen, exactly as
-// a field shows it, and that patch of screen is scaled up by the largest
-// whole factor that fits SIZE and centred. The screen's black background
+// The tank (app/tank_pixels.h) is scaled up by the largest whole factor that
+// fits SIZE and centred. The screen's black background
 // becomes transparent so the icon is the tank alone, on any panel or menu
 // colour.
-#include <array>
 #include <charconv>
 #include <exception>
 #include <iostream>
@@ -15,12 +12,7 @@
 #include <string_view>
 
 #include "app/rgba_png.h"
-#include "backends/headless/headless.h"
-#include "battle/battle_state.h"
-#include "battle/images.h"
-#include "contract/screen.h"
-#include "display/display.h"
-#include "display/palette.h"
+#include "app/tank_pixels.h"
 
 namespace {
 
@@ -34,28 +26,18 @@ int usage() {
 }
 
 app::RgbaImage tank_icon(int size) {
-  platform::HeadlessPlatform headless;
-  display::Display d(headless);
-  d.switch_to_graphics();
-  battle::BattleState state;
-  battle::build_images(d, state);
-  d.clear();
-  const display::Image& tank = state.player2.image;
-  d.xor_put(0, 0, tank);
-
+  const app::TankPixels tank = app::player2_tank();
   const int scale = size / (tank.width > tank.height ? tank.width : tank.height);
   const int left = (size - tank.width * scale) / 2;
   const int top = (size - tank.height * scale) / 2;
   app::RgbaImage icon(size, size);
-  const std::array<std::uint32_t, 16> colours = platform::palette_rgb(d.palette());
   for (int j = 0; j < tank.height; ++j) {
     for (int i = 0; i < tank.width; ++i) {
-      const std::uint8_t colour = d.pixel(i, j);
-      if (colour == 0) continue;  // background: stays transparent
-      const std::uint32_t rgb = colours[colour];
+      const auto& rgb = tank.at(i, j);
+      if (!rgb) continue;  // background: stays transparent
       for (int y = 0; y < scale; ++y) {
         for (int x = 0; x < scale; ++x)
-          icon.set(left + i * scale + x, top + j * scale + y, rgb, 255);
+          icon.set(left + i * scale + x, top + j * scale + y, *rgb, 255);
       }
     }
   }

@@ -9,7 +9,7 @@
 #   input, os, output                -> contract
 #   backends/<name>                  -> contract, input, os (never another backend or the game)
 #   computer, net                    -> contract, input
-#   replay    -> flow, backends/headless, output, os
+#   replay    -> flow, backends/headless, input, output, os
 #   app       -> anything; nothing includes app
 # The top of the source tree, whichever project (the native one or web/)
 # includes this file.

@@ -28,7 +28,7 @@ void KeyRepeat::press(int source, int player, KeyString key, Nanos t) {
   if (mode_ == Mode::SingleKey) player = 0;
   if (holds(source)) release(source, t);
   Player& p = players_[static_cast<std::size_t>(player)];
-  p.held.push_back({source, std::move(key), t});
+  p.held.push_back({source, std::move(key), t, false});
   p.next = t + timing_.delay;
 }
 
@@ -38,7 +38,7 @@ void KeyRepeat::release(int source, Nanos t) {
   Player* p = &players_[static_cast<std::size_t>(index)];
   const bool was_repeating = p->held.back().source == source;
   std::erase_if(p->held, [source](const Held& h) { return h.source == source; });
-  if (p->held.empty()) {
+  if (p->held.empty() || p->held.back().silent) {
     p->next = kForever;
   } else if (was_repeating) {
     p->next = std::max(t + timing_.interval, p->held.back().pressed + timing_.delay);
@@ -48,6 +48,13 @@ void KeyRepeat::release(int source, Nanos t) {
 void KeyRepeat::release_all() {
   for (Player& p : players_) {
     p.held.clear();
+    p.next = kForever;
+  }
+}
+
+void KeyRepeat::stop_repeats() {
+  for (Player& p : players_) {
+    for (Held& h : p.held) h.silent = true;
     p.next = kForever;
   }
 }

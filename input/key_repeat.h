@@ -8,7 +8,9 @@
 // released key stops at once; when a player lets go of the key that
 // repeats while still holding an earlier one, the earlier one repeats again
 // from one interval after the release (and not before its own delay has
-// passed).
+// passed). The pause key ends every repeat, as on a PC keyboard: a key
+// held through a pause stays silent until it is pressed anew, so no repeat
+// can end the pause.
 //
 // It is pure: driven by press and release calls with times on the
 // platform's clock, it says when the next repeat falls due and hands out
@@ -53,6 +55,9 @@ class KeyRepeat {
   void release(int source, Nanos t);
   // Everything held goes up (the window lost the keyboard).
   void release_all();
+  // The pause key went down: nothing held repeats until pressed again; the
+  // keys' releases are still seen.
+  void stop_repeats();
   bool holds(int source) const;
 
   // Appends the repeats due at or before `t` to `out` in time order (player
@@ -69,9 +74,10 @@ class KeyRepeat {
     int source;
     KeyString key;
     Nanos pressed;
+    bool silent = false;  // held through the pause key
   };
   struct Player {
-    std::vector<Held> held;  // oldest first; the last one repeats
+    std::vector<Held> held;  // oldest first; the last one repeats unless silent
     Nanos next = kForever;   // its next repeat
   };
   // The player holding `source`, or -1.

@@ -1,40 +1,113 @@
-// The page around the game: the screen's size, full screen, the focus hint,
-// timing figures, and a test mode that types a key script.
+// The page around the game: the screen's size and place, full screen, the
+// focus hint, the touch controls and gamepads (controls.js, gamepads.js),
+// the messages when the game cannot run, offline use, timing figures, and a
+// test mode that types a key script.
 //
-// Test mode: index.html#test=TOKENS (URI-encoded) types the tokens of a key
-// script, as murgolax-replay reads them, one per key read of the game, by
-// dispatching keydown and keyup events on the page: the keyboard the player
-// uses. When a read finds the script used up, or the program ends, the last
-// screen goes into <pre id="result"> as JSON: {"ended", "reads", "screen"
-// (one hex digit per colour number, row by row), "palette" (16 values)}; a
-// bad script puts {"error": "..."} there instead.
+// Test mode: index.html#test=TOKENS (URI-encoded) types a key script, read
+// by the game's own key script reader (the replay tool's), one step per key
+// read of the game, by dispatching keydown and keyup events on the page: the
+// keyboard the player uses; a key string no key of the page gives is handed
+// to the game directly. When a read finds the script used up, or the program
+// ends, the last screen goes into <pre id="result"> as JSON: {"ended",
+// "reads", "screen" (one hex digit per colour number, row by row), "palette"
+// (16 values)}; a refused script puts {"error": "..."} there instead, and a
+// failure {"failure": "..."} (the sentence the page shows). Setting
+// window.murgolaxStopTest stops the program at its next key read, so that
+// checks can type their own input behind a script of idle reads.
 'use strict';
 
 (function () {
+  var root = document.documentElement;
   var stage = document.getElementById('stage');
-  var canvas = document.getElementById('screen');
+  var screen = document.getElementById('screen');
   var hint = document.getElementById('hint');
+  var failure = document.getElementById('failure');
   var result = document.getElementById('result');
+  var pads = [document.getElementById('pad1'), document.getElementById('pad2')];
 
   // Timing figures for the measurements: when the first picture (the title
-  // menu) was shown, the recent pictures with the colour at (240, 285), and
-  // the recent keys the game read (first byte, at a time).
-  var metrics = {firstPresent: -1, presents: [], keys: []};
+  // menu) was shown, the recent pictures with the colour at (240, 285), the
+  // recent keys the game read (first byte, at a time), and the touches.
+  var metrics = {firstPresent: -1, presents: [], keys: [], touches: []};
   window.murgolaxMetrics = metrics;
 
-  // The largest 4:3 box that fits, centred.
+  var testing = /^#test=/.test(location.hash);
+
+  // ---- when the game cannot run: one sentence on the page ----
+
+  var started = false;  // the program has shown its first picture
+  var failed = false;
+  function fail(message) {
+    if (failed) return;
+    failed = true;
+    failure.textContent = message;
+    failure.hidden = false;
+    hint.hidden = true;
+    if (testing) result.textContent = JSON.stringify({failure: message});
+  }
+  window.addEventListener('error', function (event) {
+    if (event.target && event.target !== window) return;  // a file that did not load: below
+    fail('The game stopped after an error in the browser; reload the page to play again.');
+  });
+  window.addEventListener('unhandledrejection', function () {
+    fail('The game stopped after an error in the browser; reload the page to play again.');
+  });
+
+  // ---- the screen's size and place ----
+
+  // The box the picture is shown in, in CSS pixels: the largest 4:3 box that
+  // fits, whose height in device pixels is a whole number of the screen's
+  // 25 bands; or, when a whole multiple of 640x350 close to the 4:3 shape
+  // fills nearly as much, that multiple, drawn pixel for pixel.
+  function fit(width, height) {
+    var ratio = window.devicePixelRatio || 1;
+    var aw = Math.floor(width * ratio);
+    var ah = Math.floor(height * ratio);
+    var w = Math.min(aw, ah * 4 / 3);
+    var exact = null;
+    for (var my = 1; 350 * my <= ah; ++my) {
+      for (var mx = 1; 640 * mx <= aw; ++mx) {
+        var shape = (640 * mx) / (350 * my) / (4 / 3);
+        if (Math.abs(shape - 1) <= 0.03 && (!exact || 640 * mx > exact.w)) {
+          exact = {w: 640 * mx, h: 350 * my};
+        }
+      }
+    }
+    if (exact && exact.w >= 0.9 * w) return {w: exact.w / ratio, h: exact.h / ratio};
+    var h = Math.max(25, Math.floor(w * 3 / 4 / 25) * 25);
+    return {w: Math.round(h * 4 / 3) / ratio, h: h / ratio};
+  }
+
+  // A CSS length that falls on a whole device pixel.
+  function snap(css) {
+    var ratio = window.devicePixelRatio || 1;
+    return Math.round(css * ratio) / ratio;
+  }
+
   function layout() {
     var full = document.fullscreenElement === stage;
-    var width = full ? window.innerWidth : window.innerWidth - 24;
-    var height = full ? window.innerHeight : window.innerHeight - 70;
-    var w = Math.max(160, Math.floor(Math.min(width, height * 4 / 3)));
-    var h = Math.floor(w * 3 / 4);
-    canvas.style.width = w + 'px';
-    canvas.style.height = h + 'px';
+    var touch = root.classList.contains('touch');
+    var top = 0;
+    var width;
+    var height;
+    if (touch) {
+      top = pads[0].offsetHeight;
+      width = window.innerWidth;
+      height = window.innerHeight - top - pads[1].offsetHeight;
+    } else {
+      width = full ? window.innerWidth : window.innerWidth - 24;
+      height = full ? window.innerHeight : window.innerHeight - 70;
+    }
+    var box = fit(Math.max(160, width), Math.max(120, height));
+    if (!touch && !full) stage.style.height = box.h + 'px';
+    else stage.style.height = '';
+    screen.style.width = box.w + 'px';
+    screen.style.height = box.h + 'px';
+    screen.style.left = snap((stage.clientWidth - box.w) / 2) + 'px';
+    screen.style.top = snap(touch || full ? top + (height - box.h) / 2 : 0) + 'px';
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
-  layout();
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -42,23 +115,50 @@
     } else if (stage.requestFullscreen) {
       stage.requestFullscreen().catch(function () {});
     }
-    canvas.focus();
+    screen.focus();
   }
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+
+  // ---- the focus ----
 
   // Keys reach the game while the page has the focus; without it a click
   // gives it back (the browser asks for that gesture in frames and tabs
   // opened in the background).
   function showHint(text) {
+    if (failed) return;
     hint.textContent = text;
     hint.hidden = false;
   }
   hint.addEventListener('click', function () {
     hint.hidden = true;
-    canvas.focus();
+    screen.focus();
   });
-  window.addEventListener('blur', function () { showHint('Click to go on playing'); });
+  window.addEventListener('blur', function () {
+    if (!root.classList.contains('touch')) showHint('Click to go on playing');
+  });
   window.addEventListener('focus', function () { hint.hidden = true; });
+
+  // ---- touch and gamepads: held keys of the page's own controls ----
+
+  function hold(down, key, code) {
+    if (window.Module && Module.murgolaxHold) Module.murgolaxHold(down, key, code);
+  }
+  function touchLayout() {
+    if (root.classList.contains('touch')) return;
+    root.classList.add('touch');
+    pads.forEach(function (pad) { pad.hidden = false; });
+    hint.hidden = true;
+    layout();
+  }
+  MurgolaxControls.build(pads, function (down, key, code) {
+    if (down) metrics.touches.push(performance.now());
+    if (metrics.touches.length > 4000) metrics.touches.splice(0, 2000);
+    hold(down, key, code);
+  });
+  if (window.matchMedia && matchMedia('(pointer: coarse)').matches) touchLayout();
+  window.addEventListener('touchstart', touchLayout, {passive: true});
+  MurgolaxPads.start(hold);
+  layout();
 
   // ---- test mode ----
 
@@ -74,10 +174,8 @@
     ')': ['Digit0', 1], ' ': ['Space', 0],
   };
   var EXTENDED = {
-    71: ['Home', 'Home'], 72: ['ArrowUp', 'ArrowUp'], 73: ['PageUp', 'PageUp'],
-    75: ['ArrowLeft', 'ArrowLeft'], 77: ['ArrowRight', 'ArrowRight'], 79: ['End', 'End'],
-    80: ['ArrowDown', 'ArrowDown'], 81: ['PageDown', 'PageDown'], 82: ['Insert', 'Insert'],
-    83: ['Delete', 'Delete'], 133: ['F11', 'F11'], 134: ['F12', 'F12'],
+    71: 'Home', 72: 'ArrowUp', 73: 'PageUp', 75: 'ArrowLeft', 77: 'ArrowRight', 79: 'End',
+    80: 'ArrowDown', 81: 'PageDown', 82: 'Insert', 83: 'Delete', 133: 'F11', 134: 'F12',
   };
   var LETTER_SCANS = 'qwertyuiop....asdfghjkl.....zxcvbnm';  // scan codes 16..50
 
@@ -100,62 +198,33 @@
     return e;
   }
 
-  // The keydown event for a key token, or a string saying why there is none.
-  function eventFor(token) {
-    if (token.length === 1) {
-      var byte = token.charCodeAt(0);
-      if (byte < 33 || byte > 126) return 'not a printable character';
-      return characterKey(token);
-    }
-    if (token === 'space') return characterKey(' ');
-    var m = /^(chr|ext):([0-9]{1,3})$/.exec(token);
-    if (!m || Number(m[2]) > 255) return 'not a key token';
-    var n = Number(m[2]);
-    if (m[1] === 'chr') {
-      if (n >= 33 && n <= 126) return characterKey(String.fromCharCode(n));
-      if (n === 32) return characterKey(' ');
-      var named = {13: 'Enter', 8: 'Backspace', 9: 'Tab', 27: 'Escape'}[n];
+  // The keydown event of the page that gives key string `bytes`, or null
+  // (Tab is the browser's, and some strings no PC key gives).
+  function eventFor(bytes) {
+    if (bytes.length === 1) {
+      var c = bytes[0];
+      if (c >= 32 && c <= 126) return characterKey(String.fromCharCode(c));
+      var named = {13: 'Enter', 8: 'Backspace', 27: 'Escape'}[c];
       if (named) return {key: named, code: named};
-      if (n === 10) return {key: 'Enter', code: 'Enter', ctrlKey: true};
-      if (n === 127) return {key: 'Backspace', code: 'Backspace', ctrlKey: true};
-      if (n >= 1 && n <= 26) return characterKey(String.fromCharCode(96 + n), {ctrlKey: true});
-      return 'no key of a PC keyboard types it';
+      if (c === 10) return {key: 'Enter', code: 'Enter', ctrlKey: true};
+      if (c === 127) return {key: 'Backspace', code: 'Backspace', ctrlKey: true};
+      if (c >= 1 && c <= 26) return characterKey(String.fromCharCode(96 + c), {ctrlKey: true});
+      return null;
     }
-    if (EXTENDED[n]) return {key: EXTENDED[n][0], code: EXTENDED[n][1]};
+    if (bytes.length !== 2 || bytes[0] !== 0) return null;
+    var n = bytes[1];
+    if (EXTENDED[n]) return {key: EXTENDED[n], code: EXTENDED[n]};
     if (n >= 59 && n <= 68) return {key: 'F' + (n - 58), code: 'F' + (n - 58)};
-    if (n === 15) return {key: 'Tab', code: 'Tab', shiftKey: true};
     if (n >= 16 && n <= 50 && LETTER_SCANS[n - 16] !== '.') {
       return characterKey(LETTER_SCANS[n - 16], {altKey: true});
     }
-    return 'no key of a PC keyboard gives it';
+    return null;
   }
 
-  function parseScript(text) {
-    var tokens = text.split(/\s+/).filter(function (t) { return t.length > 0; });
-    var steps = [];
-    for (var i = 0; i < tokens.length; ++i) {
-      var token = tokens[i];
-      if (token === 'idle') {
-        steps.push({kind: 'idle'});
-        continue;
-      }
-      if (token.indexOf('shot:') === 0) throw new Error('"' + token + '": no shots in the browser');
-      var pause = token === 'pause';
-      if (pause) {
-        if (i + 1 === tokens.length) throw new Error('"pause" must be followed by a key token');
-        token = tokens[++i];
-      }
-      var event = eventFor(token);
-      if (typeof event === 'string') throw new Error('"' + token + '": ' + event);
-      steps.push({kind: pause ? 'pause' : 'key', event: event});
-    }
-    return steps;
-  }
-
-  function type(init) {
+  function typeEvent(init) {
     var down = Object.assign({bubbles: true, cancelable: true}, init);
-    canvas.dispatchEvent(new KeyboardEvent('keydown', down));
-    canvas.dispatchEvent(new KeyboardEvent('keyup', down));
+    screen.dispatchEvent(new KeyboardEvent('keydown', down));
+    screen.dispatchEvent(new KeyboardEvent('keyup', down));
   }
 
   function hex(pixels) {
@@ -172,6 +241,7 @@
   var hooks = {
     toggleFullscreen: toggleFullscreen,
     presented: function (sample, time) {
+      started = true;
       if (metrics.firstPresent < 0) metrics.firstPresent = time;
       metrics.presents.push([time, sample]);
       if (metrics.presents.length > 4000) metrics.presents.splice(0, 2000);
@@ -181,7 +251,21 @@
       metrics.keys.push([performance.now(), code]);
       if (metrics.keys.length > 4000) metrics.keys.splice(0, 2000);
     },
-    finished: function (pixels, palette, ended) {
+    testScript: function () {
+      var match = /^#test=(.*)$/.exec(location.hash);
+      return match ? decodeURIComponent(match[1]) : null;
+    },
+    testStop: function () { return window.murgolaxStopTest === true; },
+    testRefused: function (message) {
+      result.textContent = JSON.stringify({error: message});
+    },
+    type: function (pause, bytes) {
+      var init = pause ? {key: 'Pause', code: 'Pause'} : eventFor(bytes);
+      if (!init) return false;
+      typeEvent(init);
+      return true;
+    },
+    finished: function (pixels, palette, ended, reads) {
       if (!testing) {
         showHint('The game has ended. Reload the page to play again.');
         return;
@@ -191,42 +275,36 @@
     },
   };
 
-  var testing = false;
-  var reads = 0;
-  var match = /^#test=(.*)$/.exec(location.hash);
-  if (match) {
-    testing = true;
-    var steps;
-    try {
-      steps = parseScript(decodeURIComponent(match[1]));
-    } catch (e) {
-      result.textContent = JSON.stringify({error: e.message});
-      window.Module = {canvas: canvas, noInitialRun: true};  // the game is not started
-      return;
-    }
-    var next = 0;
-    var pauseEnd = null;
-    // One step per key read, as murgolax-replay plays a script.
-    hooks.scriptStep = function (moment) {
-      if (moment === 2) {
-        if (pauseEnd) type(pauseEnd);
-        pauseEnd = null;
-        return false;
-      }
-      ++reads;
-      if (next === steps.length) return true;
-      var step = steps[next++];
-      if (step.kind === 'key') type(step.event);
-      if (step.kind === 'pause') {
-        type({key: 'Pause', code: 'Pause'});
-        pauseEnd = step.event;
-      }
-      return false;
-    };
-  } else if (!document.hasFocus()) {
-    showHint('Click to play');
-  }
+  // ---- starting the program ----
 
-  window.Module = {canvas: canvas, murgolaxHooks: hooks};
-  canvas.focus();
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    fail('This browser cannot run the game because WebAssembly is missing or turned off; ' +
+         'turn it on or use a current Chrome, Edge, Firefox or Safari.');
+    return;
+  }
+  window.Module = {
+    canvas: screen,
+    murgolaxHooks: hooks,
+    onAbort: function () {
+      fail(started ? 'The game stopped after an error in the browser; reload the page to play again.'
+                   : 'The browser could not start the game\'s program; reload the page, and if ' +
+                     'that does not help, try another browser.');
+    },
+  };
+  var program = document.createElement('script');
+  program.src = 'murgolax.js';
+  program.onerror = function () {
+    fail('The game\'s program, murgolax.js, is not beside this page: build the page with ' +
+         '"make web" and open build-web/index.html.');
+  };
+  document.body.appendChild(program);
+  if (!testing && !document.hasFocus() && !root.classList.contains('touch')) showHint('Click to play');
+  screen.focus();
+
+  // Offline use: over http(s) a service worker keeps the page's files.
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    });
+  }
 })();

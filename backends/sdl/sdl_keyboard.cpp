@@ -14,6 +14,14 @@ void SdlKeyboard::attribute(SDL_Scancode scancode, Nanos t, const std::vector<Ke
   if (player >= 0) repeats_.press(scancode, player, action.event.key, t);
 }
 
+void SdlKeyboard::stop_repeats_on_pause(const std::vector<KeyAction>& out, std::size_t from) {
+  for (std::size_t i = from; i < out.size(); ++i) {
+    if (out[i].type == KeyAction::Type::Deliver && out[i].event.kind == KeyEvent::Kind::Pause) {
+      repeats_.stop_repeats();
+    }
+  }
+}
+
 void SdlKeyboard::feed(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out) {
   if (event.type == SDL_WINDOWEVENT) {
     if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) repeats_.release_all();
@@ -54,6 +62,7 @@ void SdlKeyboard::feed(const SDL_Event& event, Nanos t, std::vector<KeyAction>& 
       attribute(scancode, t, out, next);
     }
   }
+  stop_repeats_on_pause(out, before);
   if (event.type == SDL_KEYUP) repeats_.release(scancode, t);
 }
 

@@ -37,6 +37,8 @@ class SdlKeyboard {
   // Whether the key down `scancode`, at `t`, made the keystroke `out[at]`,
   // and if so holds it when it is a battle key.
   void attribute(SDL_Scancode scancode, Nanos t, const std::vector<KeyAction>& out, std::size_t at);
+  // A pause key among out[from..] ends every repeat, as on a PC keyboard.
+  void stop_repeats_on_pause(const std::vector<KeyAction>& out, std::size_t from);
 
   struct Pending {
     SDL_Scancode scancode;

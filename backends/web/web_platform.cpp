@@ -5,9 +5,26 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "backends/web/web_keymap.h"
+
+// Reads the test mode's script into `script`, or says in `error` why it is
+// refused. The one function of the program that catches an exception (the
+// build allows it here alone), so that a reader shared with the replay tool
+// can refuse a script as it does there.
+extern "C" __attribute__((noinline)) bool murgolax_web_read_script(
+    std::string_view text, std::optional<platform::WebScript>& script, std::string& error) {
+  try {
+    script.emplace(text);
+    return true;
+  } catch (const platform::ScriptError& e) {
+    error = e.what();
+    return false;
+  }
+}
 #include "contract/screen.h"
 
 // The JavaScript half, web_platform.js.
@@ -25,16 +42,28 @@ double murgolax_web_frame_period();
 // and NUL-terminated.
 int murgolax_web_next_key(char* key, int key_size, char* code, int code_size, int* location,
                           int* modifiers);
-// Puts rows first..end-1 of a 640x350 R G B A picture on the canvas; `sample`
-// is the colour number at (240, 285), for the page's timing trace.
-void murgolax_web_present(const std::uint8_t* rgba, int first, int end, int sample);
-// The page's test mode: called at each key read (1) and while paused (2), it
-// may dispatch key events; returns nonzero to stop the program.
-int murgolax_web_script_step(int moment);
+// Puts rows first..end-1 of a 640x350 R G B A picture on the canvas.
+void murgolax_web_present(const std::uint8_t* rgba, int first, int end);
+// A frame's presents are done; `sample` is the colour number at (240, 285),
+// for the page's timing trace.
+void murgolax_web_presented(int sample);
+// The page's test mode: copies the page's key script into `text` (at most
+// `size` bytes) and returns its length, -1 when the page is not testing.
+int murgolax_web_test_script(char* text, int size);
+// Nonzero when the test mode's checks ask the program to stop at this key
+// read (they type their own keys meanwhile, behind a script of idle reads).
+int murgolax_web_test_stop();
+// The test mode's script was refused: why, one line.
+void murgolax_web_test_refused(const char* message);
+// Types a key string of the test mode as the page's key events (pause 1:
+// the pause key); returns 0 when no key event of the page gives it.
+int murgolax_web_type(int pause, const char* key, int size);
 // Each key read's result: its first byte, -1 for none.
 void murgolax_web_key_read(int code);
-// The program is over (ended 1) or the test mode stopped it (ended 0).
-void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette, int ended);
+// The program is over (ended 1) or the test mode stopped it (ended 0)
+// after `reads` key reads.
+void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette, int ended,
+                         int reads);
 }
 
 namespace platform {
@@ -61,6 +90,23 @@ double to_ms(Nanos t) {
   return t == kForever ? -1.0 : static_cast<double>(t.count()) / 1e6;
 }
 
+// Whether n bytes are equal, a 64-bit word at a time: this build's memcmp
+// goes byte by byte, and the screen is compared on every wait.
+bool same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // 0xRRGGBB as one R G B A pixel in a little-endian word.
 std::uint32_t rgba_of(std::uint32_t rgb) {
   return ((rgb >> 16) & 0xFFU) | (rgb & 0xFF00U) | ((rgb & 0xFFU) << 16) | 0xFF000000U;
@@ -68,7 +114,17 @@ std::uint32_t rgba_of(std::uint32_t rgb) {
 
 }  // namespace
 
-WebPlatform::WebPlatform() : rgba_(kPixels), shown_(kPixels) {}
+WebPlatform::WebPlatform() : rgba_(kPixels), shown_(kPixels) {
+  const int size = murgolax_web_test_script(nullptr, 0);
+  if (size < 0) return;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  murgolax_web_test_script(text.data(), size);
+  std::string error;
+  if (!murgolax_web_read_script(text, script_, error)) {
+    murgolax_web_test_refused(error.c_str());
+    for (;;) sleep(kForever, false, false);
+  }
+}
 
 Nanos WebPlatform::real_time() const {
   return from_ms(emscripten_get_now());
@@ -102,6 +158,7 @@ bool WebPlatform::key_event(int type, const char* key, const char* code, int loc
   // The browser's own repeats of a battle key that repeats here are dropped.
   if (type == 4 && repeats_.holds(source)) return false;
   const KeyEvent event = map_dom_key({key, code, location, static_cast<unsigned>(modifiers)});
+  if (event.kind == KeyEvent::Kind::Pause) repeats_.stop_repeats();
   if (event.kind == KeyEvent::Kind::Key) {
     const int player = battle_key_player(event.key);
     if (player >= 0) repeats_.press(source, player, event.key, t);
@@ -117,6 +174,11 @@ int WebPlatform::drain(InputSink& sink) {
   int location = 0;
   int modifiers = 0;
   const Nanos t = now();
+  for (KeyString& key : untyped_) {
+    sink.deliver(KeyEvent::keystroke(std::move(key)));
+    ++delivered;
+  }
+  untyped_.clear();
   for (;;) {
     const int type =
         murgolax_web_next_key(key, sizeof key, code, sizeof code, &location, &modifiers);
@@ -142,29 +204,36 @@ Nanos WebPlatform::until_repeat(Nanos t) const {
 
 bool WebPlatform::differs(ScreenView screen) const {
   return !shown_any_ || *screen.palette != shown_palette_ ||
-         std::memcmp(screen.pixels, shown_.data(), kPixels) != 0;
+         !same_bytes(screen.pixels, shown_.data(), kPixels);
 }
 
 void WebPlatform::frame(ScreenView screen) {
   frame_end_ = from_ms(murgolax_web_frame_time() + murgolax_web_frame_period());
   if (!differs(screen)) return;
-  // Only the rows from the first to the last changed one go to the canvas
-  // (all of them when the palette changed): an animation changes little.
-  int first = 0;
-  int last = kScreenHeight - 1;
-  if (shown_any_ && *screen.palette == shown_palette_) {
-    const ScreenArea changed = changed_area(shown_.data(), screen.pixels);
-    first = changed.top;
-    last = changed.bottom - 1;
-  }
+  // Only the bands with a changed row go to the page (all of them when the
+  // palette changed): each band is a canvas of its own there, and the
+  // browser copies and composites only the canvases drawn on.
+  const bool all = !shown_any_ || *screen.palette != shown_palette_;
   std::array<std::uint32_t, 16> colours = palette_rgb(*screen.palette);
   for (std::uint32_t& c : colours) c = rgba_of(c);
-  const std::size_t begin = static_cast<std::size_t>(first) * kScreenWidth;
-  const std::size_t end = static_cast<std::size_t>(last + 1) * kScreenWidth;
-  for (std::size_t i = begin; i < end; ++i) rgba_[i] = colours[screen.pixels[i] & 15U];
-  murgolax_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), first, last + 1,
-                       screen.pixels[285 * kScreenWidth + 240]);
-  std::memcpy(shown_.data() + begin, screen.pixels + begin, end - begin);
+  constexpr std::size_t kBandPixels = static_cast<std::size_t>(kBandRows) * kScreenWidth;
+  int run = -1;  // the first band of the run of changed bands being collected
+  for (int band = 0; band <= kBands; ++band) {
+    const std::size_t at = static_cast<std::size_t>(band) * kBandPixels;
+    const bool changed =
+        band < kBands && (all || !same_bytes(screen.pixels + at, shown_.data() + at, kBandPixels));
+    if (changed) {
+      for (std::size_t i = at; i < at + kBandPixels; ++i)
+        rgba_[i] = colours[screen.pixels[i] & 15U];
+      std::memcpy(shown_.data() + at, screen.pixels + at, kBandPixels);
+      if (run < 0) run = band;
+    } else if (run >= 0) {
+      murgolax_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), run * kBandRows,
+                           band * kBandRows);
+      run = -1;
+    }
+  }
+  murgolax_web_presented(screen.pixels[285 * kScreenWidth + 240]);
   shown_palette_ = *screen.palette;
   shown_any_ = true;
 }
@@ -175,7 +244,7 @@ bool WebPlatform::sleep(Nanos timeout, bool want_frame, bool wake_on_key) {
 
 void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   last_ = screen;
-  if (moment == Moment::KeyRead && murgolax_web_script_step(1) != 0) stop(screen, false);
+  if (moment == Moment::KeyRead && script_) type_script_step(screen);
   const PollPacing::Step step = pacing_.poll(moment, drain(sink) > 0);
   if (step.action == PollPacing::Action::Put) {
     // No frame between the first two puts after a key read: the program's
@@ -199,7 +268,9 @@ void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
 
 void WebPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
   last_ = screen;
-  if (moment == Moment::Paused && murgolax_web_script_step(2) != 0) stop(screen, false);
+  if (moment == Moment::Paused && script_) {
+    if (std::optional<KeyString> ending = script_->while_paused()) type(*ending);
+  }
   pacing_.waited(moment);
   wait(deadline, sink, screen, true);
 }
@@ -235,6 +306,21 @@ void WebPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
   }
 }
 
+void WebPlatform::type(const KeyString& key) {
+  if (murgolax_web_type(0, key.data(), static_cast<int>(key.size())) == 0) untyped_.push_back(key);
+}
+
+void WebPlatform::type_script_step(ScreenView screen) {
+  if (murgolax_web_test_stop() != 0) stop(screen, false);
+  WebScript::Typed step = script_->at_key_read();
+  switch (step.kind) {
+    case WebScript::Typed::Kind::Nothing: return;
+    case WebScript::Typed::Kind::Key: type(step.key); return;
+    case WebScript::Typed::Kind::Pause: murgolax_web_type(1, nullptr, 0); return;
+    case WebScript::Typed::Kind::UsedUp: stop(screen, false);
+  }
+}
+
 void WebPlatform::key_read(const KeyString& key) {
   murgolax_web_key_read(key.empty() ? -1 : static_cast<unsigned char>(key[0]));
 }
@@ -246,7 +332,8 @@ void WebPlatform::close() {
 }
 
 void WebPlatform::stop(ScreenView screen, bool ended) {
-  murgolax_web_finish(screen.pixels, screen.palette->data(), ended ? 1 : 0);
+  murgolax_web_finish(screen.pixels, screen.palette->data(), ended ? 1 : 0,
+                      script_ ? static_cast<int>(script_->key_reads()) : 0);
   // Nothing wakes this sleep: the program stays where it is, and the page
   // goes on showing its last picture.
   for (;;) sleep(kForever, false, false);

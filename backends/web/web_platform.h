@@ -9,9 +9,9 @@
 // functions that can be on the stack during a wait are instrumented; it
 // catches no exceptions, and so the program ends in close(), which never
 // returns. Presenting follows the browser's animation frames:
-// the screen is converted through the palette and put on the canvas right
-// after an animation frame begins, only when it differs from what was last
-// shown, so at most once per frame.
+// the screen is converted through the palette and put on the page right
+// after an animation frame begins, only the bands of rows that differ from
+// what was last shown, so at most once per frame.
 //
 // Waits shorter than what is left of the frame on its way do not sleep: the
 // program's clock runs ahead of real time, by less than a frame, to the end
@@ -28,11 +28,17 @@
 // The held battle keys repeat for each player on their own (KeyRepeat), as
 // in the window, instead of the browser's repeat of the key pressed last;
 // every other key keeps the browser's repeat. Keys held when the page loses
-// the focus count as released.
+// the focus count as released, and the pause key ends every repeat (a key
+// held through a pause repeats again only once pressed anew). The page's
+// touch controls and gamepads hold keys the same way, through the same
+// queue of key events.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "backends/web/web_script.h"
 
 #include "contract/platform.h"
 #include "input/key_repeat.h"
@@ -54,6 +60,11 @@ class WebPlatform final : public Platform {
   // has nowhere to return to, so this never returns.
   [[noreturn]] void close() override;
 
+  // The page shows the screen in bands of this many rows (a text row), each
+  // on a canvas of its own, and is handed only the bands that changed.
+  static constexpr int kBandRows = 14;
+  static constexpr int kBands = kScreenHeight / kBandRows;
+
  private:
   int drain(InputSink& sink);
   // A key down or up of the page, at `t`, into `sink`; true when it gave a keystroke.
@@ -69,9 +80,16 @@ class WebPlatform final : public Platform {
   bool differs(ScreenView screen) const;
   Nanos real_time() const;
   // Hands `screen` to the page as the last one and sleeps for good.
+  // The test mode: types a key string as the page's key events, or hands
+  // it to the game directly when no key event of the page gives it; and
+  // types the script's step for a key read.
+  void type(const KeyString& key);
+  void type_script_step(ScreenView screen);
   [[noreturn]] void stop(ScreenView screen, bool ended);
 
   KeyRepeat repeats_;
+  std::optional<WebScript> script_;  // the page's test mode
+  std::vector<KeyString> untyped_;   // test keys no page key event gives
   std::vector<TimedKey> repeat_buffer_;
   std::vector<std::uint32_t> rgba_;  // the canvas's picture, R G B A bytes
   std::vector<std::uint8_t> shown_;  // the colour numbers last presented

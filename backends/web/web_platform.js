@@ -1,37 +1,54 @@
 // The JavaScript half of the browser backend (web_platform.cpp): the
-// keyboard from the page's key events, the sleeps that hand control back to
-// the browser, and the canvas.
+// keyboard from the page's key events, the held keys of the page's touch
+// controls and gamepads, the sleeps that hand control back to the browser,
+// and the screen.
 //
 // The page hands in, on Module before the program starts:
-//   canvas            the <canvas> to show the screen on
+//   canvas            the element to show the screen in (the backend fills
+//                     it with one <canvas> per band of 14 rows)
 //   murgolaxHooks     optional callbacks:
 //     toggleFullscreen()          Alt+Enter was pressed
-//     presented(sample, time)     a picture went onto the canvas
+//     presented(sample, time)     a picture went onto the canvases
 //     keyRead(code)               a key read returned the key string whose
 //                                 first byte is `code` (-1: none)
-//     scriptStep(moment)          test mode: 1 at a key read, 2 while paused;
-//                                 may dispatch key events; true stops the game
-//     finished(pixels, palette, ended)    the program is over (ended) or
-//                                 the test mode stopped it
+//     testScript()                test mode: the key script, or null
+//     testRefused(message)        test mode: the script cannot be played
+//     testStop()                  test mode: true stops the program at this
+//                                 key read
+//     type(pause, bytes)          test mode: type the key string `bytes` (or
+//                                 the pause key) as key events; false when
+//                                 no key event of the page gives it
+//     finished(pixels, palette, ended, reads)   the program is over (ended)
+//                                 or the test mode stopped it
+// and finds on Module once the backend has started:
+//   murgolaxHold(down, key, code) a key of the page's own controls goes down
+//                                 or up: `key` as KeyboardEvent.key gives it,
+//                                 `code` naming the control (its repeat source)
 //
-// The canvas's own size is a whole multiple of 640x350 that fits the size it
-// is shown at, drawn with nearest-neighbour sampling; the browser's smooth
-// scaling of that to the shown size blurs only the pixel boundaries (sharp
-// bilinear).
+// Sharp scaling: each band's canvas is a whole multiple of the picture, the
+// smallest at least as large as the band is shown (the page makes that a
+// whole number of device pixels), drawn with nearest-neighbour sampling; the
+// browser's smooth scaling down to the shown size blurs only the pixel
+// boundaries. Where the shown size is a whole multiple the picture is drawn
+// pixel for pixel.
 
 mergeInto(LibraryManager.library, {
   $MurgolaxWeb__postset: 'MurgolaxWeb.start();',
   $MurgolaxWeb: {
     kQueueLimit: 64,
-    queue: [],  // {type: 1 down, 2 up, 3 focus lost, 4 repeat; key, code, location, modifiers}
-    keyWaiter: null,  // wakes the current sleep when a key event arrives
+    queue: [],          // {type: 1 down, 2 up, 3 focus lost, 4 repeat; key, code, location, modifiers}
+    keyWaiter: null,    // wakes the current sleep when a key event arrives
     frameTime: 0,
     framePeriod: 1000 / 60,
-    source: null,  // a 640x350 canvas holding the last picture
+    source: null,       // a 640x350 canvas holding the last picture
     sourceContext: null,
+    bands: [],          // the band canvases, top to bottom
+    kBandRows: 14,
     started: false,
 
-    hooks: function() { return Module['murgolaxHooks'] || {}; },
+    hooks: function() {
+      return Module['murgolaxHooks'] || {};
+    },
 
     // Which key events are the game's: those do not reach the browser's own
     // handling (scrolling, find-as-you-type, focus moves). Browser shortcuts
@@ -48,8 +65,9 @@ mergeInto(LibraryManager.library, {
 
     modifiers: function(e) {
       var state = function(name) { return e.getModifierState ? e.getModifierState(name) : false; };
-      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0) |
-          (state('AltGraph') ? 16 : 0) | (state('NumLock') ? 32 : 0) | (state('CapsLock') ? 64 : 0);
+      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+             (e.metaKey ? 8 : 0) | (state('AltGraph') ? 16 : 0) | (state('NumLock') ? 32 : 0) |
+             (state('CapsLock') ? 64 : 0);
     },
 
     push: function(entry) {
@@ -59,26 +77,29 @@ mergeInto(LibraryManager.library, {
       if (W.keyWaiter) W.keyWaiter();
     },
 
+    // Tab and Shift+Tab move the focus, as everywhere in the browser (the
+    // game reads Tab only as "any key", which any other key is as well); keys
+    // typed into the page's own controls are theirs.
+    leftToBrowser: function(e) {
+      if (e.key === 'Tab' || e.code === 'Tab') return true;
+      var t = e.target;
+      return !!(t && t.closest && t.closest('button, select, input, textarea, a[href]'));
+    },
+
     onKey: function(e) {
       var W = MurgolaxWeb;
       if (e.isComposing || e.keyCode === 229) return;  // an input method is composing
-      if (e.type === 'keydown' && e.altKey &&
-          (e.code === 'Enter' || e.code === 'NumpadEnter' || e.key === 'Enter')) {
+      if (W.leftToBrowser(e)) return;
+      if (e.type === 'keydown' && e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter' ||
+                                               e.key === 'Enter')) {
         e.preventDefault();
         var hooks = W.hooks();
         if (!e.repeat && hooks.toggleFullscreen) hooks.toggleFullscreen();
         return;
       }
       if (W.gameUses(e)) e.preventDefault();
-      W.push({
-        type: e.type === 'keyup' ? 2 :
-            e.repeat             ? 4 :
-                                   1,
-        key: String(e.key || ''),
-        code: String(e.code || ''),
-        location: e.location | 0,
-        modifiers: W.modifiers(e)
-      });
+      W.push({type: e.type === 'keyup' ? 2 : e.repeat ? 4 : 1, key: String(e.key || ''),
+              code: String(e.code || ''), location: e.location | 0, modifiers: W.modifiers(e)});
     },
 
     onBlur: function() {
@@ -95,37 +116,44 @@ mergeInto(LibraryManager.library, {
       W.frameTime = time;
     },
 
-    // The whole multiple of 640x350 that fits the canvas's shown size.
+    // Each band's canvas: the smallest whole multiple of its rows at least
+    // as large as it is shown, in device pixels.
     fitCanvas: function() {
       var W = MurgolaxWeb;
-      var canvas = Module['canvas'];
-      if (!canvas) return;
-      var box = canvas.getBoundingClientRect();
+      var box = Module['canvas'];
+      if (!box || !W.bands.length) return;
+      var rect = box.getBoundingClientRect();
       var ratio = window.devicePixelRatio || 1;
-      var width = 640 * Math.max(1, Math.floor(box.width * ratio / 640));
-      var height = 350 * Math.max(1, Math.floor(box.height * ratio / 350));
-      if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
-      }
-      W.draw();
+      var width = 640 * Math.max(1, Math.ceil(rect.width * ratio / 640 - 1e-6));
+      var bandShown = rect.height * ratio / W.bands.length;
+      var height = W.kBandRows * Math.max(1, Math.ceil(bandShown / W.kBandRows - 1e-6));
+      var changed = false;
+      W.bands.forEach(function(band) {
+        if (band.width !== width || band.height !== height) {
+          band.width = width;
+          band.height = height;
+          changed = true;
+        }
+      });
+      if (changed) W.draw(0, 350);
     },
 
-    // Scales rows first..end-1 of the picture (all when not given) onto the canvas.
+    // Scales rows first..end-1 of the picture (whole bands) onto their canvases.
     draw: function(first, end) {
       var W = MurgolaxWeb;
-      var canvas = Module['canvas'];
-      if (!canvas || !W.source) return;
-      if (first === undefined) {
-        first = 0;
-        end = 350;
+      if (!W.source) return;
+      for (var i = Math.floor(first / W.kBandRows); i * W.kBandRows < end; ++i) {
+        var band = W.bands[i];
+        var context = band.getContext('2d', {alpha: false});
+        context.imageSmoothingEnabled = false;
+        context.drawImage(W.source, 0, i * W.kBandRows, 640, W.kBandRows, 0, 0, band.width,
+                          band.height);
       }
-      var context = canvas.getContext('2d', {alpha: false});
-      context.imageSmoothingEnabled = false;
-      var mx = canvas.width / 640;
-      var my = canvas.height / 350;
-      context.drawImage(
-          W.source, 0, first, 640, end - first, 0, first * my, 640 * mx, (end - first) * my);
+    },
+
+    hold: function(down, key, code) {
+      MurgolaxWeb.push({type: down ? 1 : 2, key: String(key), code: String(code), location: 0,
+                        modifiers: 0});
     },
 
     start: function() {
@@ -136,13 +164,26 @@ mergeInto(LibraryManager.library, {
       W.source.width = 640;
       W.source.height = 350;
       W.sourceContext = W.source.getContext('2d', {alpha: false});
+      var box = Module['canvas'];
+      if (box) {
+        for (var i = 0; i * W.kBandRows < 350; ++i) {
+          var band = document.createElement('canvas');
+          band.width = 640;
+          band.height = W.kBandRows;
+          var top = i * W.kBandRows / 350 * 100;
+          band.style.cssText = 'position:absolute;left:0;width:100%;display:block;top:' + top +
+                               '%;height:' + (W.kBandRows / 350 * 100) + '%';
+          box.appendChild(band);
+          W.bands.push(band);
+        }
+      }
+      Module['murgolaxHold'] = W.hold;
       window.addEventListener('keydown', W.onKey, true);
       window.addEventListener('keyup', W.onKey, true);
       window.addEventListener('blur', W.onBlur);
       window.addEventListener('resize', W.fitCanvas);
-      if (typeof ResizeObserver !== 'undefined' && Module['canvas']) {
-        new ResizeObserver(W.fitCanvas).observe(Module['canvas']);
-      }
+      if (typeof ResizeObserver !== 'undefined' && box) new ResizeObserver(W.fitCanvas).observe(box);
+      W.fitCanvas();
     },
   },
 
@@ -172,19 +213,19 @@ mergeInto(LibraryManager.library, {
           finish(1);
         });
       }
-      if (timeoutMs >= 0)
-        timer = setTimeout(function() {
-          timer = 0;
-          finish(0);
-        }, timeoutMs);
+      if (timeoutMs >= 0) timer = setTimeout(function() { timer = 0; finish(0); }, timeoutMs);
     });
   },
 
   murgolax_web_frame_time__deps: ['$MurgolaxWeb'],
-  murgolax_web_frame_time: function() { return MurgolaxWeb.frameTime; },
+  murgolax_web_frame_time: function() {
+    return MurgolaxWeb.frameTime;
+  },
 
   murgolax_web_frame_period__deps: ['$MurgolaxWeb'],
-  murgolax_web_frame_period: function() { return MurgolaxWeb.framePeriod; },
+  murgolax_web_frame_period: function() {
+    return MurgolaxWeb.framePeriod;
+  },
 
   murgolax_web_next_key__deps: ['$MurgolaxWeb'],
   murgolax_web_next_key: function(key, keySize, code, codeSize, location, modifiers) {
@@ -198,19 +239,46 @@ mergeInto(LibraryManager.library, {
   },
 
   murgolax_web_present__deps: ['$MurgolaxWeb'],
-  murgolax_web_present: function(rgba, first, end, sample) {
+  murgolax_web_present: function(rgba, first, end) {
     var W = MurgolaxWeb;
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4);
     W.sourceContext.putImageData(new ImageData(pixels, 640, 350), 0, 0, 0, first, 640, end - first);
     W.draw(first, end);
-    var hooks = W.hooks();
+  },
+
+  murgolax_web_presented__deps: ['$MurgolaxWeb'],
+  murgolax_web_presented: function(sample) {
+    var hooks = MurgolaxWeb.hooks();
     if (hooks.presented) hooks.presented(sample, performance.now());
   },
 
-  murgolax_web_script_step__deps: ['$MurgolaxWeb'],
-  murgolax_web_script_step: function(moment) {
+  murgolax_web_test_script__deps: ['$MurgolaxWeb'],
+  murgolax_web_test_script: function(text, size) {
     var hooks = MurgolaxWeb.hooks();
-    return hooks.scriptStep && hooks.scriptStep(moment) ? 1 : 0;
+    var script = hooks.testScript ? hooks.testScript() : null;
+    if (script === null || script === undefined) return -1;
+    var bytes = new TextEncoder().encode(script);
+    if (size > 0) HEAPU8.set(bytes.subarray(0, size), text);
+    return bytes.length;
+  },
+
+  murgolax_web_test_stop__deps: ['$MurgolaxWeb'],
+  murgolax_web_test_stop: function() {
+    var hooks = MurgolaxWeb.hooks();
+    return hooks.testStop && hooks.testStop() ? 1 : 0;
+  },
+
+  murgolax_web_test_refused__deps: ['$MurgolaxWeb'],
+  murgolax_web_test_refused: function(message) {
+    var hooks = MurgolaxWeb.hooks();
+    if (hooks.testRefused) hooks.testRefused(UTF8ToString(message));
+  },
+
+  murgolax_web_type__deps: ['$MurgolaxWeb'],
+  murgolax_web_type: function(pause, key, size) {
+    var hooks = MurgolaxWeb.hooks();
+    if (!hooks.type) return 0;
+    return hooks.type(!!pause, pause ? null : HEAPU8.slice(key, key + size)) ? 1 : 0;
   },
 
   murgolax_web_key_read__deps: ['$MurgolaxWeb'],
@@ -220,11 +288,11 @@ mergeInto(LibraryManager.library, {
   },
 
   murgolax_web_finish__deps: ['$MurgolaxWeb'],
-  murgolax_web_finish: function(pixels, palette, ended) {
+  murgolax_web_finish: function(pixels, palette, ended, reads) {
     var hooks = MurgolaxWeb.hooks();
     if (hooks.finished) {
-      hooks.finished(
-          HEAPU8.slice(pixels, pixels + 640 * 350), HEAPU8.slice(palette, palette + 16), ended);
+      hooks.finished(HEAPU8.slice(pixels, pixels + 640 * 350), HEAPU8.slice(palette, palette + 16),
+                     ended, reads);
     }
   },
 });

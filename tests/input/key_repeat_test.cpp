@@ -21,7 +21,7 @@ Nanos ms(long long n) {
 constexpr platform::RepeatTiming kTiming{Nanos(100'000'000), Nanos(20'000'000)};
 
 struct Step {
-  enum Kind { Press, Release, FocusLost } kind;
+  enum Kind { Press, Release, FocusLost, PauseKey } kind;
   long long at_ms;
   int source = 0;
   int player = 0;
@@ -35,6 +35,9 @@ Step release(long long at, int source) {
 }
 Step focus_lost(long long at) {
   return {Step::FocusLost, at};
+}
+Step pause_key(long long at) {
+  return {Step::PauseKey, at};
 }
 
 struct Timeline {
@@ -65,6 +68,7 @@ std::vector<TimedKey> play(const Timeline& t, bool every_ms) {
       case Step::Press: repeat.press(s.source, s.player, s.key, ms(s.at_ms)); break;
       case Step::Release: repeat.release(s.source, ms(s.at_ms)); break;
       case Step::FocusLost: repeat.release_all(); break;
+      case Step::PauseKey: repeat.stop_repeats(); break;
     }
   }
   advance(t.end_ms);
@@ -147,6 +151,17 @@ const std::vector<Timeline> kTimelines = {
       release(300, kPad4)},
      500,
      {{100, ","}, {110, "4"}, {120, ","}, {130, "4"}}},
+    {"the pause key ends both players' repeats; a key held through it repeats once pressed anew",
+     kPerPlayer,
+     {press(0, kPeriod, 0, "."), press(10, kPad6, 1, "6"), pause_key(135),
+      press(200, kPeriod, 0, "."), release(350, kPeriod)},
+     500,
+     {{100, "."}, {110, "6"}, {120, "."}, {130, "6"}, {300, "."}, {320, "."}, {340, "."}}},
+    {"a key held through the pause stays silent when a later key is let go",
+     kPerPlayer,
+     {press(0, kComma, 0, ","), pause_key(50), press(60, kPeriod, 0, "."), release(200, kPeriod)},
+     400,
+     {{160, "."}, {180, "."}, {200, "."}}},
     {"a release of a key never pressed and a press of no player's key do nothing",
      kPerPlayer,
      {release(10, kComma), press(20, kSpace, 2, "x"), release(200, kSpace)},

@@ -137,6 +137,19 @@ TEST(HeldKeysTest, FocusLossReleasesEveryHeldKey) {
   EXPECT_EQ(f.repeats_until(1000), "");
 }
 
+TEST(HeldKeysTest, ThePauseKeyEndsTheRepeatOfAKeyHeldThroughIt) {
+  Fixture f;
+  f.feed({down(kComma, SDLK_COMMA), text(","), down(kKp6, SDLK_KP_6, KMOD_NUM), text("6")}, 0);
+  EXPECT_EQ(f.repeats_until(125), ",6,6");
+  f.feed({down(SDL_SCANCODE_PAUSE, SDLK_PAUSE), up(SDL_SCANCODE_PAUSE, SDLK_PAUSE)}, 130);
+  // Nothing repeats to end the pause; both keys are still held.
+  EXPECT_EQ(f.repeats_until(1000), "");
+  EXPECT_TRUE(f.repeats.holds(kComma));
+  // Pressed anew (the key that ends the pause), a key repeats again.
+  EXPECT_EQ(f.feed({down(kComma, SDLK_COMMA), text(",")}, 1000), ",");
+  EXPECT_EQ(f.repeats_until(1125), ",,");
+}
+
 TEST(HeldKeysTest, ClassicRepeatLeavesEveryRepeatToTheDesktop) {
   Fixture f(true);
   EXPECT_EQ(f.feed({down(kComma, SDLK_COMMA), text(",")}, 0), ",");

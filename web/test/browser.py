@@ -13,8 +13,11 @@ import tempfile
 import time
 
 
-def find_browser():
-    for name in ("chromium-headless-shell", "chromium", "chromium-browser"):
+def find_browser(full=False):
+    """The headless shell (or, with `full`, the whole browser), or None."""
+    names = ("chromium", "chromium-browser") if full else (
+        "chromium-headless-shell", "chromium", "chromium-browser")
+    for name in names:
         path = shutil.which(name)
         if path:
             return path
@@ -22,14 +25,18 @@ def find_browser():
 
 
 class Browser:
-    def __init__(self, width=1024, height=768):
-        path = find_browser()
+    """`full`: the whole Chromium browser in its headless mode (it asks for
+    favicons, installs web apps), else the headless shell when there is one.
+    `args`: more command-line switches."""
+
+    def __init__(self, width=1024, height=768, full=False, args=()):
+        path = find_browser(full)
         if path is None:
             raise RuntimeError("no Chromium found (chromium-headless-shell or chromium)")
         self.profile = tempfile.mkdtemp(prefix="murgolax-web-")
         args = [
             path,
-            "--headless",
+            "--headless=new" if full else "--headless",
             "--disable-gpu",
             "--no-first-run",
             "--disable-background-networking",
@@ -39,13 +46,19 @@ class Browser:
             "--user-data-dir=" + self.profile,
             "--window-size=%d,%d" % (width, height),
             "--allow-file-access-from-files",
-        ]
+        ] + list(args)
         if os.geteuid() == 0:
             args.append("--no-sandbox")
+        # Both pipes are close-on-exec (Python's default), so the browser
+        # inherits only what the child puts on fds 3 and 4.
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
+
         # The browser reads fd 3 and writes fd 4. Both ends are first moved
-        # above them, so that neither dup2 overwrites the other's source.
+        # above them, so that neither dup2 overwrites the other's source. No
+        # pass_fds: the child would have to find fds 3 and 4 open already,
+        # which fails with EBADF when another browser starts at the same time
+        # and the numbers belong to no open file in this process.
         def child_fds():
             reader = os.dup(to_browser_r)
             writer = os.dup(from_browser_w)
@@ -56,7 +69,7 @@ class Browser:
 
         self.process = subprocess.Popen(
             args + ["about:blank"],
-            pass_fds=(to_browser_r, from_browser_w, 3, 4),
+            close_fds=False,
             preexec_fn=child_fds,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
@@ -128,6 +141,14 @@ class Browser:
 
     def evaluate(self, expression):
         reply = self.page("Runtime.evaluate", expression=expression, returnByValue=True)
+        if "exceptionDetails" in reply:
+            raise RuntimeError("page: %s" % reply["exceptionDetails"].get("text"))
+        return reply["result"].get("value")
+
+    def evaluate_async(self, expression):
+        """Evaluates an expression giving a promise; returns what it resolves to."""
+        reply = self.page("Runtime.evaluate", expression=expression, returnByValue=True,
+                          awaitPromise=True)
         if "exceptionDetails" in reply:
             raise RuntimeError("page: %s" % reply["exceptionDetails"].get("text"))
         return reply["result"].get("value")

@@ -5,8 +5,13 @@ tool: each key script is typed into the page through its keyboard events
 be those murgolax-replay gives for the same script.
 
 Also checked: the page from a static web server as well as from file://, no
-network requests beyond the page's own three files, and a screenshot of the
-title menu in the right colours (written to --screenshot when asked).
+network requests beyond the page's own files, a screenshot of the title
+menu in the right colours (written to --screenshot when asked), the page
+played with trusted input (keys, a pause with a key held, touches with two
+and three fingers, gamepads) ending on the replay tool's screens, the
+sentence the page shows when the game cannot run, and in the whole browser
+its manifest and its service worker serving it offline (input_checks.py,
+page_checks.py).
 
   check_web.py --page build-web/index.html --replay build/app/murgolax-replay
                [--screenshot docs/web-title-menu.png]
@@ -29,6 +34,8 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
+import input_checks  # noqa: E402
+import page_checks  # noqa: E402
 import png  # noqa: E402
 
 # The player 1 round: both tanks miss once, then hits (two of them by player
@@ -54,6 +61,7 @@ CASES = [
     ("final result, another match declined", "p q y x n"),
     ("pause during the title menu", "pause x idle p"),
     ("pause during a battle", "p . pause x . 4 pause ext:72 space"),
+    ("every token of the replay tool", "@0 p @120 idle*3 chr:0 ext:0 chr:9 . @400 4 chr:200"),
 ]
 
 
@@ -108,10 +116,10 @@ def _wait_result(b, timeout):
     return {"error": "no result after %d s" % timeout}
 
 
-def compare(name, result, expected):
-    pixels, palette, reads = expected
-    if "error" in result:
-        return "%s: %s" % (name, result["error"])
+def compare(name, result, expected, reads=True):
+    pixels, palette, expected_reads = expected
+    if "error" in result or "failure" in result:
+        return "%s: %s" % (name, result.get("error") or result["failure"])
     screen = result["screen"]
     if len(screen) != len(pixels):
         return "%s: %d colour numbers, expected %d" % (name, len(screen), len(pixels))
@@ -126,8 +134,9 @@ def compare(name, result, expected):
     if result["ended"] != ended:
         return "%s: the program %s, but the replay's %s" % (
             name, "ended" if result["ended"] else "did not end", "did" if ended else "did not")
-    if result["reads"] != reads:
-        return "%s: stopped at key read %d, the replay at %d" % (name, result["reads"], reads)
+    if reads and result["reads"] != expected_reads:
+        return "%s: stopped at key read %d, the replay at %d" % (name, result["reads"],
+                                                                  expected_reads)
     return None
 
 
@@ -139,7 +148,8 @@ DEFAULT_ACTIONS = [
     ("{key: 'ArrowDown', code: 'ArrowDown'}", True),
     ("{key: 'PageDown', code: 'PageDown'}", True),
     ("{key: '0', code: 'Numpad0', location: 3}", True),
-    ("{key: 'Tab', code: 'Tab'}", True),
+    ("{key: 'Tab', code: 'Tab'}", False),  # the focus moves on
+    ("{key: 'Tab', code: 'Tab', shiftKey: true}", False),
     ("{key: 'Pause', code: 'Pause', ctrlKey: true}", True),
     ("{key: 'Enter', code: 'Enter', altKey: true}", True),  # the page's full screen
     ("{key: 'w', code: 'KeyW', ctrlKey: true}", False),
@@ -234,14 +244,14 @@ def check_screenshot(b, expected, path):
         os.unlink(shot)
 
 
-def serve(directory):
+def serve(directory, port=0):
     class Quiet(http.server.ThreadingHTTPServer):
         def handle_error(self, request, client_address):
             pass
 
     handler_class = type("Handler", (http.server.SimpleHTTPRequestHandler,), {
         "log_message": lambda self, *args: None})
-    server = Quiet(("127.0.0.1", 0), functools.partial(handler_class, directory=directory))
+    server = Quiet(("127.0.0.1", port), functools.partial(handler_class, directory=directory))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -290,12 +300,46 @@ def main():
 
         # Only the page's own files are ever asked for.
         asked = sorted({u.split("#")[0] for u in requested} - {"about:blank"})
-        own = {file_base, file_base.rsplit("/", 1)[0] + "/page.js",
-               file_base.rsplit("/", 1)[0] + "/murgolax.js"}
+        folder = file_base.rsplit("/", 1)[0] + "/"
+        own = {folder + name for name in page_checks.PAGE_FILES}
         others = [u for u in asked if u not in own and not u.startswith("data:")]
         print("%-45s %s" % ("requests beyond the page's files", others or "none"))
         if others:
             failures.append("requests beyond the page's own files: %s" % others)
+
+        refused = run_page(b, page_url(file_base, "p shot:a.png"))
+        failure = None if "shots" in refused.get("error", "") else "got %s" % refused
+        print("%-45s %s" % ("a script the page cannot play", "FAILED" if failure else
+                            "refused: " + refused.get("error", "")))
+        if failure:
+            failures.append("script with a shot: %s" % failure)
+
+        def expect(script):
+            return replay(args.replay, script, work)
+
+        checks = [
+            ("keyboard: both players hold keys", "trusted keys, the replay's screen",
+             lambda: input_checks.check_keyboard(b, file_base, expect, compare)),
+            ("pause with a battle key held", "no repeat ends it, none after it",
+             lambda: input_checks.check_pause_with_held_key(b, file_base, expect, compare)),
+            ("touch, tablet landscape, 2 and 3 fingers", "the replay's screen",
+             lambda: input_checks.check_touch(b, file_base, expect, compare, 1024, 768)),
+            ("touch, phone portrait, 2 and 3 fingers", "the replay's screen",
+             lambda: input_checks.check_touch(b, file_base, expect, compare, 390, 844)),
+            ("gamepad mapping, recorded readings", "the window's mapping",
+             lambda: input_checks.check_pad_mapping(b)),
+            ("two gamepads plugged in", "the replay's screen",
+             lambda: input_checks.check_pads_in_page(b, file_base, expect, compare)),
+        ]
+        for name, good, check in checks:
+            started = time.monotonic()
+            failure = check()
+            print("%-45s %s (%.1f s)" % (name, "FAILED" if failure else good,
+                                        time.monotonic() - started))
+            if failure:
+                failures.append(failure)
+
+        failures += page_checks.check_failures(b, os.path.dirname(page), work)
 
         server = serve(os.path.dirname(page))
         try:
@@ -309,6 +353,8 @@ def main():
                 failures.append(failure)
         finally:
             server.shutdown()
+            server.server_close()
+        failures += page_checks.check_full_browser(os.path.dirname(page), work, serve)
     for failure in failures:
         print("FAILED: " + failure)
     return 1 if failures else 0

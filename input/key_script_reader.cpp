@@ -1,12 +1,10 @@
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace replay {
+namespace platform {
 namespace {
-
-using platform::KeyString;
 
 bool is_separator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -349,4 +347,4 @@ std::string cut_warning(std::int64_t line) {
          (line > 2 ? "the end of line " + std::to_string(line - 1) : std::string("its header"));
 }
 
-}  // namespace replay
+}  // namespace platform

@@ -1,0 +1,350 @@
+"""The page played as a person plays it: trusted input through the DevTools
+protocol (keys, touches with several fingers), gamepads as the Gamepad API
+reports them, and the last screen compared with the replay tool's.
+
+Each check loads the page in its test mode behind a script of idle reads,
+so that only the input sent here reaches the game; it then asks the page to
+stop at its next key read and compares that screen with the screen the
+replay tool gives for a key script with the same effect. Each returns None
+or what went wrong.
+"""
+
+import time
+
+# Idle reads behind which the checks type: more than any check makes.
+IDLE = "idle*9000000"
+
+# Both tanks pushed to their edges (top tank right to 580, bottom tank left
+# to 2), player 1 firing from there (a miss), then the quit prompt answered
+# no: what the touch and gamepad checks play.
+EDGES_SCRIPT = "p " + ". " * 40 + "4 " * 40 + "space q n"
+
+VK = {",": 188, ".": 190, " ": 32, "p": 80, "q": 81, "n": 78, "x": 88, "Pause": 19,
+      "4": 100, "6": 102, "0": 96}
+CODES = {",": "Comma", ".": "Period", " ": "Space", "p": "KeyP", "q": "KeyQ", "n": "KeyN",
+         "x": "KeyX", "Pause": "Pause", "4": "Numpad4", "6": "Numpad6", "0": "Numpad0"}
+
+
+def key(b, kind, name):
+    """A trusted key event: kind "keyDown" or "keyUp"."""
+    params = {"type": kind, "key": name, "code": CODES[name], "windowsVirtualKeyCode": VK[name]}
+    if kind == "keyDown" and len(name) == 1:
+        params["text"] = name
+    if CODES[name].startswith("Numpad"):
+        params["location"] = 3
+    b.page("Input.dispatchKeyEvent", **params)
+
+
+def tap_key(b, name):
+    key(b, "keyDown", name)
+    key(b, "keyUp", name)
+
+
+def reads_of(b, character):
+    """Key reads of `character`, either case."""
+    return b.evaluate("murgolaxMetrics.keys.filter(k => k[1] === %d || k[1] === %d).length" % (
+        ord(character), ord(character.upper())))
+
+
+def all_reads(b):
+    return b.evaluate("murgolaxMetrics.keys.length")
+
+
+def start_live(b, base):
+    b.navigate("about:blank")
+    b.navigate(base + "#test=" + IDLE)
+    b.wait_for("window.murgolaxMetrics && murgolaxMetrics.firstPresent > 0", 30)
+
+
+def stop_live(b, timeout=20):
+    """Stops the program at its next key read; returns the page's result."""
+    b.evaluate("window.murgolaxStopTest = true")
+    text = b.wait_for("document.getElementById('result').textContent", timeout)
+    import json
+    return json.loads(text)
+
+
+def wait_reads(b, character, count, timeout=10):
+    b.wait_for("murgolaxMetrics.keys.filter(k => k[1] === %d || k[1] === %d).length >= %d" % (
+        ord(character), ord(character.upper()), count), timeout)
+
+
+def enter_battle_by_keys(b, base):
+    start_live(b, base)
+    b.page("Emulation.setFocusEmulationEnabled", enabled=True)
+    tap_key(b, "p")
+    wait_reads(b, "p", 1)
+    time.sleep(0.3)
+
+
+def check_keyboard(b, base, expect, compare):
+    """Typed keys and both players' held keys at once, from the keyboard."""
+    enter_battle_by_keys(b, base)
+    key(b, "keyDown", ".")
+    key(b, "keyDown", "4")
+    time.sleep(2.5)
+    counts = (reads_of(b, "."), reads_of(b, "4"))
+    key(b, "keyUp", ".")
+    key(b, "keyUp", "4")
+    # Both repeat at once: a press, then 30 a second after half a second.
+    if min(counts) < 38:
+        return "held keys: '.' read %d times, '4' %d times in 2.5 s" % counts
+    tap_key(b, " ")
+    for name in "qn":
+        tap_key(b, name)
+        wait_reads(b, name, 1)
+    return compare("keyboard, both players holding keys", stop_live(b), expect(EDGES_SCRIPT),
+                   reads=False)
+
+
+def check_pause_with_held_key(b, base, expect, compare):
+    """Pause while a battle key is held: nothing repeats to end it, a new
+    key ends it, and the held key repeats again only once pressed anew."""
+    enter_battle_by_keys(b, base)
+    key(b, "keyDown", ".")
+    wait_reads(b, ".", 4)
+    tap_key(b, "Pause")
+    time.sleep(0.2)
+    paused_at = all_reads(b)
+    time.sleep(1.0)
+    if all_reads(b) != paused_at:
+        return "pause: %d keys read while paused with '.' held" % (all_reads(b) - paused_at)
+    tap_key(b, "x")
+    time.sleep(1.0)
+    if reads_of(b, "x") != 0:
+        return "pause: the key that ended the pause was read too"
+    if all_reads(b) != paused_at:
+        return "pause: '.' held through the pause repeated %d times after it" % (
+            all_reads(b) - paused_at)
+    key(b, "keyUp", ".")
+    key(b, "keyDown", ".")
+    time.sleep(2.2)
+    key(b, "keyUp", ".")
+    if reads_of(b, ".") < 40:
+        return "pause: '.' pressed anew read only %d times in all" % reads_of(b, ".")
+    return compare("pause with a key held", stop_live(b), expect("p " + ". " * 40), reads=False)
+
+
+# ---- touch ----
+
+def centre(b, selector):
+    return b.evaluate("(() => { const r = document.querySelector(%r).getBoundingClientRect(); "
+                      "return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector)
+
+
+def touch(b, kind, points):
+    b.page("Input.dispatchTouchEvent", type=kind,
+           touchPoints=[{"x": x, "y": y, "id": i} for i, (x, y) in points])
+
+
+def tap(b, selector, finger=9):
+    x, y = centre(b, selector)
+    touch(b, "touchStart", [(finger, (x, y))])
+    time.sleep(0.05)
+    touch(b, "touchEnd", [])
+
+
+LAYOUT = """(() => {
+  const box = document.getElementById('screen').getBoundingClientRect();
+  const keys = Array.from(document.querySelectorAll('.pad .key'));
+  const small = keys.filter(k => { const r = k.getBoundingClientRect();
+                                   return r.width < 44 || r.height < 44; }).length;
+  // The battlefield's middle: all but a 5 % border of the picture.
+  const mx = box.width * 0.05, my = box.height * 0.05;
+  const over = keys.filter(k => { const r = k.getBoundingClientRect();
+    return r.right > box.left + mx && r.left < box.right - mx &&
+           r.bottom > box.top + my && r.top < box.bottom - my; }).length;
+  const pad1 = document.getElementById('pad1').getBoundingClientRect();
+  const pad2 = document.getElementById('pad2').getBoundingClientRect();
+  const scrolls = document.scrollingElement.scrollHeight > innerHeight + 1 ||
+                  document.scrollingElement.scrollWidth > innerWidth + 1;
+  return {touch: document.documentElement.classList.contains('touch'), keys: keys.length,
+          small: small, over: over, pad1Top: pad1.top, pad2Bottom: pad2.bottom,
+          boxTop: box.top, boxBottom: box.bottom, scrolls: scrolls,
+          turned: getComputedStyle(document.getElementById('pad1')).transform,
+          select: getComputedStyle(document.querySelector('.pad .key')).userSelect};
+})()"""
+
+
+def check_touch_layout(b):
+    """The controls of both players on their own edges, thumb-sized, off the
+    battlefield's middle, and a page that neither scrolls nor selects."""
+    got = b.evaluate(LAYOUT)
+    wrong = []
+    if not got["touch"] or got["keys"] != 18:
+        wrong.append("touch controls %s with %d keys" % (
+            "shown" if got["touch"] else "not shown", got["keys"]))
+    if got["small"]:
+        wrong.append("%d keys smaller than 44 CSS px" % got["small"])
+    if got["over"]:
+        wrong.append("%d keys over the battlefield's middle" % got["over"])
+    if not (got["pad1Top"] <= got["boxTop"] and got["pad2Bottom"] >= got["boxBottom"]):
+        wrong.append("player 1's controls not above the picture or player 2's not below")
+    if got["turned"] in ("none", ""):
+        wrong.append("player 1's controls not turned to face them")
+    if got["scrolls"]:
+        wrong.append("the page scrolls")
+    if got["select"] != "none":
+        wrong.append("a long press selects the controls' text")
+    return "; ".join(wrong) or None
+
+
+def check_touch(b, base, expect, compare, width, height):
+    """Two players on one tablet: two fingers holding both players'
+    directions, a third firing, then the menu keys; ending on the replay
+    tool's screen for the same keys."""
+    b.page("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    b.page("Emulation.setDeviceMetricsOverride", width=width, height=height,
+           deviceScaleFactor=1, mobile=True)
+    try:
+        start_live(b, base)
+        failure = check_touch_layout(b)
+        if failure:
+            return "touch layout %dx%d: %s" % (width, height, failure)
+        tap(b, "#pad2 [data-key=P]")
+        wait_reads(b, "p", 1)
+        time.sleep(0.3)
+        right1 = centre(b, "#pad1 [data-key=right]")
+        left2 = centre(b, "#pad2 [data-key=left]")
+        fire1 = centre(b, "#pad1 [data-key=fire]")
+        touch(b, "touchStart", [(1, right1)])
+        touch(b, "touchStart", [(1, right1), (2, left2)])
+        time.sleep(2.5)
+        counts = (reads_of(b, "."), reads_of(b, "4"))
+        if min(counts) < 38:
+            return "touch: two fingers held, '.' read %d times, '4' %d times in 2.5 s" % counts
+        # A third finger fires while the two stay down.
+        touch(b, "touchStart", [(1, right1), (2, left2), (3, fire1)])
+        time.sleep(0.1)
+        touch(b, "touchMove", [(1, right1), (2, left2)])
+        touch(b, "touchEnd", [])
+        wait_reads(b, " ", 1)
+        if reads_of(b, " ") != 1:
+            return "touch: the third finger fired %d times" % reads_of(b, " ")
+        tap(b, "#pad1 [data-key=Q]")
+        wait_reads(b, "q", 1)
+        tap(b, "#pad1 [data-key=N]")
+        wait_reads(b, "n", 1)
+        return compare("touch, three fingers", stop_live(b), expect(EDGES_SCRIPT), reads=False)
+    finally:
+        b.page("Emulation.setTouchEmulationEnabled", enabled=False)
+        b.page("Emulation.clearDeviceMetricsOverride")
+
+
+# ---- gamepads ----
+
+def pad_state(buttons=(), axes=(0, 0, 0, 0), trigger=0.0):
+    """A Gamepad API reading of a standard pad: the buttons held (by
+    number), the axes and the right trigger's travel."""
+    state = [{"pressed": i in buttons, "value": 1.0 if i in buttons else 0.0} for i in range(17)]
+    state[7] = {"pressed": trigger > 0.5, "value": trigger}
+    return {"buttons": state, "axes": list(axes)}
+
+
+# Recorded readings and the controls each one changes.
+PAD_READINGS = [
+    (pad_state(), []),
+    (pad_state(axes=(-0.3, 0, 0, 0)), []),
+    (pad_state(axes=(-0.6, 0, 0, 0)), [["stickLeft", True]]),
+    (pad_state(axes=(-0.4, 0, 0, 0)), []),  # within the push, outside the let-go
+    (pad_state(axes=(-0.3, 0, 0, 0)), [["stickLeft", False]]),
+    (pad_state(axes=(0.7, 0, 0, 0)), [["stickRight", True]]),
+    (pad_state(axes=(-0.7, 0, 0, 0)), [["stickRight", False], ["stickLeft", True]]),
+    (pad_state(), [["stickLeft", False]]),
+    (pad_state(trigger=0.5), []),
+    (pad_state(trigger=0.8), [["fireTrigger", True]]),
+    (pad_state(trigger=0.3), []),
+    (pad_state(trigger=0.2), [["fireTrigger", False]]),
+    (pad_state(buttons=(9,)), [["P", True]]),
+    (pad_state(buttons=(9,)), []),
+    (pad_state(), []),
+    (pad_state(buttons=(14, 0)), [["dpadLeft", True], ["fireButton", True]]),
+    (pad_state(buttons=(15, 0)), [["dpadLeft", False], ["dpadRight", True]]),
+    (pad_state(buttons=(8, 2, 3, 1, 4)), [["dpadRight", False], ["fireButton", False],
+                                           ["Q", True], ["C", True], ["Y", True], ["N", True],
+                                           ["I", True]]),
+]
+
+
+def check_pad_mapping(b):
+    """The mapping as pure code, fed recorded readings: the window's
+    thresholds, one keystroke per menu press, and which player a pad gets."""
+    import json
+    got = b.evaluate("""(() => {
+      const readings = %s;
+      let state = null;
+      const out = [];
+      for (const r of readings) { const step = MurgolaxPads.read(r, state); state = step.state;
+                                  out.push(step.changes.map(c => [c[0], c[1]])); }
+      let p = [null, null];
+      const players = [];
+      for (const [what, id] of [['a', 0], ['a', 1], ['a', 2], ['u', 0], ['u', 1], ['a', 3]]) {
+        p = what === 'a' ? MurgolaxPads.assign(p, id) : MurgolaxPads.unassign(p, id);
+        players.push(p.slice());
+      }
+      const keys = ['stickLeft', 'dpadRight', 'fireTrigger', 'N'].map(
+        c => MurgolaxPads.keyOf(c, 0) + MurgolaxPads.keyOf(c, 1));
+      return {changes: out, players: players, keys: keys};
+    })()""" % json.dumps([r for r, _ in PAD_READINGS]))
+    wrong = []
+    for i, ((_, want), changes) in enumerate(zip(PAD_READINGS, got["changes"])):
+        if sorted(changes) != sorted(want):
+            wrong.append("reading %d gave %s, not %s" % (i, changes, want))
+    want_players = [[0, None], [0, 1], [0, 1, 2], [2, 1], [2, None], [2, 3]]
+    if got["players"] != want_players:
+        wrong.append("players %s, not %s" % (got["players"], want_players))
+    if got["keys"] != [",4", ".6", " 0", "NN"]:
+        wrong.append("keys %s" % got["keys"])
+    return "; ".join(wrong) or None
+
+
+# Pads whose readings the checks set, as navigator.getGamepads() returns them.
+FAKE_PADS = """
+  window.murgolaxFakePads = [];
+  navigator.getGamepads = () => window.murgolaxFakePads;
+  window.murgolaxPlugPad = (index) => {
+    const pad = {index: index, id: 'check pad ' + index, connected: true, mapping: 'standard',
+                 buttons: [], axes: [0, 0, 0, 0]};
+    for (let i = 0; i < 17; ++i) pad.buttons.push({pressed: false, value: 0});
+    window.murgolaxFakePads[index] = pad;
+    const event = new Event('gamepadconnected');
+    event.gamepad = pad;
+    window.dispatchEvent(event);
+  };
+  window.murgolaxPadButton = (index, button, down) => {
+    window.murgolaxFakePads[index].buttons[button] = {pressed: down, value: down ? 1 : 0};
+  };
+"""
+
+
+def check_pads_in_page(b, base, expect, compare):
+    """Two pads plugged in one after the other drive both tanks through the
+    page's reading of the Gamepad API, ending on the replay tool's screen."""
+    script = b.page("Page.addScriptToEvaluateOnNewDocument", source=FAKE_PADS)["identifier"]
+    try:
+        start_live(b, base)
+
+        def press(index, button, hold=0.1):
+            b.evaluate("murgolaxPadButton(%d, %d, true)" % (index, button))
+            time.sleep(hold)
+            b.evaluate("murgolaxPadButton(%d, %d, false)" % (index, button))
+            time.sleep(0.1)
+
+        b.evaluate("murgolaxPlugPad(0)")
+        press(0, 9)  # Start
+        wait_reads(b, "p", 1)
+        b.evaluate("murgolaxPadButton(0, 15, true)")  # D-pad right, held
+        b.evaluate("murgolaxPlugPad(1); murgolaxFakePads[1].axes[0] = -0.9")  # stick left
+        time.sleep(2.5)
+        counts = (reads_of(b, "."), reads_of(b, "4"))
+        b.evaluate("murgolaxPadButton(0, 15, false); murgolaxFakePads[1].axes[0] = 0")
+        if min(counts) < 38:
+            return "gamepads: '.' read %d times, '4' %d times in 2.5 s" % counts
+        press(0, 0)  # south button: fire
+        press(0, 8)  # Back: "Q"
+        wait_reads(b, "q", 1)
+        press(1, 1)  # east button of the second pad: "N"
+        wait_reads(b, "n", 1)
+        return compare("gamepads", stop_live(b), expect(EDGES_SCRIPT), reads=False)
+    finally:
+        b.page("Page.removeScriptToEvaluateOnNewDocument", identifier=script)

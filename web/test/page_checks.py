@@ -1,0 +1,173 @@
+"""The page as it is loaded: the sentence it shows when the game cannot run,
+and, in the whole Chromium browser over a local web server, the files it
+asks for (its icon included), its web app manifest, and its service worker
+serving it with the network cut off and replacing its cache on a new build.
+
+Each check returns None or what went wrong.
+"""
+
+import json
+import os
+import re
+import shutil
+import time
+
+import browser
+
+# The files a built page is made of.
+PAGE_FILES = ["index.html", "page.js", "controls.js", "gamepads.js", "murgolax.js",
+              "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-180.png"]
+
+
+def shown_failure(b, timeout=20):
+    return b.wait_for("(() => { const f = document.getElementById('failure'); "
+                      "return f && !f.hidden && f.textContent; })()", timeout)
+
+
+def expect_failure(b, url, words, setup=None):
+    """Loads `url` and waits for the page's failure sentence, which must hold
+    every one of `words`."""
+    script = None
+    if setup:
+        script = b.page("Page.addScriptToEvaluateOnNewDocument", source=setup)["identifier"]
+    try:
+        b.navigate("about:blank")
+        b.navigate(url)
+        text = shown_failure(b)
+    except TimeoutError:
+        return "no sentence on the page"
+    finally:
+        if script:
+            b.page("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+    missing = [w for w in words if w not in text]
+    # One sentence: it ends with a full stop, and no other sentence starts.
+    if missing or not text.endswith(".") or re.search(r"[.!?] +[A-Z]", text) or "\n" in text:
+        return "the page says %r" % text
+    return None
+
+
+# Name, how the failure is brought about, the words the sentence must hold.
+def check_failures(b, page_dir, work):
+    """Each way the game can fail to run shows one plain sentence."""
+    failures = []
+    base = "file://" + os.path.join(page_dir, "index.html")
+
+    # A page opened without its program beside it.
+    bare = os.path.join(work, "bare")
+    os.makedirs(bare, exist_ok=True)
+    for name in ("index.html", "page.js", "controls.js", "gamepads.js"):
+        shutil.copy(os.path.join(page_dir, name), bare)
+    cases = [
+        # As in a browser that has it turned off (Safari's Lockdown Mode):
+        # the object is not there.
+        ("WebAssembly turned off", base, "delete window.WebAssembly;", ["WebAssembly"]),
+        ("murgolax.js missing", "file://" + os.path.join(bare, "index.html"), None,
+         ["murgolax.js", "make web"]),
+        ("compiling refused", base,
+         "WebAssembly.instantiate = () => Promise.reject(new WebAssembly.CompileError('no'));",
+         ["could not start"]),
+        ("an exception while drawing", base,
+         # Drawing fails once the game has shown its title menu.
+         "window.addEventListener('load', () => setTimeout(() => {"
+         "  CanvasRenderingContext2D.prototype.drawImage = () => { throw new Error('broken'); };"
+         "}, 300));",
+         ["stopped after an error", "reload"]),
+    ]
+    for name, url, setup, words in cases:
+        failure = expect_failure(b, url, words, setup)
+        print("%-45s %s" % ("failure: " + name, "FAILED" if failure else "told in one sentence"))
+        if failure:
+            failures.append("failure, %s: %s" % (name, failure))
+
+    return failures
+
+
+def check_full_browser(page_dir, work, serve):
+    """In the whole browser over http: requests, manifest, offline use."""
+    if browser.find_browser(full=True) is None:
+        print("%-45s %s" % ("whole Chromium browser", "SKIPPED: no chromium package"))
+        return []
+    site = os.path.join(work, "site")
+    shutil.copytree(page_dir, site, ignore=shutil.ignore_patterns("CMake*", "*.cmake", "Makefile",
+                                                                    "include", "*.txt", "*tank*"))
+    server = serve(site)
+    failures = []
+
+    def report(name, failure, good):
+        print("%-45s %s" % (name, "FAILED" if failure else good))
+        if failure:
+            failures.append("%s: %s" % (name, failure))
+
+    try:
+        base = "http://127.0.0.1:%d/" % server.server_address[1]
+        with browser.Browser(1024, 768, full=True) as b:
+            b.open_page()
+            b.page("Network.enable")
+            b.navigate(base + "index.html")
+            b.wait_for("window.murgolaxMetrics && murgolaxMetrics.firstPresent > 0", 30)
+            # The worker installs and takes the page over.
+            b.wait_for("navigator.serviceWorker.controller !== null", 20)
+            time.sleep(1.5)  # the browser's own later requests (the icon) come too
+            asked = sorted({e["params"]["request"]["url"].split("#")[0] for e in b.events
+                            if e.get("method") == "Network.requestWillBeSent"})
+            own = {base, base + "index.html"} | {base + f for f in PAGE_FILES}
+            others = [u for u in asked if u not in own and not u.startswith("data:")]
+            report("whole browser: requests beyond the page", others or None,
+                   "none (%d of its files; its icon inline)" % len(asked))
+
+            manifest = b.page("Page.getAppManifest")
+            parsed = json.loads(manifest.get("data") or "{}")
+            wrong = manifest.get("errors") or None
+            if not wrong and (parsed.get("name") != "MURGOLAX" or parsed.get("display") !=
+                              "standalone" or parsed.get("orientation") != "landscape"):
+                wrong = "manifest %s" % parsed
+            report("whole browser: the web app manifest", wrong, "parsed without errors")
+            errors = b.page("Page.getInstallabilityErrors").get("installabilityErrors")
+            report("whole browser: installable", errors or None, "no installability errors")
+
+            # The network cut off and the server gone: the page still runs.
+            b.page("Network.emulateNetworkConditions", offline=True, latency=0,
+                   downloadThroughput=-1, uploadThroughput=-1)
+            server.shutdown()
+            server.server_close()
+            server = None
+            b.navigate("about:blank")
+            b.navigate(base + "index.html#test=p%20.%20.")
+            try:
+                text = b.wait_for("document.getElementById('result').textContent", 30)
+                failure = None if '"screen"' in text else text
+            except TimeoutError:
+                failure = "the page did not run offline"
+            report("whole browser: offline from the worker's cache", failure,
+                   "the game runs with no network")
+
+            # A new build: a new worker, whose cache replaces the old one.
+            old = b.evaluate_async("caches.keys()")
+            with open(os.path.join(site, "sw.js")) as f:
+                worker = f.read()
+            with open(os.path.join(site, "sw.js"), "w") as f:
+                f.write(worker.replace("var CACHE = 'murgolax-", "var CACHE = 'murgolax-next-"))
+            b.page("Network.emulateNetworkConditions", offline=False, latency=0,
+                   downloadThroughput=-1, uploadThroughput=-1)
+            server = serve(site, server_port(base))
+            b.evaluate_async("navigator.serviceWorker.getRegistration().then(r => r.update())")
+            new = old
+            end = time.monotonic() + 20
+            while time.monotonic() < end:
+                new = b.evaluate_async("caches.keys()")
+                if len(new) == 1 and new[0].startswith("murgolax-next-"):
+                    break
+                time.sleep(0.2)
+            failure = None if len(old) == 1 and len(new) == 1 and new[0].startswith(
+                "murgolax-next-") else "caches %s, then %s" % (old, new)
+            report("whole browser: a new build replaces the cache", failure,
+                   "one versioned cache at a time")
+    finally:
+        if server:
+            server.shutdown()
+            server.server_close()
+    return failures
+
+
+def server_port(base):
+    return int(base.rsplit(":", 1)[1].strip("/"))
