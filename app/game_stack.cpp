@@ -19,7 +19,7 @@ std::string read_recording(const std::string& path) {
       std::cerr << kName << ": warning: " << path << ": " << replay::cut_warning(*cut) << '\n';
     }
   } catch (const replay::ScriptError& error) {
-    throw replay::ScriptError(path + ": " + error.what());
+    throw replay::ScriptError((path == "-" ? "standard input" : path) + ": " + error.what());
   }
   return text;
 }
