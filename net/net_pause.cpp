@@ -8,10 +8,17 @@ void PauseRule::deliver(Player side, const KeyEvent& event, InputSink& program) 
     if (held_.size() < kMaxHeld) held_.push_back(event);
     return;
   }
-  program.deliver(event);
   if (event.kind == Kind::Pause && !paused_by_) {
+    const auto now = clock_();
+    const auto last = last_pause_.find(side);
+    if (last != last_pause_.end() && now - last->second < kPauseGap) return;
+    last_pause_[side] = now;
     paused_by_ = side;
-  } else if (paused_by_ && (event.kind == Kind::Key || event.kind == Kind::Break)) {
+    program.deliver(event);
+    return;
+  }
+  program.deliver(event);
+  if (paused_by_ && (event.kind == Kind::Key || event.kind == Kind::Break)) {
     // The pause is over: what the other side typed comes now, and may
     // itself be a pause of that side.
     paused_by_.reset();

@@ -4,9 +4,13 @@
 // that ends it, in order. (On one machine the key that ends a pause, and
 // everything typed during it, is thrown away; online that would let one
 // player swallow the other's keys by pausing again and again.) Shift and
-// Ctrl changes pass at once, as they do during a pause anyway.
+// Ctrl changes pass at once, as they do during a pause anyway. And a side
+// pauses at most once in kPauseGap: a pause key sooner is dropped, so that
+// pausing again and again cannot stop the game for the other player.
 
+#include <chrono>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -15,8 +19,13 @@
 
 namespace platform::net {
 
+inline constexpr std::chrono::milliseconds kPauseGap{1000};
+
 class PauseRule {
  public:
+  using Clock = std::chrono::steady_clock;
+  explicit PauseRule(Clock::time_point (*clock)() = &Clock::now) : clock_(clock) {}
+
   // Passes `event`, typed on `side`, on to `program`, or holds it.
   void deliver(Player side, const KeyEvent& event, InputSink& program);
   std::optional<Player> paused_by() const { return paused_by_; }
@@ -36,6 +45,8 @@ class PauseRule {
 
  private:
   static constexpr std::size_t kMaxHeld = 32;  // more than a keyboard buffer holds
+  Clock::time_point (*clock_)();
+  std::map<Player, Clock::time_point> last_pause_;
   std::optional<Player> paused_by_;
   std::vector<KeyEvent> held_;
 };

@@ -50,6 +50,9 @@ struct Options {
   long pause_at = -1;    // guest: the pause key after this read, and a key once the host stopped
   std::string version = "test";
   long resume_ms = -1;  // how long a lost link may take to come back
+  long attack_ms = 0;   // guest: a key and the pause key this often
+  long type_ms = 0;     // host: ',' this often, whatever the program does,
+  long type_count = 0;  // this many times
   bool watch = false;   // joins as a watcher
   std::string replay;   // plays this key script on one machine instead
 };
@@ -98,6 +101,12 @@ bool parse(int argc, char** argv, Options& o) {
       o.corrupt_at = n;
     } else if (arg == "--pause-at" && number(value, n)) {
       o.pause_at = n;
+    } else if (arg == "--type-every-ms" && number(value, n)) {
+      o.type_ms = n;
+    } else if (arg == "--type-count" && number(value, n)) {
+      o.type_count = n;
+    } else if (arg == "--pause-attack-ms" && number(value, n)) {
+      o.attack_ms = n;
     } else if (arg == "--resume-ms" && number(value, n)) {
       o.resume_ms = n;
     } else if (arg == "--watch") {
@@ -167,7 +176,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<net::Link> link;
   try {
     if (hosting) {
-      link = net::Link::listen(o.bind, *o.host, 4);
+      link = net::Link::listen(o.bind, *o.host);
     } else {
       const std::size_t colon = o.join.rfind(':');
       long port = 0;
@@ -178,7 +187,7 @@ int main(int argc, char** argv) {
     std::cerr << "murgolax-netplay-peer: " << e.what() << '\n';
     return 5;
   }
-  if (hosting) std::cout << "port=" << link->port() << std::endl;
+  std::cout << (hosting ? "port=" : "local-port=") << link->port() << std::endl;
 
   display::Display* shown = nullptr;
   long reads = 0;
@@ -198,12 +207,20 @@ int main(int argc, char** argv) {
   // 300 ms (so the host really is paused, however slowly either side runs),
   // or after 10 s, when the host never paused and the test fails on its count.
   std::optional<net::Clock::time_point> paused_at;
+  net::Session* session = nullptr;
+  std::optional<net::NetHost> host;
+  std::optional<net::NetGuest> guest;
+  bool saw_lost = false;
+  std::size_t most_watchers = 0;
+  net::Clock::time_point last_attack = net::Clock::now();
   const auto unpause_due = [&] {
     const auto now = net::Clock::now();
     return now - std::max(*paused_at, last_read) >= 300ms || now - *paused_at >= 10s;
   };
   platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
     if (moment == Moment::KeyRead) at_read();
+    if (session != nullptr && session->notice().starts_with("connection lost")) saw_lost = true;
+    if (host) most_watchers = std::max(most_watchers, host->watchers());
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
       probes.push_back(last_probe);
@@ -212,6 +229,19 @@ int main(int argc, char** argv) {
     if (paused_at && unpause_due()) {
       h.push_key("z");
       paused_at.reset();
+    }
+    if (!hosting && o.attack_ms > 0 &&
+        net::Clock::now() - last_attack >= std::chrono::milliseconds(o.attack_ms)) {
+      // A key that ends the last pause, and a new pause behind it.
+      last_attack = net::Clock::now();
+      h.push_key(".");
+      h.push({platform::KeyEvent::Kind::Pause, ""});
+    }
+    if (hosting && o.type_count > 0 &&
+        net::Clock::now() - last_attack >= std::chrono::milliseconds(o.type_ms)) {
+      last_attack = net::Clock::now();
+      h.push_key(",");
+      --o.type_count;
     }
     if (!hosting) return;  // the guest types at its own reads, below
     if (player->feed(moment, h) || moment != Moment::KeyRead) return;
@@ -239,8 +269,6 @@ int main(int argc, char** argv) {
       player = std::make_unique<replay::ScriptPlayer>(o.keys);
     }
   });
-  std::optional<net::NetHost> host;
-  std::optional<net::NetGuest> guest;
   net::Timing timing;
   if (o.resume_ms >= 0) timing.resume_within = std::chrono::milliseconds(o.resume_ms);
   if (hosting) {
@@ -249,6 +277,7 @@ int main(int argc, char** argv) {
     guest.emplace(recorder, *link, hello, o.watch ? net::Role::Watcher : net::Role::Player, timing);
   }
   platform::Platform& online = hosting ? static_cast<platform::Platform&>(*host) : *guest;
+  session = hosting ? static_cast<net::Session*>(&*host) : &*guest;
 
   int status = 0;
   bool ended = false;
@@ -260,6 +289,7 @@ int main(int argc, char** argv) {
       if (net::Clock::now() > give_up)
         throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
     }
+    std::cout << "joined" << std::endl;
     try {
       flow::run_program(display);
     } catch (const ScriptDone&) {
@@ -292,7 +322,8 @@ int main(int argc, char** argv) {
                 << " max=" << ms.back() << std::endl;
     }
   }
-  std::cout << "paused=" << headless.polls(Moment::Paused) << '\n';
+  std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost
+            << " watchers=" << most_watchers << '\n';
   std::cout << "screen-reads=" << recorder.reads.size() << " dropped=" << link->dropped()
             << " ended=" << (ended ? 1 : 0) << std::endl;
   return status;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Online play between two headless programs on 127.0.0.1.
 #   netplay_test.sh CASE PEER RELAY REPLAY
-# CASE: match, faults, pause, kill_guest, kill_host, garbage, out_of_step, refused.
+# CASE: match, faults, pause, pause_attack, kill_guest, kill_host, garbage, out_of_step,
+# refused, resume_N (a cut of N s both ways), cut_up, cut_down, lost_for_good,
+# forged_disconnect, watchers, watcher_behind.
 set -euo pipefail
 CASE=$1 PEER=$2 RELAY=$3
 WORK=$(mktemp -d)
@@ -92,7 +94,7 @@ case "$CASE" in
     # The guest's pause key pauses the host's program (and so both) until
     # the guest's next key 300 ms later; the match goes on alike.
     play_match "" 50 host.keys "--pause-at 3000"
-    paused=$(sed -n 's/^paused=//p' "$WORK/host.out")
+    paused=$(sed -n 's/^paused=\([0-9]*\).*/\1/p' "$WORK/host.out")
     [ "${paused:-0}" -gt 10 ] || fail "the host did not pause (${paused:-0} polls while paused)"
     echo "the host polled $paused times while the guest's pause held it"
     ;;
@@ -141,6 +143,139 @@ case "$CASE" in
     grep -q 'already' "$WORK/third.err" || fail "no reason for the refusal: $(cat "$WORK/third.err")"
     kill "$HOST_PID"
     echo "refused: $(cat "$WORK/bad.err") / $(cat "$WORK/third.err")"
+    ;;
+  resume_*)
+    # Nothing passes for N s from the 2nd second on: both sides hold the
+    # game, the guest comes back and the match ends as if nothing happened.
+    seconds=${CASE#resume_}
+    play_match "--cut-at 2000 --cut-for $((seconds * 1000))" 50
+    grep -q 'lost=1' "$WORK/host.out" || fail "the host did not show the lost link"
+    grep -q 'lost=1' "$WORK/guest.out" || fail "the guest did not show the lost link"
+    echo "a cut of $seconds s was survived"
+    ;;
+  cut_up | cut_down)
+    # One way only, for 3 s: the side that hears nothing holds the game,
+    # then the other; both come back.
+    play_match "--cut-at 2000 --cut-for 3000 --cut-dir ${CASE#cut_}" 50
+    echo "a cut of 3 s ${CASE#cut_} only was survived"
+    ;;
+  lost_for_good)
+    # A cut longer than the 30 s a link may take to come back ends the game
+    # on both sides with the reason; each exits 3.
+    start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us 200
+    start_relay --cut-at 1500 --cut-for 60000
+    guest=0 host=0
+    timeout 50 "$PEER" --join "127.0.0.1:$RELAY_PORT" --keys-file "$WORK/guest.keys" \
+      >"$WORK/guest.out" 2>"$WORK/guest.err" || guest=$?
+    wait "$HOST_PID" || host=$?
+    [ "$host" -eq 3 ] && [ "$guest" -eq 3 ] || fail "host exit $host, guest exit $guest (3 expected)"
+    grep -q 'No word from the other player for 32 seconds' "$WORK/host.out.err" || fail "no message on the host"
+    grep -q 'No word from the other player for 32 seconds' "$WORK/guest.err" || fail "no message on the guest"
+    echo "after 32 s both ended: $(cat "$WORK/guest.err")"
+    ;;
+  forged_disconnect)
+    # Disconnects with the guest's address and port, for every slot and
+    # session: the host drops the guest, which comes back.
+    start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us 50 \
+      --png "$WORK/host.png" --sequence "$WORK/host.seq"
+    "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" \
+      --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
+    guest_pid=$!
+    for _ in $(seq 100); do
+      grep -q '^joined' "$WORK/guest.out" && break
+      sleep 0.05
+    done
+    sleep 0.5
+    guest_port=$(sed -n 's/^local-port=//p' "$WORK/guest.out")
+    status=0
+    "$RELAY" forge-disconnect --to "$HOST_PORT" --from-port "$guest_port" >"$WORK/forge.out" || status=$?
+    [ "$status" -eq 77 ] && { echo "SKIP: no raw socket here (not root)"; exit 77; }
+    grep -q 'forged=64' "$WORK/forge.out" || fail "the forged disconnects did not go out"
+    wait "$guest_pid" || fail "the guest failed"
+    wait "$HOST_PID" || fail "the host failed"
+    grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
+    cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
+    grep -q 'lost=1' "$WORK/host.out" || fail "the forged disconnects did not reach the host: the test shows nothing"
+    echo "64 forged disconnects: the guest came back and the match ended alike"
+    ;;
+  pause_attack)
+    # The guest sends a key and the pause key every 50 ms while the host
+    # types a battle key every 25 ms: every one of the host's keys must
+    # still be read.
+    start_host "$WORK/host.out" --keys "P" --type-every-ms 25 --type-count 60 --linger-ms 4000 \
+      --pace-us 500 --sequence "$WORK/host.seq"
+    "$PEER" --join "127.0.0.1:$HOST_PORT" --pause-attack-ms 50 >"$WORK/guest.out" \
+      2>"$WORK/guest.err" || true
+    wait "$HOST_PID" || true
+    read_keys=$(grep -cx ',' "$WORK/host.seq" || true)
+    # The guest's pauses (one a second) do reach the host.
+    paused=$(sed -n 's/^paused=\([0-9]*\).*/\1/p' "$WORK/host.out")
+    [ "${paused:-0}" -gt 0 ] || fail "the guest's attack did not pause the host"
+    [ "$read_keys" -eq 60 ] || fail "the host read $read_keys of its 60 battle keys"
+    echo "the host read all its 60 battle keys through the guest's pauses ($paused polls paused)"
+    ;;
+  watchers)
+    # Nine watchers come in mid-match: eight see it to its end, with the
+    # host's last picture; the ninth is refused with the reason.
+    start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us 300 \
+      --png "$WORK/host.png"
+    "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" \
+      --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
+    guest_pid=$!
+    sleep 1
+    watcher_pids=()
+    for w in 1 2 3 4 5 6 7 8 9; do
+      "$PEER" --watch "127.0.0.1:$HOST_PORT" --png "$WORK/watcher$w.png" \
+        >"$WORK/watcher$w.out" 2>"$WORK/watcher$w.err" &
+      watcher_pids+=($!)
+      sleep 0.1
+    done
+    wait "$guest_pid" || fail "the guest failed"
+    wait "$HOST_PID" || fail "the host failed"
+    refused=0 watched=0
+    for w in 1 2 3 4 5 6 7 8 9; do
+      status=0
+      wait "${watcher_pids[$((w - 1))]}" || status=$?
+      if [ "$status" -eq 5 ]; then
+        grep -q 'watchers' "$WORK/watcher$w.err" || fail "watcher $w refused without the reason"
+        refused=$((refused + 1))
+      else
+        grep -q 'ended=1' "$WORK/watcher$w.out" || fail "watcher $w did not see the end"
+        cmp -s "$WORK/host.png" "$WORK/watcher$w.png" || fail "watcher $w saw another picture"
+        watched=$((watched + 1))
+      fi
+    done
+    [ "$refused" -eq 1 ] && [ "$watched" -eq 8 ] || fail "$watched watched, $refused refused"
+    grep -q 'watchers=8' "$WORK/host.out" || fail "the host did not count 8 watchers"
+    cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the players' screens differ"
+    echo "8 watchers saw the match from the middle to its end; the ninth: $(cat "$WORK"/watcher*.err | grep -m1 watchers)"
+    ;;
+  watcher_behind)
+    # A watcher that stops for 3 s is dropped with a word; the players go on.
+    start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us 100 \
+      --png "$WORK/host.png"
+    "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" \
+      --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
+    guest_pid=$!
+    "$PEER" --watch "127.0.0.1:$HOST_PORT" >"$WORK/watcher.out" 2>"$WORK/watcher.err" &
+    watcher_pid=$!
+    for _ in $(seq 100); do
+      grep -q '^joined' "$WORK/watcher.out" && break
+      sleep 0.05
+    done
+    grep -q '^joined' "$WORK/watcher.out" || fail "the watcher did not get in"
+    sleep 0.5
+    kill -STOP "$watcher_pid"
+    sleep 3
+    kill -CONT "$watcher_pid"
+    status=0
+    wait "$watcher_pid" || status=$?
+    wait "$guest_pid" || fail "the guest failed"
+    wait "$HOST_PID" || fail "the host failed"
+    grep -q 'fell behind' "$WORK/watcher.err" || fail "the watcher was not told: $(cat "$WORK/watcher.err")"
+    [ "$status" -eq 3 ] || fail "the dropped watcher exited with $status"
+    cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the players' screens differ"
+    echo "a stopped watcher was dropped: $(cat "$WORK/watcher.err")"
     ;;
   *) echo "unknown case $CASE" >&2; exit 2 ;;
 esac

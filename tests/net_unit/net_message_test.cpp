@@ -3,6 +3,7 @@
 
 #include "net/net_keys.h"
 #include "net/net_message.h"
+#include "net/net_play.h"
 #include "tests/support/battle_key_cases.h"
 
 namespace net = platform::net;
@@ -147,6 +148,28 @@ TEST(NetKeys, EachSidesSinkHandsOnKeysAsItsPlayers) {
       EXPECT_EQ(keys.got[1].key, c.key);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetEndings, EveryLineAndTheLostLinkFromItsTimes) {
+  const net::Timing timing;
+  const auto line = [&](net::Ending e, const std::string& detail = "") {
+    return net::ending_line(e, detail, timing);
+  };
+  EXPECT_EQ(line(net::Ending::PeerLeft), "The other player has left the game.");
+  EXPECT_EQ(line(net::Ending::OutOfStep), "The two games are out of step: the game has stopped.");
+  EXPECT_EQ(line(net::Ending::OutOfStep, "the pictures differ"),
+            "The two games are out of step (the pictures differ): the game has stopped.");
+  EXPECT_EQ(line(net::Ending::Refused, "no"), "The host refuses: no.");
+  EXPECT_EQ(line(net::Ending::NoAnswer), "The host does not answer.");
+  EXPECT_EQ(line(net::Ending::LinkLost),
+            "No word from the other player for 32 seconds: the game has ended.");
+  EXPECT_EQ(net::ending_line(net::Ending::LinkLost, "",
+                             net::Timing{std::chrono::seconds(2), std::chrono::seconds(5)}),
+            "No word from the other player for 7 seconds: the game has ended.");
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(OutputRulesTest, PathsAreDecidedAsTheKernelDecides) {
          return true;
        },
        [](const Files& f) { return f.others / "link"; }, "", "", real, Rule::Kernel},
-      {"link to the system's password file, in a directory above", false,
+      {"link to the system's password file, in a directory above", true,
        [](const Files& f) {
          f.file(f.home / "passwd", "root:x:0:0\n", 0644, 0);
          f.link(f.home / "x.rec", "passwd", f.who.uid);

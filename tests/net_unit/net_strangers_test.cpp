@@ -1,0 +1,216 @@
+// What strangers can do to a host: connection requests from addresses that
+// never answer (forged ones) draw little back, hold no slot for long, and
+// do not keep a real guest out; a guest of an older version hears why it is
+// refused.
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "backends/headless/headless.h"
+#include "net/net_play.h"
+
+namespace net = platform::net;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const net::Hello kHello{net::kProtocolVersion, 42, "test"};
+
+ENetAddress loopback(std::uint16_t port, const char* ip = "127.0.0.1") {
+  ENetAddress a{};
+  enet_address_set_host_ip(&a, ip);
+  a.port = port;
+  return a;
+}
+
+// An ENet host on another loopback address that asks for a connection and
+// is then never served: it answers nothing, as a forged sender's victim.
+struct Stranger {
+  ENetHost* host;
+  explicit Stranger(const char* ip) {
+    ENetAddress self = loopback(0, ip);
+    host = enet_host_create(&self, 1, 2, 0, 0);
+  }
+  ~Stranger() { enet_host_destroy(host); }
+  std::size_t ask(std::uint16_t port, enet_uint32 data = 0) {
+    ENetAddress to = loopback(port);
+    enet_host_connect(host, &to, 2, data);
+    enet_host_flush(host);
+    return host->totalSentData;
+  }
+  // The bytes that have come to it, without answering them.
+  std::size_t take(Clock::time_point& last) {
+    std::uint8_t buffer[4096];
+    std::size_t bytes = 0;
+    for (;;) {
+      const ssize_t n = recv(host->socket, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) return bytes;
+      bytes += static_cast<std::size_t>(n);
+      last = Clock::now();
+    }
+  }
+};
+
+TEST(Strangers, AForgedRequestDrawsAtMostThreeTimesItsBytesWithinThreeSeconds) {
+  std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
+  platform::HeadlessPlatform local;
+  net::NetHost host(local, *link, kHello);
+  // Without a cookie (as a guest of an older version would ask), and with
+  // a made-up one.
+  for (const enet_uint32 data : {0u, 0x12345678u}) {
+    Stranger victim(data == 0 ? "127.0.0.2" : "127.0.0.3");
+    const auto start = Clock::now();
+    const std::size_t sent = victim.ask(link->port(), data);
+    std::size_t drawn = 0;
+    Clock::time_point last = start;
+    while (Clock::now() - start < 3500ms) {
+      host.accept(5ms);
+      drawn += victim.take(last);
+    }
+    EXPECT_GT(drawn, 0u) << "no answer at all: the test shows nothing";
+    std::cout << (data == 0 ? "without a cookie" : "with a made-up cookie") << ": sent " << sent
+              << " bytes, drew " << drawn << " (" << static_cast<double>(drawn) / sent << "x)\n";
+    EXPECT_LE(drawn, 3 * sent) << "sent " << sent << " bytes, drew " << drawn;
+    EXPECT_LE(last - start, 3s)
+        << "answers went on for "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(last - start).count() << " ms";
+  }
+}
+
+TEST(Strangers, AKnockIsAnsweredWithFewerBytes) {
+  std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(link->port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::vector<std::uint8_t> knock = net::encode_knock();
+  sendto(s, knock.data(), knock.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  std::size_t drawn = 0;
+  std::optional<std::uint32_t> cookie;
+  for (int i = 0; i < 100; ++i) {
+    link->service(5ms);
+    std::uint8_t buffer[512];
+    const ssize_t n = recv(s, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      drawn += static_cast<std::size_t>(n);
+      cookie = net::decode_cookie(std::span(buffer, static_cast<std::size_t>(n)));
+    }
+  }
+  close(s);
+  EXPECT_TRUE(cookie.has_value());
+  EXPECT_LT(drawn, knock.size());
+}
+
+// Connection requests of protocol 1 (no cookie), each from another address.
+class Flood {
+ public:
+  Flood(std::uint16_t port, int per_second)
+      : thread_([this, port, per_second] { run(port, per_second); }) {}
+  ~Flood() {
+    stop_ = true;
+    thread_.join();
+  }
+  int sent() const { return sent_; }
+
+ private:
+  void run(std::uint16_t port, int per_second) {
+    // One real request's bytes, caught on a socket of our own.
+    const int catcher = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    bind(catcher, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    getsockname(catcher, reinterpret_cast<sockaddr*>(&at), &size);
+    ENetHost* maker = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetAddress to = loopback(ntohs(at.sin_port));
+    enet_host_connect(maker, &to, 2, 0);
+    enet_host_flush(maker);
+    std::uint8_t request[512];
+    const ssize_t length = recv(catcher, request, sizeof request, 0);
+    enet_host_destroy(maker);
+    close(catcher);
+    sockaddr_in host{};
+    host.sin_family = AF_INET;
+    host.sin_port = htons(port);
+    host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto every = std::chrono::microseconds(1'000'000 / per_second);
+    auto next = Clock::now();
+    for (std::uint32_t i = 0; !stop_; ++i) {
+      const int s = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr.s_addr = htonl(0x7f010000u | (i & 0xffffu));  // 127.1.x.y
+      bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from);
+      sendto(s, request, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&host),
+             sizeof host);
+      close(s);
+      ++sent_;
+      next += every;
+      std::this_thread::sleep_until(next);
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<int> sent_{0};
+  std::thread thread_;
+};
+
+TEST(Strangers, ARealGuestJoinsWhileForgedRequestsComeAThousandASecond) {
+  std::unique_ptr<net::Link> host_link = net::Link::listen("127.0.0.1", 0);
+  platform::HeadlessPlatform host_local, guest_local;
+  net::NetHost host(host_local, *host_link, kHello);
+  Flood flood(host_link->port(), 1000);
+  // Let the forged requests take what they can first.
+  for (const auto until = Clock::now() + 1500ms; Clock::now() < until;) host.accept(5ms);
+  std::unique_ptr<net::Link> guest_link = net::Link::connect("127.0.0.1", host_link->port());
+  net::NetGuest guest(guest_local, *guest_link, kHello);
+  bool welcomed = false, joined = false;
+  const auto start = Clock::now();
+  while (!(welcomed && joined) && Clock::now() - start < 5s) {
+    welcomed = welcomed || host.accept(2ms);
+    joined = joined || guest.join(2ms);
+  }
+  EXPECT_TRUE(welcomed && joined) << "the guest did not get in";
+  EXPECT_GT(flood.sent(), 1000) << "the flood did not run";
+  std::cout << "joined after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+            << " ms among " << flood.sent() << " forged requests\n";
+}
+
+TEST(Strangers, AGuestOfAnOlderVersionIsToldWhy) {
+  // A guest of protocol 1 asks without a cookie and says hello at once.
+  std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
+  platform::HeadlessPlatform local;
+  net::NetHost host(local, *link, kHello);
+  ENetHost* old = enet_host_create(nullptr, 1, 2, 0, 0);
+  ENetAddress to = loopback(link->port());
+  ENetPeer* peer = enet_host_connect(old, &to, 2, 0);
+  std::string reason;
+  ENetEvent e;
+  for (int i = 0; i < 400 && reason.empty(); ++i) {
+    host.accept(2ms);
+    if (enet_host_service(old, &e, 2) <= 0) continue;
+    if (e.type == ENET_EVENT_TYPE_CONNECT) {
+      const std::vector<std::uint8_t> hello = net::encode(net::Hello{1, 42, "test"});
+      enet_peer_send(peer, 0,
+                     enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+    } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+      const auto m = net::decode({e.packet->data, e.packet->dataLength});
+      if (m && std::holds_alternative<net::Refuse>(*m)) reason = std::get<net::Refuse>(*m).reason;
+      enet_packet_destroy(e.packet);
+    }
+  }
+  enet_host_destroy(old);
+  EXPECT_EQ(reason, "the host speaks protocol 2, this game 1: both players need the same version");
+}
+
+}  // namespace
