@@ -41,6 +41,7 @@ GameStack::GameStack(platform::Platform& window, const GameOptions& options, Gam
                      std::uint64_t seed)
     : local_(&window) {
   if (files.watched) local_ = &watch_.emplace(*local_, std::move(*files.watched));
+  notices_ = local_;
   if (files.recording) local_ = &recorder_.emplace(std::move(*files.recording), *local_);
   if (options.computer.plays()) {
     local_ = &computer_.emplace(*local_, options.computer.players(seed));
@@ -69,7 +70,7 @@ int play(platform::Platform& window, const GameOptions& options, GameFiles files
   Ending ending;
   try {
     stack.emplace(window, options, std::move(files), seed);
-    if (stack->online() && !stack->online()->wait_for_peer(stack->below_online())) {
+    if (stack->online() && !stack->online()->wait_for_peer(stack->notices())) {
       ending.close = Ending::Close::BelowOnline;  // given up with Escape
     } else {
       display::Display display(stack->top());
@@ -83,7 +84,7 @@ int play(platform::Platform& window, const GameOptions& options, GameFiles files
     return report(ending, kName);
   }
   const int status = report(ending, kName);
-  if (ending.show) show_until_key(stack->below_online(), ending.message);
+  if (ending.show) show_until_key(stack->notices(), ending.message);
   stack->close(ending.close);
   const std::string lost = stack->lost_recording();
   if (lost.empty()) return status;

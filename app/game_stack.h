@@ -16,7 +16,9 @@
 //             human's; never with online play.
 //   online    --host or --join: the host's or the guest's layer. On top,
 //             because it decides each read's result for both games and hands
-//             it down; its notices are drawn on the layers below it.
+//             it down. Its notices (waiting for the other player, why play
+//             ended) are drawn under the recorder, so that a recording holds
+//             the game's reads alone and replays to the game's last frame.
 // The game draws on top(). Each layer's close() closes the one it wraps, so
 // closing the top closes the whole stack and the recording gets its trailer
 // however the game ended.
@@ -63,6 +65,8 @@ class GameStack {
   platform::Platform& top() { return *top_; }
   // The layers under online play (all of them when there is none).
   platform::Platform& below_online() { return *local_; }
+  // The layers under the recorder: where online play's notices are drawn.
+  platform::Platform& notices() { return *notices_; }
   OnlineLayer* online() { return online_ ? &*online_ : nullptr; }
 
   void close(Ending::Close what);
@@ -76,6 +80,7 @@ class GameStack {
   std::optional<computer::ComputerPlatform> computer_;
   std::optional<OnlineLayer> online_;
   platform::Platform* local_;
+  platform::Platform* notices_;
   platform::Platform* top_;
 };
 

@@ -81,7 +81,6 @@ void show_until_key(platform::Platform& local, const std::string& message) {
     show(d, {message, "Press a key."});
     while (d.read_key().empty()) {
     }
-    local.close();
   } catch (const platform::QuitRequested&) {
   }
 }

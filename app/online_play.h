@@ -45,8 +45,8 @@ class OnlineLayer {
   std::string waiting_;                                // the line shown while waiting
 };
 
-// Shows why online play ended on `local` until a key is pressed, then
-// closes it.
+// Shows why online play ended on `local` until a key is pressed (or the
+// window is closed).
 void show_until_key(platform::Platform& local, const std::string& message);
 
 }  // namespace app

@@ -16,7 +16,7 @@ constexpr platform::Nanos kFastestGap{33'333'334};
 constexpr Profile kEasy{.play = Play::Thinking,
                         .reaction = milliseconds(450),
                         .jitter = milliseconds(150),
-                        .key_gap = milliseconds(50),
+                        .key_gap = milliseconds(80),
                         .misjudge = 0.35,
                         .forget_barrier = 0.30,
                         .dodges = true,

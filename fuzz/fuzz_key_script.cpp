@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (reader.next(step)) {
       using Kind = replay::Step::Kind;
       if (step.kind == Kind::Shot) {
-        if (step.path.empty()) std::abort();
+        // A recording never chooses files to write.
+        if (step.path.empty() || reader.is_recording()) std::abort();
         continue;
       }
       if (step.reads < 1 || (step.kind != Kind::Idle && step.reads != 1)) std::abort();
@@ -45,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (reads != reader.reads() || reads > replay::kMaxReads) std::abort();
     if (reader.ending() && reader.ending()->reads != reads) std::abort();
+    // Only a recording's last line can be cut off, and then it has no trailer.
+    if (reader.cut_line() && (!reader.is_recording() || reader.ending())) std::abort();
   } catch (const replay::ScriptError& e) {
     if (!well_formed(e.what())) std::abort();
   }

@@ -226,6 +226,8 @@ void ScriptReader::read_trailer(const Token& end) {
   if (values[1] < last_ms_) reject(field, "the recording ends before its last read");
   Token after;
   if (lex(after)) reject(after, "nothing may follow the trailer");
+  // The recording ended whole: what was left out after it is no cut line.
+  if (cut_line_) reject_at(*cut_line_, 1, "nothing may follow the trailer");
   ending_ = Ending{values[0], values[1]};
 }
 

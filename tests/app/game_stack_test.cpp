@@ -139,6 +139,27 @@ TEST_F(GameStackTest, ANetworkThatCannotBeUsedClosesTheRestWith2) {
   EXPECT_NE(slurp(file_).find("\nend reads=0 "), std::string::npos) << slurp(file_);
 }
 
+// Online play's notices are no part of the game: a recording made while the
+// host waits holds none of the waiting screen's reads (here: the Escape that
+// gives up, and the idle reads before it), so that it replays as the game
+// was played.
+TEST_F(GameStackTest, TheWaitingNoticeIsNotRecorded) {
+  int polls = 0;
+  platform::HeadlessPlatform window([&](platform::Moment, platform::HeadlessPlatform& h) {
+    if (++polls == 3) h.push_key("\x1b");
+  });
+  app::GameOptions options;
+  options.host = 0;  // any free port
+  options.bind = "127.0.0.1";
+  options.record = file_.string();
+  EXPECT_EQ(app::play(window, options, app::open_game_files(options),
+                      [](display::Display&) { ADD_FAILURE() << "ran"; }),
+            0);
+  EXPECT_GE(polls, 3);
+  EXPECT_TRUE(window.closed());
+  EXPECT_NE(slurp(file_).find("\nend reads=0 "), std::string::npos) << slurp(file_);
+}
+
 // The statuses both programs' manuals list, one row per ending.
 TEST(Ending, EachEndingHasItsStatus) {
   namespace net = platform::net;

@@ -264,6 +264,7 @@ TEST(ParseScript, FaultsAreNamedByLineAndColumn) {
       {head + "end reads=0 ms=x\n", "line 2, column 13: bad token \"ms=x\": the number must be"},
       {head + "end reads=0 ms=0\nidle\n",
        "line 3, column 1: bad token \"idle\": nothing may follow the trailer"},
+      {head + "end reads=0 ms=0\n\x10", "line 3, column 1: nothing may follow the trailer"},
       {head + "@5 end reads=0 ms=9\n",
        "line 2, column 1: bad token \"@5\": a time must be followed by the read"},
   };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -141,6 +142,42 @@ TEST_F(ScriptPlayerTest, ShotHoldsTheScreenOfItsRead) {
 TEST_F(ScriptPlayerTest, ShotThatCannotBeWrittenThrows) {
   play("shot:" + path("missing/x.png") + " k");
   EXPECT_THROW(display_->read_key(), std::runtime_error);
+}
+
+// The times of a recording move the virtual clock to each read's time (an
+// idle run's reads spread up to the time after it, the read that finds the
+// recording used up to its trailer's), never back; a script without times
+// leaves the clock alone.
+TEST_F(ScriptPlayerTest, RecordedTimesMoveTheVirtualClock) {
+  const struct {
+    std::string text;
+    std::vector<long long> ms;  // the clock at each read, the used-up one last
+  } cases[] = {
+      {"murgolax-recording 1 t\n@0 idle*4 @100 a\n@250 b\n@250 idle*2\nend reads=8 ms=450\n",
+       {0, 25, 50, 75, 100, 250, 250, 350, 450}},
+      {"murgolax-recording 1 t\n@10 idle*2\n", {10, 10, 10}},
+      {"@5 x idle idle*3 @40 y", {5, 5, 5, 5, 5, 40, 40}},
+      {"idle*3 x", {0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("script \"" + c.text + "\"");
+    play(c.text);
+    std::vector<long long> got;
+    for (std::size_t i = 0; i < c.ms.size(); ++i) {
+      display_->read_key();
+      got.push_back(
+          std::chrono::duration_cast<std::chrono::milliseconds>(platform_->now()).count());
+    }
+    EXPECT_EQ(got, c.ms);
+    EXPECT_EQ(used_up_reads_, 1);
+  }
+  // A clock already past a read's time stays where it is.
+  play("@20 a @30 b");
+  display_->delay_loop(5'000);  // 50 ms
+  display_->read_key();
+  EXPECT_EQ(platform_->now(), std::chrono::milliseconds(50));
+  display_->read_key();
+  EXPECT_EQ(platform_->now(), std::chrono::milliseconds(50));
 }
 
 }  // namespace
