@@ -73,7 +73,8 @@ Action choose(const Position& p, const Profile& profile, Slips slips) {
   }
   const bool free_to_fire = slips.forgets_barrier || !covered(p.me, p.barriers);
   const int gap = std::abs(p.me - p.them);
-  const int early_reach = kReach + (p.jittering ? 3 : 1) * kStep;
+  const bool coming = p.heading != 0 && (p.them < p.me) == (p.heading > 0);
+  const int early_reach = kReach + (p.jittering || coming ? 3 : 1) * kStep;
   const bool one_step_off =
       (gap <= early_reach && slips.fires_early) || (gap <= kReach + kStep && slips.misjudges_reach);
   if (free_to_fire && (gap <= kReach || one_step_off)) return Action::Fire;

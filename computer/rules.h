@@ -42,10 +42,12 @@ struct Slips {
 };
 
 // The next key of a player with `profile` in `position`: Fire when its beam
-// would hit (as it judges; one that keeps firing also from one step further,
-// since it cannot be sure where the other tank is by now); else a step out of
-// reach of a tank that can hit it, or towards the nearest column it can hit a
-// standing tank from; None to stay, and let a moving tank come.
+// would hit (as it judges), or, firing early, may hit a tank that came
+// closer since it was seen (up to three steps off from one that comes or
+// moves to and fro, else one); else a step out of reach of a tank that can
+// hit it, or towards the nearest column it can hit from, never into one where
+// it can be hit and cannot answer unless it dares; None to stay, and let a
+// walking tank come.
 Action choose(const Position& position, const Profile& profile, Slips slips = {});
 
 }  // namespace computer
