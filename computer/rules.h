@@ -30,6 +30,7 @@ struct Position {
   int them = 0;  // the other tank's
   std::span<const Barrier> barriers;
   int heading = 0;  // the way the other tank is walking: -1 left, 1 right, 0 not seen to walk
+  bool jittering = false;  // it moves to and fro: it may be two steps from where it was seen
 };
 
 // What a player gets wrong this time.
@@ -37,6 +38,7 @@ struct Slips {
   bool misjudges_reach = false;  // fires from one step too far away
   bool forgets_barrier = false;  // fires from under a barrier
   bool fires_early = false;      // fires from one step too far away, in case it came closer
+  bool dares = false;            // steps where it can be hit and cannot hit back
 };
 
 // The next key of a player with `profile` in `position`: Fire when its beam
