@@ -1,6 +1,5 @@
 #include "computer/computer_platform.h"
 
-#include <stdexcept>
 #include <utility>
 
 namespace computer {
@@ -14,20 +13,37 @@ constexpr std::uint64_t kSecondSeat = 0x5851f42d4c957f2dULL;
 
 ComputerPlatform::ComputerPlatform(platform::Platform& inner, const Players& players)
     : inner_(inner) {
+  seat(players);
+}
+
+void ComputerPlatform::seat(const Players& players) {
+  brains_.clear();
+  human_.reset();
+  watcher_ = Watcher{};
+  keys_in_demo_ = players.keys_in_demo;
   if (players.top) brains_.emplace_back(Side::Top, *players.top, players.seed);
-  if (players.bottom)
+  if (players.bottom) {
     brains_.emplace_back(Side::Bottom, *players.bottom, players.seed ^ kSecondSeat);
-  if (brains_.empty()) throw std::invalid_argument("the computer plays neither tank");
+  }
   if (brains_.size() == 1) human_ = other(brains_.front().side());
+}
+
+void ComputerPlatform::set_players(const Players& players) {
+  if (eye_.sight().scene == Scene::Battle) {
+    next_ = players;
+  } else {
+    seat(players);
+  }
 }
 
 void ComputerPlatform::Human::deliver(const platform::KeyEvent& event) {
   if (owner_.demo()) {
-    // Any key the keyboard makes ends the demo; none reaches the program.
-    if (event.kind != platform::KeyEvent::Kind::Key || !event.key.empty()) owner_.demo_over_ = true;
+    // No key the keyboard makes reaches the program.
+    const bool typed = event.kind != platform::KeyEvent::Kind::Key || !event.key.empty();
+    if (typed && owner_.keys_in_demo_ == KeysInDemo::EndIt) owner_.demo_over_ = true;
     return;
   }
-  if (event.kind != platform::KeyEvent::Kind::Key) {
+  if (event.kind != platform::KeyEvent::Kind::Key || !owner_.human_) {
     sink_.deliver(event);
     return;
   }
@@ -47,6 +63,10 @@ void ComputerPlatform::answer(platform::Moment moment, platform::InputSink& sink
   if (moment != platform::Moment::KeyRead && moment != platform::Moment::Delay) return;
   const platform::Nanos now = inner_.now();
   const Sight& sight = eye_.look(screen);
+  if (next_ && sight.scene != Scene::Battle) {
+    seat(*next_);
+    next_.reset();
+  }
   for (Brain& brain : brains_) brain.see(sight, now);
   if (demo()) {
     watcher_.see(sight, now);

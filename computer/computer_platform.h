@@ -8,8 +8,8 @@
 // Against a human, the human's keys for the computer's tank drive the
 // human's own tank (either set of battle keys works), and the computer never
 // presses a menu key. With both tanks (a demo), it also presses the menu keys
-// a watching person would (see computer/watcher.h), and the first key typed
-// ends the demo: poll() and wait_until() throw QuitRequested.
+// a watching person would (see computer/watcher.h), and a key typed ends the
+// demo, or is ignored (see KeysInDemo); it never reaches the program.
 //
 // It answers only at key reads (and, for menu keys, in delay loops), on the
 // wrapped platform's clock: the same seed, screens and human keys at the
@@ -27,15 +27,22 @@
 
 namespace computer {
 
+// What a typed key does while the computer plays both tanks.
+enum class KeysInDemo {
+  EndIt,    // poll() and wait_until() throw QuitRequested (the window)
+  Ignored,  // nothing (a page, whose own control ends the demo)
+};
+
 struct Players {
   std::optional<Level> top;     // the computer drives player 1's tank at this level
   std::optional<Level> bottom;  // player 2's
   std::uint64_t seed = 1;
+  KeysInDemo keys_in_demo = KeysInDemo::EndIt;
 };
 
 class ComputerPlatform final : public platform::Platform {
  public:
-  // At least one of the tanks must be the computer's.
+  // With neither tank the computer's, it passes everything through.
   ComputerPlatform(platform::Platform& inner, const Players& players);
   ComputerPlatform(const ComputerPlatform&) = delete;
   ComputerPlatform& operator=(const ComputerPlatform&) = delete;
@@ -47,6 +54,10 @@ class ComputerPlatform final : public platform::Platform {
   void key_read(const platform::KeyString& key) override { inner_.key_read(key); }
   platform::Nanos now() override { return inner_.now(); }
   void close() override { inner_.close(); }
+
+  // Who plays from now on (a page's choice for the next match): at once,
+  // or, while a battle is in play, as soon as none is.
+  void set_players(const Players& players);
 
   bool demo() const { return brains_.size() == 2; }
   const Sight& sight() const { return eye_.sight(); }
@@ -66,11 +77,14 @@ class ComputerPlatform final : public platform::Platform {
   };
 
   void answer(platform::Moment moment, platform::InputSink& sink, platform::ScreenView screen);
+  void seat(const Players& players);
   void press(platform::InputSink& sink, platform::KeyString key);
 
   platform::Platform& inner_;
   std::vector<Brain> brains_;
   std::optional<Side> human_;  // the human's tank, against the computer
+  KeysInDemo keys_in_demo_ = KeysInDemo::EndIt;
+  std::optional<Players> next_;  // players waiting for the battle to end
   Watcher watcher_;
   Eye eye_;
   bool demo_over_ = false;

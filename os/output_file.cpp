@@ -138,7 +138,13 @@ int OutputFile::replace(const OutputPath& found) {
     close(file);
     fail(path_, "changed while it was opened");
   }
-  const int temp = create_beside(found.directory, &status);
+  int temp = -1;
+  try {
+    temp = create_beside(found.directory, &status);
+  } catch (...) {
+    close(file);
+    throw;
+  }
   if (temp >= 0) {
     close(file);
     return temp;

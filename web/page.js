@@ -160,6 +160,48 @@
   MurgolaxPads.start(hold);
   layout();
 
+  // ---- the opponent of the next match ----
+
+  // Two players, or the computer at a level driving the bottom tank; the
+  // game takes a new choice up at the title menu. Remembered for the next
+  // visit (not in the test mode, whose checks choose for themselves). On a
+  // touch screen the bottom player's "VS" key steps through the choices.
+  var opponent = document.getElementById('opponent');
+  var OPPONENT_NAMES = ['2 players', 'easy', 'normal', 'hard'];
+  var vs = document.createElement('div');
+  vs.className = 'key';
+  vs.setAttribute('role', 'button');
+  vs.dataset.key = 'VS';
+  function showOpponent() {
+    vs.textContent = 'VS';
+    var note = document.createElement('small');
+    note.textContent = OPPONENT_NAMES[Number(opponent.value)] || '';
+    vs.appendChild(note);
+  }
+  function chooseOpponent(value) {
+    opponent.value = String(value);
+    showOpponent();
+    if (!testing) {
+      try { localStorage.setItem('murgolax-opponent', opponent.value); } catch (e) { /* private mode */ }
+    }
+  }
+  if (!testing) {
+    try {
+      var remembered = localStorage.getItem('murgolax-opponent');
+      if (remembered !== null && /^[0-3]$/.test(remembered)) opponent.value = remembered;
+    } catch (e) { /* no storage */ }
+  }
+  opponent.addEventListener('change', function () {
+    chooseOpponent(opponent.value);
+    screen.focus();
+  });
+  vs.addEventListener('pointerdown', function (event) {
+    event.preventDefault();
+    chooseOpponent((Number(opponent.value) + 1) % OPPONENT_NAMES.length);
+  });
+  pads[1].querySelector('.menu').appendChild(vs);
+  showOpponent();
+
   // ---- test mode ----
 
   var US_CODES = {
@@ -255,6 +297,7 @@
       var match = /^#test=(.*)$/.exec(location.hash);
       return match ? decodeURIComponent(match[1]) : null;
     },
+    opponent: function () { return Number(opponent.value) || 0; },
     testStop: function () { return window.murgolaxStopTest === true; },
     testRefused: function (message) {
       result.textContent = JSON.stringify({error: message});

@@ -12,8 +12,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kPixelCount = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
-
 [[noreturn]] void sdl_failure(const char* what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
@@ -51,8 +49,7 @@ SDL_Point default_window_size(int usable_width, int usable_height) {
   return fit_four_to_three(usable_width, usable_height);
 }
 
-Presenter::Presenter(std::optional<SDL_Point> size)
-    : shown_pixels_(kPixelCount, 0), shown_argb_(kPixelCount, 0xFF000000U) {
+Presenter::Presenter(std::optional<SDL_Point> size) : shown_argb_(kScreenPixels, 0xFF000000U) {
   // A window surface drawn by the program goes to the window as it is, not
   // through a hidden renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -177,19 +174,18 @@ void Presenter::update_frame_period() {
 PixelRect Presenter::take_changes(ScreenView screen) {
   std::array<std::uint32_t, 16> argb = palette_rgb(*screen.palette);
   for (std::uint32_t& c : argb) c |= 0xFF000000U;
-  if (!shown_any_ || shown_palette_ != *screen.palette) {
-    std::memcpy(shown_pixels_.data(), screen.pixels, kPixelCount);
-    shown_palette_ = *screen.palette;
+  if (!shown_any_ || shown_.palette != *screen.palette) {
+    shown_.copy(screen);
     shown_any_ = true;
-    for (std::size_t i = 0; i < kPixelCount; ++i) shown_argb_[i] = argb[shown_pixels_[i] & 0x0FU];
+    for (std::size_t i = 0; i < kScreenPixels; ++i) shown_argb_[i] = argb[shown_.pixels[i] & 0x0FU];
     return {0, 0, kScreenWidth, kScreenHeight};
   }
   const ScreenArea area =
-      changed_area(shown_pixels_.data(), screen.pixels, [&](int y, int left, int right) {
+      changed_area(shown_.pixels.data(), screen.pixels, [&](int y, int left, int right) {
         const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
         for (std::size_t i = at + static_cast<std::size_t>(left);
              i < at + static_cast<std::size_t>(right); ++i) {
-          shown_pixels_[i] = screen.pixels[i];
+          shown_.pixels[i] = screen.pixels[i];
           shown_argb_[i] = argb[screen.pixels[i] & 0x0FU];
         }
       });

@@ -104,8 +104,7 @@ class Presenter {
 
   bool repaint_ = true;
   bool shown_any_ = false;
-  std::vector<std::uint8_t> shown_pixels_;
-  std::array<std::uint8_t, 16> shown_palette_{};
+  ScreenCopy shown_;                       // the screen shown
   std::vector<std::uint32_t> shown_argb_;  // the picture shown, in colours
   Nanos frame_period_{16'666'667};
 };

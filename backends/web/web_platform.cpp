@@ -58,6 +58,8 @@ void murgolax_web_test_refused(const char* message);
 // Types a key string of the test mode as the page's key events (pause 1:
 // the pause key); returns 0 when no key event of the page gives it.
 int murgolax_web_type(int pause, const char* key, int size);
+// The choice of the page's opponent control, 0 for two players.
+int murgolax_web_opponent();
 // Each key read's result: its first byte, -1 for none.
 void murgolax_web_key_read(int code);
 // The program is over (ended 1) or the test mode stopped it (ended 0)
@@ -319,6 +321,10 @@ void WebPlatform::type_script_step(ScreenView screen) {
     case WebScript::Typed::Kind::Pause: murgolax_web_type(1, nullptr, 0); return;
     case WebScript::Typed::Kind::UsedUp: stop(screen, false);
   }
+}
+
+int WebPlatform::opponent_choice() const {
+  return murgolax_web_opponent();
 }
 
 void WebPlatform::key_read(const KeyString& key) {

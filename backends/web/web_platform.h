@@ -55,6 +55,9 @@ class WebPlatform final : public Platform {
   Nanos now() override;
   // Tells the page (its figures and checks) what each key read returned.
   void key_read(const KeyString& key) override;
+  // The opponent the page's control asks for: 0 for two players, or the
+  // number of the control's choice (its meaning is the program's).
+  int opponent_choice() const;
   // The program is over: its last screen goes to the page, which says that
   // the game has ended, and the program sleeps for good. A page's program
   // has nowhere to return to, so this never returns.

@@ -11,6 +11,7 @@
 //     presented(sample, time)     a picture went onto the canvases
 //     keyRead(code)               a key read returned the key string whose
 //                                 first byte is `code` (-1: none)
+//     opponent()                  the opponent control's choice (0: two players)
 //     testScript()                test mode: the key script, or null
 //     testRefused(message)        test mode: the script cannot be played
 //     testStop()                  test mode: true stops the program at this
@@ -36,19 +37,17 @@ mergeInto(LibraryManager.library, {
   $MurgolaxWeb__postset: 'MurgolaxWeb.start();',
   $MurgolaxWeb: {
     kQueueLimit: 64,
-    queue: [],          // {type: 1 down, 2 up, 3 focus lost, 4 repeat; key, code, location, modifiers}
-    keyWaiter: null,    // wakes the current sleep when a key event arrives
+    queue: [],  // {type: 1 down, 2 up, 3 focus lost, 4 repeat; key, code, location, modifiers}
+    keyWaiter: null,  // wakes the current sleep when a key event arrives
     frameTime: 0,
     framePeriod: 1000 / 60,
-    source: null,       // a 640x350 canvas holding the last picture
+    source: null,  // a 640x350 canvas holding the last picture
     sourceContext: null,
-    bands: [],          // the band canvases, top to bottom
+    bands: [],  // the band canvases, top to bottom
     kBandRows: 14,
     started: false,
 
-    hooks: function() {
-      return Module['murgolaxHooks'] || {};
-    },
+    hooks: function() { return Module['murgolaxHooks'] || {}; },
 
     // Which key events are the game's: those do not reach the browser's own
     // handling (scrolling, find-as-you-type, focus moves). Browser shortcuts
@@ -65,9 +64,8 @@ mergeInto(LibraryManager.library, {
 
     modifiers: function(e) {
       var state = function(name) { return e.getModifierState ? e.getModifierState(name) : false; };
-      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-             (e.metaKey ? 8 : 0) | (state('AltGraph') ? 16 : 0) | (state('NumLock') ? 32 : 0) |
-             (state('CapsLock') ? 64 : 0);
+      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0) |
+          (state('AltGraph') ? 16 : 0) | (state('NumLock') ? 32 : 0) | (state('CapsLock') ? 64 : 0);
     },
 
     push: function(entry) {
@@ -90,16 +88,23 @@ mergeInto(LibraryManager.library, {
       var W = MurgolaxWeb;
       if (e.isComposing || e.keyCode === 229) return;  // an input method is composing
       if (W.leftToBrowser(e)) return;
-      if (e.type === 'keydown' && e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter' ||
-                                               e.key === 'Enter')) {
+      if (e.type === 'keydown' && e.altKey &&
+          (e.code === 'Enter' || e.code === 'NumpadEnter' || e.key === 'Enter')) {
         e.preventDefault();
         var hooks = W.hooks();
         if (!e.repeat && hooks.toggleFullscreen) hooks.toggleFullscreen();
         return;
       }
       if (W.gameUses(e)) e.preventDefault();
-      W.push({type: e.type === 'keyup' ? 2 : e.repeat ? 4 : 1, key: String(e.key || ''),
-              code: String(e.code || ''), location: e.location | 0, modifiers: W.modifiers(e)});
+      W.push({
+        type: e.type === 'keyup' ? 2 :
+            e.repeat             ? 4 :
+                                   1,
+        key: String(e.key || ''),
+        code: String(e.code || ''),
+        location: e.location | 0,
+        modifiers: W.modifiers(e)
+      });
     },
 
     onBlur: function() {
@@ -146,14 +151,14 @@ mergeInto(LibraryManager.library, {
         var band = W.bands[i];
         var context = band.getContext('2d', {alpha: false});
         context.imageSmoothingEnabled = false;
-        context.drawImage(W.source, 0, i * W.kBandRows, 640, W.kBandRows, 0, 0, band.width,
-                          band.height);
+        context.drawImage(
+            W.source, 0, i * W.kBandRows, 640, W.kBandRows, 0, 0, band.width, band.height);
       }
     },
 
     hold: function(down, key, code) {
-      MurgolaxWeb.push({type: down ? 1 : 2, key: String(key), code: String(code), location: 0,
-                        modifiers: 0});
+      MurgolaxWeb.push(
+          {type: down ? 1 : 2, key: String(key), code: String(code), location: 0, modifiers: 0});
     },
 
     start: function() {
@@ -172,7 +177,7 @@ mergeInto(LibraryManager.library, {
           band.height = W.kBandRows;
           var top = i * W.kBandRows / 350 * 100;
           band.style.cssText = 'position:absolute;left:0;width:100%;display:block;top:' + top +
-                               '%;height:' + (W.kBandRows / 350 * 100) + '%';
+              '%;height:' + (W.kBandRows / 350 * 100) + '%';
           box.appendChild(band);
           W.bands.push(band);
         }
@@ -182,7 +187,8 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('keyup', W.onKey, true);
       window.addEventListener('blur', W.onBlur);
       window.addEventListener('resize', W.fitCanvas);
-      if (typeof ResizeObserver !== 'undefined' && box) new ResizeObserver(W.fitCanvas).observe(box);
+      if (typeof ResizeObserver !== 'undefined' && box)
+        new ResizeObserver(W.fitCanvas).observe(box);
       W.fitCanvas();
     },
   },
@@ -213,19 +219,19 @@ mergeInto(LibraryManager.library, {
           finish(1);
         });
       }
-      if (timeoutMs >= 0) timer = setTimeout(function() { timer = 0; finish(0); }, timeoutMs);
+      if (timeoutMs >= 0)
+        timer = setTimeout(function() {
+          timer = 0;
+          finish(0);
+        }, timeoutMs);
     });
   },
 
   murgolax_web_frame_time__deps: ['$MurgolaxWeb'],
-  murgolax_web_frame_time: function() {
-    return MurgolaxWeb.frameTime;
-  },
+  murgolax_web_frame_time: function() { return MurgolaxWeb.frameTime; },
 
   murgolax_web_frame_period__deps: ['$MurgolaxWeb'],
-  murgolax_web_frame_period: function() {
-    return MurgolaxWeb.framePeriod;
-  },
+  murgolax_web_frame_period: function() { return MurgolaxWeb.framePeriod; },
 
   murgolax_web_next_key__deps: ['$MurgolaxWeb'],
   murgolax_web_next_key: function(key, keySize, code, codeSize, location, modifiers) {
@@ -281,6 +287,12 @@ mergeInto(LibraryManager.library, {
     return hooks.type(!!pause, pause ? null : HEAPU8.slice(key, key + size)) ? 1 : 0;
   },
 
+  murgolax_web_opponent__deps: ['$MurgolaxWeb'],
+  murgolax_web_opponent: function() {
+    var hooks = MurgolaxWeb.hooks();
+    return hooks.opponent ? hooks.opponent() | 0 : 0;
+  },
+
   murgolax_web_key_read__deps: ['$MurgolaxWeb'],
   murgolax_web_key_read: function(code) {
     var hooks = MurgolaxWeb.hooks();
@@ -291,8 +303,9 @@ mergeInto(LibraryManager.library, {
   murgolax_web_finish: function(pixels, palette, ended, reads) {
     var hooks = MurgolaxWeb.hooks();
     if (hooks.finished) {
-      hooks.finished(HEAPU8.slice(pixels, pixels + 640 * 350), HEAPU8.slice(palette, palette + 16),
-                     ended, reads);
+      hooks.finished(
+          HEAPU8.slice(pixels, pixels + 640 * 350), HEAPU8.slice(palette, palette + 16), ended,
+          reads);
     }
   },
 });

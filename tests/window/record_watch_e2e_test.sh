@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # A match played in a real window with --record replays headless to the
 # frame the window showed last, and --watch plays the recording back in the
-# window to that same frame and ends on a key.
+# window to that same frame and ends on a key. A FIFO as the recording
+# makes the game say it waits for a reader before any window opens, and a
+# reader that leaves stops the recording with one line while the game goes
+# on, to end with status 1 and a last line saying where it stopped.
 #
 #   record_watch_e2e_test.sh MURGOLAX MURGOLAX-REPLAY MURGOLAX-SCREEN-HASH
 #

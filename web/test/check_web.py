@@ -330,6 +330,8 @@ def main():
              lambda: input_checks.check_pad_mapping(b)),
             ("two gamepads plugged in", "the replay's screen",
              lambda: input_checks.check_pads_in_page(b, file_base, expect, compare)),
+            ("the computer chosen on the page", "plays the bottom tank from the next match",
+             lambda: input_checks.check_computer(b, file_base)),
         ]
         for name, good, check in checks:
             started = time.monotonic()

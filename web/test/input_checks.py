@@ -125,6 +125,42 @@ def check_pause_with_held_key(b, base, expect, compare):
     return compare("pause with a key held", stop_live(b), expect("p " + ". " * 40), reads=False)
 
 
+def choose_opponent(b, value):
+    b.evaluate("(() => { const s = document.getElementById('opponent'); s.value = '%d'; "
+               "s.dispatchEvent(new Event('change')); })()" % value)
+
+
+def computer_keys(b):
+    return sum(reads_of(b, c) for c in "460")
+
+
+def check_computer(b, base):
+    """The page's control puts the computer on the bottom tank for the next
+    match: it plays on its own, and a choice made during a match counts
+    from the next one."""
+    start_live(b, base)
+    b.page("Emulation.setFocusEmulationEnabled", enabled=True)
+    choose_opponent(b, 3)
+    time.sleep(0.5)
+    tap_key(b, "p")
+    wait_reads(b, "p", 1)
+    # It lets a tank that stands still come to it: the human walks first.
+    key(b, "keyDown", ".")
+    time.sleep(1.0)
+    key(b, "keyUp", ".")
+    try:
+        b.wait_for("murgolaxMetrics.keys.filter(k => [52, 54, 48].includes(k[1])).length >= 3", 15)
+    except TimeoutError:
+        return "computer: it pressed %d keys in 15 s of battle" % computer_keys(b)
+    choose_opponent(b, 0)
+    before = computer_keys(b)
+    time.sleep(3)
+    if computer_keys(b) == before:
+        return "computer: it stopped when two players were chosen during the match"
+    stop_live(b)
+    return None
+
+
 # ---- touch ----
 
 def centre(b, selector):
@@ -171,7 +207,7 @@ def check_touch_layout(b):
     battlefield's middle, and a page that neither scrolls nor selects."""
     got = b.evaluate(LAYOUT)
     wrong = []
-    if not got["touch"] or got["keys"] != 18:
+    if not got["touch"] or got["keys"] != 19:
         wrong.append("touch controls %s with %d keys" % (
             "shown" if got["touch"] else "not shown", got["keys"]))
     if got["small"]:

@@ -1,0 +1,41 @@
+#pragma once
+// The opponent of the next match in a web page: two players, or the computer
+// at a level driving the bottom tank, as the page's control says. A platform
+// between the game and the browser backend that puts the computer (a
+// ComputerPlatform) in or takes it out while the title menu shows, so a
+// choice made during a match counts from the next one; the game learns
+// nothing of it.
+
+#include <cstdint>
+#include <optional>
+
+#include "backends/web/web_platform.h"
+#include "computer/computer_platform.h"
+#include "contract/platform.h"
+
+namespace app {
+
+class WebOpponent final : public platform::Platform {
+ public:
+  WebOpponent(platform::WebPlatform& page, std::uint64_t seed) : page_(page), seed_(seed) {}
+
+  void poll(platform::Moment moment, platform::InputSink& sink,
+            platform::ScreenView screen) override;
+  void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
+                  platform::ScreenView screen) override;
+  void key_read(const platform::KeyString& key) override { page_.key_read(key); }
+  platform::Nanos now() override { return page_.now(); }
+  void close() override { page_.close(); }
+
+ private:
+  // Takes up the page's choice if it changed and the title menu shows.
+  void update(platform::ScreenView screen);
+  platform::Platform& target();
+
+  platform::WebPlatform& page_;
+  std::uint64_t seed_;
+  int chosen_ = 0;  // as the page names it: 0 two players, 1 to 3 the computer's level
+  std::optional<computer::ComputerPlatform> computer_;
+};
+
+}  // namespace app
