@@ -146,8 +146,8 @@ Problem set_text(Options& options, const char* value) {
   return problem;
 }
 
-// A whole number from `low` to `high`, in decimal digits; `what` names it in
-// the problem ("a port").
+// A whole number from `low` to `high`, in decimal digits and nothing else
+// (no sign, no blanks); nothing for any other text.
 std::optional<long long> parse_whole(std::string_view text, long long low, long long high);
 
 }  // namespace app
