@@ -117,6 +117,10 @@ const OptionRow<GameOptions> kRows[] = {
      set_host},
     {"bind", Value::Required, "ADDRESS", "with --host: the local address to listen on",
      set_text<GameOptions, &GameOptions::bind>},
+    {"no-port-mapping", Value::None, "",
+     "with --host: ask no router (UPnP, NAT-PMP) to\n"
+     "forward the port",
+     set_flag<GameOptions, &GameOptions::no_port_mapping>},
     {"join", Value::Required, "HOST[:PORT]", "play online as player 2 with the host at HOST",
      set_address<&GameOptions::join>},
     {"spectate", Value::Required, "HOST[:PORT]",
@@ -147,6 +151,7 @@ Problem check(const GameOptions& o) {
     return "options '--host', '--join' and '--spectate' exclude each other";
   }
   if (o.bind && !o.host) return "option '--bind' goes with '--host'";
+  if (o.no_port_mapping && !o.host) return "option '--no-port-mapping' goes with '--host'";
   const ComputerChoice& c = o.computer;
   const std::string computer = c.demo ? "'--demo'" : "'--computer'";
   if (c.versus && c.demo) return "options '--computer' and '--demo' exclude each other";

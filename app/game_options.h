@@ -38,6 +38,7 @@ struct GameOptions {
   std::optional<Address> join;        // the host to join
   std::optional<Address> spectate;    // the host whose match to watch
   std::optional<std::string> bind;    // the address the host listens on
+  bool no_port_mapping = false;       // the host asks no router to forward its port
   ComputerChoice computer;            // --computer, --computer-side, --demo, --seed
   bool operator==(const GameOptions&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <vector>
 
 #include "app/fingerprint.h"
@@ -18,18 +19,19 @@ using namespace std::chrono_literals;
 constexpr const char* kEscape = "\x1b";
 
 // A notice on a screen of its own, drawn by a display that is not the game's:
-// `first` in as many lines as it takes, a blank line, then `second`.
-void show(display::Display& d, const std::string& first, const std::string& second) {
+// each paragraph in as many lines as it takes, a blank line between them.
+void show(display::Display& d, const std::vector<std::string>& paragraphs) {
   d.switch_to_graphics();
   d.clear();
-  const std::vector<std::string> lines = wrap(first);
-  int row = std::max(1, 11 - static_cast<int>(lines.size()) / 2);
-  for (const std::string& line : lines) {
-    d.locate(row++, 1);
-    d.print_text(line, display::Ending::EndLine);
+  int row = 9;
+  for (const std::string& paragraph : paragraphs) {
+    if (paragraph.empty()) continue;
+    for (const std::string& line : wrap(paragraph)) {
+      d.locate(std::min(row++, 25), 1);
+      d.print_text(line, display::Ending::EndLine);
+    }
+    ++row;
   }
-  d.locate(row + 1, 1);
-  d.print_text(second.substr(0, kColumns), display::Ending::EndLine);
 }
 
 }  // namespace
@@ -41,6 +43,7 @@ OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) 
     waiting_ = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
     host_.emplace(local, *link_, hello);
     host_->set_overlay(&overlay_);
+    if (!options.no_port_mapping) mapping_.emplace(*options.host);
     return;
   }
   const bool watching = options.spectate.has_value();
@@ -58,9 +61,16 @@ platform::Platform& OnlineLayer::platform() {
 
 bool OnlineLayer::wait_for_peer(platform::Platform& local) {
   display::Display notice(local);
-  show(notice, waiting_, "Escape gives up.");
+  const auto router_line = [this] { return mapping_ ? mapping_->line() : std::string(); };
+  std::string shown = router_line();  // the router's line as last shown
+  show(notice, {waiting_, shown, "Escape gives up."});
   while (!(host_ ? host_->accept(10ms) : guest_->join(10ms))) {
     if (notice.read_key() == kEscape) return false;
+    if (router_line() != shown) {
+      shown = router_line();
+      show(notice, {waiting_, shown, "Escape gives up."});
+      std::cerr << "murgolax: " << shown << '\n';
+    }
   }
   return true;
 }
@@ -68,7 +78,7 @@ bool OnlineLayer::wait_for_peer(platform::Platform& local) {
 void show_until_key(platform::Platform& local, const std::string& message) {
   try {
     display::Display d(local);
-    show(d, message, "Press a key.");
+    show(d, {message, "Press a key."});
     while (d.read_key().empty()) {
     }
   } catch (const platform::QuitRequested&) {

@@ -14,6 +14,7 @@
 #include "contract/platform.h"
 #include "net/net_link.h"
 #include "net/net_play.h"
+#include "net/net_port_map.h"
 
 namespace app {
 
@@ -40,7 +41,8 @@ class OnlineLayer {
   std::unique_ptr<platform::net::Link> link_;
   std::optional<platform::net::NetHost> host_;
   std::optional<platform::net::NetGuest> guest_;
-  std::string waiting_;  // the line shown while waiting
+  std::optional<platform::net::PortMapping> mapping_;  // the host's, unless --no-port-mapping
+  std::string waiting_;                                // the line shown while waiting
 };
 
 // Shows why online play ended on `local` until a key is pressed (or the

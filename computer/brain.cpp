@@ -17,9 +17,14 @@ std::span<const Barrier> barriers_of(const Sight& sight) {
 // go on, for as long as a reaction and a half.
 constexpr std::size_t kTrackLength = 3;
 constexpr platform::Nanos kLongestLead{400'000'000};
+// A tank seen to move this lately, but not one way, may be anywhere near.
+constexpr platform::Nanos kJitterFor{300'000'000};
 // Shots from one step off, in a row, that a player fires before it believes
 // its eyes.
 constexpr int kFruitlessShots = 3;
+// The chance, at each key, of a step into a column where the player can be
+// hit and cannot answer, when that is the way to a shot.
+constexpr double kDare = 0.05;
 
 bool same_field(const Sight& a, const Sight& b) {
   return a.scene == b.scene && a.barrier_count == b.barrier_count && a.barriers == b.barriers;
@@ -49,9 +54,13 @@ void Brain::see(const Sight& sight, platform::Nanos now) {
     knows_ = true;
     coming_.pop_front();
     const int x = side_ == Side::Top ? known_.sight.bottom_x : known_.sight.top_x;
-    if (known_.sight.scene != Scene::Battle) {
+    if (!same_field(known_.sight, field_)) {
+      // A new field, or none: what the other tank did before is no guide.
+      field_ = known_.sight;
       their_track_.clear();
-    } else if (their_track_.empty() || their_track_.back().x != x) {
+    }
+    if (known_.sight.scene != Scene::Battle) continue;
+    if (their_track_.empty() || their_track_.back().x != x) {
       their_track_.push_back(Sighting{known_.shown, x});
       while (their_track_.size() > kTrackLength) their_track_.pop_front();
     }
@@ -97,12 +106,15 @@ Action Brain::think(platform::Nanos now) {
   int heading = 0;
   const int them = their_x(now, heading);
   Position position{own_x(), them, barriers_of(known_.sight), heading};
+  position.jittering = heading == 0 && !their_track_.empty() &&
+                       known_.shown - their_track_.back().shown < kJitterFor;
   Slips slips;
   slips.misjudges_reach = chance_.happens(profile_.misjudge);
   slips.forgets_barrier = chance_.happens(profile_.forget_barrier);
   // Shots from one step off that change nothing stop: the other tank is
   // where it was seen.
   slips.fires_early = early_shots_ < kFruitlessShots && chance_.happens(profile_.fire_early);
+  slips.dares = chance_.happens(kDare);
   const Action action = choose(position, profile_, slips);
   if (action == Action::Fire && std::abs(position.me - position.them) > kReach) ++early_shots_;
   return action;

@@ -62,6 +62,7 @@ class Brain {
     int x;
   };
   std::deque<Sighting> their_track_;  // where the other tank was seen, oldest first
+  Sight field_;                       // the field it is on (its scene and barriers)
   std::deque<Move> moves_;            // own keys since the known picture showed
   platform::Nanos next_key_{0};
   platform::Nanos result_due_{0};  // after firing: when the shot's outcome is taken in

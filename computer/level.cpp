@@ -1,6 +1,7 @@
 #include "computer/level.h"
 
 #include <chrono>
+#include <iterator>
 
 namespace computer {
 
@@ -13,68 +14,30 @@ using std::chrono::milliseconds;
 // other player's reads.
 constexpr platform::Nanos kFastestGap{33'333'334};
 
-constexpr Profile kEasy{.play = Play::Thinking,
-                        .reaction = milliseconds(450),
-                        .jitter = milliseconds(150),
-                        .key_gap = milliseconds(80),
-                        .misjudge = 0.35,
-                        .forget_barrier = 0.30,
-                        .dodges = true,
-                        .anticipates = true,
-                        .fire_early = 1.0,
-                        .waits = true};
-constexpr Profile kNormal{.play = Play::Thinking,
-                          .reaction = milliseconds(250),
-                          .jitter = milliseconds(80),
-                          .key_gap = milliseconds(60),
-                          .misjudge = 0.10,
-                          .forget_barrier = 0.08,
-                          .dodges = true,
-                          .anticipates = true,
-                          .fire_early = 1.0,
-                          .waits = true};
-constexpr Profile kHard{.play = Play::Thinking,
-                        .reaction = milliseconds(150),
-                        .jitter = milliseconds(40),
-                        .key_gap = kFastestGap,
-                        .misjudge = 0.0,
-                        .forget_barrier = 0.0,
-                        .dodges = true,
-                        .anticipates = true,
-                        .fire_early = 1.0,
-                        .waits = true};
-constexpr Profile kRandom{.play = Play::Random,
-                          .reaction = milliseconds(0),
-                          .jitter = milliseconds(0),
-                          .key_gap = kFastestGap,
-                          .misjudge = 0.0,
-                          .forget_barrier = 0.0,
-                          .dodges = false,
-                          .anticipates = false,
-                          .fire_early = 0.0,
-                          .waits = false};
-constexpr Profile kWalker{.play = Play::Walking,
-                          .reaction = milliseconds(250),
-                          .jitter = milliseconds(80),
-                          .key_gap = kFastestGap,
-                          .misjudge = 0.0,
-                          .forget_barrier = 0.0,
-                          .dodges = false,
-                          .anticipates = false,
-                          .fire_early = 0.0,
-                          .waits = false};
+constexpr milliseconds ms(int n) {
+  return milliseconds(n);
+}
+
+// The levels and the yardsticks, in the order of Level. The columns are
+// Profile's: how it plays; reaction and its jitter; the least gap between
+// keys; the chances of misjudging the reach and forgetting a barrier;
+// whether it dodges and anticipates; the chance of firing early; whether it
+// waits.
+// clang-format off
+constexpr Profile kProfiles[] = {
+    {Play::Thinking, ms(450), ms(150), ms(80),      0.35, 0.30, true,  true,  1.0, true},   // easy
+    {Play::Thinking, ms(250), ms(80),  ms(60),      0.10, 0.08, true,  true,  1.0, true},   // normal
+    {Play::Thinking, ms(150), ms(40),  ms(45),      0.0,  0.0,  true,  true,  1.0, true},   // hard
+    {Play::Random,   ms(0),   ms(0),   kFastestGap, 0.0,  0.0,  false, false, 0.0, false},  // random
+    {Play::Walking,  ms(250), ms(80),  kFastestGap, 0.0,  0.0,  false, false, 0.0, false},  // walker
+};
+// clang-format on
+static_assert(std::size(kProfiles) == static_cast<std::size_t>(Level::Walker) + 1);
 
 }  // namespace
 
 const Profile& profile(Level level) {
-  switch (level) {
-    case Level::Easy: return kEasy;
-    case Level::Normal: return kNormal;
-    case Level::Hard: return kHard;
-    case Level::Random: return kRandom;
-    case Level::Walker: return kWalker;
-  }
-  return kNormal;
+  return kProfiles[static_cast<int>(level)];
 }
 
 std::optional<Level> parse_level(std::string_view text) {

@@ -28,16 +28,19 @@ enum class Play {
 
 struct Profile {
   Play play;
-  platform::Nanos
-      reaction;  // the least time from a change on the screen to the first key answering it
-  platform::Nanos jitter;   // reactions take up to this much longer, at random
+  // The least time from a change on the screen to the first key that answers
+  // it, and how much longer it takes at most, at random.
+  platform::Nanos reaction;
+  platform::Nanos jitter;
   platform::Nanos key_gap;  // the least time between two keys of one tank
   double misjudge;          // chance of firing from one step too far away
   double forget_barrier;    // chance of firing into a barrier that covers its own column
   bool dodges;              // steps out of reach of a tank that can fire at it
   bool anticipates;         // expects a tank that keeps moving one way to go on moving
-  double fire_early;  // chance of firing from one step too far, in case the other tank came closer
-  bool waits;         // lets a moving tank come instead of chasing it
+  // Chance of firing from one step off (three at a tank moving to and fro),
+  // in case the other tank came closer.
+  double fire_early;
+  bool waits;  // lets a moving tank come instead of chasing it
 };
 
 const Profile& profile(Level level);

@@ -73,7 +73,10 @@ Action choose(const Position& p, const Profile& profile, Slips slips) {
   }
   const bool free_to_fire = slips.forgets_barrier || !covered(p.me, p.barriers);
   const int gap = std::abs(p.me - p.them);
-  const bool one_step_off = gap <= kReach + kStep && (slips.fires_early || slips.misjudges_reach);
+  const bool coming = p.heading != 0 && (p.them < p.me) == (p.heading > 0);
+  const int early_reach = kReach + (p.jittering || coming ? 3 : 1) * kStep;
+  const bool one_step_off =
+      (gap <= early_reach && slips.fires_early) || (gap <= kReach + kStep && slips.misjudges_reach);
   if (free_to_fire && (gap <= kReach || one_step_off)) return Action::Fire;
   const bool threatened = in_reach(p.me, p.them) && !covered(p.them, p.barriers);
   if (threatened && profile.dodges) {
@@ -96,9 +99,15 @@ Action choose(const Position& p, const Profile& profile, Slips slips) {
     if (nearest(p.me, ambush, steps) && std::abs(steps) <= kAmbushSteps) return by_steps(steps);
   }
   if (p.heading != 0 && profile.waits && free_to_fire) return Action::None;
-  if (nearest(
-          p.me, [&](int x) { return hits(x, p.them, p.barriers); }, steps)) {
-    return by_steps(steps);
+  const auto shot = [&](int x) { return hits(x, p.them, p.barriers); };
+  if (nearest(p.me, shot, steps)) {
+    // Not through a column where it could be hit and could not answer,
+    // unless it dares: waiting there may never end either.
+    const Action step = by_steps(steps);
+    const int next = moved(p.me, step);
+    const bool exposed =
+        in_reach(next, p.them) && !covered(p.them, p.barriers) && covered(next, p.barriers);
+    return exposed && !slips.dares ? Action::None : step;
   }
   // It cannot be hit where it stands: wait in the nearest column that is
   // free to fire and out of its reach, ready for when it comes out.

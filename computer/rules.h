@@ -30,6 +30,7 @@ struct Position {
   int them = 0;  // the other tank's
   std::span<const Barrier> barriers;
   int heading = 0;  // the way the other tank is walking: -1 left, 1 right, 0 not seen to walk
+  bool jittering = false;  // it moves to and fro: it may be two steps from where it was seen
 };
 
 // What a player gets wrong this time.
@@ -37,13 +38,16 @@ struct Slips {
   bool misjudges_reach = false;  // fires from one step too far away
   bool forgets_barrier = false;  // fires from under a barrier
   bool fires_early = false;      // fires from one step too far away, in case it came closer
+  bool dares = false;            // steps where it can be hit and cannot hit back
 };
 
 // The next key of a player with `profile` in `position`: Fire when its beam
-// would hit (as it judges; one that keeps firing also from one step further,
-// since it cannot be sure where the other tank is by now); else a step out of
-// reach of a tank that can hit it, or towards the nearest column it can hit a
-// standing tank from; None to stay, and let a moving tank come.
+// would hit (as it judges), or, firing early, may hit a tank that came
+// closer since it was seen (up to three steps off from one that comes or
+// moves to and fro, else one); else a step out of reach of a tank that can
+// hit it, or towards the nearest column it can hit from, never into one where
+// it can be hit and cannot answer unless it dares; None to stay, and let a
+// walking tank come.
 Action choose(const Position& position, const Profile& profile, Slips slips = {});
 
 }  // namespace computer

@@ -180,8 +180,10 @@ void NetHost::pump(InputSink* sink, const ScreenView* screen, std::chrono::milli
   for (auto w = watchers_.begin(); w != watchers_.end();) {
     // A watcher never holds the game: one that went quiet or cannot keep up goes.
     if (silent(w->peer) || link_.backlog(w->peer) > kMaxBehind) {
+      // No disconnect behind the stop: it would make the watcher's side throw
+      // away what has arrived and not been read, the stop among it. The
+      // watcher ends the connection, or ENet gives up on it.
       link_.send(w->peer, Stop{StopReason::FellBehind});
-      link_.disconnect(w->peer);
       w = watchers_.erase(w);
       tell_status();
     } else {

@@ -149,8 +149,10 @@ void SdlPlatform::trace_key(const KeyEvent& event) {
 }
 
 void SdlPlatform::trace_present(ScreenView screen) {
+  // The time first: the hash takes a good part of a millisecond.
+  const Nanos shown = now();
   const int sample = trace_pixel_ < 0 ? -1 : screen.pixels[trace_pixel_];
-  std::fprintf(trace_, "present %lld %d %016llx\n", static_cast<long long>(now().count()), sample,
+  std::fprintf(trace_, "present %lld %d %016llx\n", static_cast<long long>(shown.count()), sample,
                static_cast<unsigned long long>(screen_hash(screen)));
 }
 

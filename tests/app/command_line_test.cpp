@@ -74,6 +74,7 @@ TEST(GameCommandLine, EachCommandLineSetsItsOptions) {
       {{"--watch", "-"}, {.watch = "-"}},
       {{"--host"}, {.host = app::kDefaultPort}},
       {{"--host", "5000", "--bind", "127.0.0.1"}, {.host = 5000, .bind = "127.0.0.1"}},
+      {{"--host", "--no-port-mapping"}, {.host = app::kDefaultPort, .no_port_mapping = true}},
       {{"--host=5000"}, {.host = 5000}},
       {{"--host", "--fullscreen"}, {.fullscreen = true, .host = app::kDefaultPort}},
       {{"--fullscreen", "--host"}, {.fullscreen = true, .host = app::kDefaultPort}},
@@ -126,6 +127,7 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
        "options '--host', '--join' and '--spectate' exclude each other"},
       {{"--spectate", "h:0"}, "option '--spectate': '0' is no port: give 1 to 65535"},
       {{"--bind", "::1"}, "option '--bind' goes with '--host'"},
+      {{"--no-port-mapping"}, "option '--no-port-mapping' goes with '--host'"},
       {{"--watch", "a", "--record", "b"},
        "option '--watch' plays a recording alone: no '--record', '--host', '--join' or "
        "'--spectate'"},

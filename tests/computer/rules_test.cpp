@@ -133,6 +133,14 @@ TEST(Choice, AWalkingTankIsNotChased) {
   EXPECT_EQ(computer::choose({300, 200, {}, 1}, computer::profile(Level::Walker)), Action::Left);
 }
 
+TEST(Choice, NoStepIntoAColumnWhereItCanBeHitAndCannotAnswer) {
+  // The way to a shot at 210 is through 220, covered and within reach.
+  const std::vector<Barrier> barriers{{259, 100}, {303, 150}};
+  const computer::Profile& hard = computer::profile(Level::Hard);
+  EXPECT_EQ(computer::choose({230, 210, barriers}, hard), Action::None);
+  EXPECT_EQ(computer::choose({230, 210, barriers}, hard, {.dares = true}), Action::Left);
+}
+
 TEST(Choice, TheWalkerIgnoresBarriers) {
   const std::vector<Barrier> barriers{{300, 100}};
   const computer::Profile& walker = computer::profile(Level::Walker);

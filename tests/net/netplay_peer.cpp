@@ -22,6 +22,7 @@
 #include "display/display.h"
 #include "flow/program.h"
 #include "net/net_play.h"
+#include "net/net_port_map.h"
 #include "output/png_writer.h"
 #include "replay/replay.h"
 #include "replay/script_player.h"
@@ -51,6 +52,7 @@ struct Options {
   std::string version = "test";
   long resume_ms = -1;  // how long a lost link may take to come back
   long attack_ms = 0;   // guest: a key and the pause key this often
+  long lease_s = -1;    // host: asks the router to forward its port for this long
   long type_ms = 0;     // host: ',' this often, whatever the program does,
   long type_count = 0;  // this many times
   bool watch = false;   // joins as a watcher
@@ -101,6 +103,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.corrupt_at = n;
     } else if (arg == "--pause-at" && number(value, n)) {
       o.pause_at = n;
+    } else if (arg == "--map-port" && number(value, n)) {
+      o.lease_s = n;
     } else if (arg == "--type-every-ms" && number(value, n)) {
       o.type_ms = n;
     } else if (arg == "--type-count" && number(value, n)) {
@@ -188,6 +192,18 @@ int main(int argc, char** argv) {
     return 5;
   }
   std::cout << (hosting ? "port=" : "local-port=") << link->port() << std::endl;
+  // Prints "mapping=ADDRESS:PORT" or "mapping=none" once the router has
+  // answered or not.
+  std::optional<net::PortMapping> mapping;
+  if (hosting && o.lease_s >= 0) mapping.emplace(link->port(), std::chrono::seconds(o.lease_s));
+  bool mapping_told = false;
+  const auto tell_mapping = [&] {
+    if (!mapping || mapping_told || mapping->state() == net::PortMapping::State::Asking) return;
+    mapping_told = true;
+    const std::string at = mapping->public_address();
+    std::cout << "mapping=" << (at.empty() ? "none" : at) << std::endl;
+    std::cerr << mapping->line() << std::endl;
+  };
 
   display::Display* shown = nullptr;
   long reads = 0;
@@ -220,6 +236,7 @@ int main(int argc, char** argv) {
   platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
     if (moment == Moment::KeyRead) at_read();
     if (session != nullptr && session->notice().starts_with("connection lost")) saw_lost = true;
+    tell_mapping();
     if (host) most_watchers = std::max(most_watchers, host->watchers());
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
@@ -284,8 +301,9 @@ int main(int argc, char** argv) {
   display::Display display(online);
   shown = &display;
   try {
-    const auto give_up = net::Clock::now() + 20s;
+    const auto give_up = net::Clock::now() + (o.lease_s >= 0 ? 60s : 20s);
     while (!(hosting ? host->accept(50ms) : guest->join(50ms))) {
+      tell_mapping();
       if (net::Clock::now() > give_up)
         throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
     }

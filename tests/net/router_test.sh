@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Online play through a home router, end to end in network namespaces
+# (netns_lib.sh): the router runs miniupnpd (UPnP IGD and NAT-PMP) with NAT
+# by nftables; the host asks it to forward its port, the guest outside joins
+# the router's outside address, the match is played, and the mapping is
+# gone when the host ends, and once its lease runs out after a kill. Then,
+# without the daemon, the host says what to forward by hand.
+#   router_test.sh PEER REPLAY
+set -euo pipefail
+PEER=$1
+WORK=$(mktemp -d)
+source "$(dirname "$0")/netplay_lib.sh"
+source "$(dirname "$0")/netns_lib.sh"
+cleanup() {
+  netns_cleanup
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$WORK"/*.out "$WORK"/*.err "$WORK"/*.log; do [ -f "$f" ] && { echo "== $f"; tail -n 5 "$f"; }; done
+  exit 1
+}
+command -v miniupnpd >/dev/null || { echo "SKIP: miniupnpd is not installed"; exit 77; }
+netns_setup
+
+cat >"$WORK/miniupnpd.conf" <<CONF
+ext_ifname=${NS}c
+listening_ip=${NS}b
+http_port=0
+enable_natpmp=yes
+enable_upnp=yes
+secure_mode=yes
+system_uptime=yes
+upnp_table_name=filter
+upnp_nat_table_name=filter
+upnp_forward_chain=miniupnpd
+upnp_nat_chain=prerouting_miniupnpd
+upnp_nat_postrouting_chain=postrouting_miniupnpd
+clean_ruleset_interval=1
+uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b
+allow 1024-65535 10.47.1.0/24 1024-65535
+deny 0-65535 0.0.0.0/0 0-65535
+CONF
+in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/miniupnpd.log" 2>&1 &
+sleep 0.5
+
+mapped_ports() { in_router nft list chain inet filter prerouting_miniupnpd | grep -o 'dport [0-9]*' || true; }
+# wait_for PATTERN FILE SECONDS
+wait_for() {
+  for _ in $(seq $(($3 * 20))); do
+    grep -q "$1" "$2" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
+printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
+
+# 1. The host maps its port; the guest outside joins the router's address.
+in_home "$PEER" --host 47470 --map-port 30 --keys-file "$WORK/host.keys" --pace-us 50 \
+  --png "$WORK/host.png" >"$WORK/host.out" 2>"$WORK/host.err" &
+host_pid=$!
+wait_for '^mapping=' "$WORK/host.out" 10 || fail "the host heard nothing from the router"
+at=$(sed -n 's/^mapping=//p' "$WORK/host.out")
+[ "$at" = "$ROUTER_OUT:47470" ] || fail "the host was given '$at', not $ROUTER_OUT:47470"
+mapped_ports | grep -qx 'dport 47470' || fail "the router forwards nothing"
+echo "the router forwards $at ($(cat "$WORK/host.err"))"
+in_outside timeout 60 "$PEER" --join "$at" --keys-file "$WORK/guest.keys" --png "$WORK/guest.png" \
+  >"$WORK/guest.out" 2>"$WORK/guest.err" || fail "the guest failed"
+wait "$host_pid" || fail "the host failed"
+grep -q 'ended=1' "$WORK/guest.out" || fail "the match did not end on the guest"
+cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
+[ -z "$(mapped_ports)" ] || fail "the mapping outlived the host: $(mapped_ports)"
+echo "a match through the router ended alike, and the mapping went with the host"
+
+# 2. A host killed while hosting leaves its mapping only until the lease ends.
+in_home "$PEER" --host 47471 --map-port 4 --keys "P" --linger-ms 60000 \
+  >"$WORK/killed.out" 2>"$WORK/killed.err" &
+killed=$!
+wait_for '^mapping=' "$WORK/killed.out" 10 || fail "the second host heard nothing from the router"
+mapped_ports | grep -qx 'dport 47471' || fail "the router forwards nothing for the second host"
+ip netns pids "$HOME_NS" | xargs -r kill -9  # the host itself, not the shell that started it
+wait "$killed" 2>/dev/null || true
+for _ in $(seq 40); do
+  [ -z "$(mapped_ports)" ] && break
+  sleep 0.25
+done
+[ -z "$(mapped_ports)" ] || fail "the killed host's mapping outlived its lease of 4 s"
+echo "a killed host's mapping lapsed with its lease"
+
+# 3. A router that speaks only NAT-PMP.
+kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
+sleep 0.3
+sed -i 's/^enable_upnp=yes/enable_upnp=no/' "$WORK/miniupnpd.conf"
+in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/natpmp.log" 2>&1 &
+sleep 0.5
+in_home "$PEER" --host 47473 --map-port 4 --keys "P" --linger-ms 60000 \
+  >"$WORK/natpmp.out" 2>"$WORK/natpmp.err" &
+wait_for '^mapping=' "$WORK/natpmp.out" 10 || fail "the NAT-PMP host heard nothing from the router"
+grep -qx "mapping=$ROUTER_OUT:47473" "$WORK/natpmp.out" || fail "NAT-PMP gave $(cat "$WORK/natpmp.out")"
+grep -q 'NAT-PMP' "$WORK/natpmp.err" || fail "not by NAT-PMP: $(cat "$WORK/natpmp.err")"
+mapped_ports | grep -qx 'dport 47473' || fail "the router forwards nothing by NAT-PMP"
+ip netns pids "$HOME_NS" | xargs -r kill -9
+for _ in $(seq 40); do
+  [ -z "$(mapped_ports)" ] && break
+  sleep 0.25
+done
+[ -z "$(mapped_ports)" ] || fail "the NAT-PMP mapping outlived its lease of 4 s"
+echo "by NAT-PMP: $(cat "$WORK/natpmp.err"); it lapsed after a kill"
+
+# 4. No router that answers: one line with what to forward by hand.
+kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
+sleep 0.3
+in_home "$PEER" --host 47472 --map-port 30 --keys "P" --linger-ms 30000 \
+  >"$WORK/alone.out" 2>"$WORK/alone.err" &
+alone=$!
+wait_for '^mapping=' "$WORK/alone.out" 10 || fail "the host kept asking a router that is not there"
+ip netns pids "$HOME_NS" | xargs -r kill
+grep -qx 'mapping=none' "$WORK/alone.out" || fail "a mapping without a router?"
+grep -q 'forward UDP port 47472' "$WORK/alone.err" || fail "no line on what to forward by hand"
+echo "without a router: $(grep 'forward' "$WORK/alone.err")"
