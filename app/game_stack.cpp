@@ -1,5 +1,6 @@
 #include "app/game_stack.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -83,9 +84,16 @@ int play(platform::Platform& window, const GameOptions& options, GameFiles files
     window.close();
     return report(ending, kName);
   }
-  const int status = report(ending, kName);
+  int status = report(ending, kName);
   if (ending.show) show_until_key(stack->notices(), ending.message);
-  stack->close(ending.close);
+  try {
+    stack->close(ending.close);
+  } catch (...) {
+    // Closing failed too (the display went away while a watch held its
+    // last picture): that ending is reported as well.
+    const Ending closing = ending_of(std::current_exception());
+    status = std::max(status, report(closing, kName));
+  }
   const std::string lost = stack->lost_recording();
   if (lost.empty()) return status;
   return report(Ending{status == 0 ? 1 : status, lost}, kName);

@@ -81,7 +81,9 @@ void show_until_key(platform::Platform& local, const std::string& message) {
     show(d, {message, "Press a key."});
     while (d.read_key().empty()) {
     }
-  } catch (const platform::QuitRequested&) {
+  } catch (...) {
+    // The window closed, or its display went away, meanwhile: the notice
+    // ends with it, and the stack is closed as it is.
   }
 }
 

@@ -120,9 +120,16 @@ void SdlPlatform::close() {
   open_ = false;
   x11::stop_watching();
   pads_.reset();
-  presenter_.reset();
-  SDL_StopTextInput();
-  SDL_Quit();
+  if (x11::connection_lost()) {
+    // SDL would wait for the dead server's answer to the window's
+    // destruction for ever: the window and SDL are left to the process's
+    // end, which comes next.
+    static_cast<void>(presenter_.release());
+  } else {
+    presenter_.reset();
+    SDL_StopTextInput();
+    SDL_Quit();
+  }
   stop_watching_quit_signals();
   if (trace_ != nullptr) {
     std::fclose(trace_);
@@ -255,6 +262,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
     quit_ = true;
     std::fputs("murgolax: the window was destroyed by another program\n", stderr);
   }
+  if (x11::connection_lost()) throw std::runtime_error("the connection to the display broke");
   int delivered = 0;
   for (const KeyAction& action : actions_) {
     if (action.type == KeyAction::Type::ToggleFullscreen) {

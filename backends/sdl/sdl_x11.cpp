@@ -25,6 +25,7 @@ namespace {
 std::atomic<unsigned long> g_window{0};  // the X window of the game, 0 for none
 std::atomic<bool> g_destroyed{false};
 std::atomic<int> g_reported{0};
+std::atomic<bool> g_lost{false};
 
 constexpr int kMostReported = 5;  // a broken connection must not flood stderr
 
@@ -45,6 +46,19 @@ extern "C" int on_error(Display* display, XErrorEvent* error) {
                static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
                n == kMostReported ? "; further ones are not reported" : "");
   return 0;
+}
+
+// The connection to the X server broke. Xlib's default would print a line
+// and exit at once; instead the program is told (connection_lost()) and
+// ends the game as on any other failure, so that what it writes (a
+// recording's trailer) is finished. Xlib makes every later request on the
+// dead connection return at once.
+extern "C" int on_io_error(Display*) {
+  g_lost = true;
+  return 0;
+}
+extern "C" void on_io_exit(Display*, void*) {
+  g_lost = true;
 }
 
 // Takes SDL's copies of X events (enabled only for this) out before they are
@@ -113,6 +127,7 @@ void stop_filtering_keys() {
 
 void make_errors_non_fatal() {
   XSetErrorHandler(on_error);
+  XSetIOErrorHandler(on_io_error);
 }
 
 void watch_window(SDL_Window* window) {
@@ -121,6 +136,7 @@ void watch_window(SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   g_destroyed = false;
   g_window = info.info.x11.window;
+  XSetIOErrorExitHandler(info.info.x11.display, on_io_exit, nullptr);
   filter_keys(info.info.x11.display);
   SDL_SetEventFilter(on_event, nullptr);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -128,6 +144,10 @@ void watch_window(SDL_Window* window) {
 
 bool window_destroyed() {
   return g_destroyed.load();
+}
+
+bool connection_lost() {
+  return g_lost.load();
 }
 
 void next_batch() {
@@ -148,6 +168,9 @@ void make_errors_non_fatal() {}
 void watch_window(SDL_Window*) {}
 void next_batch() {}
 bool window_destroyed() {
+  return false;
+}
+bool connection_lost() {
   return false;
 }
 void stop_watching() {}

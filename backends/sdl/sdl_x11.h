@@ -38,6 +38,9 @@ inline constexpr int kKeyEventsPerBatch = 64;
 // Whether the watched window was destroyed by another client.
 bool window_destroyed();
 
+// Whether the connection to the X server broke (the server went away).
+bool connection_lost();
+
 // No window is watched any more (it is destroyed by the program itself).
 void stop_watching();
 

@@ -2,8 +2,8 @@
 # Online play between two headless programs on 127.0.0.1.
 #   netplay_test.sh CASE PEER RELAY REPLAY
 # CASE: match, faults, pause, pause_attack, kill_guest, kill_host, garbage, out_of_step,
-# refused, resume_N (a cut of N s both ways), cut_up, cut_down, lost_for_good,
-# forged_disconnect, watchers, watcher_behind.
+# refused, forged_disconnect, watchers, watcher_behind. (Cuts and partitions
+# are netns_fault_test.sh's.)
 set -euo pipefail
 CASE=$1 PEER=$2 RELAY=$3
 WORK=$(mktemp -d)
@@ -143,35 +143,6 @@ case "$CASE" in
     grep -q 'already' "$WORK/third.err" || fail "no reason for the refusal: $(cat "$WORK/third.err")"
     kill "$HOST_PID"
     echo "refused: $(cat "$WORK/bad.err") / $(cat "$WORK/third.err")"
-    ;;
-  resume_*)
-    # Nothing passes for N s from the 2nd second on: both sides hold the
-    # game, the guest comes back and the match ends as if nothing happened.
-    seconds=${CASE#resume_}
-    play_match "--cut-at 2000 --cut-for $((seconds * 1000))" 50
-    grep -q 'lost=1' "$WORK/host.out" || fail "the host did not show the lost link"
-    grep -q 'lost=1' "$WORK/guest.out" || fail "the guest did not show the lost link"
-    echo "a cut of $seconds s was survived"
-    ;;
-  cut_up | cut_down)
-    # One way only, for 3 s: the side that hears nothing holds the game,
-    # then the other; both come back.
-    play_match "--cut-at 2000 --cut-for 3000 --cut-dir ${CASE#cut_}" 50
-    echo "a cut of 3 s ${CASE#cut_} only was survived"
-    ;;
-  lost_for_good)
-    # A cut longer than the 30 s a link may take to come back ends the game
-    # on both sides with the reason; each exits 3.
-    start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us 200
-    start_relay --cut-at 1500 --cut-for 60000
-    guest=0 host=0
-    timeout 50 "$PEER" --join "127.0.0.1:$RELAY_PORT" --keys-file "$WORK/guest.keys" \
-      >"$WORK/guest.out" 2>"$WORK/guest.err" || guest=$?
-    wait "$HOST_PID" || host=$?
-    [ "$host" -eq 3 ] && [ "$guest" -eq 3 ] || fail "host exit $host, guest exit $guest (3 expected)"
-    grep -q 'No word from the other player for 32 seconds' "$WORK/host.out.err" || fail "no message on the host"
-    grep -q 'No word from the other player for 32 seconds' "$WORK/guest.err" || fail "no message on the guest"
-    echo "after 32 s both ended: $(cat "$WORK/guest.err")"
     ;;
   forged_disconnect)
     # Disconnects with the guest's address and port, for every slot and

@@ -197,4 +197,25 @@ printf 'murgolax-recording 1 x\n@0 idle\n@5 ab\n' >"$WORK/bad.rec"
 if "$GAME" --watch "$WORK/bad.rec" >"$WORK/bad.log" 2>&1; then fail "a bad recording was watched"; fi
 grep -q "bad.rec: line 3, column 4: bad token \"ab\"" "$WORK/bad.log" || fail "$(cat "$WORK/bad.log")"
 
+# --- The display connection breaks: the game ends with status 1 and one line,
+# and the recording is finished with its trailer. Last, as it ends the X server.
+step "the X server goes away during a recorded match"
+LOST="$WORK/lost.rec"
+xsession_start_game "$WORK/lost.log" "$GAME" --record "$LOST"
+xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/lost.log")"
+xsession_focus_window
+sleep 1.5
+press p
+sleep 1.5
+press period space
+sleep 0.3
+kill -KILL "$XVFB_PID"
+XVFB_PID=""
+xsession_wait_game_exit 100 || fail "murgolax did not end when its display went away"
+[ "$GAME_STATUS" -eq 1 ] || fail "a broken display connection ended the game with $GAME_STATUS"
+[ "$(cat "$WORK/lost.log")" = "murgolax: the connection to the display broke" ] ||
+  fail "the game said: $(cat "$WORK/lost.log")"
+tail -n 1 "$LOST" | grep -q '^end reads=' || fail "no trailer after the display went away"
+"$REPLAY" --keys-file "$LOST" >/dev/null || fail "the recording does not replay"
+
 echo "PASS"

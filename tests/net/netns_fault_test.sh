@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Online play over a bad line between two network namespaces that the test
+# makes and removes (10.47.2.1, the host, and 10.47.2.2, the guest, on one
+# veth pair; nothing else), with nftables in the host's namespace cutting
+# or thinning the traffic:
+#   netns_fault_test.sh CASE PEER
+# CASE: cut_up, cut_down (3 s one way only), loss_partition (20 % lost each
+# way all along, and 3 s of nothing), resume_N (N s of nothing both ways),
+# lost_for_good (longer than the 30 s a link may take to come back).
+# Skipped (77) with a line where namespaces cannot be made.
+set -euo pipefail
+CASE=$1 PEER=$2
+WORK=$(mktemp -d)
+NS=mgf$$
+A=${NS}a B=${NS}b
+source "$(dirname "$0")/netplay_lib.sh"
+cleanup() {
+  for ns in "$A" "$B"; do
+    ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
+    ip netns del "$ns" 2>/dev/null || true
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$WORK"/*.out "$WORK"/*.err; do [ -f "$f" ] && { echo "== $f"; tail -n 3 "$f"; }; done
+  exit 1
+}
+if ! command -v nft >/dev/null || ! ip netns add "$A" 2>/dev/null; then
+  echo "SKIP: network namespaces cannot be made here (needs root, ip and nft)"
+  exit 77
+fi
+ip netns add "$B"
+ip link add "${NS}x" netns "$A" type veth peer name "${NS}y" netns "$B"
+ip -n "$A" addr add 10.47.2.1/24 dev "${NS}x"
+ip -n "$B" addr add 10.47.2.2/24 dev "${NS}y"
+ip -n "$A" link set "${NS}x" up
+ip -n "$B" link set "${NS}y" up
+ip -n "$A" link set lo up
+ip -n "$B" link set lo up
+ip netns exec "$A" nft -f - <<NFT
+table inet line {
+  chain up { type filter hook input priority 0; policy accept; }
+  chain down { type filter hook output priority 0; policy accept; }
+}
+NFT
+# cut WAY...: nothing passes that way (up: guest to host); uncut WAY...
+cut() { for way in "$@"; do ip netns exec "$A" nft add rule inet line "$way" drop; done; }
+uncut() { for way in "$@"; do ip netns exec "$A" nft flush chain inet line "$way"; done; }
+thin() {
+  for way in up down; do
+    ip netns exec "$A" nft add rule inet line "$way" numgen random mod 100 \< "$1" drop
+  done
+}
+
+printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
+printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
+printf '%s\n' "$SHORT_HOST_KEYS" >"$WORK/short.keys"
+
+# start KEYS OPTIONS...: the host in A and the guest in B, playing.
+start() {
+  local keys=$1
+  shift
+  ip netns exec "$A" "$PEER" --host 47470 --keys-file "$WORK/$keys" --png "$WORK/host.png" \
+    --sequence "$WORK/host.seq" "$@" >"$WORK/host.out" 2>"$WORK/host.err" &
+  HOST_PID=$!
+  port_of "$WORK/host.out" >/dev/null || fail "the host did not start"
+  ip netns exec "$B" "$PEER" --join 10.47.2.1:47470 --keys-file "$WORK/guest.keys" \
+    --png "$WORK/guest.png" "$@" >"$WORK/guest.out" 2>"$WORK/guest.err" &
+  GUEST_PID=$!
+  for _ in $(seq 100); do
+    grep -q '^joined' "$WORK/guest.out" && return 0
+    sleep 0.05
+  done
+  fail "the guest did not get in"
+}
+# ended_alike: both ended the match on the same picture and the same reads.
+ended_alike() {
+  local guest=0 host=0
+  wait "$GUEST_PID" || guest=$?
+  wait "$HOST_PID" || host=$?
+  [ "$host" -eq 0 ] && [ "$guest" -eq 0 ] || fail "host exit $host, guest exit $guest"
+  grep -q 'ended=1' "$WORK/host.out" || fail "the host's program did not end"
+  grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
+  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")" = \
+    "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
+  cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
+}
+both_held() {
+  grep -q 'lost=1' "$WORK/host.out" || fail "the host did not hold the game"
+  grep -q 'lost=1' "$WORK/guest.out" || fail "the guest did not hold the game"
+}
+
+case "$CASE" in
+  cut_up | cut_down)
+    start host.keys --pace-us 100
+    sleep 1
+    cut "${CASE#cut_}"
+    sleep 3
+    uncut "${CASE#cut_}"
+    ended_alike
+    # The side that hears nothing holds the game. Cut up, the host stops
+    # sending, and the guest then hears nothing too; cut down, the guest's
+    # new connection reaches the host, which goes on with it.
+    grep -q 'lost=1' "$WORK/guest.out" || fail "the guest did not hold the game"
+    [ "$CASE" = cut_down ] || grep -q 'lost=1' "$WORK/host.out" || fail "the host did not hold the game"
+    echo "3 s with nothing ${CASE#cut_}: the match held and ended alike"
+    ;;
+  loss_partition)
+    # Late keys change the match here: both play their sweeps over and over
+    # until it is decided.
+    thin 20
+    start short.keys --pace-us 30 --repeat 1
+    sleep 2
+    cut up down
+    sleep 3
+    uncut up down
+    thin 20
+    ended_alike
+    echo "20 % loss and a 3 s partition: $(wc -l <"$WORK/host.seq") reads ended alike"
+    ;;
+  resume_*)
+    seconds=${CASE#resume_}
+    start host.keys --pace-us 100
+    sleep 1
+    cut up down
+    sleep "$seconds"
+    uncut up down
+    ended_alike
+    both_held
+    echo "a partition of $seconds s: both held the game, and the match ended alike"
+    ;;
+  lost_for_good)
+    start host.keys --pace-us 200
+    sleep 1
+    cut up down
+    guest=0 host=0
+    start_ns=$(date +%s)
+    wait "$GUEST_PID" || guest=$?
+    wait "$HOST_PID" || host=$?
+    took=$(($(date +%s) - start_ns))
+    [ "$host" -eq 3 ] && [ "$guest" -eq 3 ] || fail "host exit $host, guest exit $guest (3 expected)"
+    for side in host guest; do
+      grep -q 'No word from the other player for 32 seconds' "$WORK/$side.err" ||
+        fail "no message on the $side"
+    done
+    [ "$took" -ge 31 ] && [ "$took" -le 36 ] || fail "the game ended after $took s, not 32"
+    echo "a partition for good: both ended after $took s: $(cat "$WORK/guest.err")"
+    ;;
+  *) echo "unknown case $CASE" >&2; exit 2 ;;
+esac
