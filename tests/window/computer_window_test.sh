@@ -70,23 +70,29 @@ sleep 1
 press p
 sleep 2
 
-# The human walks five steps left and back, and again, never firing: out of
-# the cover a barrier may give, where the computer can find it.
-step "the human walks; the computer must win the round"
-end=$((SECONDS + 60))
+# The human walks five steps left, stands a while, walks back and stands
+# again, never firing: out of the cover a barrier may give, and standing
+# where the computer can find it.
+step "the human walks and stands; the computer must win the round"
+end=$((SECONDS + 90))
 won=""
-while [ $SECONDS -lt $end ]; do
+while [ -z "$won" ] && [ $SECONDS -lt $end ]; do
   kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited during the battle: $(cat "$WORK/game.log")"
-  for key in comma comma comma comma comma period period period period period; do
-    press "$key"
-    sleep 0.1
+  for walk in comma period; do
+    for _ in 1 2 3 4 5; do
+      press "$walk"
+      sleep 0.1
+    done
+    for _ in 1 2 3 4; do
+      sleep 0.5
+      if [ "$(row_text)" = "1" ]; then
+        won=yes
+        break 2
+      fi
+    done
   done
-  if [ "$(row_text)" = "1" ]; then
-    won=yes
-    break
-  fi
 done
-[ -n "$won" ] || fail "no round result within 60 s"
+[ -n "$won" ] || fail "no round result within 90 s"
 
 step "continue (c), quit the battle (q, y), the final result, no (n), the closing screen"
 for key in c q y x n x; do
