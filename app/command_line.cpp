@@ -17,10 +17,10 @@ constexpr std::size_t kHelpColumn = 30;
 const char* kHelpHelp = "show this text and exit";
 const char* kVersionHelp = "show the version and exit";
 
-std::string left_column(const OptionSpec& spec) {
-  std::string left = std::string("      --") + spec.name;
-  if (spec.value == Value::Required) left += std::string(" ") + spec.value_name;
-  if (spec.value == Value::Optional) left += std::string(" [") + spec.value_name + "]";
+std::string left_column(const OptionEntry& entry) {
+  std::string left = std::string("      --") + entry.name;
+  if (entry.value == Value::Required) left += std::string(" ") + entry.value_name;
+  if (entry.value == Value::Optional) left += std::string(" [") + entry.value_name + "]";
   return left;
 }
 
@@ -46,12 +46,12 @@ std::string option_word(const char* arg) {
 }
 
 // More than one name starts with what was typed.
-bool ambiguous(const std::string& word, std::span<const OptionSpec> specs) {
+bool ambiguous(const std::string& word, std::span<const OptionEntry> entries) {
   if (!word.starts_with("--")) return false;
   const std::string_view typed = std::string_view(word).substr(2);
   std::size_t count = 0;
   for (const char* name : {"help", "version"}) count += std::string_view(name).starts_with(typed);
-  for (const OptionSpec& spec : specs) count += std::string_view(spec.name).starts_with(typed);
+  for (const OptionEntry& entry : entries) count += std::string_view(entry.name).starts_with(typed);
   return count > 1;
 }
 
@@ -61,15 +61,15 @@ bool takes_word(const char* word) {
   return word[0] != '-' || (word[1] >= '0' && word[1] <= '9');
 }
 
-std::string name_of(int code, std::span<const OptionSpec> specs) {
+std::string name_of(int code, std::span<const OptionEntry> entries) {
   if (code == 'h') return "--help";
   if (code == kVersion) return "--version";
-  return std::string("--") + specs[static_cast<std::size_t>(code - kFirstRow)].name;
+  return std::string("--") + entries[static_cast<std::size_t>(code - kFirstRow)].name;
 }
 
 }  // namespace
 
-std::string usage_text(const CommandLineText& text, std::span<const OptionSpec> specs) {
+std::string usage_text(const CommandLineText& text, std::span<const OptionEntry> entries) {
   std::string usage = text.before;
   usage += "\nOptions:\n";
   bool help_listed = false;
@@ -78,12 +78,12 @@ std::string usage_text(const CommandLineText& text, std::span<const OptionSpec> 
     add_row(usage, "      --version", kVersionHelp);
     help_listed = true;
   };
-  for (const OptionSpec& spec : specs) {
-    if (spec.section != nullptr) {
+  for (const OptionEntry& entry : entries) {
+    if (entry.section != nullptr) {
       if (!help_listed) list_help();
-      usage += std::string("\n") + spec.section + "\n";
+      usage += std::string("\n") + entry.section + "\n";
     }
-    add_row(usage, left_column(spec), spec.help);
+    add_row(usage, left_column(entry), entry.help);
   }
   if (!help_listed) list_help();
   if (text.after[0] != '\0') usage += std::string("\n") + text.after;
@@ -96,14 +96,14 @@ Finish command_line_error(const char* program, const std::string& message) {
 }
 
 std::variant<std::vector<Given>, Finish> read_command_line(const CommandLineText& text,
-                                                           std::span<const OptionSpec> specs,
+                                                           std::span<const OptionEntry> entries,
                                                            int argc, const char* const* argv) {
   std::vector<option> longs;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const int has_arg = specs[i].value == Value::None       ? no_argument
-                        : specs[i].value == Value::Required ? required_argument
-                                                            : optional_argument;
-    longs.push_back({specs[i].name, has_arg, nullptr, kFirstRow + static_cast<int>(i)});
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const int has_arg = entries[i].value == Value::None       ? no_argument
+                        : entries[i].value == Value::Required ? required_argument
+                                                              : optional_argument;
+    longs.push_back({entries[i].name, has_arg, nullptr, kFirstRow + static_cast<int>(i)});
   }
   longs.push_back({"help", no_argument, nullptr, 'h'});
   longs.push_back({"version", no_argument, nullptr, kVersion});
@@ -117,31 +117,31 @@ std::variant<std::vector<Given>, Finish> read_command_line(const CommandLineText
     return command_line_error(text.program, message);
   };
   std::vector<Given> given;
-  std::vector<bool> seen(specs.size());
+  std::vector<bool> seen(entries.size());
   opterr = 0;
   optind = 0;  // starts afresh, as glibc defines it
   for (;;) {
     const int code = getopt_long(argc, args.data(), ":h", longs.data(), nullptr);
     if (code == -1) break;
-    if (code == 'h') return Finish{0, usage_text(text, specs)};
+    if (code == 'h') return Finish{0, usage_text(text, entries)};
     if (code == kVersion) return Finish{0, std::string(text.program) + " " + text.version + "\n"};
-    if (code == ':') return error("option '" + name_of(optopt, specs) + "' needs a value");
+    if (code == ':') return error("option '" + name_of(optopt, entries) + "' needs a value");
     if (code == '?') {
       if (optopt != 0 && optopt != '?') {
         if (optopt == 'h' || optopt == kVersion || optopt >= kFirstRow) {
-          return error("option '" + name_of(optopt, specs) + "' takes no value");
+          return error("option '" + name_of(optopt, entries) + "' takes no value");
         }
         return error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
       }
       const std::string word = option_word(args[static_cast<std::size_t>(optind - 1)]);
-      if (ambiguous(word, specs)) return error("option '" + word + "' is ambiguous");
+      if (ambiguous(word, entries)) return error("option '" + word + "' is ambiguous");
       return error("unknown option '" + word + "'");
     }
     const auto row = static_cast<std::size_t>(code - kFirstRow);
-    if (seen[row]) return error("option '--" + std::string(specs[row].name) + "' given twice");
+    if (seen[row]) return error("option '--" + std::string(entries[row].name) + "' given twice");
     seen[row] = true;
     const char* value = optarg;
-    if (specs[row].value == Value::Optional && value == nullptr && optind < argc &&
+    if (entries[row].value == Value::Optional && value == nullptr && optind < argc &&
         takes_word(args[static_cast<std::size_t>(optind)])) {
       value = args[static_cast<std::size_t>(optind++)];
     }

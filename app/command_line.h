@@ -55,7 +55,7 @@ struct Finish {
 };
 
 // The parts of a table that do not depend on the options' type.
-struct OptionSpec {
+struct OptionEntry {
   const char* name;
   Value value;
   const char* value_name;
@@ -79,16 +79,16 @@ struct Given {
 
 // The usage text: `before`, the options (with -h, --help and --version),
 // `after`.
-std::string usage_text(const CommandLineText& text, std::span<const OptionSpec> specs);
+std::string usage_text(const CommandLineText& text, std::span<const OptionEntry> entries);
 
 // The error of a command line: "PROGRAM: MESSAGE" and the line that points
 // to --help.
 Finish command_line_error(const char* program, const std::string& message);
 
-// Reads argv against the specs: the options in the order given, or how the
+// Reads argv against the entries: the options in the order given, or how the
 // command line ends (help, version, an error).
 std::variant<std::vector<Given>, Finish> read_command_line(const CommandLineText& text,
-                                                           std::span<const OptionSpec> specs,
+                                                           std::span<const OptionEntry> entries,
                                                            int argc, const char* const* argv);
 
 // A program's whole command line: its text, its table, and the rules
@@ -99,18 +99,18 @@ struct CommandLine {
   std::span<const OptionRow<Options>> rows;
   Problem (*check)(const Options& options) = nullptr;
 
-  std::vector<OptionSpec> specs() const {
-    std::vector<OptionSpec> specs;
+  std::vector<OptionEntry> entries() const {
+    std::vector<OptionEntry> entries;
     for (const auto& row : rows) {
-      specs.push_back({row.name, row.value, row.value_name, row.help, row.section});
+      entries.push_back({row.name, row.value, row.value_name, row.help, row.section});
     }
-    return specs;
+    return entries;
   }
 
-  std::string usage() const { return usage_text(text, specs()); }
+  std::string usage() const { return usage_text(text, entries()); }
 
   std::variant<Options, Finish> parse(int argc, const char* const* argv) const {
-    auto read = read_command_line(text, specs(), argc, argv);
+    auto read = read_command_line(text, entries(), argc, argv);
     if (auto* finish = std::get_if<Finish>(&read)) return std::move(*finish);
     Options options;
     for (const Given& given : std::get<std::vector<Given>>(read)) {
@@ -146,8 +146,8 @@ Problem set_text(Options& options, const char* value) {
   return problem;
 }
 
-// A whole number from `low` to `high`, in decimal digits; `what` names it in
-// the problem ("a port").
+// A whole number from `low` to `high`, in decimal digits and nothing else
+// (no sign, no blanks); nothing for any other text.
 std::optional<long long> parse_whole(std::string_view text, long long low, long long high);
 
 }  // namespace app

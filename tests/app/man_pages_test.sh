@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages: installed by `cmake --install`, readable by man without
-# warnings, and naming every option that the programs' --help lists.
+# warnings, naming every option that the programs' --help lists, and giving
+# each exit status a paragraph of its own.
 #
 #   man_pages_test.sh BUILD_DIR MURGOLAX MURGOLAX_REPLAY
 set -u
@@ -29,6 +30,10 @@ check() {
   fi
   for option in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     grep -q -- "$option" <<<"$text" || fail "$page does not describe $option"
+  done
+  for status in 0 1 2; do
+    sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' <<<"$text" | grep -qx "\.B $status" ||
+      fail "$page gives exit status $status no paragraph"
   done
 }
 check "$WORK/prefix/share/man/man6/murgolax.6.gz" "$GAME"

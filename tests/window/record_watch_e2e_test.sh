@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A match played in a real window with --record replays headless to the
 # frame the window showed last, and --watch plays the recording back in the
-# window to that same frame and ends on a key. A FIFO as the recording
+# window to that same frame and ends on a key. A recording also goes to
+# standard output (--record -), survives SIGKILL up to its last line, and is
+# finished with its trailer when the X server goes away. A FIFO as the recording
 # makes the game say it waits for a reader before any window opens, and a
 # reader that leaves stops the recording with one line while the game goes
 # on, to end with status 1 and a last line saying where it stopped.
