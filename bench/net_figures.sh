@@ -5,7 +5,8 @@
 #     guest's program reads it back from the host) with 0 ms and with 50 ms
 #     added each way;
 #   - bytes per second on the wire (both ways, 28 bytes of IP and UDP header
-#     counted per datagram) in an idle battle and in a busy one.
+#     counted per datagram) in an idle battle and in a busy one;
+#   - the bytes a forged connection request draws back, against its own.
 #
 #   bench/net_figures.sh [BUILD_DIR]
 set -euo pipefail
@@ -48,3 +49,7 @@ start_relay --delay-max 0
 wait "$HOST_PID" || true
 kill "$RELAY_PID"
 echo "busy battle: $(bytes_per_second)"
+
+# What a forged connection request draws back to the address it names: the
+# test's own measure (UDP payload bytes, over 3.5 s).
+"$BUILD/tests/net_tests" --gtest_filter='Strangers.AForgedRequest*' | grep -E 'drew'

@@ -20,7 +20,7 @@ trap 'kill "${PIDS[@]}" 2>/dev/null; xsession_cleanup' EXIT
 xsession_start_xvfb "$WORK/xvfb.log" || { echo "Xvfb did not start" >&2; exit 1; }
 
 PORT=$((30000 + RANDOM % 20000))
-"$GAME" --host "$PORT" --window 640x480 >"$WORK/host.log" 2>&1 &
+"$GAME" --host "$PORT" --no-port-mapping --window 640x480 >"$WORK/host.log" 2>&1 &
 PIDS+=($!)
 sleep 1.5
 HOST_WIN=$(xdotool search --name '^MURGOLAX$' | head -n1)

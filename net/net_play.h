@@ -48,7 +48,7 @@ inline constexpr std::chrono::milliseconds kFarewell{200};   // the last word wa
 inline constexpr std::chrono::milliseconds kCheckEvery{1000};
 inline constexpr std::chrono::milliseconds kRunFlush{100};  // empty reads wait at most this
 inline constexpr std::chrono::milliseconds kBusyFlush{5};   // keys at most this
-inline constexpr std::chrono::milliseconds kIdleWait{2};    // a host's idle key read sleeps
+inline constexpr std::chrono::milliseconds kIdleWait{5};    // a host's idle key read sleeps
 inline constexpr std::size_t kMaxWatchers = 8;
 inline constexpr std::size_t kMaxBehind = 256 * 1024;  // bytes waiting for a watcher
 
