@@ -100,7 +100,7 @@ xsession_wait_window() {
   local tries=$1 alive=${2:-}
   WIN=""
   for _ in $(seq "$tries"); do
-    WIN=$(xdotool search --name '^MURGOLAX$' 2>/dev/null | head -n1)
+    WIN=$(xdotool search --name '^MURGOLAX($|: )' 2>/dev/null | head -n1)
     [ -n "$WIN" ] && return 0
     if [ -n "$alive" ] && ! kill -0 "$GAME_PID" 2>/dev/null; then return 2; fi
     sleep 0.1

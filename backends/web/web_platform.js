@@ -44,6 +44,12 @@ mergeInto(LibraryManager.library, {
     source: null,  // a 640x350 canvas holding the last picture
     sourceContext: null,
     bands: [],  // the band canvases, top to bottom
+    // A band still for kCoolAfter ms is shown as an image of its canvas
+    // instead (made once), and the canvas is hidden: the browser copies
+    // every shown canvas for each frame it draws, an image not.
+    stills: [],  // per band: {image, drawn (time), generation, url}
+    kCoolAfter: 1000,
+    coolTimer: 0,
     kBandRows: 14,
     started: false,
 
@@ -147,13 +153,53 @@ mergeInto(LibraryManager.library, {
     draw: function(first, end) {
       var W = MurgolaxWeb;
       if (!W.source) return;
+      var now = performance.now();
       for (var i = Math.floor(first / W.kBandRows); i * W.kBandRows < end; ++i) {
         var band = W.bands[i];
         var context = band.getContext('2d', {alpha: false});
         context.imageSmoothingEnabled = false;
         context.drawImage(
             W.source, 0, i * W.kBandRows, 640, W.kBandRows, 0, 0, band.width, band.height);
+        var still = W.stills[i];
+        still.drawn = now;
+        ++still.generation;
+        if (band.style.display === 'none') {
+          band.style.display = 'block';
+          still.image.style.display = 'none';
+        }
       }
+      if (!W.coolTimer) W.coolTimer = setTimeout(W.cool, W.kCoolAfter);
+    },
+
+    // Shows the bands that have stayed as they are as images.
+    cool: function() {
+      var W = MurgolaxWeb;
+      W.coolTimer = 0;
+      var now = performance.now();
+      var hot = false;
+      W.bands.forEach(function(band, i) {
+        var still = W.stills[i];
+        if (band.style.display === 'none' || still.pending === still.generation) return;
+        if (now - still.drawn < W.kCoolAfter) {
+          hot = true;
+          return;
+        }
+        var generation = still.generation;
+        still.pending = generation;
+        band.toBlob(function(blob) {
+          if (!blob || still.generation !== generation) return;  // drawn on again meanwhile
+          var url = URL.createObjectURL(blob);
+          still.image.onload = function() {
+            if (still.url) URL.revokeObjectURL(still.url);
+            still.url = url;
+            if (still.generation !== generation) return;
+            still.image.style.display = 'block';
+            band.style.display = 'none';
+          };
+          still.image.src = url;
+        });
+      });
+      if (hot) W.coolTimer = setTimeout(W.cool, W.kCoolAfter);
     },
 
     hold: function(down, key, code) {
@@ -178,8 +224,13 @@ mergeInto(LibraryManager.library, {
           var top = i * W.kBandRows / 350 * 100;
           band.style.cssText = 'position:absolute;left:0;width:100%;display:block;top:' + top +
               '%;height:' + (W.kBandRows / 350 * 100) + '%';
+          var image = new Image();
+          image.alt = '';
+          image.style.cssText = band.style.cssText + ';display:none';
+          box.appendChild(image);
           box.appendChild(band);
           W.bands.push(band);
+          W.stills.push({image: image, drawn: 0, generation: 0, pending: -1, url: null});
         }
       }
       Module['murgolaxHold'] = W.hold;

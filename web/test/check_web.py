@@ -285,6 +285,16 @@ def main():
                                     "FAILED" if failure else "in its colours"))
                 if failure:
                     failures.append(failure)
+                # A second later the bands that stayed still show as images.
+                time.sleep(1.5)
+                stills = b.evaluate("Array.from(document.querySelectorAll('#screen img'))"
+                                    ".filter(i => i.style.display !== 'none').length")
+                failure = check_screenshot(b, expected, None) or (
+                    None if stills == 25 else "%d of 25 still bands shown as images" % stills)
+                print("%-45s %s" % ("screenshot, still bands as images",
+                                    "FAILED" if failure else "in its colours"))
+                if failure:
+                    failures.append(failure)
 
         failure = check_held_keys(b, file_base)
         print("%-45s %s" % ("held keys of both players", "FAILED" if failure else
@@ -302,7 +312,7 @@ def main():
         asked = sorted({u.split("#")[0] for u in requested} - {"about:blank"})
         folder = file_base.rsplit("/", 1)[0] + "/"
         own = {folder + name for name in page_checks.PAGE_FILES}
-        others = [u for u in asked if u not in own and not u.startswith("data:")]
+        others = [u for u in asked if u not in own and not u.startswith(("data:", "blob:"))]
         print("%-45s %s" % ("requests beyond the page's files", others or "none"))
         if others:
             failures.append("requests beyond the page's own files: %s" % others)

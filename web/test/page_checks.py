@@ -111,7 +111,7 @@ def check_full_browser(page_dir, work, serve):
             asked = sorted({e["params"]["request"]["url"].split("#")[0] for e in b.events
                             if e.get("method") == "Network.requestWillBeSent"})
             own = {base, base + "index.html"} | {base + f for f in PAGE_FILES}
-            others = [u for u in asked if u not in own and not u.startswith("data:")]
+            others = [u for u in asked if u not in own and not u.startswith(("data:", "blob:"))]
             report("whole browser: requests beyond the page", others or None,
                    "none (%d of its files; its icon inline)" % len(asked))
 
