@@ -8,6 +8,7 @@
 // it (recording, online play); it sees the same contract.
 
 #include <chrono>
+#include <string>
 
 #include "contract/key_event.h"
 #include "contract/screen.h"
@@ -50,6 +51,11 @@ class Platform {
 
   // The platform clock, from an arbitrary origin.
   virtual Nanos now() = 0;
+
+  // A few words for the window's title bar after the program's name (""
+  // for none), such as how many watch an online match. A platform that
+  // wraps another passes them on.
+  virtual void set_title_note(const std::string& note) { static_cast<void>(note); }
 
   // The program ends: hand the display and keyboard back.
   virtual void close() = 0;

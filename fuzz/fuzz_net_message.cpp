@@ -1,5 +1,5 @@
 // Any bytes from the network: the decoder refuses them or returns a message
-// that encodes back to exactly those bytes.
+// that encodes back to exactly those bytes; so does a knock's answer.
 #include <cstdlib>
 #include <span>
 
@@ -7,6 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
+  if (const auto cookie = platform::net::decode_cookie(bytes)) {
+    if (platform::net::encode_cookie(*cookie) != std::vector(data, data + size)) std::abort();
+  }
   const auto message = platform::net::decode(bytes);
   if (!message) return 0;
   const std::vector<std::uint8_t> again = platform::net::encode(*message);

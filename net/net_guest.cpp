@@ -117,6 +117,7 @@ void NetGuest::handle(Link::Event& e) {
   } else if (const Check* check = std::get_if<Check>(&e.message)) {
     items_.push_back({Item::Kind::Check, {}, *check});
   } else if (const Status* status = std::get_if<Status>(&e.message)) {
+    if (status->watchers != status_.watchers) inner_.set_title_note(watcher_note(status->watchers));
     status_ = *status;
     show_status();
   } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {

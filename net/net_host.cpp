@@ -116,6 +116,7 @@ void NetHost::tell_status() {
     notice_ = now.paused_by == PausedBy::Guest ? "paused by the other player" : "";
   }
   if (now == told_) return;
+  if (now.watchers != told_.watchers) inner_.set_title_note(watcher_note(now.watchers));
   told_ = now;
   for (Link::PeerId peer : audience()) link_.send(peer, now);
   link_.flush();

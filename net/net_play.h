@@ -72,6 +72,9 @@ struct SessionEnded {
 // The line for `ending`; `detail` is the host's reason or what went out of step.
 std::string ending_line(Ending ending, const std::string& detail, const Timing& timing);
 
+// The title bar's note for `count` watchers: "" for none.
+std::string watcher_note(std::size_t count);
+
 // Draws a line of text over a copy of the game's picture, for the window
 // only: what the game drew stays as it was.
 class Overlay {

@@ -50,6 +50,11 @@ std::string ending_line(Ending ending, const std::string& detail, const Timing& 
   return line.before + detail + line.after;
 }
 
+std::string watcher_note(std::size_t count) {
+  if (count == 0) return "";
+  return std::to_string(count) + (count == 1 ? " watcher" : " watchers");
+}
+
 Session::Session(Platform& inner, Link& link, Hello ours, Timing timing)
     : inner_(inner), link_(link), ours_(std::move(ours)), timing_(timing) {}
 

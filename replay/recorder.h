@@ -62,6 +62,7 @@ class Recorder final : public platform::Platform {
                   platform::ScreenView screen) override;
   void key_read(const platform::KeyString& key) override;
   platform::Nanos now() override { return inner_->now(); }
+  void set_title_note(const std::string& note) override { inner_->set_title_note(note); }
   // Writes what is still held and the trailer, then closes the wrapped
   // platform.
   void close() override;

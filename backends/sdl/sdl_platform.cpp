@@ -137,6 +137,12 @@ void SdlPlatform::close() {
   }
 }
 
+void SdlPlatform::set_title_note(const std::string& note) {
+  if (presenter_)
+    SDL_SetWindowTitle(presenter_->window(),
+                       note.empty() ? "MURGOLAX" : ("MURGOLAX - " + note).c_str());
+}
+
 Nanos SdlPlatform::now() {
   const Uint64 ticks = SDL_GetPerformanceCounter() - counter_origin_;
   const Uint64 f = counter_frequency_;

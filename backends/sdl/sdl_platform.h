@@ -74,6 +74,7 @@ class SdlPlatform final : public Platform {
   void poll(Moment moment, InputSink& sink, ScreenView screen) override;
   void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
   Nanos now() override;
+  void set_title_note(const std::string& note) override;
   // Destroys the window and gives the signals back. Polls and waits after it
   // throw QuitRequested.
   void close() override;

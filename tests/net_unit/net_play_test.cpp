@@ -161,3 +161,55 @@ TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Notes what the online platform puts on the title bar.
+struct Titled final : platform::Platform {
+  platform::HeadlessPlatform inner;
+  std::string note = "(none)";
+  void poll(platform::Moment m, platform::InputSink& s, platform::ScreenView v) override {
+    inner.poll(m, s, v);
+  }
+  void wait_until(platform::Nanos d, platform::Moment m, platform::InputSink& s,
+                  platform::ScreenView v) override {
+    inner.wait_until(d, m, s, v);
+  }
+  platform::Nanos now() override { return inner.now(); }
+  void close() override { inner.close(); }
+  void set_title_note(const std::string& n) override { note = n; }
+};
+
+TEST(NetPlay, BothPlayersTitleBarsCountTheWatchers) {
+  std::array<std::uint8_t, 640 * 350> pixels{};
+  std::array<std::uint8_t, 16> palette{};
+  const platform::ScreenView screen{pixels.data(), &palette};
+  const net::Hello hello{net::kProtocolVersion, 42, "test"};
+  auto host_link = net::Link::listen("127.0.0.1", 0);
+  auto guest_link = net::Link::connect("127.0.0.1", host_link->port());
+  auto watcher_link = net::Link::connect("127.0.0.1", host_link->port());
+  Titled host_local, guest_local, watcher_local;
+  net::NetHost host(host_local, *host_link, hello);
+  net::NetGuest guest(guest_local, *guest_link, hello);
+  net::NetGuest watcher(watcher_local, *watcher_link, hello, net::Role::Watcher);
+  bool welcomed = false, joined = false;
+  for (int i = 0; i < 400 && !(welcomed && joined); ++i) {
+    welcomed = welcomed || host.accept(2ms);
+    joined = joined || guest.join(2ms);
+  }
+  ASSERT_TRUE(welcomed && joined);
+  Events program;
+  bool watching = false;
+  for (int i = 0; i < 500 && !(watching && guest_local.note == "1 watcher"); ++i) {
+    host.poll(platform::Moment::Delay, program, screen);
+    guest.poll(platform::Moment::Delay, program, screen);
+    watching = watching || watcher.join(1ms);
+  }
+  EXPECT_TRUE(watching);
+  EXPECT_EQ(host_local.note, "1 watcher");
+  EXPECT_EQ(guest_local.note, "1 watcher");
+  EXPECT_EQ(net::watcher_note(0), "");
+  EXPECT_EQ(net::watcher_note(8), "8 watchers");
+}
+
+}  // namespace
