@@ -2,6 +2,7 @@
 // presses a tank's keys faster than its level allows, never before it can
 // have taken in a new field, and plays the same keys from the same seed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -176,7 +177,9 @@ struct Recorded {
 
 Recorded recorded(const computer::Players& players, std::string_view script,
                   const std::string& name) {
-  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+  // Named for this process: two test runs on one machine must not share a file.
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                     ("computer_pace." + std::to_string(getpid()) + "." + name);
   std::optional<replay::RecordingFile> file;
   file.emplace(path.string());
   std::optional<replay::Recorder> recorder;
