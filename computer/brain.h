@@ -63,10 +63,12 @@ class Brain {
   };
   std::deque<Sighting> their_track_;  // where the other tank was seen, oldest first
   Sight field_;                       // the field it is on (its scene and barriers)
+  platform::Nanos field_shown_{0};    // when it showed
   std::deque<Move> moves_;            // own keys since the known picture showed
   platform::Nanos next_key_{0};
   platform::Nanos result_due_{0};  // after firing: when the shot's outcome is taken in
   int early_shots_ = 0;            // shots from one step off since the picture last changed
+  int shots_unseen_ = 0;           // shots since the picture last changed
 };
 
 }  // namespace computer
