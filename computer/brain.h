@@ -6,7 +6,8 @@
 // but sees the other tank, the barriers and every new field only after its
 // reaction time. When the field changes, or the battle ends, it stops until
 // it has taken in the new picture; after firing it waits to see what the
-// shot did.
+// shot did. At a new field, a level that expects a rush reckons with the
+// other tank setting off straight at it until it could have seen otherwise.
 
 #include <cstdint>
 #include <deque>
