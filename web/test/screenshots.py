@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""The README's pictures of the page, taken in headless Chromium:
+
+  web-tablet.png   a tablet (1024x768, landscape, touch) in a battle, with
+                   both players' controls on their edges
+  web-sharp.png    the title text at 1024x768, left as a plain smooth
+                   scaling of the 640x350 picture shows it, right as the
+                   page shows it (whole multiples, then smoothed down)
+
+  screenshots.py --page build-web/index.html --replay build/app/murgolax-replay --out docs/
+"""
+
+import argparse
+import base64
+import os
+import struct
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+import input_checks  # noqa: E402
+import png  # noqa: E402
+
+
+def write_rgb_png(path, width, height, pixel):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\0" + bytes(v for x in range(width) for v in pixel(x, y))
+                   for y in range(height))
+    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
+                                                             0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    with open(path + ".tmp", "wb") as f:
+        f.write(data)
+    os.replace(path + ".tmp", path)
+
+
+def capture(b, path):
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(b.page("Page.captureScreenshot", format="png")["data"]))
+
+
+def box_of(b, selector):
+    return b.evaluate("(() => { const r = document.querySelector(%r).getBoundingClientRect(); "
+                      "return [r.left, r.top, r.width, r.height]; })()" % selector)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    url = "file://" + os.path.abspath(args.page)
+    with tempfile.TemporaryDirectory() as work:
+        with browser.Browser(1024, 768) as b:
+            b.open_page()
+            b.page("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+            b.page("Emulation.setDeviceMetricsOverride", width=1024, height=768,
+                   deviceScaleFactor=1, mobile=True)
+            b.navigate(url)
+            b.wait_for("window.murgolaxMetrics && murgolaxMetrics.firstPresent > 0", 30)
+            input_checks.tap(b, "#pad2 [data-key=P]")
+            input_checks.wait_reads(b, "p", 1)
+            time.sleep(1.5)
+            capture(b, os.path.join(args.out, "web-tablet.png"))
+
+        # The title menu as the page shows it, and the same picture as a
+        # plain smooth scaling shows it in a box of the same size.
+        title = os.path.join(work, "title.png")
+        os.system("%s --keys '' --png %s >/dev/null" % (args.replay, title))
+        shots = []
+        with browser.Browser(1024, 768) as b:
+            b.open_page()
+            b.navigate(url)
+            b.wait_for("window.murgolaxMetrics && murgolaxMetrics.firstPresent > 0", 30)
+            time.sleep(2.5)
+            box = box_of(b, "#screen")
+            sharp = os.path.join(work, "sharp.png")
+            capture(b, sharp)
+            plain = os.path.join(work, "plain.html")
+            with open(plain, "w") as f:
+                f.write("<body style='margin:0;background:#000'><img src='title.png' "
+                        "style='position:absolute;left:%fpx;top:%fpx;width:%fpx;height:%fpx'>"
+                        % tuple(box))
+            b.navigate("file://" + plain)
+            time.sleep(1)
+            soft = os.path.join(work, "soft.png")
+            capture(b, soft)
+        left, top, width, height = box
+        # The picture's rows 14 to 84, columns 180 to 460: the title line
+        # and the menu's first words.
+        x0, y0 = int(left + 180 * width / 640), int(top + 14 * height / 350)
+        x1, y1 = int(left + 460 * width / 640), int(top + 84 * height / 350)
+        w, h = x1 - x0, y1 - y0
+        _, _, soft_pixel = png.read_rgb(soft)
+        _, _, sharp_pixel = png.read_rgb(sharp)
+        gap = 8
+
+        def pixel(x, y):
+            if x < w:
+                return soft_pixel(x0 + x, y0 + y)
+            if x < w + gap:
+                return (255, 255, 255)
+            return sharp_pixel(x0 + x - w - gap, y0 + y)
+
+        write_rgb_png(os.path.join(args.out, "web-sharp.png"), 2 * w + gap, h, pixel)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
