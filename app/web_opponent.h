@@ -4,11 +4,13 @@
 // between the game and the browser backend that puts the computer (a
 // ComputerPlatform) in or takes it out while the title menu shows, so a
 // choice made during a match counts from the next one; the game learns
-// nothing of it.
+// nothing of it. It also keeps the page's touch controls offering the menu
+// keys the screen asks for (web_menu_keys.h).
 
 #include <cstdint>
 #include <optional>
 
+#include "app/web_menu_keys.h"
 #include "backends/web/web_platform.h"
 #include "computer/computer_platform.h"
 #include "contract/platform.h"
@@ -36,6 +38,7 @@ class WebOpponent final : public platform::Platform {
   std::uint64_t seed_;
   int chosen_ = 0;  // as the page names it: 0 two players, 1 to 3 the computer's level
   std::optional<computer::ComputerPlatform> computer_;
+  WebMenuKeys menu_keys_;
 };
 
 }  // namespace app
