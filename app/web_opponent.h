@@ -13,21 +13,19 @@
 #include "app/web_menu_keys.h"
 #include "backends/web/web_platform.h"
 #include "computer/computer_platform.h"
-#include "contract/platform.h"
+#include "contract/platform_layer.h"
 
 namespace app {
 
-class WebOpponent final : public platform::Platform {
+class WebOpponent final : public platform::PlatformLayer {
  public:
-  WebOpponent(platform::WebPlatform& page, std::uint64_t seed) : page_(page), seed_(seed) {}
+  WebOpponent(platform::WebPlatform& page, std::uint64_t seed)
+      : PlatformLayer(page), page_(page), seed_(seed) {}
 
   void poll(platform::Moment moment, platform::InputSink& sink,
             platform::ScreenView screen) override;
   void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
                   platform::ScreenView screen) override;
-  void key_read(const platform::KeyString& key) override { page_.key_read(key); }
-  platform::Nanos now() override { return page_.now(); }
-  void close() override { page_.close(); }
 
  private:
   // Takes up the page's choice if it changed and the title menu shows.
