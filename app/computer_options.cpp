@@ -24,6 +24,8 @@ std::string ComputerChoice::description() const {
   return "you against " + computer(*versus);
 }
 
+namespace {
+
 std::optional<std::uint64_t> parse_seed(std::string_view text) {
   if (text.empty() || text.size() > 20) return std::nullopt;
   std::uint64_t value = 0;
@@ -49,6 +51,33 @@ std::optional<std::pair<computer::Level, computer::Level>> parse_demo(std::strin
   const auto bottom = computer::parse_level(text.substr(comma + 1));
   if (!top || !bottom) return std::nullopt;
   return std::pair{*top, *bottom};
+}
+
+}  // namespace
+
+Problem take_level(std::optional<computer::Level>& level, std::string_view text) {
+  level = computer::parse_level(text);
+  if (level) return {};
+  return "takes easy, normal or hard, not '" + std::string(text) + "'";
+}
+
+Problem take_side(std::optional<computer::Side>& side, std::string_view text) {
+  side = parse_side(text);
+  if (side) return {};
+  return "takes top or bottom, not '" + std::string(text) + "'";
+}
+
+Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>>& levels,
+                  std::string_view text) {
+  levels = parse_demo(text);
+  if (levels) return {};
+  return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(text) + "'";
+}
+
+Problem take_seed(std::optional<std::uint64_t>& seed, std::string_view text) {
+  seed = parse_seed(text);
+  if (seed) return {};
+  return "takes a number 0..18446744073709551615, not '" + std::string(text) + "'";
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/command_line.h"
 #include "computer/computer_platform.h"
 #include "computer/level.h"
 #include "computer/tank_keys.h"
@@ -32,11 +33,16 @@ struct ComputerChoice {
 inline constexpr const char* kDefaultLevel = "normal";
 inline constexpr const char* kDefaultDemo = "hard,normal";
 
-// Decimal digits, 0 to 2^64 - 1.
-std::optional<std::uint64_t> parse_seed(std::string_view text);
+// The option values, for both programs' tables: each stores what `text`
+// says and returns "", or returns what is wrong with it.
+// easy, normal or hard.
+Problem take_level(std::optional<computer::Level>& level, std::string_view text);
 // "top" or "bottom".
-std::optional<computer::Side> parse_side(std::string_view text);
+Problem take_side(std::optional<computer::Side>& side, std::string_view text);
 // Two levels, TOP,BOTTOM.
-std::optional<std::pair<computer::Level, computer::Level>> parse_demo(std::string_view text);
+Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>>& levels,
+                  std::string_view text);
+// Decimal digits, 0 to 2^64 - 1.
+Problem take_seed(std::optional<std::uint64_t>& seed, std::string_view text);
 
 }  // namespace app

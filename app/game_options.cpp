@@ -67,29 +67,19 @@ Problem set_address(GameOptions& o, const char* value) {
 }
 
 Problem set_computer(GameOptions& o, const char* value) {
-  const std::string_view text = value != nullptr ? value : kDefaultLevel;
-  o.computer.versus = computer::parse_level(text);
-  if (o.computer.versus) return {};
-  return "takes easy, normal or hard, not '" + std::string(text) + "'";
+  return take_level(o.computer.versus, value != nullptr ? value : kDefaultLevel);
 }
 
 Problem set_computer_side(GameOptions& o, const char* value) {
-  o.computer.side = parse_side(value);
-  if (o.computer.side) return {};
-  return "takes top or bottom, not '" + std::string(value) + "'";
+  return take_side(o.computer.side, value);
 }
 
 Problem set_demo(GameOptions& o, const char* value) {
-  const std::string_view text = value != nullptr ? value : kDefaultDemo;
-  o.computer.demo = parse_demo(text);
-  if (o.computer.demo) return {};
-  return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(text) + "'";
+  return take_demo(o.computer.demo, value != nullptr ? value : kDefaultDemo);
 }
 
 Problem set_seed(GameOptions& o, const char* value) {
-  o.computer.seed = parse_seed(value);
-  if (o.computer.seed) return {};
-  return "takes a number 0..18446744073709551615, not '" + std::string(value) + "'";
+  return take_seed(o.computer.seed, value);
 }
 
 const OptionRow<GameOptions> kRows[] = {

@@ -90,32 +90,28 @@ Problem set_gif_max_size(ReplayOptions& o, const char* value) {
 }
 
 Problem set_computer(ReplayOptions& o, const char* value) {
-  o.computer = computer::parse_level(value);
-  if (!o.computer) return "takes easy, normal or hard, not '" + std::string(value) + "'";
-  return {};
+  return take_level(o.computer, value);
 }
 
 Problem set_computer_side(ReplayOptions& o, const char* value) {
-  const auto side = parse_side(value);
-  if (!side) return "takes top or bottom, not '" + std::string(value) + "'";
-  o.computer_top = side == computer::Side::Top;
-  return {};
+  std::optional<computer::Side> side;
+  Problem problem = take_side(side, value);
+  if (side) o.computer_top = side == computer::Side::Top;
+  return problem;
 }
 
 Problem set_demo(ReplayOptions& o, const char* value) {
-  const auto levels = parse_demo(value);
-  if (!levels) {
-    return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(value) + "'";
+  std::optional<std::pair<computer::Level, computer::Level>> levels;
+  Problem problem = take_demo(levels, value);
+  if (levels) {
+    o.demo_top = levels->first;
+    o.demo_bottom = levels->second;
   }
-  o.demo_top = levels->first;
-  o.demo_bottom = levels->second;
-  return {};
+  return problem;
 }
 
 Problem set_seed(ReplayOptions& o, const char* value) {
-  o.seed = parse_seed(value);
-  if (!o.seed) return "takes a number 0..18446744073709551615, not '" + std::string(value) + "'";
-  return {};
+  return take_seed(o.seed, value);
 }
 
 constexpr const char* kComputerSection =

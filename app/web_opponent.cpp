@@ -19,6 +19,7 @@ std::optional<computer::Level> level_of(int choice) {
 }  // namespace
 
 void WebOpponent::update(platform::ScreenView screen) {
+  menu_keys_.see(screen, page_);
   const int wanted = page_.opponent_choice();
   if (wanted == chosen_) return;
   if (computer::read_screen(screen).scene != computer::Scene::Title) return;

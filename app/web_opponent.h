@@ -4,28 +4,28 @@
 // between the game and the browser backend that puts the computer (a
 // ComputerPlatform) in or takes it out while the title menu shows, so a
 // choice made during a match counts from the next one; the game learns
-// nothing of it.
+// nothing of it. It also keeps the page's touch controls offering the menu
+// keys the screen asks for (web_menu_keys.h).
 
 #include <cstdint>
 #include <optional>
 
+#include "app/web_menu_keys.h"
 #include "backends/web/web_platform.h"
 #include "computer/computer_platform.h"
-#include "contract/platform.h"
+#include "contract/platform_layer.h"
 
 namespace app {
 
-class WebOpponent final : public platform::Platform {
+class WebOpponent final : public platform::PlatformLayer {
  public:
-  WebOpponent(platform::WebPlatform& page, std::uint64_t seed) : page_(page), seed_(seed) {}
+  WebOpponent(platform::WebPlatform& page, std::uint64_t seed)
+      : PlatformLayer(page), page_(page), seed_(seed) {}
 
   void poll(platform::Moment moment, platform::InputSink& sink,
             platform::ScreenView screen) override;
   void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
                   platform::ScreenView screen) override;
-  void key_read(const platform::KeyString& key) override { page_.key_read(key); }
-  platform::Nanos now() override { return page_.now(); }
-  void close() override { page_.close(); }
 
  private:
   // Takes up the page's choice if it changed and the title menu shows.
@@ -36,6 +36,7 @@ class WebOpponent final : public platform::Platform {
   std::uint64_t seed_;
   int chosen_ = 0;  // as the page names it: 0 two players, 1 to 3 the computer's level
   std::optional<computer::ComputerPlatform> computer_;
+  WebMenuKeys menu_keys_;
 };
 
 }  // namespace app

@@ -17,6 +17,10 @@ std::span<const Barrier> barriers_of(const Sight& sight) {
 // go on, for as long as a reaction and a half.
 constexpr std::size_t kTrackLength = 3;
 constexpr platform::Nanos kLongestLead{400'000'000};
+// How long after a field shows the other tank is expected to set off, and
+// how fast.
+constexpr platform::Nanos kOpening{450'000'000};
+constexpr platform::Nanos kFastestWalk{33'333'334};
 // A tank seen to move this lately, but not one way, may be anywhere near.
 constexpr platform::Nanos kJitterFor{300'000'000};
 // Shots from one step off, in a row, that a player fires before it believes
@@ -50,6 +54,7 @@ void Brain::see(const Sight& sight, platform::Nanos now) {
   }
   while (!coming_.empty() && coming_.front().visible <= now) {
     early_shots_ = 0;
+    shots_unseen_ = 0;
     known_ = coming_.front();
     knows_ = true;
     coming_.pop_front();
@@ -57,6 +62,7 @@ void Brain::see(const Sight& sight, platform::Nanos now) {
     if (!same_field(known_.sight, field_)) {
       // A new field, or none: what the other tank did before is no guide.
       field_ = known_.sight;
+      field_shown_ = known_.shown;
       their_track_.clear();
     }
     if (known_.sight.scene != Scene::Battle) continue;
@@ -81,7 +87,21 @@ int Brain::own_x() const {
 int Brain::their_x(platform::Nanos now, int& heading) const {
   heading = 0;
   const int seen = side_ == Side::Top ? known_.sight.bottom_x : known_.sight.top_x;
-  if (!profile_.anticipates || their_track_.size() < kTrackLength) return seen;
+  if (!profile_.anticipates) return seen;
+  if (profile_.expects_rush && their_track_.size() == 1 &&
+      now - profile_.reaction < field_shown_ + kOpening) {
+    // Not seen to move yet, but it may have set off, straight at this
+    // tank, as fast as keys go, once it saw the field.
+    const int me = own_x();
+    const int toward = me > seen ? 1 : -1;
+    const platform::Nanos off = now - field_shown_ - profile_.reaction;
+    if (off.count() <= 0 || std::abs(me - seen) <= kReach) return seen;
+    const auto steps = static_cast<int>(off / kFastestWalk);
+    heading = toward;
+    const int far = std::abs(me - seen) - kReach;
+    return seen + toward * std::min(steps * kStep, (far + kStep - 1) / kStep * kStep);
+  }
+  if (their_track_.size() < kTrackLength) return seen;
   // Steps all the same way, each soon after the one before: it walks on.
   const Sighting& first = their_track_.front();
   const Sighting& last = their_track_.back();
@@ -116,7 +136,12 @@ Action Brain::think(platform::Nanos now) {
   slips.fires_early = early_shots_ < kFruitlessShots && chance_.happens(profile_.fire_early);
   slips.dares = chance_.happens(kDare);
   const Action action = choose(position, profile_, slips);
-  if (action == Action::Fire && std::abs(position.me - position.them) > kReach) ++early_shots_;
+  if (action == Action::Fire) {
+    if (std::abs(position.me - position.them) > kReach) ++early_shots_;
+    // Shots that change nothing: where its own tank is, it believes its
+    // eyes too (a key it pressed came too late for this field).
+    if (++shots_unseen_ > 2 * kFruitlessShots) moves_.clear();
+  }
   return action;
 }
 

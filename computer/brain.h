@@ -6,7 +6,8 @@
 // but sees the other tank, the barriers and every new field only after its
 // reaction time. When the field changes, or the battle ends, it stops until
 // it has taken in the new picture; after firing it waits to see what the
-// shot did.
+// shot did. At a new field, a level that expects a rush reckons with the
+// other tank setting off straight at it until it could have seen otherwise.
 
 #include <cstdint>
 #include <deque>
@@ -63,10 +64,12 @@ class Brain {
   };
   std::deque<Sighting> their_track_;  // where the other tank was seen, oldest first
   Sight field_;                       // the field it is on (its scene and barriers)
+  platform::Nanos field_shown_{0};    // when it showed
   std::deque<Move> moves_;            // own keys since the known picture showed
   platform::Nanos next_key_{0};
   platform::Nanos result_due_{0};  // after firing: when the shot's outcome is taken in
   int early_shots_ = 0;            // shots from one step off since the picture last changed
+  int shots_unseen_ = 0;           // shots since the picture last changed
 };
 
 }  // namespace computer

@@ -12,7 +12,7 @@ constexpr std::uint64_t kSecondSeat = 0x5851f42d4c957f2dULL;
 }  // namespace
 
 ComputerPlatform::ComputerPlatform(platform::Platform& inner, const Players& players)
-    : inner_(inner) {
+    : PlatformLayer(inner) {
   seat(players);
 }
 
@@ -61,7 +61,7 @@ void ComputerPlatform::answer(platform::Moment moment, platform::InputSink& sink
   if (demo_over_) throw platform::QuitRequested{};
   // A put shows a beam on its way; a pause waits for the human.
   if (moment != platform::Moment::KeyRead && moment != platform::Moment::Delay) return;
-  const platform::Nanos now = inner_.now();
+  const platform::Nanos now = inner().now();
   const Sight& sight = eye_.look(screen);
   if (next_ && sight.scene != Scene::Battle) {
     seat(*next_);
@@ -84,14 +84,14 @@ void ComputerPlatform::answer(platform::Moment moment, platform::InputSink& sink
 void ComputerPlatform::poll(platform::Moment moment, platform::InputSink& sink,
                             platform::ScreenView screen) {
   Human human(*this, sink);
-  inner_.poll(moment, human, screen);
+  inner().poll(moment, human, screen);
   answer(moment, sink, screen);
 }
 
 void ComputerPlatform::wait_until(platform::Nanos deadline, platform::Moment moment,
                                   platform::InputSink& sink, platform::ScreenView screen) {
   Human human(*this, sink);
-  inner_.wait_until(deadline, moment, human, screen);
+  inner().wait_until(deadline, moment, human, screen);
   answer(moment, sink, screen);
 }
 

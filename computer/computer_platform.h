@@ -23,7 +23,7 @@
 #include "computer/level.h"
 #include "computer/sight.h"
 #include "computer/watcher.h"
-#include "contract/platform.h"
+#include "contract/platform_layer.h"
 
 namespace computer {
 
@@ -40,7 +40,7 @@ struct Players {
   KeysInDemo keys_in_demo = KeysInDemo::EndIt;
 };
 
-class ComputerPlatform final : public platform::Platform {
+class ComputerPlatform final : public platform::PlatformLayer {
  public:
   // With neither tank the computer's, it passes everything through.
   ComputerPlatform(platform::Platform& inner, const Players& players);
@@ -51,9 +51,6 @@ class ComputerPlatform final : public platform::Platform {
             platform::ScreenView screen) override;
   void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
                   platform::ScreenView screen) override;
-  void key_read(const platform::KeyString& key) override { inner_.key_read(key); }
-  platform::Nanos now() override { return inner_.now(); }
-  void close() override { inner_.close(); }
 
   // Who plays from now on (a page's choice for the next match): at once,
   // or, while a battle is in play, as soon as none is.
@@ -80,7 +77,6 @@ class ComputerPlatform final : public platform::Platform {
   void seat(const Players& players);
   void press(platform::InputSink& sink, platform::KeyString key);
 
-  platform::Platform& inner_;
   std::vector<Brain> brains_;
   std::optional<Side> human_;  // the human's tank, against the computer
   KeysInDemo keys_in_demo_ = KeysInDemo::EndIt;

@@ -22,14 +22,14 @@ constexpr milliseconds ms(int n) {
 // Profile's: how it plays; reaction and its jitter; the least gap between
 // keys; the chances of misjudging the reach and forgetting a barrier;
 // whether it dodges and anticipates; the chance of firing early; whether it
-// waits.
+// waits; whether it expects a rush at a new field.
 // clang-format off
 constexpr Profile kProfiles[] = {
-    {Play::Thinking, ms(450), ms(150), ms(80),      0.35, 0.30, true,  true,  1.0, true},   // easy
-    {Play::Thinking, ms(250), ms(80),  ms(60),      0.10, 0.08, true,  true,  1.0, true},   // normal
-    {Play::Thinking, ms(150), ms(40),  ms(45),      0.0,  0.0,  true,  true,  1.0, true},   // hard
-    {Play::Random,   ms(0),   ms(0),   kFastestGap, 0.0,  0.0,  false, false, 0.0, false},  // random
-    {Play::Walking,  ms(250), ms(80),  kFastestGap, 0.0,  0.0,  false, false, 0.0, false},  // walker
+    {Play::Thinking, ms(450), ms(150), ms(80),      0.35, 0.30, true,  true,  1.0, true,  false},  // easy
+    {Play::Thinking, ms(250), ms(80),  ms(60),      0.10, 0.08, true,  true,  1.0, true,  true},   // normal
+    {Play::Thinking, ms(130), ms(40),  ms(45),      0.0,  0.0,  true,  true,  1.0, true,  true},   // hard
+    {Play::Random,   ms(0),   ms(0),   kFastestGap, 0.0,  0.0,  false, false, 0.0, false, false},  // random
+    {Play::Walking,  ms(250), ms(80),  kFastestGap, 0.0,  0.0,  false, false, 0.0, false, false},  // walker
 };
 // clang-format on
 static_assert(std::size(kProfiles) == static_cast<std::size_t>(Level::Walker) + 1);

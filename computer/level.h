@@ -41,6 +41,9 @@ struct Profile {
   // in case the other tank came closer.
   double fire_early;
   bool waits;  // lets a moving tank come instead of chasing it
+  // At a new field, expects the other tank to set off straight at it as
+  // soon as it has seen the field, as fast as keys go.
+  bool expects_rush;
 };
 
 const Profile& profile(Level level);

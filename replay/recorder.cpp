@@ -30,7 +30,7 @@ RecordingFile::RecordingFile(const std::string& path, Notice on_stop)
 }
 
 Recorder::Recorder(RecordingFile file, platform::Platform& inner)
-    : inner_(&inner),
+    : PlatformLayer(inner),
       on_stop_(std::move(file.on_stop_)),
       path_(std::move(file.path_)),
       start_(inner.now()) {
@@ -45,7 +45,7 @@ Recorder::~Recorder() {
 }
 
 std::int64_t Recorder::millis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(inner_->now() - start_).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(inner().now() - start_).count();
 }
 
 void Recorder::stop(const std::string& reason) {
@@ -83,32 +83,32 @@ void Recorder::write_line() {
 }
 
 void Recorder::flush_if_old() {
-  if (holding_ && inner_->now() - held_since_ >= kFlushEvery) write_line();
+  if (holding_ && inner().now() - held_since_ >= kFlushEvery) write_line();
 }
 
 void Recorder::poll(platform::Moment moment, platform::InputSink& sink,
                     platform::ScreenView screen) {
   flush_if_old();
-  inner_->poll(moment, sink, screen);
+  inner().poll(moment, sink, screen);
 }
 
 void Recorder::wait_until(platform::Nanos deadline, platform::Moment moment,
                           platform::InputSink& sink, platform::ScreenView screen) {
   // Nothing is held through a long wait: it may be the last thing the
   // program does.
-  if (holding_ && (deadline == platform::kForever || deadline - inner_->now() >= kFlushEvery)) {
+  if (holding_ && (deadline == platform::kForever || deadline - inner().now() >= kFlushEvery)) {
     write_line();
   } else {
     flush_if_old();
   }
-  inner_->wait_until(deadline, moment, sink, screen);
+  inner().wait_until(deadline, moment, sink, screen);
 }
 
 void Recorder::key_read(const platform::KeyString& key) {
   ++reads_;
   const std::int64_t ms = millis();
   if (!holding_) {
-    held_since_ = inner_->now();
+    held_since_ = inner().now();
     holding_ = true;
   }
   if (key.empty()) {
@@ -120,7 +120,7 @@ void Recorder::key_read(const platform::KeyString& key) {
     line_ += '@' + std::to_string(ms) + ' ' + token_for(key) + ' ';
     write_line();
   }
-  inner_->key_read(key);
+  inner().key_read(key);
 }
 
 void Recorder::close() {
@@ -135,7 +135,7 @@ void Recorder::close() {
     }
     file_.reset();
   }
-  inner_->close();
+  inner().close();
 }
 
 }  // namespace replay

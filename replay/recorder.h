@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "contract/platform.h"
+#include "contract/platform_layer.h"
 #include "os/output_file.h"
 
 namespace replay {
@@ -45,7 +45,7 @@ class RecordingFile {
   Notice on_stop_;
 };
 
-class Recorder final : public platform::Platform {
+class Recorder final : public platform::PlatformLayer {
  public:
   static constexpr platform::Nanos kFlushEvery{100'000'000};
 
@@ -61,8 +61,6 @@ class Recorder final : public platform::Platform {
   void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
                   platform::ScreenView screen) override;
   void key_read(const platform::KeyString& key) override;
-  platform::Nanos now() override { return inner_->now(); }
-  void set_title_note(const std::string& note) override { inner_->set_title_note(note); }
   // Writes what is still held and the trailer, then closes the wrapped
   // platform.
   void close() override;
@@ -80,7 +78,6 @@ class Recorder final : public platform::Platform {
   void flush_if_old();
   void stop(const std::string& reason);
 
-  platform::Platform* inner_;
   RecordingFile::Notice on_stop_;
   std::string path_;
   std::unique_ptr<platform::OutputFile> file_;  // none once closed or failed

@@ -19,7 +19,7 @@ constexpr Nanos kLongestStretch = std::chrono::hours(1);
 }  // namespace
 
 WatchPlatform::WatchPlatform(platform::Platform& inner, std::string recording)
-    : inner_(inner),
+    : PlatformLayer(inner),
       text_(std::move(recording)),
       reads_(text_, kUntimedRead),
       real_base_(inner.now()) {
@@ -28,12 +28,12 @@ WatchPlatform::WatchPlatform(platform::Platform& inner, std::string recording)
 
 Nanos WatchPlatform::now() {
   if (paused_) return watch_base_;
-  return watch_base_ + (inner_.now() - real_base_) * halves_ / 2;
+  return watch_base_ + (inner().now() - real_base_) * halves_ / 2;
 }
 
 void WatchPlatform::rebase() {
   watch_base_ = now();
-  real_base_ = inner_.now();
+  real_base_ = inner().now();
 }
 
 Nanos WatchPlatform::real_of(Nanos watch_time) {
@@ -74,14 +74,14 @@ void WatchPlatform::obey_typed_keys() {
       throw platform::QuitRequested{};
     }
     if (!paused_) return;
-    inner_.wait_until(kForever, Moment::Paused, typed_, screen_);
+    inner().wait_until(kForever, Moment::Paused, typed_, screen_);
   }
 }
 
 void WatchPlatform::hold_until_key() {
   holding_end_ = true;
   end_key_ = false;
-  while (!end_key_) inner_.wait_until(kForever, Moment::Paused, typed_, screen_);
+  while (!end_key_) inner().wait_until(kForever, Moment::Paused, typed_, screen_);
 }
 
 bool WatchPlatform::next_read(platform::KeyString& key, Nanos& due) {
@@ -96,7 +96,7 @@ bool WatchPlatform::next_read(platform::KeyString& key, Nanos& due) {
 void WatchPlatform::poll(Moment moment, platform::InputSink& sink, platform::ScreenView screen) {
   screen_ = screen;
   if (moment != Moment::KeyRead) {
-    inner_.poll(moment, typed_, screen);
+    inner().poll(moment, typed_, screen);
     obey_typed_keys();
     return;
   }
@@ -110,7 +110,7 @@ void WatchPlatform::poll(Moment moment, platform::InputSink& sink, platform::Scr
   // Always once through the wrapped platform, which shows the screen and
   // takes the typed keys; then again until the read is due.
   do {
-    inner_.wait_until(std::max(real_of(due), inner_.now()), Moment::KeyRead, typed_, screen);
+    inner().wait_until(std::max(real_of(due), inner().now()), Moment::KeyRead, typed_, screen);
     obey_typed_keys();
   } while (now() < due);
   if (!key.empty()) sink.deliver(KeyEvent::keystroke(std::move(key)));
@@ -121,12 +121,12 @@ void WatchPlatform::wait_until(Nanos deadline, Moment moment, platform::InputSin
   static_cast<void>(sink);  // nothing reaches the program but the recorded reads
   screen_ = screen;
   if (deadline == kForever) {
-    inner_.wait_until(kForever, moment, typed_, screen);
+    inner().wait_until(kForever, moment, typed_, screen);
     obey_typed_keys();
     return;
   }
   do {
-    inner_.wait_until(std::max(real_of(deadline), inner_.now()), moment, typed_, screen);
+    inner().wait_until(std::max(real_of(deadline), inner().now()), moment, typed_, screen);
     obey_typed_keys();
   } while (now() < deadline);
 }
@@ -140,7 +140,7 @@ void WatchPlatform::close() {
       // The window was closed meanwhile.
     }
   }
-  inner_.close();
+  inner().close();
 }
 
 }  // namespace replay

@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <string>
 
-#include "contract/platform.h"
+#include "contract/platform_layer.h"
 #include "replay/timed_reads.h"
 
 namespace replay {
 
-class WatchPlatform final : public platform::Platform {
+class WatchPlatform final : public platform::PlatformLayer {
  public:
   static constexpr platform::Nanos kUntimedRead{20'000'000};
 
@@ -37,7 +37,6 @@ class WatchPlatform final : public platform::Platform {
             platform::ScreenView screen) override;
   void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
                   platform::ScreenView screen) override;
-  void key_read(const platform::KeyString& key) override { inner_.key_read(key); }
   platform::Nanos now() override;
   // Holds the last picture until a key (unless the watch was ended by the
   // user), then closes the wrapped platform.
@@ -65,7 +64,6 @@ class WatchPlatform final : public platform::Platform {
   void hold_until_key();
   bool next_read(platform::KeyString& key, platform::Nanos& due);
 
-  platform::Platform& inner_;
   TypedKeys typed_{*this};
   std::string text_;
   TimedReads reads_;

@@ -298,6 +298,11 @@
       return match ? decodeURIComponent(match[1]) : null;
     },
     opponent: function () { return Number(opponent.value) || 0; },
+    menuKeys: function (letters) {
+      Array.prototype.forEach.call(document.querySelectorAll('.pad .menu .key'), function (key) {
+        if (key.dataset.key.length === 1) key.hidden = letters.indexOf(key.dataset.key) < 0;
+      });
+    },
     testStop: function () { return window.murgolaxStopTest === true; },
     testRefused: function (message) {
       result.textContent = JSON.stringify({error: message});

@@ -60,6 +60,8 @@ void murgolax_web_test_refused(const char* message);
 int murgolax_web_type(int pause, const char* key, int size);
 // The choice of the page's opponent control, 0 for two players.
 int murgolax_web_opponent();
+// The menu keys the page's touch controls offer: `size` letters.
+void murgolax_web_menu_keys(const char* letters, int size);
 // Each key read's result: its first byte, -1 for none.
 void murgolax_web_key_read(int code);
 // The program is over (ended 1) or the test mode stopped it (ended 0)
@@ -325,6 +327,10 @@ void WebPlatform::type_script_step(ScreenView screen) {
 
 int WebPlatform::opponent_choice() const {
   return murgolax_web_opponent();
+}
+
+void WebPlatform::show_menu_keys(std::string_view letters) {
+  murgolax_web_menu_keys(letters.data(), static_cast<int>(letters.size()));
 }
 
 void WebPlatform::key_read(const KeyString& key) {

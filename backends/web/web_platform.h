@@ -36,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "backends/web/web_script.h"
@@ -58,6 +59,8 @@ class WebPlatform final : public Platform {
   // The opponent the page's control asks for: 0 for two players, or the
   // number of the control's choice (its meaning is the program's).
   int opponent_choice() const;
+  // The menu keys (letters) the page's touch controls offer now.
+  void show_menu_keys(std::string_view letters);
   // The program is over: its last screen goes to the page, which says that
   // the game has ended, and the program sleeps for good. A page's program
   // has nowhere to return to, so this never returns.

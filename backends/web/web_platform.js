@@ -12,6 +12,7 @@
 //     keyRead(code)               a key read returned the key string whose
 //                                 first byte is `code` (-1: none)
 //     opponent()                  the opponent control's choice (0: two players)
+//     menuKeys(letters)           the menu keys the touch controls offer now
 //     testScript()                test mode: the key script, or null
 //     testRefused(message)        test mode: the script cannot be played
 //     testStop()                  test mode: true stops the program at this
@@ -342,6 +343,12 @@ mergeInto(LibraryManager.library, {
   murgolax_web_opponent: function() {
     var hooks = MurgolaxWeb.hooks();
     return hooks.opponent ? hooks.opponent() | 0 : 0;
+  },
+
+  murgolax_web_menu_keys__deps: ['$MurgolaxWeb'],
+  murgolax_web_menu_keys: function(letters, size) {
+    var hooks = MurgolaxWeb.hooks();
+    if (hooks.menuKeys) hooks.menuKeys(UTF8ToString(letters, size));
   },
 
   murgolax_web_key_read__deps: ['$MurgolaxWeb'],

@@ -2,6 +2,8 @@
 // made by the replay engine, read as a player would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -173,8 +175,14 @@ TEST(WholeMatches, TheEyeReadsWhatTheGameKeeps) {
         if (std::abs(state->barrier1.x - state->barrier2.x) <= 40) ++overlapping;
       }
       ASSERT_EQ(sight.barrier_count, 2);
-      EXPECT_EQ(sight.barriers[0], (Barrier{state->barrier1.x, state->barrier1.y}));
-      EXPECT_EQ(sight.barriers[1], (Barrier{state->barrier2.x, state->barrier2.y}));
+      // Both barriers, in either order: the second may lie left of the first.
+      const auto key = [](const Barrier& b) { return std::pair{b.centre_x, b.centre_y}; };
+      std::array<std::pair<int, int>, 2> seen{key(sight.barriers[0]), key(sight.barriers[1])};
+      std::array<std::pair<int, int>, 2> kept{std::pair{state->barrier1.x, state->barrier1.y},
+                                              std::pair{state->barrier2.x, state->barrier2.y}};
+      std::sort(seen.begin(), seen.end());
+      std::sort(kept.begin(), kept.end());
+      EXPECT_EQ(seen, kept);
       state.reset();
     };
     app::play_computer("idle*1000000", run);

@@ -182,7 +182,7 @@ def tap(b, selector, finger=9):
 
 LAYOUT = """(() => {
   const box = document.getElementById('screen').getBoundingClientRect();
-  const keys = Array.from(document.querySelectorAll('.pad .key'));
+  const keys = Array.from(document.querySelectorAll('.pad .key')).filter(k => !k.hidden);
   const small = keys.filter(k => { const r = k.getBoundingClientRect();
                                    return r.width < 44 || r.height < 44; }).length;
   // The battlefield's middle: all but a 5 % border of the picture.
@@ -194,7 +194,9 @@ LAYOUT = """(() => {
   const pad2 = document.getElementById('pad2').getBoundingClientRect();
   const scrolls = document.scrollingElement.scrollHeight > innerHeight + 1 ||
                   document.scrollingElement.scrollWidth > innerWidth + 1;
-  return {touch: document.documentElement.classList.contains('touch'), keys: keys.length,
+  const menu = ['#pad1', '#pad2'].map(p => Array.from(document.querySelectorAll(p + ' .menu .key'))
+    .filter(k => !k.hidden).map(k => k.dataset.key).join(' '));
+  return {touch: document.documentElement.classList.contains('touch'), keys: keys.length, menu: menu,
           small: small, over: over, pad1Top: pad1.top, pad2Bottom: pad2.bottom,
           boxTop: box.top, boxBottom: box.bottom, scrolls: scrolls,
           turned: getComputedStyle(document.getElementById('pad1')).transform,
@@ -207,9 +209,10 @@ def check_touch_layout(b):
     battlefield's middle, and a page that neither scrolls nor selects."""
     got = b.evaluate(LAYOUT)
     wrong = []
-    if not got["touch"] or got["keys"] != 19:
-        wrong.append("touch controls %s with %d keys" % (
-            "shown" if got["touch"] else "not shown", got["keys"]))
+    # At the title menu: P, I and Q for each player, and the choice of opponent.
+    if not got["touch"] or got["menu"] != ["P I Q", "P I Q VS"] or got["keys"] != 13:
+        wrong.append("touch controls %s with %d keys, menus %s" % (
+            "shown" if got["touch"] else "not shown", got["keys"], got["menu"]))
     if got["small"]:
         wrong.append("%d keys smaller than 44 CSS px" % got["small"])
     if got["over"]:
@@ -239,6 +242,10 @@ def check_touch(b, base, expect, compare, width, height):
             return "touch layout %dx%d: %s" % (width, height, failure)
         tap(b, "#pad2 [data-key=P]")
         wait_reads(b, "p", 1)
+        try:
+            b.wait_for("(%s).menu.join() === 'Q,Q VS'" % LAYOUT, 3)
+        except TimeoutError:
+            return "touch: in a battle the menus offer %s, not Q" % b.evaluate(LAYOUT)["menu"]
         time.sleep(0.3)
         right1 = centre(b, "#pad1 [data-key=right]")
         left2 = centre(b, "#pad2 [data-key=left]")
@@ -259,6 +266,10 @@ def check_touch(b, base, expect, compare, width, height):
             return "touch: the third finger fired %d times" % reads_of(b, " ")
         tap(b, "#pad1 [data-key=Q]")
         wait_reads(b, "q", 1)
+        try:
+            b.wait_for("(%s).menu[0] === 'C Y N'" % LAYOUT, 3)
+        except TimeoutError:
+            return "touch: at the quit prompt the menus offer %s" % b.evaluate(LAYOUT)["menu"]
         tap(b, "#pad1 [data-key=N]")
         wait_reads(b, "n", 1)
         return compare("touch, three fingers", stop_live(b), expect(EDGES_SCRIPT), reads=False)

@@ -1,0 +1,27 @@
+#pragma once
+// Which menu keys the page's touch controls offer: those the screen shown
+// asks for, read off the screen as the computer player reads it (the title
+// menu: P, I, Q; a battle: Q; a message on the status line: C, Y, N; the
+// other screens: Y, N and C, which stands for "any key"). Looked at a few
+// times a second; the page is told only when the set changes.
+
+#include <string_view>
+
+#include "backends/web/web_platform.h"
+#include "contract/platform.h"
+
+namespace app {
+
+class WebMenuKeys {
+ public:
+  void see(platform::ScreenView screen, platform::WebPlatform& page);
+
+  static constexpr platform::Nanos kLookEvery{150'000'000};
+
+ private:
+  platform::Nanos last_look_{-kLookEvery};
+  std::string_view shown_;
+  bool told_ = false;
+};
+
+}  // namespace app
