@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDiscoverMs = 2000;                      // how long routers have to answer a search
 constexpr auto kNatPmpWait = std::chrono::seconds(2);  // and a NAT-PMP request
 constexpr const char* kDescription = "murgolax";
+constexpr auto kLastWait = std::chrono::milliseconds(500);  // for the removal at the end
 
 // One NAT-PMP request's answer, waiting at most kNatPmpWait (libnatpmp
 // itself would retry for a minute).
@@ -54,6 +55,7 @@ struct PortMapping::Work {
   mutable std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool done_ = false;  // the thread's work is over
   State state_ = State::Asking;
   std::string address_;  // the router's outside address
   std::string how_;      // "UPnP" or "NAT-PMP"
@@ -65,17 +67,17 @@ PortMapping::PortMapping(std::uint16_t port, std::chrono::seconds lease)
     : work_(std::make_shared<Work>(port, lease)), thread_([work = work_] { work->run(); }) {}
 
 PortMapping::~PortMapping() {
-  bool asking = false;
-  {
-    const std::lock_guard<std::mutex> guard(work_->lock_);
-    work_->stopping_ = true;
-    asking = work_->state_ == State::Asking;
-  }
+  std::unique_lock<std::mutex> guard(work_->lock_);
+  work_->stopping_ = true;
   work_->wake_.notify_all();
-  if (asking) {
-    thread_.detach();  // it sees the stop once the router has answered or not
+  // The removal is one request to a router that has answered; a router
+  // that has gone, or is still being asked, is not waited for longer.
+  const bool done = work_->wake_.wait_for(guard, kLastWait, [this] { return work_->done_; });
+  guard.unlock();
+  if (done) {
+    thread_.join();
   } else {
-    thread_.join();  // the mapping is removed
+    thread_.detach();  // it finishes on its own, or ends with the process
   }
 }
 
@@ -183,6 +185,9 @@ void PortMapping::Work::run() {
   }
   guard.unlock();
   if (mapped) unmap();
+  guard.lock();
+  done_ = true;
+  wake_.notify_all();
 }
 
 }  // namespace platform::net

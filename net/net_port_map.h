@@ -4,9 +4,10 @@
 // `lease` that is renewed at half of it while hosting (a host that crashes
 // leaves nothing open once the lease runs out), and removes the mapping when
 // it ends. The asking happens on a thread of its own: the window never waits
-// for a router that does not answer, nor does the end: a host that ends
-// while the router is still being asked leaves the asking behind (and a
-// mapping made after all lapses with its lease).
+// for a router that does not answer, nor does the end for more than half a
+// second: a host that ends while the router is still being asked, or does
+// not answer the removal, leaves that behind (and a mapping left lapses with
+// its lease).
 
 #include <chrono>
 #include <cstdint>
