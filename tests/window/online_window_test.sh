@@ -5,7 +5,8 @@
 #
 #   online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay [lost]
 #
-# With "lost" the guest is killed instead: the host holds the game with a
+# With "watched" a watcher joins: the players' title bars count it and its
+# window shows the same picture. With "lost" the guest is killed instead: the host holds the game with a
 # notice that counts down, and SIGTERM then ends it within a second. With
 # "closed" the guest's window is closed mid-match: it ends within a second,
 # and the host hears that it left.
@@ -130,6 +131,44 @@ if [ "$MODE" = lost ]; then
   [ "$status" -eq 0 ] || fail "the host ended with status $status"
   [ "$ms" -le 1000 ] || fail "the host took $ms ms to end after SIGTERM"
   echo "PASS: the host showed the lost link, counted down and ended $ms ms after SIGTERM"
+  exit 0
+fi
+
+if [ "$MODE" = watched ]; then
+  # A watcher comes in mid-match: both players' title bars count it, and
+  # its window shows the same picture.
+  "$GAME" --spectate "127.0.0.1:$PORT" --window 640x480 >"$WORK/watcher.log" 2>&1 &
+  WATCHER_PID=$!
+  # (The watcher's own window may come to be titled so too.)
+  counted() { xdotool search --name '^MURGOLAX - 1 watcher$' 2>/dev/null | grep -cxF -e "$HOST_WIN" -e "$GUEST_WIN"; }
+  for _ in $(seq 50); do
+    [ "$(counted)" = 2 ] && break
+    sleep 0.1
+  done
+  [ "$(counted)" = 2 ] || fail "the players' title bars do not count the watcher"
+  WATCHER_WIN=""
+  for _ in $(seq 50); do
+    WATCHER_WIN=$(xdotool search --name '^MURGOLAX' 2>/dev/null | grep -vxF -e "$HOST_WIN" -e "$GUEST_WIN" | head -n1)
+    [ -n "$WATCHER_WIN" ] && break
+    sleep 0.1
+  done
+  [ -n "$WATCHER_WIN" ] || fail "no watcher window"
+  xdotool windowmove --sync "$WATCHER_WIN" 0 500 2>/dev/null || xdotool windowmove "$WATCHER_WIN" 0 500
+  # The watcher catches up from the first read on: give it a few tries.
+  diff=""
+  for _ in $(seq 10); do
+    sleep 0.5
+    shot "$HOST_WIN" host
+    shot "$WATCHER_WIN" watcher
+    diff=$(compare -metric AE "$WORK/host.png" "$WORK/watcher.png" null: 2>&1) || true
+    [ "$diff" = "0" ] && break
+  done
+  [ "$diff" = "0" ] || fail "the watcher's window differs from the host's in $diff pixels"
+  # Each window closed while the X server is still there.
+  kill "$WATCHER_PID" "$HOST_PID" "$GUEST_PID" 2>/dev/null
+  for pid in "$WATCHER_PID" "$HOST_PID" "$GUEST_PID"; do ms_until_gone "$pid" >/dev/null; done
+  HOST_PID="" GUEST_PID=""
+  echo "PASS: both title bars counted the watcher, whose window showed the host's picture"
   exit 0
 fi
 
