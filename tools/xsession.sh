@@ -55,9 +55,14 @@ xsession_init() {
   trap xsession_cleanup EXIT
 }
 
-# Ends the game and the X server if they still run and removes WORK.
+# Ends the game and the X server if they still run and removes WORK. The
+# game is ended first and given 5 s to close its window while the server
+# still answers (a server killed under a closing client can leave it
+# waiting for an answer for ever), then killed; only then the server.
 xsession_cleanup() {
-  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
+  if [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null; then
+    xsession_wait_game_exit 50 || { kill -KILL "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; }
+  fi
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$WORK"
