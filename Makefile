@@ -42,7 +42,7 @@ clean:
 
 check-sanitize: deps
 	@bash tools/install-deps clang libclang-rt-14-dev
-	CXX=clang++ cmake -S . -B build-sanitize -DMURGOLAX_SANITIZE=ON -DMURGOLAX_BENCH=OFF
+	CXX=clang++ cmake -S . -B build-sanitize -DMURGOLAX_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
