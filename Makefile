@@ -16,7 +16,7 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest
 .PHONY: run test build deps configure clean check-sanitize check-clang fuzz fuzz-build fuzz-campaign \
         format format-check web check-web measure-web
 
-# CI's further checks: the whole suite under ASan+UBSan and under clang,
+# CI's further checks: the whole suite under ASan+UBSan (clang),
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
 FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message \
