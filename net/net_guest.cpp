@@ -117,7 +117,8 @@ void NetGuest::handle(Link::Event& e) {
   } else if (const Check* check = std::get_if<Check>(&e.message)) {
     items_.push_back({Item::Kind::Check, {}, *check});
   } else if (const Status* status = std::get_if<Status>(&e.message)) {
-    if (status->watchers != status_.watchers) inner_.set_title_note(watcher_note(status->watchers));
+    if (status->watchers != status_.watchers)
+      inner().set_title_note(watcher_note(status->watchers));
     status_ = *status;
     show_status();
   } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
@@ -197,22 +198,22 @@ void NetGuest::wait_until(Nanos deadline, Moment moment, InputSink& sink, Screen
       if (!items_.empty() && items_.front().kind == Item::Kind::End) next_read(sink, screen);
       continue;
     }
-    const Nanos step = std::min(deadline, inner_.now() + Nanos(std::chrono::milliseconds(10)));
+    const Nanos step = std::min(deadline, inner().now() + Nanos(std::chrono::milliseconds(10)));
     serve_window_to_host(moment, screen, step);
     pump(std::chrono::milliseconds(0));
-    if (inner_.now() >= deadline) return;
+    if (inner().now() >= deadline) return;
   }
 }
 
 void NetGuest::key_read(const KeyString& key) {
-  inner_.key_read(key);
+  inner().key_read(key);
   if (key != expected_) out_of_step("a read took a key the host did not read");
   expected_.clear();
   ++reads_;
 }
 
 void NetGuest::close() {
-  inner_.close();
+  inner().close();
   if (state_ == State::Playing) farewell({host_}, StopReason::Ended);
   state_ = State::Closed;
 }

@@ -116,7 +116,7 @@ void NetHost::tell_status() {
     notice_ = now.paused_by == PausedBy::Guest ? "paused by the other player" : "";
   }
   if (now == told_) return;
-  if (now.watchers != told_.watchers) inner_.set_title_note(watcher_note(now.watchers));
+  if (now.watchers != told_.watchers) inner().set_title_note(watcher_note(now.watchers));
   told_ = now;
   for (Link::PeerId peer : audience()) link_.send(peer, now);
   link_.flush();
@@ -225,7 +225,7 @@ void NetHost::flush_reads() {
 }
 
 void NetHost::key_read(const KeyString& key) {
-  inner_.key_read(key);
+  inner().key_read(key);
   ++reads_;
   idle_reads_ = key.empty() ? idle_reads_ + 1 : 0;
   if (key.empty()) {
@@ -288,17 +288,17 @@ void NetHost::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenV
       serve_window(moment, host_keys, screen, kForever);
       pump(&sink, &screen, std::chrono::milliseconds(5));
     } else {
-      const Nanos step = std::min(deadline, inner_.now() + Nanos(std::chrono::milliseconds(10)));
+      const Nanos step = std::min(deadline, inner().now() + Nanos(std::chrono::milliseconds(10)));
       serve_window(moment, host_keys, screen, step);
       pump(&sink, &screen, std::chrono::milliseconds(0));
-      if (inner_.now() >= deadline) return;
+      if (inner().now() >= deadline) return;
     }
     if (host_keys.delivered() != 0 || guest_keys_ != guest_keys) return;
   }
 }
 
 void NetHost::close() {
-  inner_.close();
+  inner().close();
   if (state_ == State::Connecting) return;
   // The guest still plays what it has not seen yet, and then ends.
   flush_reads();

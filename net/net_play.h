@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "contract/platform.h"
+#include "contract/platform_layer.h"
 #include "net/net_keys.h"
 #include "net/net_link.h"
 #include "net/net_message.h"
@@ -87,9 +88,8 @@ using Clock = std::chrono::steady_clock;
 
 // What the host and the guest share: the link, the keep-alive, the silence
 // rule, the last word and the window's turn.
-class Session : public Platform {
+class Session : public PlatformLayer {
  public:
-  Nanos now() override { return inner_.now(); }
   // Notices ("paused by the other player", a lost link) go over the picture.
   void set_overlay(Overlay* overlay) { overlay_ = overlay; }
   const std::string& notice() const { return notice_; }
@@ -111,7 +111,6 @@ class Session : public Platform {
   // The notice while the link is lost, with the seconds left.
   std::string lost_notice() const;
 
-  Platform& inner_;
   Link& link_;
   Hello ours_;
   Timing timing_;

@@ -56,7 +56,7 @@ std::string watcher_note(std::size_t count) {
 }
 
 Session::Session(Platform& inner, Link& link, Hello ours, Timing timing)
-    : inner_(inner), link_(link), ours_(std::move(ours)), timing_(timing) {}
+    : PlatformLayer(inner), link_(link), ours_(std::move(ours)), timing_(timing) {}
 
 void Session::keep_alive(const std::vector<Link::PeerId>& peers) {
   const auto t = Clock::now();
@@ -81,9 +81,9 @@ void Session::end(Ending ending, const std::string& detail) {
 void Session::serve_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline) {
   if (overlay_ != nullptr && !notice_.empty()) screen = overlay_->over(screen, notice_);
   if (deadline == kForever) {
-    inner_.poll(moment, sink, screen);
+    inner().poll(moment, sink, screen);
   } else {
-    inner_.wait_until(deadline, moment, sink, screen);
+    inner().wait_until(deadline, moment, sink, screen);
   }
 }
 

@@ -60,12 +60,25 @@ xsession_init() {
 # still answers (a server killed under a closing client can leave it
 # waiting for an answer for ever), then killed; only then the server.
 xsession_cleanup() {
-  if [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null; then
-    xsession_wait_game_exit 50 || { kill -KILL "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; }
-  fi
+  xsession_end $GAME_PID
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$WORK"
+}
+
+# xsession_end PID...: ends each program with SIGTERM, waits up to 5 s for
+# all of them and kills what still runs. For clients of the X server, before
+# the server itself goes.
+xsession_end() {
+  [ $# -eq 0 ] && return 0
+  kill "$@" 2>/dev/null
+  for _ in $(seq 50); do
+    kill -0 "$@" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$@" 2>/dev/null
+  wait "$@" 2>/dev/null
+  return 0
 }
 
 # xsession_start_xvfb LOG [SCREEN]: starts Xvfb on a display number it picks

@@ -27,8 +27,8 @@ fi
 xsession_init online
 HOST_PID="" GUEST_PID=""
 cleanup_peers() {
-  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
-  [ -n "$GUEST_PID" ] && kill "$GUEST_PID" 2>/dev/null
+  # shellcheck disable=SC2086
+  xsession_end $HOST_PID $GUEST_PID ${WATCHER_PID:-}
   xsession_cleanup
 }
 trap cleanup_peers EXIT
