@@ -12,7 +12,7 @@ GAME=${1:?usage: net_cpu_window.sh GAME}
 xsession_require "$GAME" Xvfb xdotool || exit 1
 xsession_init netcpu
 PIDS=()
-trap 'kill "${PIDS[@]}" 2>/dev/null; xsession_cleanup' EXIT
+trap 'xsession_end "${PIDS[@]}"; xsession_cleanup' EXIT
 xsession_start_xvfb "$WORK/xvfb.log" || { echo "Xvfb did not start" >&2; exit 1; }
 
 PORT=$((30000 + RANDOM % 20000))

@@ -16,7 +16,7 @@ DELAY=${3:-0}
 xsession_require "$GAME" Xvfb xdotool || exit 1
 xsession_init netlatency
 PIDS=()
-trap 'kill "${PIDS[@]}" 2>/dev/null; xsession_cleanup' EXIT
+trap 'xsession_end "${PIDS[@]}"; xsession_cleanup' EXIT
 xsession_start_xvfb "$WORK/xvfb.log" || { echo "Xvfb did not start" >&2; exit 1; }
 
 PORT=$((30000 + RANDOM % 20000))
