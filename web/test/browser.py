@@ -154,14 +154,23 @@ class Browser:
         return reply["result"].get("value")
 
     def wait_for(self, expression, timeout):
-        """Evaluates `expression` until it is truthy; returns its value."""
+        """Evaluates `expression` until it is truthy; returns its value.
+
+        A page that is still loading may throw (its document not there yet,
+        its context replaced by a navigation): that is waited out too, and
+        named if the time runs out."""
         end = time.monotonic() + timeout
+        thrown = None
         while time.monotonic() < end:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except RuntimeError as error:
+                thrown, value = error, None
             if value:
                 return value
             time.sleep(0.05)
-        raise TimeoutError("waited %.0f s for %s" % (timeout, expression))
+        raise TimeoutError("waited %.0f s for %s%s" % (
+            timeout, expression, "" if thrown is None else " (last: %s)" % thrown))
 
     def renderer_pids(self):
         """The renderer processes among the browser's descendants."""

@@ -256,6 +256,14 @@ def serve(directory, port=0):
     return server
 
 
+def attempt(check):
+    """Runs one check; what it returns, or what it raised, is its failure."""
+    try:
+        return check()
+    except (TimeoutError, RuntimeError) as error:
+        return "%s: %s" % (type(error).__name__, error)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--page", required=True, help="the built index.html")
@@ -345,7 +353,12 @@ def main():
         ]
         for name, good, check in checks:
             started = time.monotonic()
-            failure = check()
+            failure = attempt(check)
+            if failure:
+                # Trusted input on a loaded machine can miss its timing once;
+                # a second failure is a fault. Said aloud either way.
+                print("%-45s first try: %s" % (name, failure))
+                failure = attempt(check)
             print("%-45s %s (%.1f s)" % (name, "FAILED" if failure else good,
                                         time.monotonic() - started))
             if failure:

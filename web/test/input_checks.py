@@ -59,7 +59,7 @@ def start_live(b, base):
 def stop_live(b, timeout=20):
     """Stops the program at its next key read; returns the page's result."""
     b.evaluate("window.murgolaxStopTest = true")
-    text = b.wait_for("document.getElementById('result').textContent", timeout)
+    text = b.wait_for("(document.getElementById('result') || {}).textContent", timeout)
     import json
     return json.loads(text)
 

@@ -134,7 +134,7 @@ def check_full_browser(page_dir, work, serve):
             b.navigate("about:blank")
             b.navigate(base + "index.html#test=p%20.%20.")
             try:
-                text = b.wait_for("document.getElementById('result').textContent", 30)
+                text = b.wait_for("(document.getElementById('result') || {}).textContent", 30)
                 failure = None if '"screen"' in text else text
             except TimeoutError:
                 failure = "the page did not run offline"
