@@ -8,19 +8,10 @@
 set -u
 # shellcheck source=SCRIPTDIR/../tools/xsession.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../tools/xsession.sh" || exit 1
+# shellcheck source=SCRIPTDIR/net_window_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/net_window_lib.sh" || exit 1
 GAME=${1:?usage: net_cpu_window.sh GAME}
-xsession_require "$GAME" Xvfb xdotool || exit 1
-xsession_init netcpu
-PIDS=()
-trap 'xsession_end "${PIDS[@]}"; xsession_cleanup' EXIT
-xsession_start_xvfb "$WORK/xvfb.log" || { echo "Xvfb did not start" >&2; exit 1; }
-
-PORT=$((30000 + RANDOM % 20000))
-"$GAME" --host "$PORT" --no-port-mapping --window 640x480 >"$WORK/host.log" 2>&1 &
-HOST=$!
-PIDS+=($HOST)
-sleep 1.5
-HOST_WIN=$(xdotool search --name '^MURGOLAX$' | head -n1)
+net_windows_start netcpu "$GAME"
 "$GAME" --join "127.0.0.1:$PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
 GUEST=$!
 PIDS+=($GUEST)

@@ -10,20 +10,12 @@
 set -u
 # shellcheck source=SCRIPTDIR/../tools/xsession.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../tools/xsession.sh" || exit 1
+# shellcheck source=SCRIPTDIR/net_window_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/net_window_lib.sh" || exit 1
 GAME=${1:?usage: net_window_latency.sh GAME RELAY [DELAY_MS]}
 RELAY=${2:?}
 DELAY=${3:-0}
-xsession_require "$GAME" Xvfb xdotool || exit 1
-xsession_init netlatency
-PIDS=()
-trap 'xsession_end "${PIDS[@]}"; xsession_cleanup' EXIT
-xsession_start_xvfb "$WORK/xvfb.log" || { echo "Xvfb did not start" >&2; exit 1; }
-
-PORT=$((30000 + RANDOM % 20000))
-"$GAME" --host "$PORT" --no-port-mapping --window 640x480 >"$WORK/host.log" 2>&1 &
-PIDS+=($!)
-sleep 1.5
-HOST_WIN=$(xdotool search --name '^MURGOLAX$' | head -n1)
+net_windows_start netlatency "$GAME"
 "$RELAY" relay --to "$PORT" --delay-min "$DELAY" --delay-max "$DELAY" >"$WORK/relay.out" &
 PIDS+=($!)
 sleep 0.3
