@@ -174,9 +174,10 @@ def touch(b, kind, points):
 
 
 def tap(b, selector, finger=9):
+    """The shortest tap: the finger lifted as soon as the page has seen it
+    land, within one frame, before the game's next key read."""
     x, y = centre(b, selector)
     touch(b, "touchStart", [(finger, (x, y))])
-    time.sleep(0.05)
     touch(b, "touchEnd", [])
 
 
@@ -207,6 +208,11 @@ LAYOUT = """(() => {
 def check_touch_layout(b):
     """The controls of both players on their own edges, thumb-sized, off the
     battlefield's middle, and a page that neither scrolls nor selects."""
+    try:
+        # The menu keys show from the game's first key read on.
+        b.wait_for("(%s).menu.join() === 'P I Q,P I Q VS'" % LAYOUT, 5)
+    except TimeoutError:
+        pass
     got = b.evaluate(LAYOUT)
     wrong = []
     # At the title menu: P, I and Q for each player, and the choice of opponent.
