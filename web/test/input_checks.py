@@ -252,6 +252,10 @@ def check_touch(b, base, expect, compare, width, height):
             b.wait_for("(%s).menu.join() === 'Q,Q VS'" % LAYOUT, 3)
         except TimeoutError:
             return "touch: in a battle the menus offer %s, not Q" % b.evaluate(LAYOUT)["menu"]
+        # From here to the quit prompt the battle goes on: its menu keys stay.
+        b.evaluate("window.murgolaxMenuChanges = 0; new MutationObserver(m => "
+                   "murgolaxMenuChanges += m.length).observe(document.getElementById('stage'), "
+                   "{attributes: true, subtree: true, attributeFilter: ['hidden']})")
         time.sleep(0.3)
         right1 = centre(b, "#pad1 [data-key=right]")
         left2 = centre(b, "#pad2 [data-key=left]")
@@ -270,6 +274,9 @@ def check_touch(b, base, expect, compare, width, height):
         wait_reads(b, " ", 1)
         if reads_of(b, " ") != 1:
             return "touch: the third finger fired %d times" % reads_of(b, " ")
+        changes = b.evaluate("murgolaxMenuChanges")
+        if changes:
+            return "touch: the menu keys changed %d times while tanks moved and fired" % changes
         tap(b, "#pad1 [data-key=Q]")
         wait_reads(b, "q", 1)
         try:
