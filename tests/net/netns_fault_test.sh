@@ -4,9 +4,11 @@
 # veth pair; nothing else), with nftables in the host's namespace cutting
 # or thinning the traffic:
 #   netns_fault_test.sh CASE PEER
-# CASE: cut_up, cut_down (3 s one way only), loss_partition (20 % lost each
-# way all along, and 3 s of nothing), resume_N (N s of nothing both ways),
-# lost_for_good (longer than the 30 s a link may take to come back).
+# CASE: cut_up, cut_down (3 s one way only), lost_up, lost_down (one way
+# only, for longer than a lost link may take to come back, shortened to 3 s),
+# loss_partition (20 % lost each way all along, and 3 s of nothing), resume_N
+# (N s of nothing both ways), lost_for_good (longer than the 30 s a link may
+# take to come back).
 # Skipped (77) with a line where namespaces cannot be made.
 set -euo pipefail
 CASE=$1 PEER=$2
@@ -87,9 +89,31 @@ ended_alike() {
     "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
   cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
 }
+# both_held [SECONDS]: both windows said the link was lost, counting down
+# from SECONDS (30), within a second of each other (a side that still hears
+# the other learns it from the other's keep-alive), and the host made no key
+# read while they did.
 both_held() {
-  grep -q 'lost=1' "$WORK/host.out" || fail "the host did not hold the game"
-  grep -q 'lost=1' "$WORK/guest.out" || fail "the guest did not hold the game"
+  local side at=() from=${1:-30}
+  for side in host guest; do
+    grep -Eqx "lost-notice=connection lost, waiting for the other player \(($from|$((from - 1))) s\)" \
+      "$WORK/$side.out" || fail "the $side did not say the link was lost"
+    at+=("$(sed -n 's/^lost-at-ms=\([0-9]*\) .*/\1/p' "$WORK/$side.out")")
+  done
+  local gap=$((at[0] - at[1]))
+  [ "${gap#-}" -le 1000 ] || fail "the two sides saw the link lost $gap ms apart (host minus guest)"
+  grep -q 'lost-reads=0$' "$WORK/host.out" || fail "the host read keys while the link was lost"
+}
+# ended_lost SECONDS: both ended with the reason, SECONDS after the link went.
+ended_lost() {
+  local guest=0 host=0 side
+  wait "$GUEST_PID" || guest=$?
+  wait "$HOST_PID" || host=$?
+  [ "$host" -eq 3 ] && [ "$guest" -eq 3 ] || fail "host exit $host, guest exit $guest (3 expected)"
+  for side in host guest; do
+    grep -q "No word from the other player for $1 seconds" "$WORK/$side.err" ||
+      fail "no message on the $side"
+  done
 }
 
 case "$CASE" in
@@ -100,12 +124,19 @@ case "$CASE" in
     sleep 3
     uncut "${CASE#cut_}"
     ended_alike
-    # The side that hears nothing holds the game. Cut up, the host stops
-    # sending, and the guest then hears nothing too; cut down, the guest's
-    # new connection reaches the host, which goes on with it.
-    grep -q 'lost=1' "$WORK/guest.out" || fail "the guest did not hold the game"
-    [ "$CASE" = cut_down ] || grep -q 'lost=1' "$WORK/host.out" || fail "the host did not hold the game"
-    echo "3 s with nothing ${CASE#cut_}: the match held and ended alike"
+    both_held
+    echo "3 s with nothing ${CASE#cut_}: both held the game, and the match ended alike"
+    ;;
+  lost_up | lost_down)
+    start host.keys --pace-us 100 --resume-ms 3000
+    sleep 1
+    cut "${CASE#lost_}"
+    start_ms=$(date +%s%3N)
+    ended_lost 5
+    took=$(($(date +%s%3N) - start_ms))
+    both_held 3
+    [ "$took" -ge 5000 ] && [ "$took" -le 8000 ] || fail "the game ended after $took ms, not 5 s"
+    echo "nothing ${CASE#lost_} for good: both held, and ended after $took ms"
     ;;
   loss_partition)
     # Late keys change the match here: both play their sweeps over and over
@@ -135,16 +166,10 @@ case "$CASE" in
     start host.keys --pace-us 200
     sleep 1
     cut up down
-    guest=0 host=0
     start_ns=$(date +%s)
-    wait "$GUEST_PID" || guest=$?
-    wait "$HOST_PID" || host=$?
+    ended_lost 32
     took=$(($(date +%s) - start_ns))
-    [ "$host" -eq 3 ] && [ "$guest" -eq 3 ] || fail "host exit $host, guest exit $guest (3 expected)"
-    for side in host guest; do
-      grep -q 'No word from the other player for 32 seconds' "$WORK/$side.err" ||
-        fail "no message on the $side"
-    done
+    both_held
     [ "$took" -ge 31 ] && [ "$took" -le 36 ] || fail "the game ended after $took s, not 32"
     echo "a partition for good: both ended after $took s: $(cat "$WORK/guest.err")"
     ;;
