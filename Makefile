@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian packages needed to build, test and run.
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libenet-dev libminiupnpc-dev libnatpmp-dev nettle-dev libx11-dev \
-            libxtst-dev xvfb xauth xdotool x11-utils nftables miniupnpd-nftables \
+            libxtst-dev xvfb xauth xdotool x11-utils nftables miniupnpd-nftables vde2 \
             imagemagick dpkg-dev x11-xserver-utils
 
 .PHONY: run test build deps configure clean check-sanitize check-clang fuzz fuzz-build fuzz-campaign \

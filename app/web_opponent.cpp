@@ -37,13 +37,16 @@ platform::Platform& WebOpponent::target() {
 
 void WebOpponent::poll(platform::Moment moment, platform::InputSink& sink,
                        platform::ScreenView screen) {
-  update(screen);
+  // Only a key read's screen is whole: between the two puts of a tank's
+  // move, or while a beam is drawn, no tank may show where one stands, and
+  // the touch controls would offer another screen's keys for a moment (a
+  // tap on a key that just went away is lost).
+  if (moment == platform::Moment::KeyRead) update(screen);
   target().poll(moment, sink, screen);
 }
 
 void WebOpponent::wait_until(platform::Nanos deadline, platform::Moment moment,
                              platform::InputSink& sink, platform::ScreenView screen) {
-  update(screen);
   target().wait_until(deadline, moment, sink, screen);
 }
 

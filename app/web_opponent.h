@@ -28,7 +28,8 @@ class WebOpponent final : public platform::PlatformLayer {
                   platform::ScreenView screen) override;
 
  private:
-  // Takes up the page's choice if it changed and the title menu shows.
+  // At a key read: takes up the page's choice if it changed and the title
+  // menu shows, and tells the page which menu keys the screen asks for.
   void update(platform::ScreenView screen);
   platform::Platform& target();
 

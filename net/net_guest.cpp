@@ -65,6 +65,7 @@ void NetGuest::queue_end(Ending ending) {
 
 void NetGuest::lose_host() {
   // Connects again at once; the host takes the same secret back.
+  say_lost(host_);
   state_ = State::Lost;
   lost_since_ = Clock::now();
   notice_ = lost_notice();
@@ -121,6 +122,8 @@ void NetGuest::handle(Link::Event& e) {
       inner().set_title_note(watcher_note(status->watchers));
     status_ = *status;
     show_status();
+  } else if (const Alive* alive = std::get_if<Alive>(&e.message)) {
+    if (state_ == State::Playing && unheard(*alive)) lose_host();
   } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
     if (stop->reason == StopReason::OutOfStep) end(Ending::OutOfStep);
     if (stop->reason == StopReason::FellBehind) end(Ending::FellBehind);

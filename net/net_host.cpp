@@ -123,6 +123,7 @@ void NetHost::tell_status() {
 }
 
 void NetHost::lose_guest() {
+  say_lost(guest_);
   link_.drop(guest_);
   guest_ = 0;
   state_ = State::Lost;
@@ -165,6 +166,9 @@ void NetHost::handle(Link::Event& e, InputSink* sink) {
       farewell(audience(), out_of_step ? StopReason::OutOfStep : StopReason::Ended);
       end(out_of_step ? Ending::OutOfStep : Ending::PeerLeft);
     }
+  } else if (const Alive* alive = std::get_if<Alive>(&e.message)) {
+    // Only the player's deafness holds the game; a watcher's connects again.
+    if (from_guest && state_ == State::Playing && unheard(*alive)) lose_guest();
   } else if (const Keys* keys = std::get_if<Keys>(&e.message)) {
     // Only the player's keys count; nothing but a hello is taken from others.
     if (!from_guest || sink == nullptr) return;

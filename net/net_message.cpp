@@ -160,7 +160,11 @@ std::optional<Message> decode_body(Type type, Reader& in) {
       }
       return m;
     }
-    case Type::Alive: return Alive{};
+    case Type::Alive: {
+      Alive m;
+      if (!in.u16(m.quiet_ms)) break;
+      return m;
+    }
     case Type::Stop: {
       std::uint8_t reason = 0;
       if (!in.u8(reason) || reason > static_cast<std::uint8_t>(StopReason::FellBehind)) break;
@@ -243,6 +247,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
           }
         } else if constexpr (std::is_same_v<T, Alive>) {
           out.u8(static_cast<std::uint8_t>(Type::Alive));
+          out.u16(m.quiet_ms);
         } else if constexpr (std::is_same_v<T, Stop>) {
           out.u8(static_cast<std::uint8_t>(Type::Stop));
           out.u8(static_cast<std::uint8_t>(m.reason));

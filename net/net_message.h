@@ -14,7 +14,10 @@
 //   Check    u32 read index, u64 screen hash (host -> guest)
 //   Keys     u8 count (1..kMaxKeys), events: u8 kind, u8 key length (0..2),
 //            the key (guest -> host)
-//   Alive    nothing (either way, when nothing else was sent for a while)
+//   Alive    u16 quiet ms: how long the sender has heard nothing from the
+//            receiver, at most 65535 (either way, twice a second, and once
+//            more when the sender gives the link up: a side whose words no
+//            longer arrive learns it from the other's)
 //   Stop     u8 reason (either way: the sender's game ends)
 //   Join     u8 role, u64 session secret, u32 reads already received
 //            (guest -> host, right behind the hello)
@@ -87,6 +90,7 @@ struct Keys {
   bool operator==(const Keys& other) const;
 };
 struct Alive {
+  std::uint16_t quiet_ms = 0;
   bool operator==(const Alive&) const = default;
 };
 enum class StopReason : std::uint8_t { Ended = 0, OutOfStep = 1, FellBehind = 2 };

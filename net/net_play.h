@@ -18,7 +18,9 @@
 // kMaxWatchers; one that falls kMaxBehind behind is dropped with a word.
 //
 // A drop is not the end: when nothing at all comes from the other side for
-// Timing::silence, both sides hold the game and say so in the window; the
+// Timing::silence, or the other side's keep-alive says that nothing of this
+// side's has come for that long (a line cut one way), both sides hold the
+// game and say so in the window; the
 // guest connects again with the secret of its join, gets the results it has
 // missed, and play goes on where it was. After Timing::resume_within without
 // the guest, or when the other side ends the game (a stop), or when the two
@@ -100,8 +102,18 @@ class Session : public PlatformLayer {
 
   // An Alive to each of `peers` when nothing went for kKeepAlive. It goes
   // unreliably and regardless of what else went: it must not wait for resends.
+  // Each says how long this side has heard nothing from that peer.
   void keep_alive(const std::vector<Link::PeerId>& peers);
   bool silent(Link::PeerId peer) const { return link_.quiet_for(peer) >= timing_.silence; }
+  // Whether the other side's `alive` says it has heard nothing from this
+  // side for Timing::silence: the link is lost one way, this side's way.
+  bool unheard(const Alive& alive) const {
+    return std::chrono::milliseconds(alive.quiet_ms) >= timing_.silence;
+  }
+  // A keep-alive to `peer` at once, before this side gives up its link: when
+  // only this side's hearing failed, the other side still hears it and holds
+  // the game as well, rather than 2 s later or never.
+  void say_lost(Link::PeerId peer);
   // The last word: `stop` to each of `peers`, then at most kFarewell for it.
   void farewell(const std::vector<Link::PeerId>& peers, StopReason stop);
   [[noreturn]] void end(Ending ending, const std::string& detail = "");

@@ -58,12 +58,26 @@ std::string watcher_note(std::size_t count) {
 Session::Session(Platform& inner, Link& link, Hello ours, Timing timing)
     : PlatformLayer(inner), link_(link), ours_(std::move(ours)), timing_(timing) {}
 
+namespace {
+
+Alive alive_for(const Link& link, Link::PeerId peer) {
+  const auto quiet = link.quiet_for(peer).count();
+  return Alive{static_cast<std::uint16_t>(std::clamp<long long>(quiet, 0, 0xffff))};
+}
+
+}  // namespace
+
 void Session::keep_alive(const std::vector<Link::PeerId>& peers) {
   const auto t = Clock::now();
   if (t - last_alive_ < kKeepAlive) return;
-  for (Link::PeerId peer : peers) link_.send(peer, Alive{});
+  for (Link::PeerId peer : peers) link_.send(peer, alive_for(link_, peer));
   link_.flush();
   last_alive_ = t;
+}
+
+void Session::say_lost(Link::PeerId peer) {
+  link_.send(peer, alive_for(link_, peer));
+  link_.flush();
 }
 
 void Session::farewell(const std::vector<Link::PeerId>& peers, StopReason stop) {

@@ -72,6 +72,7 @@ var MurgolaxControls = (function () {
       MENU.forEach(function (entry) {
         var element = key(entry[0], entry[1]);
         element.dataset.key = entry[0];
+        element.hidden = true;  // until the game says which keys its screen asks for
         bind(element, entry[0].toLowerCase(), prefix + 'Menu' + entry[0], hold);
         menu.appendChild(element);
       });

@@ -2,7 +2,9 @@
 // platform, for the tests and the figures. Each side types its own key
 // script (one token per key read of that side); the guest's keys go to the
 // host. Prints "port=N" once listening (host), and at the end
-// "screen=NAME reads=N ended=0|1". Exit status: 0 done, 2 bad options,
+// "screen=NAME reads=N ended=0|1", and when the link was lost, the first
+// lost notice with the wall-clock time it came up and the key reads made
+// while it showed. Exit status: 0 done, 2 bad options,
 // 3 the other side left, 4 out of step, 5 refused or unreachable.
 #include <algorithm>
 #include <charconv>
@@ -211,11 +213,17 @@ int main(int argc, char** argv) {
   std::vector<net::Clock::time_point> probes;
   net::Clock::time_point last_probe = net::Clock::now();
   net::Clock::time_point last_read = net::Clock::now();
+  net::Session* session = nullptr;
+  long lost_reads = 0;
+  const auto link_lost = [&] {
+    return session != nullptr && session->notice().starts_with("connection lost");
+  };
   const auto at_read = [&] {
     if (o.corrupt_at >= 0 && reads >= o.corrupt_at && shown != nullptr) {
       shown->plot(639, 0, shown->pixel(639, 0) == 15 ? 14 : 15);  // a stray pixel that stays
     }
     ++reads;
+    if (link_lost()) ++lost_reads;
     last_read = net::Clock::now();
     if (o.pace_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(o.pace_us));
   };
@@ -223,10 +231,11 @@ int main(int argc, char** argv) {
   // 300 ms (so the host really is paused, however slowly either side runs),
   // or after 10 s, when the host never paused and the test fails on its count.
   std::optional<net::Clock::time_point> paused_at;
-  net::Session* session = nullptr;
   std::optional<net::NetHost> host;
   std::optional<net::NetGuest> guest;
   bool saw_lost = false;
+  std::string lost_notice;
+  long long lost_at_ms = 0;  // since the epoch: the two sides' clocks are one
   std::size_t most_watchers = 0;
   net::Clock::time_point last_attack = net::Clock::now();
   const auto unpause_due = [&] {
@@ -235,7 +244,13 @@ int main(int argc, char** argv) {
   };
   platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
     if (moment == Moment::KeyRead) at_read();
-    if (session != nullptr && session->notice().starts_with("connection lost")) saw_lost = true;
+    if (link_lost() && !saw_lost) {
+      saw_lost = true;
+      lost_notice = session->notice();
+      lost_at_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    }
     tell_mapping();
     if (host) most_watchers = std::max(most_watchers, host->watchers());
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
@@ -342,6 +357,10 @@ int main(int argc, char** argv) {
   }
   std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost
             << " watchers=" << most_watchers << '\n';
+  if (saw_lost) {
+    std::cout << "lost-at-ms=" << lost_at_ms << " lost-reads=" << lost_reads << '\n'
+              << "lost-notice=" << lost_notice << '\n';
+  }
   std::cout << "screen-reads=" << recorder.reads.size() << " dropped=" << link->dropped()
             << " ended=" << (ended ? 1 : 0) << std::endl;
   return status;

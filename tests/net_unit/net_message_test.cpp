@@ -20,7 +20,7 @@ std::vector<net::Message> samples() {
           net::Keys{{platform::KeyEvent::keystroke(","),
                      {platform::KeyEvent::Kind::Pause, ""},
                      {platform::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
-          net::Alive{},
+          net::Alive{1500},
           net::Stop{net::StopReason::OutOfStep},
           net::Join{net::Role::Watcher, 0x0102030405060708ULL, 12345},
           net::Status{net::PausedBy::Guest, 8}};
@@ -81,7 +81,7 @@ TEST(NetMessage, EachKindHasItsDocumentedBytes) {
                   {platform::KeyEvent::Kind::Break, ""},
                   {platform::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
        {6, 4, 0, 1, ',', 1, 0, 2, 0, 4, 2, 0, 'R'}},
-      {net::Alive{}, {7}},
+      {net::Alive{0x0102}, {7, 2, 1}},
       {net::Stop{net::StopReason::Ended}, {8, 0}},
       {net::Stop{net::StopReason::OutOfStep}, {8, 1}},
   };

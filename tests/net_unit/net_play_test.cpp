@@ -20,6 +20,8 @@ struct Events final : platform::InputSink {
 };
 
 struct Pair {
+  explicit Pair(net::Timing t = {}) : timing(t) {}
+  net::Timing timing;
   std::array<std::uint8_t, 640 * 350> pixels{};
   std::array<std::uint8_t, 16> palette{};
   platform::ScreenView screen{pixels.data(), &palette};
@@ -27,8 +29,8 @@ struct Pair {
   std::unique_ptr<net::Link> host_link = net::Link::listen("127.0.0.1", 0);
   std::unique_ptr<net::Link> guest_link = net::Link::connect("127.0.0.1", host_link->port());
   platform::HeadlessPlatform host_local, guest_local;
-  net::NetHost host{host_local, *host_link, hello};
-  net::NetGuest guest{guest_local, *guest_link, hello};
+  net::NetHost host{host_local, *host_link, hello, timing};
+  net::NetGuest guest{guest_local, *guest_link, hello, net::Role::Player, timing};
 
   void connect() {
     bool welcomed = false, joined = false;
@@ -104,6 +106,61 @@ TEST(NetPlay, AReadOtherThanTheHostsIsOutOfStep) {
   } catch (const net::SessionEnded& e) {
     EXPECT_EQ(e.why, net::SessionEnded::Why::OutOfStep);
     EXPECT_NE(e.message.find("out of step"), std::string::npos);
+  }
+}
+
+// Notes the notices shown over the picture.
+struct Notices final : net::Overlay {
+  std::vector<std::string> seen;
+  platform::ScreenView over(platform::ScreenView game, const std::string& text) override {
+    seen.push_back(text);
+    return game;
+  }
+};
+
+bool lost(const std::string& notice) {
+  return notice.starts_with("connection lost, waiting for the other player");
+}
+
+// One side stops serving its link, so the other hears nothing and gives the
+// link up; the side that stopped still hears the other when it comes back,
+// and must give the link up at once too, told by the other's last keep-alive
+// (not 2 s later, when that side's own silence rule would).
+TEST(NetPlay, ASideWhoseWordsNoLongerArriveLearnsItFromTheOther) {
+  const net::Timing timing{300ms, 300ms};
+  Events program;
+  {
+    Pair p(timing);
+    p.connect();
+    for (int i = 0; i < 300 && !lost(p.guest.notice()); ++i) {
+      p.guest.poll(platform::Moment::Delay, program, p.screen);
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(lost(p.guest.notice()));
+    Notices notices;
+    p.host.set_overlay(&notices);
+    try {
+      p.host.poll(platform::Moment::Delay, program, p.screen);  // holds, then ends
+      FAIL() << "the host went on";
+    } catch (const net::SessionEnded& e) {
+      EXPECT_NE(e.message.find("No word from the other player"), std::string::npos);
+    }
+    ASSERT_FALSE(notices.seen.empty());
+    EXPECT_TRUE(lost(notices.seen.front())) << notices.seen.front();
+  }
+  {
+    Pair p(timing);
+    p.connect();
+    try {
+      for (int i = 0; i < 300; ++i) {
+        p.host.poll(platform::Moment::Delay, program, p.screen);
+        std::this_thread::sleep_for(5ms);
+      }
+      FAIL() << "the host did not give the link up";
+    } catch (const net::SessionEnded&) {
+    }
+    p.guest.poll(platform::Moment::Delay, program, p.screen);
+    EXPECT_TRUE(lost(p.guest.notice())) << "the guest's notice: " << p.guest.notice();
   }
 }
 

@@ -174,9 +174,10 @@ def touch(b, kind, points):
 
 
 def tap(b, selector, finger=9):
+    """The shortest tap: the finger lifted as soon as the page has seen it
+    land, within one frame, before the game's next key read."""
     x, y = centre(b, selector)
     touch(b, "touchStart", [(finger, (x, y))])
-    time.sleep(0.05)
     touch(b, "touchEnd", [])
 
 
@@ -207,6 +208,11 @@ LAYOUT = """(() => {
 def check_touch_layout(b):
     """The controls of both players on their own edges, thumb-sized, off the
     battlefield's middle, and a page that neither scrolls nor selects."""
+    try:
+        # The menu keys show from the game's first key read on.
+        b.wait_for("(%s).menu.join() === 'P I Q,P I Q VS'" % LAYOUT, 5)
+    except TimeoutError:
+        pass
     got = b.evaluate(LAYOUT)
     wrong = []
     # At the title menu: P, I and Q for each player, and the choice of opponent.
@@ -246,6 +252,10 @@ def check_touch(b, base, expect, compare, width, height):
             b.wait_for("(%s).menu.join() === 'Q,Q VS'" % LAYOUT, 3)
         except TimeoutError:
             return "touch: in a battle the menus offer %s, not Q" % b.evaluate(LAYOUT)["menu"]
+        # From here to the quit prompt the battle goes on: its menu keys stay.
+        b.evaluate("window.murgolaxMenuChanges = 0; new MutationObserver(m => "
+                   "murgolaxMenuChanges += m.length).observe(document.getElementById('stage'), "
+                   "{attributes: true, subtree: true, attributeFilter: ['hidden']})")
         time.sleep(0.3)
         right1 = centre(b, "#pad1 [data-key=right]")
         left2 = centre(b, "#pad2 [data-key=left]")
@@ -264,6 +274,9 @@ def check_touch(b, base, expect, compare, width, height):
         wait_reads(b, " ", 1)
         if reads_of(b, " ") != 1:
             return "touch: the third finger fired %d times" % reads_of(b, " ")
+        changes = b.evaluate("murgolaxMenuChanges")
+        if changes:
+            return "touch: the menu keys changed %d times while tanks moved and fired" % changes
         tap(b, "#pad1 [data-key=Q]")
         wait_reads(b, "q", 1)
         try:
