@@ -227,7 +227,8 @@ void WebPlatform::frame(ScreenView screen) {
   for (int band = 0; band <= kBands; ++band) {
     const std::size_t at = static_cast<std::size_t>(band) * kBandPixels;
     const bool changed =
-        band < kBands && (all || !same_bytes(screen.pixels + at, shown_.pixels.data() + at, kBandPixels));
+        band < kBands &&
+        (all || !same_bytes(screen.pixels + at, shown_.pixels.data() + at, kBandPixels));
     if (changed) {
       for (std::size_t i = at; i < at + kBandPixels; ++i)
         rgba_[i] = colours[screen.pixels[i] & 15U];

@@ -99,7 +99,7 @@ class WebPlatform final : public Platform {
   std::vector<KeyString> untyped_;   // test keys no page key event gives
   std::vector<TimedKey> repeat_buffer_;
   std::vector<std::uint32_t> rgba_;  // the canvas's picture, R G B A bytes
-  ScreenCopy shown_;  // the screen last presented
+  ScreenCopy shown_;                 // the screen last presented
   bool shown_any_ = false;
   Nanos clock_{0};      // the program's time: real time, or ahead of it within a frame
   Nanos frame_end_{0};  // when the frame after the current one is expected
