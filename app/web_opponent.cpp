@@ -7,8 +7,8 @@ namespace app {
 
 namespace {
 
-std::optional<computer::Level> level_of(int choice) {
-  switch (choice) {
+std::optional<computer::Level> level_of(int seat) {
+  switch (seat) {
     case 1: return computer::Level::Easy;
     case 2: return computer::Level::Normal;
     case 3: return computer::Level::Hard;
@@ -18,16 +18,31 @@ std::optional<computer::Level> level_of(int choice) {
 
 }  // namespace
 
+computer::Players players_of(int choice, std::uint64_t seed) {
+  computer::Players players;
+  if (choice >= 0 && choice < 16) {
+    players.top = level_of(choice / 4);
+    players.bottom = level_of(choice % 4);
+  }
+  players.seed = seed;
+  // A page has no program to end: its controls end a demo.
+  players.keys_in_demo = computer::KeysInDemo::Ignored;
+  return players;
+}
+
 void WebOpponent::update(platform::ScreenView screen) {
   menu_keys_.see(screen, page_);
   const int wanted = page_.opponent_choice();
   if (wanted == chosen_) return;
-  if (computer::read_screen(screen).scene != computer::Scene::Title) return;
-  chosen_ = wanted;
-  computer_.reset();
-  if (const std::optional<computer::Level> level = level_of(wanted)) {
-    computer_.emplace(page_, computer::Players{std::nullopt, level, seed_++});
+  if (computer_) {
+    // The computer takes it up when no battle is in play.
+    computer_->set_players(players_of(wanted, seed_++));
+  } else {
+    // Into the stack outside a battle only, as it would take up the choice.
+    if (computer::read_screen(screen).scene == computer::Scene::Battle) return;
+    computer_.emplace(page_, players_of(wanted, seed_++));
   }
+  chosen_ = wanted;
 }
 
 platform::Platform& WebOpponent::target() {

@@ -1,11 +1,14 @@
 #pragma once
-// The opponent of the next match in a web page: two players, or the computer
-// at a level driving the bottom tank, as the page's control says. A platform
-// between the game and the browser backend that puts the computer (a
-// ComputerPlatform) in or takes it out while the title menu shows, so a
-// choice made during a match counts from the next one; the game learns
-// nothing of it. It also keeps the page's touch controls offering the menu
-// keys the screen asks for (web_menu_keys.h).
+// Who plays each tank in a web page: a person or the computer at a level,
+// as the page's controls say. A platform between the game and the browser
+// backend that puts the computer (a ComputerPlatform, as the window's
+// --computer and --demo do) into the stack the first time the page asks for
+// it and from then on hands it each new choice: taken up at once outside a
+// battle, and when the battle in play is over (between rounds, or at the
+// match's end); the game learns nothing of it. With both tanks the
+// computer's it plays on its own, menu keys too, and the person's keys do
+// nothing: the page's controls end it. It also keeps the page's touch
+// controls offering the menu keys the screen asks for (web_menu_keys.h).
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +19,11 @@
 #include "contract/platform_layer.h"
 
 namespace app {
+
+// The page's choice as one number: top * 4 + bottom, each 0 for a person
+// or 1 to 3 for the computer at easy, normal or hard (so 0 to 3 give the
+// bottom tank alone, as the page's single choice of opponent did).
+computer::Players players_of(int choice, std::uint64_t seed);
 
 class WebOpponent final : public platform::PlatformLayer {
  public:
@@ -28,14 +36,14 @@ class WebOpponent final : public platform::PlatformLayer {
                   platform::ScreenView screen) override;
 
  private:
-  // At a key read: takes up the page's choice if it changed and the title
-  // menu shows, and tells the page which menu keys the screen asks for.
+  // At a key read: hands the computer the page's choice if it changed, and
+  // tells the page which menu keys the screen asks for.
   void update(platform::ScreenView screen);
   platform::Platform& target();
 
   platform::WebPlatform& page_;
   std::uint64_t seed_;
-  int chosen_ = 0;  // as the page names it: 0 two players, 1 to 3 the computer's level
+  int chosen_ = 0;  // the choice last taken up, as players_of reads it
   std::optional<computer::ComputerPlatform> computer_;
   WebMenuKeys menu_keys_;
 };

@@ -1,7 +1,7 @@
 // The page around the game: the screen's size and place, full screen, the
 // focus hint, the touch controls and gamepads (controls.js, gamepads.js),
-// the messages when the game cannot run, offline use, timing figures, and a
-// test mode that types a key script.
+// who plays each tank, the messages when the game cannot run, offline use,
+// timing figures, and a test mode that types a key script.
 //
 // Test mode: index.html#test=TOKENS (URI-encoded) types a key script, read
 // by the game's own key script reader (the replay tool's), one step per key
@@ -160,47 +160,96 @@
   MurgolaxPads.start(hold);
   layout();
 
-  // ---- the opponent of the next match ----
+  // ---- who plays each tank ----
 
-  // Two players, or the computer at a level driving the bottom tank; the
-  // game takes a new choice up at the title menu. Remembered for the next
-  // visit (not in the test mode, whose checks choose for themselves). On a
-  // touch screen the bottom player's "VS" key steps through the choices.
-  var opponent = document.getElementById('opponent');
-  var OPPONENT_NAMES = ['2 players', 'easy', 'normal', 'hard'];
-  var vs = document.createElement('div');
-  vs.className = 'key';
-  vs.setAttribute('role', 'button');
-  vs.dataset.key = 'VS';
-  function showOpponent() {
-    vs.textContent = 'VS';
-    var note = document.createElement('small');
-    note.textContent = OPPONENT_NAMES[Number(opponent.value)] || '';
-    vs.appendChild(note);
+  // Each tank's player: a person, or the computer at a level (the game
+  // hands the choice to the computer, which takes it up once no battle is
+  // in play). Beside the screen a row of choices per tank; on a touch screen
+  // each player's own "WHO" key steps through the choices for their tank.
+  // Remembered for the next visit (not in the test mode, whose checks
+  // choose for themselves).
+  var TANKS = ['Top tank (player 1)', 'Bottom tank (player 2)'];
+  var SEATS = ['a person', 'computer, easy', 'computer, normal', 'computer, hard'];
+  var SEAT_NOTES = ['plays', 'easy', 'normal', 'hard'];
+  var seats = [0, 0];
+  var seatInputs = [[], []];
+  var whoKeys = [];
+
+  function showSeats() {
+    seatInputs.forEach(function (inputs, tank) {
+      inputs.forEach(function (input, seat) { input.checked = seat === seats[tank]; });
+    });
+    whoKeys.forEach(function (key, tank) {
+      key.textContent = seats[tank] ? 'CPU' : 'YOU';
+      var note = document.createElement('small');
+      note.textContent = SEAT_NOTES[seats[tank]];
+      key.appendChild(note);
+      key.setAttribute('aria-label', TANKS[tank] + ': ' + SEATS[seats[tank]]);
+    });
   }
-  function chooseOpponent(value) {
-    opponent.value = String(value);
-    showOpponent();
+  function chooseSeat(tank, seat) {
+    seats[tank] = seat;
+    showSeats();
     if (!testing) {
-      try { localStorage.setItem('murgolax-opponent', opponent.value); } catch (e) { /* private mode */ }
+      try { localStorage.setItem('murgolax-players', seats.join('')); } catch (e) { /* private mode */ }
     }
   }
   if (!testing) {
     try {
-      var remembered = localStorage.getItem('murgolax-opponent');
-      if (remembered !== null && /^[0-3]$/.test(remembered)) opponent.value = remembered;
+      var remembered = localStorage.getItem('murgolax-players');
+      var earlier = localStorage.getItem('murgolax-opponent');  // the bottom tank's alone
+      if (remembered !== null && /^[0-3]{2}$/.test(remembered)) {
+        seats = [Number(remembered[0]), Number(remembered[1])];
+      } else if (earlier !== null && /^[0-3]$/.test(earlier)) {
+        seats[1] = Number(earlier);
+      }
     } catch (e) { /* no storage */ }
   }
-  opponent.addEventListener('change', function () {
-    chooseOpponent(opponent.value);
-    screen.focus();
+
+  TANKS.forEach(function (name, tank) {
+    var group = document.createElement('div');
+    group.className = 'seat';
+    group.id = 'seat' + (tank + 1);
+    group.setAttribute('role', 'radiogroup');
+    group.setAttribute('aria-label', name);
+    var title = document.createElement('span');
+    title.textContent = name + ':';
+    group.appendChild(title);
+    // Chosen with the mouse or a finger, the keys go back to the game; with
+    // the arrow keys the focus stays for the next choice.
+    var byKeys = false;
+    group.addEventListener('keydown', function () { byKeys = true; });
+    group.addEventListener('pointerdown', function () { byKeys = false; });
+    SEATS.forEach(function (text, seat) {
+      var label = document.createElement('label');
+      var input = document.createElement('input');
+      input.type = 'radio';
+      input.name = group.id;
+      input.value = String(seat);
+      input.addEventListener('change', function () {
+        if (!input.checked) return;
+        chooseSeat(tank, seat);
+        if (!byKeys) screen.focus();
+      });
+      label.appendChild(input);
+      label.appendChild(document.createTextNode(text));
+      group.appendChild(label);
+      seatInputs[tank].push(input);
+    });
+    document.getElementById('players').appendChild(group);
+
+    var who = document.createElement('div');
+    who.className = 'key';
+    who.setAttribute('role', 'button');
+    who.dataset.key = 'WHO';
+    who.addEventListener('pointerdown', function (event) {
+      event.preventDefault();
+      chooseSeat(tank, (seats[tank] + 1) % SEATS.length);
+    });
+    pads[tank].querySelector('.menu').appendChild(who);
+    whoKeys.push(who);
   });
-  vs.addEventListener('pointerdown', function (event) {
-    event.preventDefault();
-    chooseOpponent((Number(opponent.value) + 1) % OPPONENT_NAMES.length);
-  });
-  pads[1].querySelector('.menu').appendChild(vs);
-  showOpponent();
+  showSeats();
 
   // ---- test mode ----
 
@@ -297,7 +346,8 @@
       var match = /^#test=(.*)$/.exec(location.hash);
       return match ? decodeURIComponent(match[1]) : null;
     },
-    opponent: function () { return Number(opponent.value) || 0; },
+    // Both tanks' choices in one number, top * 4 + bottom (0: two players).
+    opponent: function () { return seats[0] * 4 + seats[1]; },
     menuKeys: function (letters) {
       Array.prototype.forEach.call(document.querySelectorAll('.pad .menu .key'), function (key) {
         if (key.dataset.key.length === 1) key.hidden = letters.indexOf(key.dataset.key) < 0;

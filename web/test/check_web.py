@@ -36,6 +36,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 import input_checks  # noqa: E402
 import page_checks  # noqa: E402
+import player_checks  # noqa: E402
 import png  # noqa: E402
 
 # The player 1 round: both tanks miss once, then hits (two of them by player
@@ -346,8 +347,12 @@ def main():
              lambda: input_checks.check_pad_mapping(b)),
             ("two gamepads plugged in", "the replay's screen",
              lambda: input_checks.check_pads_in_page(b, file_base, expect, compare)),
-            ("the computer chosen on the page", "plays the bottom tank from the next match",
-             lambda: input_checks.check_computer(b, file_base)),
+            ("the computer chosen for the top tank", "plays it, the person the bottom one",
+             lambda: player_checks.check_computer_on_top(b, file_base)),
+            ("the computer chosen for both tanks", "plays a match on its own",
+             lambda: player_checks.check_computer_on_both(b, file_base)),
+            ("who plays, kept for the next visit", "as chosen or stored",
+             lambda: player_checks.check_remembered(b, file_base)),
         ]
         for name, good, check in checks:
             started = time.monotonic()

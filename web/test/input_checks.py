@@ -125,42 +125,6 @@ def check_pause_with_held_key(b, base, expect, compare):
     return compare("pause with a key held", stop_live(b), expect("p " + ". " * 40), reads=False)
 
 
-def choose_opponent(b, value):
-    b.evaluate("(() => { const s = document.getElementById('opponent'); s.value = '%d'; "
-               "s.dispatchEvent(new Event('change')); })()" % value)
-
-
-def computer_keys(b):
-    return sum(reads_of(b, c) for c in "460")
-
-
-def check_computer(b, base):
-    """The page's control puts the computer on the bottom tank for the next
-    match: it plays on its own, and a choice made during a match counts
-    from the next one."""
-    start_live(b, base)
-    b.page("Emulation.setFocusEmulationEnabled", enabled=True)
-    choose_opponent(b, 3)
-    time.sleep(0.5)
-    tap_key(b, "p")
-    wait_reads(b, "p", 1)
-    # It lets a tank that stands still come to it: the human walks first.
-    key(b, "keyDown", ".")
-    time.sleep(1.0)
-    key(b, "keyUp", ".")
-    try:
-        b.wait_for("murgolaxMetrics.keys.filter(k => [52, 54, 48].includes(k[1])).length >= 3", 15)
-    except TimeoutError:
-        return "computer: it pressed %d keys in 15 s of battle" % computer_keys(b)
-    choose_opponent(b, 0)
-    before = computer_keys(b)
-    time.sleep(3)
-    if computer_keys(b) == before:
-        return "computer: it stopped when two players were chosen during the match"
-    stop_live(b)
-    return None
-
-
 # ---- touch ----
 
 def centre(b, selector):
@@ -210,13 +174,13 @@ def check_touch_layout(b):
     battlefield's middle, and a page that neither scrolls nor selects."""
     try:
         # The menu keys show from the game's first key read on.
-        b.wait_for("(%s).menu.join() === 'P I Q,P I Q VS'" % LAYOUT, 5)
+        b.wait_for("(%s).menu.join() === 'P I Q WHO,P I Q WHO'" % LAYOUT, 5)
     except TimeoutError:
         pass
     got = b.evaluate(LAYOUT)
     wrong = []
-    # At the title menu: P, I and Q for each player, and the choice of opponent.
-    if not got["touch"] or got["menu"] != ["P I Q", "P I Q VS"] or got["keys"] != 13:
+    # At the title menu: P, I and Q for each player, and who plays their tank.
+    if not got["touch"] or got["menu"] != ["P I Q WHO", "P I Q WHO"] or got["keys"] != 14:
         wrong.append("touch controls %s with %d keys, menus %s" % (
             "shown" if got["touch"] else "not shown", got["keys"], got["menu"]))
     if got["small"]:
@@ -234,6 +198,24 @@ def check_touch_layout(b):
     return "; ".join(wrong) or None
 
 
+# The choice for the top tank in the row beside the screen.
+TOP_SEAT = "Number(document.querySelector('#seat1 input:checked').value)"
+
+
+def check_who_keys(b):
+    """On a touch screen (the title menu shown): each tap of player 1's WHO
+    key steps the top tank through the choices, and four come back round."""
+    shown = "document.querySelector('#pad1 [data-key=WHO]').textContent"
+    steps = []
+    for _ in range(4):
+        tap(b, "#pad1 [data-key=WHO]")
+        steps.append((b.evaluate(TOP_SEAT), b.evaluate(shown)))
+    want = [(1, "CPUeasy"), (2, "CPUnormal"), (3, "CPUhard"), (0, "YOUplays")]
+    if steps != want:
+        return "players: player 1's WHO key gave %s, not %s" % (steps, want)
+    return None
+
+
 def check_touch(b, base, expect, compare, width, height):
     """Two players on one tablet: two fingers holding both players'
     directions, a third firing, then the menu keys; ending on the replay
@@ -243,13 +225,13 @@ def check_touch(b, base, expect, compare, width, height):
            deviceScaleFactor=1, mobile=True)
     try:
         start_live(b, base)
-        failure = check_touch_layout(b)
+        failure = check_touch_layout(b) or check_who_keys(b)
         if failure:
             return "touch layout %dx%d: %s" % (width, height, failure)
         tap(b, "#pad2 [data-key=P]")
         wait_reads(b, "p", 1)
         try:
-            b.wait_for("(%s).menu.join() === 'Q,Q VS'" % LAYOUT, 3)
+            b.wait_for("(%s).menu.join() === 'Q WHO,Q WHO'" % LAYOUT, 3)
         except TimeoutError:
             return "touch: in a battle the menus offer %s, not Q" % b.evaluate(LAYOUT)["menu"]
         # From here to the quit prompt the battle goes on: its menu keys stay.
@@ -280,7 +262,7 @@ def check_touch(b, base, expect, compare, width, height):
         tap(b, "#pad1 [data-key=Q]")
         wait_reads(b, "q", 1)
         try:
-            b.wait_for("(%s).menu[0] === 'C Y N'" % LAYOUT, 3)
+            b.wait_for("(%s).menu[0] === 'C Y N WHO'" % LAYOUT, 3)
         except TimeoutError:
             return "touch: at the quit prompt the menus offer %s" % b.evaluate(LAYOUT)["menu"]
         tap(b, "#pad1 [data-key=N]")

@@ -65,6 +65,8 @@ def main():
                    deviceScaleFactor=1, mobile=True)
             b.navigate(url)
             b.wait_for("window.murgolaxMetrics && murgolaxMetrics.firstPresent > 0", 30)
+            # The menu keys show from the game's first key read on.
+            b.wait_for("!document.querySelector('#pad2 [data-key=P]').hidden", 10)
             input_checks.tap(b, "#pad2 [data-key=P]")
             input_checks.wait_reads(b, "p", 1)
             time.sleep(1.5)
