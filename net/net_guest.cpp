@@ -190,9 +190,13 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
 
 void NetGuest::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // The program's reads take the host's results, not the local keyboard,
-  // so the local platform is never told of a key read (a window would
-  // sleep at each read that finds nothing, and fall behind the host).
+  // so the local platform is not told of its key reads (a window would
+  // sleep at each read that finds nothing, and fall behind the host). Only
+  // the read after one that took a key is told, behind a poll at another
+  // moment: as a window's first read after the program was busy, it shows
+  // what the key drew as soon as the last frame is one period old.
   serve_window_to_host(moment == Moment::KeyRead ? Moment::Delay : moment, screen, kForever);
+  if (moment == Moment::KeyRead && took_key_) serve_window_to_host(moment, screen, kForever);
   pump(std::chrono::milliseconds(0));
   if (moment == Moment::KeyRead) next_read(sink, screen);
 }
@@ -213,6 +217,7 @@ void NetGuest::wait_until(Nanos deadline, Moment moment, InputSink& sink, Screen
 void NetGuest::key_read(const KeyString& key) {
   inner().key_read(key);
   if (key != expected_) out_of_step("a read took a key the host did not read");
+  took_key_ = !key.empty();
   expected_.clear();
   ++reads_;
 }

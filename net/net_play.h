@@ -252,6 +252,7 @@ class NetGuest final : public Session {
   std::uint32_t reads_ = 0;     // key reads made
   std::uint32_t received_ = 0;  // read results received
   KeyString expected_;          // what the current read must take
+  bool took_key_ = false;       // the last read took a key
 };
 
 }  // namespace platform::net

@@ -243,7 +243,8 @@ int main(int argc, char** argv) {
     return now - std::max(*paused_at, last_read) >= 300ms || now - *paused_at >= 10s;
   };
   platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
-    if (moment == Moment::KeyRead) at_read();
+    // The guest counts its reads where they take the host's results, below.
+    if (moment == Moment::KeyRead && hosting) at_read();
     if (link_lost() && !saw_lost) {
       saw_lost = true;
       lost_notice = session->notice();
