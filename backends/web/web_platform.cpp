@@ -29,9 +29,9 @@ extern "C" __attribute__((noinline)) bool murgolax_web_read_script(
 
 // The JavaScript half, web_platform.js.
 extern "C" {
-// Yields to the browser until a frame begins (want_frame), a key event
-// arrives (wake_on_key) or timeout_ms pass (< 0: no timeout). Returns 1 when
-// a frame began.
+// Yields to the browser until a frame begins (want_frame: at once when the
+// last began a frame period ago or more), a key event arrives (wake_on_key)
+// or timeout_ms pass (< 0: no timeout). Returns 1 when a frame began.
 int murgolax_web_wait(double timeout_ms, int want_frame, int wake_on_key);
 // The start of the last frame and the measured frame period, in ms on the
 // clock of emscripten_get_now().
@@ -82,9 +82,11 @@ constexpr std::size_t kPixels = kScreenPixels;
 // when no key comes.
 constexpr Nanos kIdlePass = 100ms;
 
-// How much earlier than its deadline a wait's timer is set: browsers fire
-// timers a little late, and the program's clock may run that much ahead.
-constexpr Nanos kTimerSlack = 2ms;
+// How much earlier than its deadline a wait's timer is set, and the
+// shortest stretch slept: browsers fire timers a little late, and a timer
+// set from a timer's callback (as each of these is) never sooner than after
+// 4 ms. The program's clock may run that much ahead.
+constexpr Nanos kTimerSlack = 4ms;
 
 Nanos from_ms(double ms) {
   return Nanos(static_cast<Nanos::rep>(ms * 1e6));
@@ -118,7 +120,7 @@ std::uint32_t rgba_of(std::uint32_t rgb) {
 
 }  // namespace
 
-WebPlatform::WebPlatform() : rgba_(kPixels), shown_(kPixels) {
+WebPlatform::WebPlatform() : rgba_(kPixels) {
   const int size = murgolax_web_test_script(nullptr, 0);
   if (size < 0) return;
   std::string text(static_cast<std::size_t>(size), '\0');
@@ -207,8 +209,8 @@ Nanos WebPlatform::until_repeat(Nanos t) const {
 }
 
 bool WebPlatform::differs(ScreenView screen) const {
-  return !shown_any_ || *screen.palette != shown_palette_ ||
-         !same_bytes(screen.pixels, shown_.data(), kPixels);
+  return !shown_any_ || *screen.palette != shown_.palette ||
+         !same_bytes(screen.pixels, shown_.pixels.data(), kPixels);
 }
 
 void WebPlatform::frame(ScreenView screen) {
@@ -217,7 +219,7 @@ void WebPlatform::frame(ScreenView screen) {
   // Only the bands with a changed row go to the page (all of them when the
   // palette changed): each band is a canvas of its own there, and the
   // browser copies and composites only the canvases drawn on.
-  const bool all = !shown_any_ || *screen.palette != shown_palette_;
+  const bool all = !shown_any_ || *screen.palette != shown_.palette;
   std::array<std::uint32_t, 16> colours = palette_rgb(*screen.palette);
   for (std::uint32_t& c : colours) c = rgba_of(c);
   constexpr std::size_t kBandPixels = static_cast<std::size_t>(kBandRows) * kScreenWidth;
@@ -225,11 +227,12 @@ void WebPlatform::frame(ScreenView screen) {
   for (int band = 0; band <= kBands; ++band) {
     const std::size_t at = static_cast<std::size_t>(band) * kBandPixels;
     const bool changed =
-        band < kBands && (all || !same_bytes(screen.pixels + at, shown_.data() + at, kBandPixels));
+        band < kBands &&
+        (all || !same_bytes(screen.pixels + at, shown_.pixels.data() + at, kBandPixels));
     if (changed) {
       for (std::size_t i = at; i < at + kBandPixels; ++i)
         rgba_[i] = colours[screen.pixels[i] & 15U];
-      std::memcpy(shown_.data() + at, screen.pixels + at, kBandPixels);
+      std::memcpy(shown_.pixels.data() + at, screen.pixels + at, kBandPixels);
       if (run < 0) run = band;
     } else if (run >= 0) {
       murgolax_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), run * kBandRows,
@@ -238,7 +241,7 @@ void WebPlatform::frame(ScreenView screen) {
     }
   }
   murgolax_web_presented(screen.pixels[285 * kScreenWidth + 240]);
-  shown_palette_ = *screen.palette;
+  shown_.palette = *screen.palette;
   shown_any_ = true;
 }
 

@@ -8,10 +8,10 @@
 // contract direct calls (it has this one backend), so that only the
 // functions that can be on the stack during a wait are instrumented; it
 // catches no exceptions, and so the program ends in close(), which never
-// returns. Presenting follows the browser's animation frames:
-// the screen is converted through the palette and put on the page right
-// after an animation frame begins, only the bands of rows that differ from
-// what was last shown, so at most once per frame.
+// returns. Presenting goes by frames of the display's period (the page's
+// half says when one begins): the screen is converted through the palette
+// and put on the page when a frame begins, only the bands of rows that
+// differ from what was last shown, so at most once per frame.
 //
 // Waits shorter than what is left of the frame on its way do not sleep: the
 // program's clock runs ahead of real time, by less than a frame, to the end
@@ -22,8 +22,8 @@
 // shown is at most one frame late.
 //
 // A program polling an empty keyboard sleeps until a key, and until the next
-// frame when it has drawn something new; a hidden page gets no animation frames, and the game
-// waits until it is shown again.
+// frame when it has drawn something new; a hidden page gets no frames, and
+// the game waits until it is shown again.
 //
 // The held battle keys repeat for each player on their own (KeyRepeat), as
 // in the window, instead of the browser's repeat of the key pressed last;
@@ -42,6 +42,7 @@
 #include "backends/web/web_script.h"
 
 #include "contract/platform.h"
+#include "contract/screen.h"
 #include "input/key_repeat.h"
 #include "input/pacing.h"
 
@@ -98,8 +99,7 @@ class WebPlatform final : public Platform {
   std::vector<KeyString> untyped_;   // test keys no page key event gives
   std::vector<TimedKey> repeat_buffer_;
   std::vector<std::uint32_t> rgba_;  // the canvas's picture, R G B A bytes
-  std::vector<std::uint8_t> shown_;  // the colour numbers last presented
-  std::array<std::uint8_t, 16> shown_palette_{};
+  ScreenCopy shown_;                 // the screen last presented
   bool shown_any_ = false;
   Nanos clock_{0};      // the program's time: real time, or ahead of it within a frame
   Nanos frame_end_{0};  // when the frame after the current one is expected

@@ -5,7 +5,9 @@
 //
 // The page hands in, on Module before the program starts:
 //   canvas            the element to show the screen in (the backend fills
-//                     it with one <canvas> per band of 14 rows)
+//                     it with one <canvas> per band of 14 rows, and sets its
+//                     data-canvas attribute to the size drawn, WxH device
+//                     pixels for all bands)
 //   murgolaxHooks     optional callbacks:
 //     toggleFullscreen()          Alt+Enter was pressed
 //     presented(sample, time)     a picture went onto the canvases
@@ -27,6 +29,15 @@
 //                                 or up: `key` as KeyboardEvent.key gives it,
 //                                 `code` naming the control (its repeat source)
 //
+// Frames: the screen is put on the canvases at most once a frame period,
+// at once when the last picture is older than that, and drawn through an
+// OffscreenCanvas where the browser has one, so that a new picture reaches
+// the compositor without a rendering pass of the page: a picture costs the
+// browser only the bands it changes. Animation frames are not asked for
+// (each costs a rendering pass even when nothing else changed); while the
+// page is hidden no picture is put, as the browser gives a hidden page no
+// frames.
+//
 // Sharp scaling: each band's canvas is a whole multiple of the picture, the
 // smallest at least as large as the band is shown (the page makes that a
 // whole number of device pixels), drawn with nearest-neighbour sampling; the
@@ -40,17 +51,12 @@ mergeInto(LibraryManager.library, {
     kQueueLimit: 64,
     queue: [],  // {type: 1 down, 2 up, 3 focus lost, 4 repeat; key, code, location, modifiers}
     keyWaiter: null,  // wakes the current sleep when a key event arrives
-    frameTime: 0,
+    shownWaiter: null,  // wakes the current sleep when the hidden page is shown
+    frameTime: -1e9,  // when the last picture was put
     framePeriod: 1000 / 60,
     source: null,  // a 640x350 canvas holding the last picture
     sourceContext: null,
-    bands: [],  // the band canvases, top to bottom
-    // A band still for kCoolAfter ms is shown as an image of its canvas
-    // instead (made once), and the canvas is hidden: the browser copies
-    // every shown canvas for each frame it draws, an image not.
-    stills: [],  // per band: {image, drawn (time), generation, url}
-    kCoolAfter: 1000,
-    coolTimer: 0,
+    bands: [],  // what each band is drawn on (an OffscreenCanvas or the canvas), top to bottom
     kBandRows: 14,
     started: false,
 
@@ -120,12 +126,9 @@ mergeInto(LibraryManager.library, {
       MurgolaxWeb.push({type: 3, key: '', code: '', location: 0, modifiers: 0});
     },
 
-    noteFrame: function(time) {
+    onVisibility: function() {
       var W = MurgolaxWeb;
-      var delta = time - W.frameTime;
-      // Consecutive frames only: a gap means frames were not asked for.
-      if (delta > 4 && delta < 40) W.framePeriod += (delta - W.framePeriod) * 0.1;
-      W.frameTime = time;
+      if (!document.hidden && W.shownWaiter) W.shownWaiter();
     },
 
     // Each band's canvas: the smallest whole multiple of its rows at least
@@ -147,6 +150,7 @@ mergeInto(LibraryManager.library, {
           changed = true;
         }
       });
+      box.dataset.canvas = width + 'x' + height * W.bands.length;
       if (changed) W.draw(0, 350);
     },
 
@@ -154,53 +158,13 @@ mergeInto(LibraryManager.library, {
     draw: function(first, end) {
       var W = MurgolaxWeb;
       if (!W.source) return;
-      var now = performance.now();
       for (var i = Math.floor(first / W.kBandRows); i * W.kBandRows < end; ++i) {
         var band = W.bands[i];
         var context = band.getContext('2d', {alpha: false});
         context.imageSmoothingEnabled = false;
         context.drawImage(
             W.source, 0, i * W.kBandRows, 640, W.kBandRows, 0, 0, band.width, band.height);
-        var still = W.stills[i];
-        still.drawn = now;
-        ++still.generation;
-        if (band.style.display === 'none') {
-          band.style.display = 'block';
-          still.image.style.display = 'none';
-        }
       }
-      if (!W.coolTimer) W.coolTimer = setTimeout(W.cool, W.kCoolAfter);
-    },
-
-    // Shows the bands that have stayed as they are as images.
-    cool: function() {
-      var W = MurgolaxWeb;
-      W.coolTimer = 0;
-      var now = performance.now();
-      var hot = false;
-      W.bands.forEach(function(band, i) {
-        var still = W.stills[i];
-        if (band.style.display === 'none' || still.pending === still.generation) return;
-        if (now - still.drawn < W.kCoolAfter) {
-          hot = true;
-          return;
-        }
-        var generation = still.generation;
-        still.pending = generation;
-        band.toBlob(function(blob) {
-          if (!blob || still.generation !== generation) return;  // drawn on again meanwhile
-          var url = URL.createObjectURL(blob);
-          still.image.onload = function() {
-            if (still.url) URL.revokeObjectURL(still.url);
-            still.url = url;
-            if (still.generation !== generation) return;
-            still.image.style.display = 'block';
-            band.style.display = 'none';
-          };
-          still.image.src = url;
-        });
-      });
-      if (hot) W.coolTimer = setTimeout(W.cool, W.kCoolAfter);
     },
 
     hold: function(down, key, code) {
@@ -225,19 +189,15 @@ mergeInto(LibraryManager.library, {
           var top = i * W.kBandRows / 350 * 100;
           band.style.cssText = 'position:absolute;left:0;width:100%;display:block;top:' + top +
               '%;height:' + (W.kBandRows / 350 * 100) + '%';
-          var image = new Image();
-          image.alt = '';
-          image.style.cssText = band.style.cssText + ';display:none';
-          box.appendChild(image);
           box.appendChild(band);
-          W.bands.push(band);
-          W.stills.push({image: image, drawn: 0, generation: 0, pending: -1, url: null});
+          W.bands.push(band.transferControlToOffscreen ? band.transferControlToOffscreen() : band);
         }
       }
       Module['murgolaxHold'] = W.hold;
       window.addEventListener('keydown', W.onKey, true);
       window.addEventListener('keyup', W.onKey, true);
       window.addEventListener('blur', W.onBlur);
+      document.addEventListener('visibilitychange', W.onVisibility);
       window.addEventListener('resize', W.fitCanvas);
       if (typeof ResizeObserver !== 'undefined' && box)
         new ResizeObserver(W.fitCanvas).observe(box);
@@ -250,32 +210,37 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) {
       var W = MurgolaxWeb;
       var timer = 0;
-      var frame = 0;
+      var frameTimer = 0;
       var done = false;
       var finish = function(result) {
         if (done) return;
         done = true;
         if (timer) clearTimeout(timer);
-        if (frame) cancelAnimationFrame(frame);
+        if (frameTimer) clearTimeout(frameTimer);
         W.keyWaiter = null;
+        W.shownWaiter = null;
         wakeUp(result);
       };
-      if (wakeOnKey) {
-        if (W.queue.length) return finish(2);
-        W.keyWaiter = function() { finish(2); };
+      var frame = function() {
+        W.frameTime = performance.now();
+        finish(1);
+      };
+      if (wakeOnKey && W.queue.length) return finish(2);
+      if (wantFrame && !document.hidden) {
+        var due = W.frameTime + W.framePeriod - performance.now();
+        if (due <= 0) return frame();
+        frameTimer = setTimeout(frame, Math.ceil(due));
+      } else if (wantFrame) {
+        W.shownWaiter = frame;
       }
-      if (wantFrame) {
-        frame = requestAnimationFrame(function(time) {
-          frame = 0;
-          W.noteFrame(time);
-          finish(1);
-        });
-      }
+      if (wakeOnKey) W.keyWaiter = function() { finish(2); };
+      // Whole milliseconds, rounded up: a timer set for 52.6 ms would fire
+      // after 52, and the wait would sleep again for what is left.
       if (timeoutMs >= 0)
         timer = setTimeout(function() {
           timer = 0;
           finish(0);
-        }, timeoutMs);
+        }, Math.ceil(timeoutMs));
     });
   },
 

@@ -294,14 +294,12 @@ def main():
                                     "FAILED" if failure else "in its colours"))
                 if failure:
                     failures.append(failure)
-                # A second later the bands that stayed still show as images.
+                # A second and a half later, the bands that stayed still
+                # still show their picture (nothing draws them again).
                 time.sleep(1.5)
-                stills = b.evaluate("Array.from(document.querySelectorAll('#screen img'))"
-                                    ".filter(i => i.style.display !== 'none').length")
-                failure = check_screenshot(b, expected, None) or (
-                    None if stills == 25 else "%d of 25 still bands shown as images" % stills)
-                print("%-45s %s" % ("screenshot, still bands as images",
-                                    "FAILED" if failure else "in its colours"))
+                failure = check_screenshot(b, expected, None)
+                print("%-45s %s" % ("screenshot, still bands", "FAILED" if failure else
+                                    "in its colours"))
                 if failure:
                     failures.append(failure)
 

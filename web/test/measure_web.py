@@ -29,7 +29,7 @@ import input_checks  # noqa: E402
 import page_checks  # noqa: E402
 
 # Viewports: CSS width, height and device pixel ratio.
-VIEWPORTS = [(1024, 768, 1), (1280, 720, 1), (1920, 1080, 2), (3840, 2160, 1)]
+VIEWPORTS = [(1024, 768, 1), (1280, 720, 1), (1920, 1080, 2), (3840, 2160, 1), (3840, 2160, 2)]
 
 
 def download_size(directory):
@@ -90,9 +90,8 @@ def cpu_at(url, width, height, ratio, seconds):
                deviceScaleFactor=ratio, mobile=False)
         b.navigate(url)
         b.wait_for("window.murgolaxMetrics && murgolaxMetrics.firstPresent > 0", 30)
-        time.sleep(3)  # the bands that stay still turn into images
-        size = b.evaluate("(() => { const c = document.querySelector('#screen canvas'); "
-                          "return c.width + 'x' + c.height * 25; })()")
+        time.sleep(3)
+        size = b.evaluate("document.querySelector('#screen').dataset.canvas")
         title = cpu_share(b, seconds)
         for kind in ("keyDown", "keyUp"):
             input_checks.key(b, kind, "p")

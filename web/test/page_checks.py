@@ -69,7 +69,8 @@ def check_failures(b, page_dir, work):
         ("an exception while drawing", base,
          # Drawing fails once the game has shown its title menu.
          "window.addEventListener('load', () => setTimeout(() => {"
-         "  CanvasRenderingContext2D.prototype.drawImage = () => { throw new Error('broken'); };"
+         "  for (const c of [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D])"
+         "    if (c) c.prototype.drawImage = () => { throw new Error('broken'); };"
          "}, 300));",
          ["stopped after an error", "reload"]),
     ]
