@@ -52,6 +52,17 @@ class Platform {
   // The platform clock, from an arbitrary origin.
   virtual Nanos now() = 0;
 
+  // From now on the sleeps of poll() and wait_until() also end when
+  // `descriptor` (a socket the caller serves between the calls) has data to
+  // read, and the call returns as if input had arrived; a put's hold is not
+  // cut short. False when this platform cannot do that (it does not really
+  // sleep, or waits where a descriptor cannot be watched): the caller then
+  // waits for its descriptor itself. -1 watches none again.
+  virtual bool wake_on_readable(int descriptor) {
+    static_cast<void>(descriptor);
+    return false;
+  }
+
   // A few words for the window's title bar after the program's name (""
   // for none), such as how many watch an online match. A platform that
   // wraps another passes them on.

@@ -22,6 +22,7 @@ class PlatformLayer : public Platform {
   }
   void key_read(const KeyString& key) override { inner_->key_read(key); }
   Nanos now() override { return inner_->now(); }
+  bool wake_on_readable(int descriptor) override { return inner_->wake_on_readable(descriptor); }
   void set_title_note(const std::string& note) override { inner_->set_title_note(note); }
   void close() override { inner_->close(); }
 

@@ -151,6 +151,11 @@ void NetGuest::serve_window_to_host(Moment moment, ScreenView screen, Nanos dead
   serve_window(moment, forward, screen, deadline);
 }
 
+void NetGuest::wait_window_to_host(Moment moment, ScreenView screen, Nanos deadline) {
+  Forward forward(*this);
+  wait_window(moment, forward, screen, deadline);
+}
+
 void NetGuest::next_read(InputSink& sink, ScreenView screen) {
   for (;;) {
     while (!items_.empty()) {
@@ -176,10 +181,10 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
       sink.deliver(KeyEvent::keystroke(expected_));
       return;
     }
-    // Nothing to read yet: keep the window alive and the keys going out,
-    // and sleep in the network until the host's next result arrives.
-    serve_window_to_host(Moment::Delay, screen, kForever);
-    pump(std::chrono::milliseconds(5));
+    // Nothing to read yet: keep the window alive and the keys going out
+    // until the host's next result arrives.
+    wait_window_to_host(Moment::Delay, screen, kForever);
+    pump(network_wait(std::chrono::milliseconds(5)));
   }
 }
 
@@ -195,16 +200,13 @@ void NetGuest::poll(Moment moment, InputSink& sink, ScreenView screen) {
 void NetGuest::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
   static_cast<void>(sink);  // nothing local reaches the program
   for (;;) {
-    if (deadline == kForever) {
-      serve_window_to_host(moment, screen, kForever);
-      pump(std::chrono::milliseconds(5));
-      if (!items_.empty() && items_.front().kind == Item::Kind::End) next_read(sink, screen);
-      continue;
+    wait_window_to_host(moment, screen, deadline);
+    pump(network_wait(std::chrono::milliseconds(deadline == kForever ? 5 : 0)));
+    if (deadline != kForever) {
+      if (inner().now() >= deadline) return;
+    } else if (!items_.empty() && items_.front().kind == Item::Kind::End) {
+      next_read(sink, screen);
     }
-    const Nanos step = std::min(deadline, inner().now() + Nanos(std::chrono::milliseconds(10)));
-    serve_window_to_host(moment, screen, step);
-    pump(std::chrono::milliseconds(0));
-    if (inner().now() >= deadline) return;
   }
 }
 

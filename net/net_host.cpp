@@ -208,8 +208,8 @@ void NetHost::hold(const ScreenView& screen) {
       end(Ending::LinkLost);
     }
     notice_ = lost_notice();
-    serve_window(Moment::Delay, discard, screen, kForever);
-    pump(nullptr, nullptr, std::chrono::milliseconds(5));
+    wait_window(Moment::Delay, discard, screen, kForever);
+    pump(nullptr, nullptr, network_wait(std::chrono::milliseconds(5)));
   }
   tell_status();
 }
@@ -256,11 +256,17 @@ void NetHost::key_read(const KeyString& key) {
 void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
   PauseRule::Side side(pause_, Player::One, sink);
   PlayerSink host_keys(side, Player::One);
-  // A window sleeps up to a frame in a polling loop's key reads, deaf to the
-  // network meanwhile: a poll at another moment first keeps it awake, and
-  // the sleeping is done below, in the network, which a guest's key wakes.
-  serve_window(moment == Moment::KeyRead ? Moment::Delay : moment, host_keys, screen, kForever);
-  if (moment == Moment::KeyRead) serve_window(moment, host_keys, screen, kForever);
+  // A window sleeps up to a frame in a polling loop's key reads. Where it
+  // wakes for the network too, it sleeps there as it would alone, and the
+  // read after the guest's keys returns at once, as after its own. Where it
+  // cannot, a poll at another moment first keeps it awake, and the sleeping
+  // is done below, in the network, which a guest's key wakes.
+  const bool guest_typed = guest_keys_ != keys_at_read_;
+  if (moment == Moment::KeyRead) keys_at_read_ = guest_keys_;
+  if (moment == Moment::KeyRead && (guest_typed || !window_wakes())) {
+    serve_window(Moment::Delay, host_keys, screen, kForever);
+  }
+  serve_window(moment, host_keys, screen, kForever);
   const auto t = Clock::now();
   // Reads wait at most kRunFlush; when the program turns to drawing or a
   // delay they go at once, unless a packet is still on its way.
@@ -278,7 +284,7 @@ void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // The third empty read in a row with nothing arriving is a polling loop
   // waiting for a key.
   const bool idle = moment == Moment::KeyRead && idle_reads_ >= 2 && host_keys.delivered() == 0;
-  pump(&sink, &screen, idle ? kIdleWait : std::chrono::milliseconds(0));
+  pump(&sink, &screen, network_wait(idle ? kIdleWait : std::chrono::milliseconds(0)));
 }
 
 void NetHost::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
@@ -288,15 +294,9 @@ void NetHost::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenV
   // The guest's keys count as input too: they end the guest's pause.
   const int guest_keys = guest_keys_;
   for (;;) {
-    if (deadline == kForever) {
-      serve_window(moment, host_keys, screen, kForever);
-      pump(&sink, &screen, std::chrono::milliseconds(5));
-    } else {
-      const Nanos step = std::min(deadline, inner().now() + Nanos(std::chrono::milliseconds(10)));
-      serve_window(moment, host_keys, screen, step);
-      pump(&sink, &screen, std::chrono::milliseconds(0));
-      if (inner().now() >= deadline) return;
-    }
+    wait_window(moment, host_keys, screen, deadline);
+    pump(&sink, &screen, network_wait(std::chrono::milliseconds(deadline == kForever ? 5 : 0)));
+    if (deadline != kForever && inner().now() >= deadline) return;
     if (host_keys.delivered() != 0 || guest_keys_ != guest_keys) return;
   }
 }

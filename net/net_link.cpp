@@ -394,6 +394,10 @@ std::uint16_t Link::port() const {
   return address.port;
 }
 
+int Link::descriptor() const {
+  return static_cast<int>(host_->socket);
+}
+
 bool Link::in_flight(PeerId peer) const {
   const ENetPeer* p = find(peer);
   return p != nullptr && p->reliableDataInTransit > 0;

@@ -85,6 +85,7 @@ class Link {
   void farewell(std::chrono::milliseconds within);
 
   std::uint16_t port() const;                // the local port
+  int descriptor() const;                    // the socket, to wait on with others
   long dropped() const { return dropped_; }  // packets refused by the decoder
   std::uint32_t round_trip_ms(PeerId peer) const;
   // Whether something sent to `peer` still waits for its acknowledgement.

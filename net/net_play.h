@@ -51,7 +51,12 @@ inline constexpr std::chrono::milliseconds kFarewell{200};   // the last word wa
 inline constexpr std::chrono::milliseconds kCheckEvery{1000};
 inline constexpr std::chrono::milliseconds kRunFlush{100};  // empty reads wait at most this
 inline constexpr std::chrono::milliseconds kBusyFlush{5};   // keys at most this
-inline constexpr std::chrono::milliseconds kIdleWait{5};    // a host's idle key read sleeps
+// Where the window cannot wake for the network (Platform::wake_on_readable),
+// a host's idle key read sleeps this long in the network instead.
+inline constexpr std::chrono::milliseconds kIdleWait{5};
+// A wait with nothing arriving gives the network a turn this often: the
+// keep-alives, the silence rule, a guest's knocking.
+inline constexpr std::chrono::milliseconds kNetworkTurn{100};
 inline constexpr std::size_t kMaxWatchers = 8;
 inline constexpr std::size_t kMaxBehind = 256 * 1024;  // bytes waiting for a watcher
 
@@ -99,6 +104,7 @@ class Session : public PlatformLayer {
  protected:
   enum class State { Connecting, Playing, Lost, Closed };
   Session(Platform& inner, Link& link, Hello ours, Timing timing);
+  ~Session() override;
 
   // An Alive to each of `peers` when nothing went for kKeepAlive. It goes
   // unreliably and regardless of what else went: it must not wait for resends.
@@ -120,6 +126,15 @@ class Session : public PlatformLayer {
   // The window's turn: presents `screen` (under the notice, if any) and
   // passes its input to `sink`; waits until `deadline` unless kForever.
   void serve_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline);
+  // A wait in the window until input, `deadline` (kForever: none) or, where
+  // the window wakes for it, anything arriving from the network; the caller
+  // serves the network next, for network_wait(). Where the window cannot
+  // wake for the network, the waiting is done there: a poll, or a step of
+  // at most 10 ms towards `deadline`.
+  void wait_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline);
+  // 0 where the window wakes for the network, else `sleep`.
+  std::chrono::milliseconds network_wait(std::chrono::milliseconds sleep) const;
+  bool window_wakes() const { return window_wakes_; }
   // The notice while the link is lost, with the seconds left.
   std::string lost_notice() const;
 
@@ -133,6 +148,7 @@ class Session : public PlatformLayer {
  private:
   Overlay* overlay_ = nullptr;
   Clock::time_point last_alive_{};
+  bool window_wakes_ = false;  // the window's sleeps end when the link has data
 };
 
 class NetHost final : public Session {
@@ -182,6 +198,7 @@ class NetHost final : public Session {
   std::uint32_t empties_ = 0;     // empty reads since the last run
   int idle_reads_ = 0;            // empty reads in a row
   int guest_keys_ = 0;            // key events of the guest so far
+  int keys_at_read_ = 0;          // of which had come by the last key read
   std::vector<ReadRun> runs_;     // not yet sent
   std::vector<ReadRun> log_;      // every run sent, from the first read
   Clock::time_point pending_since_{};
@@ -215,6 +232,7 @@ class NetGuest final : public Session {
 
   // The window's turn with the local keys going to the host.
   void serve_window_to_host(Moment moment, ScreenView screen, Nanos deadline);
+  void wait_window_to_host(Moment moment, ScreenView screen, Nanos deadline);
   void pump(std::chrono::milliseconds wait);
   void handle(Link::Event& event);
   void lose_host();

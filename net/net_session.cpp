@@ -56,7 +56,13 @@ std::string watcher_note(std::size_t count) {
 }
 
 Session::Session(Platform& inner, Link& link, Hello ours, Timing timing)
-    : PlatformLayer(inner), link_(link), ours_(std::move(ours)), timing_(timing) {}
+    : PlatformLayer(inner), link_(link), ours_(std::move(ours)), timing_(timing) {
+  window_wakes_ = this->inner().wake_on_readable(link_.descriptor());
+}
+
+Session::~Session() {
+  if (window_wakes_) inner().wake_on_readable(-1);
+}
 
 namespace {
 
@@ -99,6 +105,22 @@ void Session::serve_window(Moment moment, InputSink& sink, ScreenView screen, Na
   } else {
     inner().wait_until(deadline, moment, sink, screen);
   }
+}
+
+void Session::wait_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline) {
+  if (window_wakes_) {
+    const Nanos turn = inner().now() + Nanos(kNetworkTurn);
+    serve_window(moment, sink, screen, std::min(deadline, turn));
+  } else if (deadline == kForever) {
+    serve_window(moment, sink, screen, kForever);
+  } else {
+    const Nanos step = inner().now() + Nanos(std::chrono::milliseconds(10));
+    serve_window(moment, sink, screen, std::min(deadline, step));
+  }
+}
+
+std::chrono::milliseconds Session::network_wait(std::chrono::milliseconds sleep) const {
+  return window_wakes_ ? std::chrono::milliseconds(0) : sleep;
 }
 
 std::string Session::lost_notice() const {

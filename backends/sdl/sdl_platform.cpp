@@ -293,28 +293,50 @@ void SdlPlatform::frame(ScreenView screen, Nanos t) {
   next_frame_ = t + presenter_->frame_period();
 }
 
-bool SdlPlatform::sleep_until(Nanos until, SDL_Event& event) {
+bool SdlPlatform::wake_on_readable(int descriptor) {
+  if (descriptor >= 0 && !x11::can_wait_with_other()) return false;
+  wake_descriptor_ = descriptor;
+  return true;
+}
+
+SdlPlatform::Woken SdlPlatform::wait_event(SDL_Event& event, int ms, Watch watch) {
+  if (watch == Watch::Window || wake_descriptor_ < 0) {
+    return SDL_WaitEventTimeout(&event, ms) != 0 ? Woken::Event : Woken::Time;
+  }
+  // SDL's queue first: a drain takes only a batch of it.
+  if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    return Woken::Event;
+  }
+  switch (x11::wait_with_other(wake_descriptor_, ms)) {
+    case x11::Readable::Other: return Woken::Descriptor;
+    case x11::Readable::Window: return SDL_PollEvent(&event) != 0 ? Woken::Event : Woken::Time;
+    case x11::Readable::Neither: return Woken::Time;
+  }
+  return Woken::Time;
+}
+
+SdlPlatform::Woken SdlPlatform::sleep_until(Nanos until, SDL_Event& event, Watch watch) {
   const Nanos input = next_input();
   until = std::min({until, now() + kLongestSleep, input});
   for (;;) {
     const Nanos left = until - now();
     if (left <= 0ns) {
       // Woken for the platform's own input: an empty event to drain.
-      if (until != input) return false;
+      if (until != input) return Woken::Time;
       event = SDL_Event{};
       event.type = SDL_FIRSTEVENT;
       event.common.timestamp = SDL_GetTicks();
-      return true;
+      return Woken::Event;
     }
     if (left >= 1ms) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) return true;
-      if (quit_signal_arrived()) return false;
+      const Woken woken = wait_event(event, static_cast<int>(ms), watch);
+      if (woken != Woken::Time || quit_signal_arrived()) return woken;
       continue;
     }
     // Below SDL's millisecond resolution: a plain short sleep.
     std::this_thread::sleep_for(left);
-    return SDL_PollEvent(&event) != 0;
+    return SDL_PollEvent(&event) != 0 ? Woken::Event : Woken::Time;
   }
 }
 
@@ -339,7 +361,10 @@ void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // Nothing can change before the next frame or event: sleep until one of
   // them.
   SDL_Event event;
-  if (sleep_until(next_frame_, event) && drain(sink, &event) > 0) pacing_.input_arrived();
+  if (sleep_until(next_frame_, event, Watch::Descriptor) == Woken::Event &&
+      drain(sink, &event) > 0) {
+    pacing_.input_arrived();
+  }
   frame(screen, now());
 }
 
@@ -368,8 +393,11 @@ void SdlPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
     Nanos wake = deadline;
     const bool frame_wanted = !checked || presenter_->repaint_pending();
     if (frame_wanted && !holding_) wake = std::min(wake, next_frame_);
+    // A put's hold is not cut short by the descriptor.
     SDL_Event event;
-    if (sleep_until(wake, event) && drain(sink, &event) > 0 && return_on_key) {
+    const Woken woken = sleep_until(wake, event, return_on_key ? Watch::Descriptor : Watch::Window);
+    if (woken == Woken::Descriptor ||
+        (woken == Woken::Event && drain(sink, &event) > 0 && return_on_key)) {
       frame(screen, now());
       return;
     }

@@ -9,9 +9,10 @@
 // program's next key read once the last frame is one period old.
 //
 // Waiting is done in SDL_WaitEventTimeout, which sleeps until an event, the
-// next frame or the deadline. A program that polls an empty keyboard again
-// and again while nothing arrives is put to sleep for up to one frame per
-// poll, so an idle polling loop does not keep a core busy.
+// next frame or the deadline; with a descriptor to wake on as well (online
+// play's socket), in one poll() of it and the X connection. A program that polls an empty keyboard
+// again and again while nothing arrives is put to sleep for up to one frame per poll, so an idle
+// polling loop does not keep a core busy.
 //
 // Closing the window, SIGINT, SIGTERM and SIGHUP make poll() and
 // wait_until() throw QuitRequested; a second such signal while the program
@@ -74,6 +75,9 @@ class SdlPlatform final : public Platform {
   void poll(Moment moment, InputSink& sink, ScreenView screen) override;
   void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
   Nanos now() override;
+  // Where the window's events come through X11, which the sleeps can then
+  // watch together with `descriptor`.
+  bool wake_on_readable(int descriptor) override;
   void set_title_note(const std::string& note) override;
   // Destroys the window and gives the signals back. Polls and waits after it
   // throw QuitRequested.
@@ -107,8 +111,13 @@ class SdlPlatform final : public Platform {
   // Waits until `deadline`, presenting as frames fall due; with
   // `return_on_key` it returns as soon as a keystroke was handed over.
   void wait(Nanos deadline, InputSink& sink, ScreenView screen, bool return_on_key);
-  // Sleeps until `until` or an event, which it then returns in `event`.
-  bool sleep_until(Nanos until, SDL_Event& event);
+  // Sleeps until `until` or an event, which it then returns in `event`;
+  // with Watch::Descriptor also until the descriptor woken on is readable.
+  enum class Watch { Window, Descriptor };
+  enum class Woken { Event, Descriptor, Time };
+  Woken sleep_until(Nanos until, SDL_Event& event, Watch watch);
+  // One wait of up to `ms` for an event, or the descriptor with Watch::Descriptor.
+  Woken wait_event(SDL_Event& event, int ms, Watch watch);
   void ensure_open() const;
   void trace_key(const KeyEvent& event);
   void trace_present(ScreenView screen);
@@ -130,6 +139,7 @@ class SdlPlatform final : public Platform {
   bool open_ = false;
   std::FILE* trace_ = nullptr;  // the timing trace, when asked for
   int trace_pixel_ = -1;        // the traced pixel's index, -1 for none
+  int wake_descriptor_ = -1;    // what the sleeps also wake for, -1 for none
 };
 
 }  // namespace platform

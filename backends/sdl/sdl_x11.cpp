@@ -1,6 +1,8 @@
 #include "backends/sdl/sdl_x11.h"
 
 #ifdef MURGOLAX_X11
+#include <poll.h>
+
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -108,6 +110,8 @@ extern "C" Bool on_key_wire(Display* display, XEvent* event, xEvent* wire) {
   return True;
 }
 
+Display* g_waited = nullptr;  // the watched window's connection
+
 void filter_keys(Display* display) {
   g_display = display;
   g_press_dropped.fill(false);
@@ -136,6 +140,7 @@ void watch_window(SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   g_destroyed = false;
   g_window = info.info.x11.window;
+  g_waited = info.info.x11.display;
   XSetIOErrorExitHandler(info.info.x11.display, on_io_exit, nullptr);
   filter_keys(info.info.x11.display);
   SDL_SetEventFilter(on_event, nullptr);
@@ -160,6 +165,24 @@ void stop_watching() {
   SDL_SetEventFilter(nullptr, nullptr);
   // g_window stays: errors on it while it is destroyed are still expected.
   g_destroyed = false;
+  g_waited = nullptr;
+}
+
+bool can_wait_with_other() {
+  return g_waited != nullptr;
+}
+
+Readable wait_with_other(int other, int timeout_ms) {
+  if (g_waited == nullptr || g_lost) return Readable::Window;
+  // What the program asked of the server goes out first, and what Xlib has
+  // already read in is not on the connection any more: as SDL's own wait.
+  if (XPending(g_waited) > 0) return Readable::Window;
+  std::array<pollfd, 2> fds{{{ConnectionNumber(g_waited), POLLIN, 0}, {other, POLLIN, 0}}};
+  if (poll(fds.data(), fds.size(), timeout_ms) <= 0) return Readable::Neither;
+  // The other descriptor first: the window's events are taken at the next
+  // drain in any case.
+  if (fds[1].revents != 0) return Readable::Other;
+  return fds[0].revents != 0 ? Readable::Window : Readable::Neither;
 }
 
 #else
@@ -174,6 +197,12 @@ bool connection_lost() {
   return false;
 }
 void stop_watching() {}
+bool can_wait_with_other() {
+  return false;
+}
+Readable wait_with_other(int, int) {
+  return Readable::Neither;
+}
 
 #endif
 

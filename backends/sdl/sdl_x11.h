@@ -44,4 +44,12 @@ bool connection_lost();
 // No window is watched any more (it is destroyed by the program itself).
 void stop_watching();
 
+// Waiting on the watched window's connection and another descriptor at
+// once, which SDL's own wait cannot: up to `timeout_ms` until either has
+// data to read. Events Xlib already holds count as the window's. Only
+// while a window on X11 is watched (can_wait_with_other()).
+enum class Readable { Window, Other, Neither };
+bool can_wait_with_other();
+Readable wait_with_other(int other, int timeout_ms);
+
 }  // namespace platform::x11

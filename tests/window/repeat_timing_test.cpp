@@ -5,61 +5,18 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/virtual_x.h"
+
 namespace {
 
 using std::chrono::milliseconds;
-
-bool on_path(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Xvfb on a display of its own choosing, until the end of the test. It must
-// not reset when its last client goes: xset's settings would go with it.
-class VirtualX {
- public:
-  VirtualX() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts clients.
-    pollfd ready{fds[0], POLLIN, 0};
-    char number[16] = {};
-    if (pid_ > 0 && ::poll(&ready, 1, 10'000) == 1 && read(fds[0], number, sizeof number - 1) > 0) {
-      display_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
-    close(fds[0]);
-  }
-  ~VirtualX() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  VirtualX(const VirtualX&) = delete;
-  VirtualX& operator=(const VirtualX&) = delete;
-
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using testsupport::on_path;
+using testsupport::VirtualX;
 
 TEST(DesktopRepeatTiming, ReadFromTheXServerWithinItsLimits) {
   if (!on_path("Xvfb") || !on_path("xset")) GTEST_SKIP() << "needs Xvfb and xset";

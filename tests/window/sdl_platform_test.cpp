@@ -207,6 +207,14 @@ TEST_F(SdlPlatformTest, WaitReturnsEarlyForAKeyAndNotBeforeItsDeadlineWithout) {
   EXPECT_EQ(sink_.events[0].key, "a");
 }
 
+// Without X11 underneath, a descriptor cannot be watched with the window's
+// events: online play then waits for its socket itself.
+TEST_F(SdlPlatformTest, CannotWakeForADescriptorWithoutX11) {
+  platform::SdlPlatform p;
+  EXPECT_FALSE(p.wake_on_readable(0));
+  EXPECT_TRUE(p.wake_on_readable(-1));
+}
+
 TEST_F(SdlPlatformTest, PutTakesItsShareOfRealTime) {
   platform::SdlPlatform p;
   const Nanos start = p.now();
