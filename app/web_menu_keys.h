@@ -3,8 +3,8 @@
 // asks for, read off the screen as the computer player reads it (the title
 // menu: P, I, Q; a battle: Q; a message on the status line: C, Y, N; the
 // other screens: Y, N and C, which stands for "any key"). Looked at a few
-// times a second, on the screens of key reads only (see WebOpponent::poll);
-// the page is told only when the set changes.
+// times a second, on the screens of key reads and delay loops only (see
+// web_opponent.cpp); the page is told only when the set changes.
 
 #include <string_view>
 

@@ -16,6 +16,16 @@ std::optional<computer::Level> level_of(int seat) {
   }
 }
 
+// Whether the screen handed over at `moment` is whole. Key reads and delay
+// loops come between the game's drawings; a put may come between the two
+// puts of a tank's move, or while a beam is drawn, when no tank shows where
+// one stands and the touch controls would offer another screen's keys for a
+// moment (a tap on a key that just went away is lost). A pause may begin
+// there too.
+bool whole(platform::Moment moment) {
+  return moment == platform::Moment::KeyRead || moment == platform::Moment::Delay;
+}
+
 }  // namespace
 
 computer::Players players_of(int choice, std::uint64_t seed) {
@@ -52,16 +62,13 @@ platform::Platform& WebOpponent::target() {
 
 void WebOpponent::poll(platform::Moment moment, platform::InputSink& sink,
                        platform::ScreenView screen) {
-  // Only a key read's screen is whole: between the two puts of a tank's
-  // move, or while a beam is drawn, no tank may show where one stands, and
-  // the touch controls would offer another screen's keys for a moment (a
-  // tap on a key that just went away is lost).
-  if (moment == platform::Moment::KeyRead) update(screen);
+  if (whole(moment)) update(screen);
   target().poll(moment, sink, screen);
 }
 
 void WebOpponent::wait_until(platform::Nanos deadline, platform::Moment moment,
                              platform::InputSink& sink, platform::ScreenView screen) {
+  if (whole(moment)) update(screen);
   target().wait_until(deadline, moment, sink, screen);
 }
 

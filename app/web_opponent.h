@@ -36,8 +36,8 @@ class WebOpponent final : public platform::PlatformLayer {
                   platform::ScreenView screen) override;
 
  private:
-  // At a key read: hands the computer the page's choice if it changed, and
-  // tells the page which menu keys the screen asks for.
+  // At a key read or in a delay loop: hands the computer the page's choice
+  // if it changed, and tells the page which menu keys the screen asks for.
   void update(platform::ScreenView screen);
   platform::Platform& target();
 
