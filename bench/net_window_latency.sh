@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The guest's key-to-screen time in real windows: a host and a guest window
+# The guest's key-to-pixel time in real windows: a host and a guest window
 # under one Xvfb on loopback, the guest's window traced (MURGOLAX_TRACE); the
-# guest moves its tank 40 times, and each key's time is taken to the first
-# presented frame that differs from the one before the key.
+# guest moves its tank 40 times, and each key's time is taken from the
+# moment the guest's window took the key to the first presented frame that
+# differs from the one before the key. RUNS fresh sessions (default 3): each
+# run's median and maximum, then those of all the keys together, and how
+# many keys took longer than the round trip (twice DELAY_MS) and one frame.
 #
-#   bench/net_window_latency.sh PATH/TO/murgolax PATH/TO/murgolax-udp-relay [DELAY_MS]
+#   bench/net_window_latency.sh PATH/TO/murgolax PATH/TO/murgolax-udp-relay [DELAY_MS [RUNS]]
 #
 # DELAY_MS (default 0) is added each way by the relay.
 set -u
@@ -12,41 +15,65 @@ set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../tools/xsession.sh" || exit 1
 # shellcheck source=SCRIPTDIR/net_window_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/net_window_lib.sh" || exit 1
-GAME=${1:?usage: net_window_latency.sh GAME RELAY [DELAY_MS]}
+GAME=${1:?usage: net_window_latency.sh GAME RELAY [DELAY_MS [RUNS]]}
 RELAY=${2:?}
 DELAY=${3:-0}
-net_windows_start netlatency "$GAME"
-"$RELAY" relay --to "$PORT" --delay-min "$DELAY" --delay-max "$DELAY" >"$WORK/relay.out" &
-PIDS+=($!)
-sleep 0.3
-MURGOLAX_TRACE=$WORK/trace "$GAME" --join "127.0.0.1:$(sed -n 's/^port=//p' "$WORK/relay.out")" \
-  --window 640x480 >"$WORK/guest.log" 2>&1 &
-PIDS+=($!)
-sleep 1.5
-GUEST_WIN=$(xdotool search --name '^MURGOLAX$' | grep -vxF "$HOST_WIN" | head -n1)
-[ -n "$HOST_WIN" ] && [ -n "$GUEST_WIN" ] || { echo "the windows did not come" >&2; exit 1; }
-xdotool windowfocus --sync "$HOST_WIN"
-xdotool key p
-sleep 1
-xdotool windowfocus --sync "$GUEST_WIN"
-for _ in $(seq 20); do
-  xdotool key period
+RUNS=${4:-3}
+
+# One session: prints the frame period and then each key's time, in ms.
+measure() {
+  net_windows_start netlatency "$GAME"
+  "$RELAY" relay --to "$PORT" --delay-min "$DELAY" --delay-max "$DELAY" >"$WORK/relay.out" &
+  PIDS+=($!)
   sleep 0.3
-  xdotool key comma
-  sleep 0.3
+  MURGOLAX_TRACE=$WORK/trace "$GAME" --join "127.0.0.1:$(sed -n 's/^port=//p' "$WORK/relay.out")" \
+    --window 640x480 >"$WORK/guest.log" 2>&1 &
+  PIDS+=($!)
+  sleep 1.5
+  GUEST_WIN=$(xdotool search --name '^MURGOLAX$' | grep -vxF "$HOST_WIN" | head -n1)
+  [ -n "$HOST_WIN" ] && [ -n "$GUEST_WIN" ] || { echo "the windows did not come" >&2; exit 1; }
+  xdotool windowfocus --sync "$HOST_WIN"
+  xdotool key p
+  sleep 1
+  xdotool windowfocus --sync "$GUEST_WIN"
+  for _ in $(seq 20); do
+    xdotool key period
+    sleep 0.3
+    xdotool key comma
+    sleep 0.3
+  done
+  sleep 0.5
+  awk '$1 == "start" { printf "%.1f\n", $3 / 1e6 }
+       $1 == "key" && $3 != -1 { k[++nk] = $2 }
+       $1 == "present" { p[++np] = $2; c[np] = $4 }
+       END {
+         j = 1
+         for (i = 1; i <= nk; i++) {
+           while (j <= np && p[j] < k[i]) j++
+           before = j > 1 ? c[j - 1] : ""
+           for (m = j; m <= np && c[m] == before; m++) {}
+           if (m <= np) printf "%.1f\n", (p[m] - k[i]) / 1e6
+         }
+       }' "$WORK/trace"
+}
+
+# summary LABEL < TIMES: median and maximum.
+summary() {
+  sort -n | awk -v l="$1" '{ a[NR] = $1 } END {
+    printf "%s: median %.1f ms, max %.1f ms (%d keys)", l, a[int((NR + 1) / 2)], a[NR], NR }'
+}
+
+echo "guest key to pixel in the window, ${DELAY} ms added each way by the relay, ${RUNS} runs"
+all=""
+period=""
+for run in $(seq "$RUNS"); do
+  times=$( (measure)) || exit 1
+  period=$(head -n1 <<<"$times")
+  times=$(tail -n +2 <<<"$times")
+  all+="$times"$'\n'
+  summary "run $run" <<<"$times"
+  echo
 done
-sleep 0.5
-awk '$1 == "key" && $3 != -1 { k[++nk] = $2 }
-     $1 == "present" { p[++np] = $2; c[np] = $4 }
-     END {
-       j = 1
-       for (i = 1; i <= nk; i++) {
-         while (j <= np && p[j] < k[i]) j++
-         before = j > 1 ? c[j - 1] : ""
-         for (m = j; m <= np && c[m] == before; m++) {}
-         if (m <= np) printf "%.1f\n", (p[m] - k[i]) / 1e6
-       }
-     }' "$WORK/trace" | sort -n |
-  awk -v d="$DELAY" '{ a[NR] = $1 } END {
-    printf "guest key to screen, %d ms added each way: median %.1f ms, max %.1f ms (%d key events)\n",
-      d, a[int((NR + 1) / 2)], a[NR], NR }'
+summary "all runs" <<<"${all%$'\n'}"
+awk -v rt=$((2 * DELAY)) -v f="$period" '$1 > rt + f { n++ } END {
+  printf "; %d over the round trip (%d ms) and one frame (%.1f ms)\n", n, rt, f }' <<<"${all%$'\n'}"

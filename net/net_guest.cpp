@@ -226,6 +226,7 @@ void NetGuest::close() {
   inner().close();
   if (state_ == State::Playing) farewell({host_}, StopReason::Ended);
   state_ = State::Closed;
+  stop_waking();
 }
 
 }  // namespace platform::net

@@ -267,13 +267,25 @@ void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
     serve_window(Moment::Delay, host_keys, screen, kForever);
   }
   serve_window(moment, host_keys, screen, kForever);
+  // The third empty read in a row with nothing arriving is a polling loop
+  // waiting for a key.
+  const bool idle = moment == Moment::KeyRead && idle_reads_ >= 2 && host_keys.delivered() == 0;
+  // What woke the window is served first.
+  const int guest_keys = guest_keys_;
+  if (window_wakes()) pump(&sink, &screen, std::chrono::milliseconds(0));
+  // A read that is to take a key sends the reads before it along with it,
+  // at once, when nothing is on its way: a packet sent just before would
+  // hold it back (see key_read).
+  const bool key_coming =
+      (host_keys.delivered() != 0 || guest_keys_ != guest_keys) && !link_.in_flight(guest_);
   const auto t = Clock::now();
   // Reads wait at most kRunFlush; when the program turns to drawing or a
   // delay they go at once, unless a packet is still on its way.
-  if (t - pending_since_ >= kRunFlush || (moment != Moment::KeyRead && !link_.in_flight(guest_))) {
+  if (!key_coming && (t - pending_since_ >= kRunFlush ||
+                      (moment != Moment::KeyRead && !link_.in_flight(guest_)))) {
     flush_reads();
   }
-  if (moment == Moment::KeyRead && t - last_check_ >= kCheckEvery) {
+  if (moment == Moment::KeyRead && !key_coming && t - last_check_ >= kCheckEvery) {
     // Placed before this read's result, so the guest compares the same picture.
     flush_reads();
     const Check check{reads_, screen_hash(screen)};
@@ -281,10 +293,7 @@ void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
     link_.flush();
     last_check_ = t;
   }
-  // The third empty read in a row with nothing arriving is a polling loop
-  // waiting for a key.
-  const bool idle = moment == Moment::KeyRead && idle_reads_ >= 2 && host_keys.delivered() == 0;
-  pump(&sink, &screen, network_wait(idle ? kIdleWait : std::chrono::milliseconds(0)));
+  if (!window_wakes()) pump(&sink, &screen, idle ? kIdleWait : std::chrono::milliseconds(0));
 }
 
 void NetHost::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {

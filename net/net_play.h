@@ -135,6 +135,8 @@ class Session : public PlatformLayer {
   // 0 where the window wakes for the network, else `sleep`.
   std::chrono::milliseconds network_wait(std::chrono::milliseconds sleep) const;
   bool window_wakes() const { return window_wakes_; }
+  // The window's sleeps no longer end for the link (the session is over).
+  void stop_waking();
   // The notice while the link is lost, with the seconds left.
   std::string lost_notice() const;
 

@@ -61,7 +61,14 @@ Session::Session(Platform& inner, Link& link, Hello ours, Timing timing)
 }
 
 Session::~Session() {
+  stop_waking();
+}
+
+void Session::stop_waking() {
+  // Nobody serves the link once the session is over: data left on it would
+  // end every sleep of the window at once.
   if (window_wakes_) inner().wake_on_readable(-1);
+  window_wakes_ = false;
 }
 
 namespace {
@@ -89,12 +96,14 @@ void Session::say_lost(Link::PeerId peer) {
 void Session::farewell(const std::vector<Link::PeerId>& peers, StopReason stop) {
   if (state_ == State::Closed) return;
   state_ = State::Closed;
+  stop_waking();
   for (Link::PeerId peer : peers) link_.send(peer, Stop{stop});
   link_.farewell(kFarewell);
 }
 
 void Session::end(Ending ending, const std::string& detail) {
   state_ = State::Closed;
+  stop_waking();
   throw SessionEnded{line_of(ending).why, ending_line(ending, detail, timing_)};
 }
 

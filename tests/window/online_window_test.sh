@@ -3,9 +3,12 @@
 # both players type into their own window, and both windows end on the same
 # picture, that of the host's recorded reads.
 #
-#   online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay [lost]
+#   online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay [MODE [PATH/TO/murgolax-udp-relay]]
 #
-# With "watched" a watcher joins: the players' title bars count it and its
+# With "resumed" the guest joins through the relay, which is frozen for 3 s:
+# both windows hold the game and say so, and once the line is back play goes
+# on where it was, both windows showing the same picture again. With
+# "watched" a watcher joins: the players' title bars count it and its
 # window shows the same picture. With "lost" the guest is killed instead: the host holds the game with a
 # notice that counts down, and SIGTERM then ends it within a second. With
 # "closed" the guest's window is closed mid-match: it ends within a second,
@@ -28,7 +31,7 @@ xsession_init online
 HOST_PID="" GUEST_PID=""
 cleanup_peers() {
   # shellcheck disable=SC2086
-  xsession_end $HOST_PID $GUEST_PID ${WATCHER_PID:-}
+  xsession_end $HOST_PID $GUEST_PID ${WATCHER_PID:-} ${RELAY_PID:-}
   xsession_cleanup
 }
 trap cleanup_peers EXIT
@@ -77,7 +80,18 @@ for try in 1 2 3 4 5; do
   HOST_PID=""
 done
 [ -n "$HOST_PID" ] || fail "the host did not start"
-"$GAME" --join "127.0.0.1:$PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
+JOIN_PORT=$PORT
+if [ "$MODE" = resumed ]; then
+  "${4:?the resumed mode needs the relay}" relay --to "$PORT" >"$WORK/relay.out" &
+  RELAY_PID=$!
+  for _ in $(seq 50); do
+    JOIN_PORT=$(sed -n 's/^port=//p' "$WORK/relay.out")
+    [ -n "$JOIN_PORT" ] && break
+    sleep 0.1
+  done
+  [ -n "$JOIN_PORT" ] || fail "the relay did not start"
+fi
+"$GAME" --join "127.0.0.1:$JOIN_PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
 GUEST_PID=$!
 GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
 # Side by side: a screenshot of a covered window shows nothing of it.
@@ -131,6 +145,40 @@ if [ "$MODE" = lost ]; then
   [ "$status" -eq 0 ] || fail "the host ended with status $status"
   [ "$ms" -le 1000 ] || fail "the host took $ms ms to end after SIGTERM"
   echo "PASS: the host showed the lost link, counted down and ended $ms ms after SIGTERM"
+  exit 0
+fi
+
+if [ "$MODE" = resumed ]; then
+  # Nothing passes for 3 s: after 2 s of silence each window says so over
+  # the held game.
+  kill -STOP "$RELAY_PID"
+  sleep 3
+  shot "$HOST_WIN" host-lost
+  shot "$GUEST_WIN" guest-lost
+  kill -CONT "$RELAY_PID"
+  for side in host guest; do
+    diff=$(compare -metric AE "$WORK/$side.png" "$WORK/$side-lost.png" null: 2>&1) || true
+    [ "$diff" != "0" ] || fail "the $side's window does not show that the link is lost"
+  done
+  # The guest comes back: the notices go, and the game is where it was.
+  for _ in $(seq 20); do
+    sleep 0.5
+    shot "$HOST_WIN" host-back
+    shot "$GUEST_WIN" guest-back
+    diff=$(compare -metric AE "$WORK/host.png" "$WORK/host-back.png" null: 2>&1) || true
+    [ "$diff" = "0" ] || continue
+    diff=$(compare -metric AE "$WORK/guest.png" "$WORK/guest-back.png" null: 2>&1) || true
+    [ "$diff" = "0" ] && break
+  done
+  [ "$diff" = "0" ] || fail "the game did not come back as it was ($diff pixels differ)"
+  type_into "$GUEST_WIN" period space
+  type_into "$HOST_WIN" period
+  sleep 1.5
+  shot "$HOST_WIN" host
+  shot "$GUEST_WIN" guest
+  diff=$(compare -metric AE "$WORK/host.png" "$WORK/guest.png" null: 2>&1) || true
+  [ "$diff" = "0" ] || fail "after the resume the two windows differ in $diff pixels"
+  echo "PASS: both windows held the game through 3 s of silence and played on alike"
   exit 0
 fi
 
