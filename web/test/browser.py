@@ -5,6 +5,7 @@ Only the standard library: the browser is started with
 ended by a NUL byte, on file descriptors 3 (to the browser) and 4 (from it).
 """
 
+import contextlib
 import json
 import os
 import shutil
@@ -24,19 +25,55 @@ def find_browser(full=False):
     return None
 
 
-class Browser:
-    """`full`: the whole Chromium browser in its headless mode (it asks for
-    favicons, installs web apps), else the headless shell when there is one.
-    `args`: more command-line switches."""
+@contextlib.contextmanager
+def virtual_display():
+    """A virtual X server (Xvfb) for the time of the block: its DISPLAY
+    value, or None where there is no Xvfb or it does not start."""
+    if shutil.which("Xvfb") is None:
+        yield None
+        return
+    # Xvfb picks a free display number and writes it to the pipe.
+    reader, writer = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(writer)
+    number = b""
+    end = time.monotonic() + 10
+    try:
+        os.set_blocking(reader, False)
+        while not number.endswith(b"\n") and time.monotonic() < end and server.poll() is None:
+            try:
+                chunk = os.read(reader, 16)
+            except BlockingIOError:
+                time.sleep(0.05)
+                continue
+            if not chunk:
+                break
+            number += chunk
+        os.close(reader)
+        yield ":" + number.decode().strip() if number.endswith(b"\n") else None
+    finally:
+        server.terminate()
+        try:
+            server.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
 
-    def __init__(self, width=1024, height=768, full=False, args=()):
+
+class Browser:
+    """`full`: the whole Chromium browser (it asks for favicons, installs web
+    apps), else the headless shell when there is one; headless, or with
+    `display` (an X DISPLAY value) in a window there. `args`: more
+    command-line switches."""
+
+    def __init__(self, width=1024, height=768, full=False, args=(), display=None):
         path = find_browser(full)
         if path is None:
             raise RuntimeError("no Chromium found (chromium-headless-shell or chromium)")
         self.profile = tempfile.mkdtemp(prefix="murgolax-web-")
-        args = [
-            path,
-            "--headless=new" if full else "--headless",
+        args = [path] + ([] if display else ["--headless=new" if full else "--headless"]) + [
             "--disable-gpu",
             "--no-first-run",
             "--disable-background-networking",
@@ -67,8 +104,10 @@ class Browser:
             os.dup2(reader, 3, inheritable=True)
             os.dup2(writer, 4, inheritable=True)
 
+        env = dict(os.environ, DISPLAY=display) if display else None
         self.process = subprocess.Popen(
             args + ["about:blank"],
+            env=env,
             close_fds=False,
             preexec_fn=child_fds,
             stdout=subprocess.DEVNULL,

@@ -250,9 +250,13 @@ def serve(directory, port=0):
         def handle_error(self, request, client_address):
             pass
 
+    # Every path asked for is kept in server.asked (the browser's own
+    # requests, such as an icon, show only here, not among the page's).
+    asked = []
     handler_class = type("Handler", (http.server.SimpleHTTPRequestHandler,), {
-        "log_message": lambda self, *args: None})
+        "log_message": lambda self, *args: asked.append(self.path.split("?")[0])})
     server = Quiet(("127.0.0.1", port), functools.partial(handler_class, directory=directory))
+    server.asked = asked
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 

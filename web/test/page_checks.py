@@ -84,10 +84,18 @@ def check_failures(b, page_dir, work):
 
 
 def check_full_browser(page_dir, work, serve):
-    """In the whole browser over http: requests, manifest, offline use."""
+    """In the whole browser over http: requests, manifest, offline use; in a
+    window on a virtual X server where there is one, else headless."""
     if browser.find_browser(full=True) is None:
         print("%-45s %s" % ("whole Chromium browser", "SKIPPED: no chromium package"))
         return []
+    with browser.virtual_display() as display:
+        print("%-45s %s" % ("whole browser", "in a window on Xvfb (DISPLAY %s)" % display
+                            if display else "headless (no Xvfb)"))
+        return full_browser_checks(page_dir, work, serve, display)
+
+
+def full_browser_checks(page_dir, work, serve, display):
     site = os.path.join(work, "site")
     shutil.copytree(page_dir, site, ignore=shutil.ignore_patterns("CMake*", "*.cmake", "Makefile",
                                                                     "include", "*.txt", "*tank*"))
@@ -101,7 +109,7 @@ def check_full_browser(page_dir, work, serve):
 
     try:
         base = "http://127.0.0.1:%d/" % server.server_address[1]
-        with browser.Browser(1024, 768, full=True) as b:
+        with browser.Browser(1024, 768, full=True, display=display) as b:
             b.open_page()
             b.page("Network.enable")
             b.navigate(base + "index.html")
@@ -109,10 +117,13 @@ def check_full_browser(page_dir, work, serve):
             # The worker installs and takes the page over.
             b.wait_for("navigator.serviceWorker.controller !== null", 20)
             time.sleep(1.5)  # the browser's own later requests (the icon) come too
-            asked = sorted({e["params"]["request"]["url"].split("#")[0] for e in b.events
-                            if e.get("method") == "Network.requestWillBeSent"})
+            # What the page asks for, and what the browser asks the server
+            # for on its own (an icon it looks for is seen only there).
+            asked = {e["params"]["request"]["url"].split("#")[0] for e in b.events
+                     if e.get("method") == "Network.requestWillBeSent"}
+            asked |= {base + path.lstrip("/") for path in server.asked}
             own = {base, base + "index.html"} | {base + f for f in PAGE_FILES}
-            others = [u for u in asked if u not in own and not u.startswith(("data:", "blob:"))]
+            others = sorted(u for u in asked if u not in own and not u.startswith(("data:", "blob:")))
             report("whole browser: requests beyond the page", others or None,
                    "none (%d of its files; its icon inline)" % len(asked))
 
