@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,14 +32,25 @@ class WakeOnReadable : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::on_path("Xvfb")) GTEST_SKIP() << "needs Xvfb";
-    x_ = std::make_unique<testsupport::VirtualX>();
-    ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", x_->display().c_str(), 1);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, fds_), 0);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     platform::WindowOptions options;
     options.size = SDL_Point{320, 240};
-    window_ = std::make_unique<platform::SdlPlatform>(options);
+    // Servers started at the same moment by other tests may race for a
+    // display number and lose it: a few tries.
+    std::string why = "Xvfb did not start";
+    for (int attempt = 0; attempt < 5 && !window_; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(100ms * attempt);
+      x_ = std::make_unique<testsupport::VirtualX>();
+      if (x_->display().empty()) continue;
+      setenv("DISPLAY", x_->display().c_str(), 1);
+      try {
+        window_ = std::make_unique<platform::SdlPlatform>(options);
+      } catch (const std::exception& e) {
+        why = e.what();
+      }
+    }
+    ASSERT_TRUE(window_) << why;
   }
   void TearDown() override {
     window_.reset();
