@@ -299,15 +299,12 @@ bool SdlPlatform::wake_on_readable(int descriptor) {
   return true;
 }
 
-SdlPlatform::Woken SdlPlatform::wait_event(SDL_Event& event, int ms, Watch watch) {
-  if (watch == Watch::Window || wake_descriptor_ < 0) {
-    return SDL_WaitEventTimeout(&event, ms) != 0 ? Woken::Event : Woken::Time;
-  }
+SdlPlatform::Woken SdlPlatform::wait_with_descriptor(SDL_Event& event, Nanos timeout) {
   // SDL's queue first: a drain takes only a batch of it.
   if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     return Woken::Event;
   }
-  switch (x11::wait_with_other(wake_descriptor_, ms)) {
+  switch (x11::wait_with_other(wake_descriptor_, timeout)) {
     case x11::Readable::Other: return Woken::Descriptor;
     case x11::Readable::Window: return SDL_PollEvent(&event) != 0 ? Woken::Event : Woken::Time;
     case x11::Readable::Neither: return Woken::Time;
@@ -318,6 +315,7 @@ SdlPlatform::Woken SdlPlatform::wait_event(SDL_Event& event, int ms, Watch watch
 SdlPlatform::Woken SdlPlatform::sleep_until(Nanos until, SDL_Event& event, Watch watch) {
   const Nanos input = next_input();
   until = std::min({until, now() + kLongestSleep, input});
+  const bool descriptor = watch == Watch::Descriptor && wake_descriptor_ >= 0;
   for (;;) {
     const Nanos left = until - now();
     if (left <= 0ns) {
@@ -328,10 +326,16 @@ SdlPlatform::Woken SdlPlatform::sleep_until(Nanos until, SDL_Event& event, Watch
       event.common.timestamp = SDL_GetTicks();
       return Woken::Event;
     }
+    if (descriptor) {
+      // To the nanosecond: no second wake for the rest of a millisecond.
+      const Woken woken = wait_with_descriptor(event, left);
+      if (woken != Woken::Time || quit_signal_arrived()) return woken;
+      continue;
+    }
     if (left >= 1ms) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-      const Woken woken = wait_event(event, static_cast<int>(ms), watch);
-      if (woken != Woken::Time || quit_signal_arrived()) return woken;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) return Woken::Event;
+      if (quit_signal_arrived()) return Woken::Time;
       continue;
     }
     // Below SDL's millisecond resolution: a plain short sleep.

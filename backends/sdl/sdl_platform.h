@@ -116,8 +116,8 @@ class SdlPlatform final : public Platform {
   enum class Watch { Window, Descriptor };
   enum class Woken { Event, Descriptor, Time };
   Woken sleep_until(Nanos until, SDL_Event& event, Watch watch);
-  // One wait of up to `ms` for an event, or the descriptor with Watch::Descriptor.
-  Woken wait_event(SDL_Event& event, int ms, Watch watch);
+  // One wait of up to `timeout` for an event or the descriptor.
+  Woken wait_with_descriptor(SDL_Event& event, Nanos timeout);
   void ensure_open() const;
   void trace_key(const KeyEvent& event);
   void trace_present(ScreenView screen);

@@ -172,13 +172,16 @@ bool can_wait_with_other() {
   return g_waited != nullptr;
 }
 
-Readable wait_with_other(int other, int timeout_ms) {
+Readable wait_with_other(int other, std::chrono::nanoseconds timeout) {
   if (g_waited == nullptr || g_lost) return Readable::Window;
   // What the program asked of the server goes out first, and what Xlib has
   // already read in is not on the connection any more: as SDL's own wait.
   if (XPending(g_waited) > 0) return Readable::Window;
   std::array<pollfd, 2> fds{{{ConnectionNumber(g_waited), POLLIN, 0}, {other, POLLIN, 0}}};
-  if (poll(fds.data(), fds.size(), timeout_ms) <= 0) return Readable::Neither;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+  const timespec wait{static_cast<time_t>(seconds.count()),
+                      static_cast<long>((timeout - seconds).count())};
+  if (ppoll(fds.data(), fds.size(), &wait, nullptr) <= 0) return Readable::Neither;
   // The other descriptor first: the window's events are taken at the next
   // drain in any case.
   if (fds[1].revents != 0) return Readable::Other;
@@ -200,7 +203,7 @@ void stop_watching() {}
 bool can_wait_with_other() {
   return false;
 }
-Readable wait_with_other(int, int) {
+Readable wait_with_other(int, std::chrono::nanoseconds) {
   return Readable::Neither;
 }
 

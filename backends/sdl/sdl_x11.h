@@ -21,6 +21,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
+
 namespace platform::x11 {
 
 // Sets the error handler; harmless to call more than once.
@@ -45,11 +47,11 @@ bool connection_lost();
 void stop_watching();
 
 // Waiting on the watched window's connection and another descriptor at
-// once, which SDL's own wait cannot: up to `timeout_ms` until either has
+// once, which SDL's own wait cannot: up to `timeout` until either has
 // data to read. Events Xlib already holds count as the window's. Only
 // while a window on X11 is watched (can_wait_with_other()).
 enum class Readable { Window, Other, Neither };
 bool can_wait_with_other();
-Readable wait_with_other(int other, int timeout_ms);
+Readable wait_with_other(int other, std::chrono::nanoseconds timeout);
 
 }  // namespace platform::x11
