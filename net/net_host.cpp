@@ -241,14 +241,12 @@ void NetHost::key_read(const KeyString& key) {
   } else {
     runs_.push_back({empties_, key});
     empties_ = 0;
-    // A key goes out at once, so the guest sees it a round trip later. While
-    // the last packet is still unacknowledged (a lost packet is resent),
-    // keys wait up to kBusyFlush and share one: fewer packets to lose.
-    if (!link_.in_flight(guest_)) {
-      flush_reads();
-      return;
-    }
-    if (runs_.size() == 1) pending_since_ = Clock::now() - (kRunFlush - kBusyFlush);
+    // A key goes out at once, so the guest sees it a round trip later, even
+    // while the last packet is still unacknowledged (as it nearly always is
+    // on a long line): held keys come 33 ms apart, too far apart to share a
+    // packet by waiting a few ms for the next.
+    flush_reads();
+    return;
   }
   if (runs_.size() == kMaxRuns) flush_reads();
 }

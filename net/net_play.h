@@ -50,7 +50,6 @@ inline constexpr std::chrono::milliseconds kKeepAlive{500};  // a keep-alive thi
 inline constexpr std::chrono::milliseconds kFarewell{200};   // the last word waits no longer
 inline constexpr std::chrono::milliseconds kCheckEvery{1000};
 inline constexpr std::chrono::milliseconds kRunFlush{100};  // empty reads wait at most this
-inline constexpr std::chrono::milliseconds kBusyFlush{5};   // keys at most this
 // Where the window cannot wake for the network (Platform::wake_on_readable),
 // a host's idle key read sleeps this long in the network instead.
 inline constexpr std::chrono::milliseconds kIdleWait{5};
