@@ -19,13 +19,13 @@
 //
 // A drop is not the end: when nothing at all comes from the other side for
 // Timing::silence, or the other side's keep-alive says that nothing of this
-// side's has come for that long (a line cut one way), both sides hold the
-// game and say so in the window; the
-// guest connects again with the secret of its join, gets the results it has
-// missed, and play goes on where it was. After Timing::resume_within without
-// the guest, or when the other side ends the game (a stop), or when the two
-// pictures differ, online play ends: poll() or wait_until() throw
-// SessionEnded, after a last word to whoever can still hear it.
+// side's has come for that long (a line cut one way), both sides hold the game
+// and say so in the window; the guest connects again with the secret of its
+// join, gets the results it has missed, and play goes on where it was. After
+// Timing::resume_within without the guest, or when the other side ends the game
+// (a stop), or when the two pictures differ, online play ends: poll() or
+// wait_until() throw SessionEnded, after a last word to whoever can still hear
+// it.
 
 #include <chrono>
 #include <cstdint>
