@@ -11,7 +11,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libenet-dev libminiupnpc-dev libnatpmp-dev nettle-dev libx11-dev \
             libxtst-dev xvfb xauth xdotool x11-utils nftables miniupnpd-nftables vde2 \
-            imagemagick dpkg-dev x11-xserver-utils
+            imagemagick dpkg-dev x11-xserver-utils \
+            libboost1.81-dev nlohmann-json3-dev libhiredis-dev redis-server coturn
 
 .PHONY: run test build deps configure clean check-sanitize check-clang fuzz fuzz-build fuzz-campaign \
         format format-check web check-web measure-web
@@ -20,7 +21,7 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
 FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message \
-           fuzz_web_keymap fuzz_trace_pixel
+           fuzz_web_keymap fuzz_trace_pixel fuzz_lobby_message
 
 run: build
 	./$(BUILD)/app/murgolax

@@ -4,12 +4,14 @@
 # nothing else, so `#include "battle/battle.h"` fails to compile in a target
 # that does not link murgolax_battle. There is no global include path.
 #
-#   contract  -> the standard library only
+#   contract, cli                    -> the standard library only
 #   display   -> contract            battle -> display        flow -> battle
 #   input, os, output                -> contract
 #   backends/<name>                  -> contract, input, os (never another backend or the game)
 #   computer, net                    -> contract, input
 #   replay    -> flow, backends/headless, input, output, os
+#   net/lobby (the lobby's messages) -> the standard library and its JSON library
+#   lobby     -> cli, net/lobby (nothing else of the project, nothing of the game)
 #   app       -> anything; nothing includes app
 # The top of the source tree, whichever project (the native one or web/)
 # includes this file.
