@@ -13,11 +13,11 @@ enum class Action { None, Left, Right, Fire };
 
 // The key string that makes `side`'s tank do `action` ("" for None):
 // ',' '.' and space for the top tank, keypad 4, 6 and 0 for the bottom one.
-platform::KeyString key_for(Side side, Action action);
+contract::KeyString key_for(Side side, Action action);
 
 // `key` as a battle key of `side`: the other tank's keys become the same
 // moves of `side`'s tank; every other key stays as it is.
-platform::KeyString as_side_key(Side side, const platform::KeyString& key);
+contract::KeyString as_side_key(Side side, const contract::KeyString& key);
 
 constexpr Side other(Side side) {
   return side == Side::Top ? Side::Bottom : Side::Top;

@@ -12,7 +12,7 @@
 
 #include "contract/key_event.h"
 
-namespace platform {
+namespace contract {
 
 inline constexpr int kPlayers = 2;
 
@@ -142,4 +142,4 @@ constexpr bool trigger_pulled(bool pulled, int value) {
   return pulled ? value > kTriggerOff : value >= kTriggerOn;
 }
 
-}  // namespace platform
+}  // namespace contract

@@ -1,9 +1,10 @@
 #include "net/net_pause.h"
 
-namespace platform::net {
+namespace net {
 
-void PauseRule::deliver(Player side, const KeyEvent& event, InputSink& program) {
-  using Kind = KeyEvent::Kind;
+void PauseRule::deliver(Player side, const contract::KeyEvent& event,
+                        contract::InputSink& program) {
+  using Kind = contract::KeyEvent::Kind;
   if (paused_by_ && *paused_by_ != side && event.kind != Kind::Shift) {
     if (held_.size() < kMaxHeld) held_.push_back(event);
     return;
@@ -22,11 +23,11 @@ void PauseRule::deliver(Player side, const KeyEvent& event, InputSink& program) 
     // The pause is over: what the other side typed comes now, and may
     // itself be a pause of that side.
     paused_by_.reset();
-    std::vector<KeyEvent> held = std::move(held_);
+    std::vector<contract::KeyEvent> held = std::move(held_);
     held_.clear();
     const Player other = side == Player::One ? Player::Two : Player::One;
-    for (const KeyEvent& e : held) deliver(other, e, program);
+    for (const contract::KeyEvent& e : held) deliver(other, e, program);
   }
 }
 
-}  // namespace platform::net
+}  // namespace net

@@ -17,7 +17,7 @@
 #include "contract/key_event.h"
 #include "net/net_keys.h"
 
-namespace platform::net {
+namespace net {
 
 inline constexpr std::chrono::milliseconds kPauseGap{1000};
 
@@ -27,20 +27,22 @@ class PauseRule {
   explicit PauseRule(Clock::time_point (*clock)() = &Clock::now) : clock_(clock) {}
 
   // Passes `event`, typed on `side`, on to `program`, or holds it.
-  void deliver(Player side, const KeyEvent& event, InputSink& program);
+  void deliver(Player side, const contract::KeyEvent& event, contract::InputSink& program);
   std::optional<Player> paused_by() const { return paused_by_; }
 
   // The sink one side types into.
-  class Side final : public InputSink {
+  class Side final : public contract::InputSink {
    public:
-    Side(PauseRule& rule, Player side, InputSink& program)
+    Side(PauseRule& rule, Player side, contract::InputSink& program)
         : rule_(rule), side_(side), program_(program) {}
-    void deliver(const KeyEvent& event) override { rule_.deliver(side_, event, program_); }
+    void deliver(const contract::KeyEvent& event) override {
+      rule_.deliver(side_, event, program_);
+    }
 
    private:
     PauseRule& rule_;
     Player side_;
-    InputSink& program_;
+    contract::InputSink& program_;
   };
 
  private:
@@ -48,7 +50,7 @@ class PauseRule {
   Clock::time_point (*clock_)();
   std::map<Player, Clock::time_point> last_pause_;
   std::optional<Player> paused_by_;
-  std::vector<KeyEvent> held_;
+  std::vector<contract::KeyEvent> held_;
 };
 
-}  // namespace platform::net
+}  // namespace net

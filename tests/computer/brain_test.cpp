@@ -12,7 +12,7 @@
 namespace {
 
 using computer::Level;
-using platform::Nanos;
+using contract::Nanos;
 
 struct Pressed {
   Nanos at;

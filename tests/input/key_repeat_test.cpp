@@ -9,16 +9,16 @@
 
 namespace {
 
-using platform::KeyRepeat;
-using platform::Nanos;
-using platform::TimedKey;
+using contract::Nanos;
+using input::KeyRepeat;
+using input::TimedKey;
 
 Nanos ms(long long n) {
   return Nanos(n * 1'000'000);
 }
 
 // 100 ms to the first repeat, then one every 20 ms.
-constexpr platform::RepeatTiming kTiming{Nanos(100'000'000), Nanos(20'000'000)};
+constexpr input::RepeatTiming kTiming{Nanos(100'000'000), Nanos(20'000'000)};
 
 struct Step {
   enum Kind { Press, Release, FocusLost, PauseKey } kind;
@@ -188,7 +188,7 @@ TEST(KeyRepeatTest, TimelinesGiveTheirKeysAtTheirTimes) {
 
 TEST(KeyRepeatTest, NextDueIsWhenTheNextRepeatComes) {
   KeyRepeat repeat(kTiming);
-  EXPECT_EQ(repeat.next_due(), platform::kForever);
+  EXPECT_EQ(repeat.next_due(), contract::kForever);
   repeat.press(kPeriod, 0, ".", ms(0));
   repeat.press(kPad6, 1, "6", ms(30));
   EXPECT_EQ(repeat.next_due(), ms(100));
@@ -202,7 +202,7 @@ TEST(KeyRepeatTest, NextDueIsWhenTheNextRepeatComes) {
   EXPECT_EQ(repeat.next_due(), ms(130));
   repeat.release(kPeriod, ms(126));
   repeat.release(kPad6, ms(126));
-  EXPECT_EQ(repeat.next_due(), platform::kForever);
+  EXPECT_EQ(repeat.next_due(), contract::kForever);
   EXPECT_FALSE(repeat.holds(kPeriod));
 }
 

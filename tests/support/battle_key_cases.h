@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 struct BattleKeyCase {
   std::string key;
@@ -49,4 +49,4 @@ inline std::vector<BattleKeyCase> battle_key_cases() {
   };
 }
 
-}  // namespace testsupport
+}  // namespace test_support
