@@ -36,8 +36,8 @@ bool same_field(const Sight& a, const Sight& b) {
 
 }  // namespace
 
-Brain::Brain(Side side, Level level, std::uint64_t seed)
-    : side_(side), profile_(computer::profile(level)), chance_(seed) {}
+Brain::Brain(contract::Player player, Level level, std::uint64_t seed)
+    : player_(player), profile_(computer::profile(level)), chance_(seed) {}
 
 contract::Nanos Brain::reaction() {
   const auto jitter = profile_.jitter.count();
@@ -58,7 +58,7 @@ void Brain::see(const Sight& sight, contract::Nanos now) {
     known_ = coming_.front();
     knows_ = true;
     coming_.pop_front();
-    const int x = side_ == Side::Top ? known_.sight.bottom_x : known_.sight.top_x;
+    const int x = player_ == contract::Player::One ? known_.sight.bottom_x : known_.sight.top_x;
     if (!same_field(known_.sight, field_)) {
       // A new field, or none: what the other tank did before is no guide.
       field_ = known_.sight;
@@ -79,14 +79,14 @@ bool Brain::startled() const {
 }
 
 int Brain::own_x() const {
-  int x = side_ == Side::Top ? known_.sight.top_x : known_.sight.bottom_x;
+  int x = player_ == contract::Player::One ? known_.sight.top_x : known_.sight.bottom_x;
   for (const Move& move : moves_) x = moved(x, move.action);
   return x;
 }
 
 int Brain::their_x(contract::Nanos now, int& heading) const {
   heading = 0;
-  const int seen = side_ == Side::Top ? known_.sight.bottom_x : known_.sight.top_x;
+  const int seen = player_ == contract::Player::One ? known_.sight.bottom_x : known_.sight.top_x;
   if (!profile_.anticipates) return seen;
   if (profile_.expects_rush && their_track_.size() == 1 &&
       now - profile_.reaction < field_shown_ + kOpening) {
@@ -156,7 +156,7 @@ contract::KeyString Brain::act(contract::Nanos now) {
   } else {
     moves_.push_back(Move{now, action});
   }
-  return key_for(side_, action);
+  return key_for(player_, action);
 }
 
 }  // namespace computer

@@ -22,14 +22,14 @@ namespace computer {
 
 class Brain {
  public:
-  Brain(Side side, Level level, std::uint64_t seed);
+  Brain(contract::Player player, Level level, std::uint64_t seed);
 
   // The screen as it shows at `now`.
   void see(const Sight& sight, contract::Nanos now);
   // The key to press at `now`, or "" for none.
   contract::KeyString act(contract::Nanos now);
 
-  Side side() const { return side_; }
+  contract::Player player() const { return player_; }
   const Profile& profile() const { return profile_; }
 
  private:
@@ -51,7 +51,7 @@ class Brain {
   int their_x(contract::Nanos now, int& heading) const;
   Action think(contract::Nanos now);
 
-  Side side_;
+  contract::Player player_;
   Profile profile_;
   Chance chance_;
   std::deque<Percept> coming_;  // pictures not yet taken in, oldest first

@@ -21,11 +21,11 @@ void ComputerPlatform::seat(const Players& players) {
   human_.reset();
   watcher_ = Watcher{};
   keys_in_demo_ = players.keys_in_demo;
-  if (players.top) brains_.emplace_back(Side::Top, *players.top, players.seed);
+  if (players.top) brains_.emplace_back(contract::Player::One, *players.top, players.seed);
   if (players.bottom) {
-    brains_.emplace_back(Side::Bottom, *players.bottom, players.seed ^ kSecondSeat);
+    brains_.emplace_back(contract::Player::Two, *players.bottom, players.seed ^ kSecondSeat);
   }
-  if (brains_.size() == 1) human_ = other(brains_.front().side());
+  if (brains_.size() == 1) human_ = contract::other(brains_.front().player());
 }
 
 void ComputerPlatform::set_players(const Players& players) {
@@ -47,7 +47,7 @@ void ComputerPlatform::Human::deliver(const contract::KeyEvent& event) {
     sink_.deliver(event);
     return;
   }
-  sink_.deliver(contract::KeyEvent{event.kind, as_side_key(*owner_.human_, event.key)});
+  sink_.deliver(contract::KeyEvent{event.kind, contract::as_player_key(*owner_.human_, event.key)});
 }
 
 void ComputerPlatform::press(contract::InputSink& sink, contract::KeyString key) {

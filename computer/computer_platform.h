@@ -78,7 +78,7 @@ class ComputerPlatform final : public contract::PlatformLayer {
   void press(contract::InputSink& sink, contract::KeyString key);
 
   std::vector<Brain> brains_;
-  std::optional<Side> human_;  // the human's tank, against the computer
+  std::optional<contract::Player> human_;  // the human, against the computer
   KeysInDemo keys_in_demo_ = KeysInDemo::EndIt;
   std::optional<Players> next_;  // players waiting for the battle to end
   Watcher watcher_;

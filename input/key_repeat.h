@@ -50,7 +50,7 @@ class KeyRepeat {
   // `source` went down at `t` and gives `key`, a battle key of `player`
   // (see battle_key_player in contract/controls.h). A
   // source already held is pressed again (it becomes the last pressed).
-  void press(int source, int player, contract::KeyString key, contract::Nanos t);
+  void press(int source, contract::Player player, contract::KeyString key, contract::Nanos t);
   // `source` went up at `t`; a source not held is ignored.
   void release(int source, contract::Nanos t);
   // Everything held goes up (the window lost the keyboard).
@@ -76,7 +76,7 @@ class KeyRepeat {
     contract::Nanos pressed;
     bool silent = false;  // held through the pause key
   };
-  struct Player {
+  struct PlayerKeys {
     std::vector<Held> held;                     // oldest first; the last one repeats unless silent
     contract::Nanos next = contract::kForever;  // its next repeat
   };
@@ -85,7 +85,7 @@ class KeyRepeat {
 
   RepeatTiming timing_;
   Mode mode_;
-  std::array<Player, 2> players_;
+  std::array<PlayerKeys, contract::kPlayers.size()> players_;
 };
 
 }  // namespace input

@@ -110,7 +110,7 @@ void NetHost::send_log(Link::PeerId peer, std::uint32_t from) {
 void NetHost::tell_status() {
   Status now{PausedBy::Nobody, static_cast<std::uint8_t>(watchers_.size())};
   if (pause_.paused_by()) {
-    now.paused_by = *pause_.paused_by() == Player::One ? PausedBy::Host : PausedBy::Guest;
+    now.paused_by = *pause_.paused_by() == contract::Player::One ? PausedBy::Host : PausedBy::Guest;
   }
   if (state_ != State::Lost) {
     notice_ = now.paused_by == PausedBy::Guest ? "paused by the other player" : "";
@@ -172,8 +172,8 @@ void NetHost::handle(Link::Event& e, contract::InputSink* sink) {
   } else if (const Keys* keys = std::get_if<Keys>(&e.message)) {
     // Only the player's keys count; nothing but a hello is taken from others.
     if (!from_guest || sink == nullptr) return;
-    PauseRule::Side side(pause_, Player::Two, *sink);
-    PlayerSink guest_keys(side, Player::Two);
+    PauseRule::Sink paused(pause_, contract::Player::Two, *sink);
+    PlayerSink guest_keys(paused, contract::Player::Two);
     for (const contract::KeyEvent& event : keys->events) guest_keys.deliver(event);
     guest_keys_ += guest_keys.delivered();
   }
@@ -254,8 +254,8 @@ void NetHost::key_read(const contract::KeyString& key) {
 
 void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
                    contract::ScreenView screen) {
-  PauseRule::Side side(pause_, Player::One, sink);
-  PlayerSink host_keys(side, Player::One);
+  PauseRule::Sink paused(pause_, contract::Player::One, sink);
+  PlayerSink host_keys(paused, contract::Player::One);
   // A window sleeps up to a frame in a polling loop's key reads. Where it
   // wakes for the network too, it sleeps there as it would alone, and the
   // read after the guest's keys returns at once, as after its own. Where it
@@ -300,8 +300,8 @@ void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
 void NetHost::wait_until(contract::Nanos deadline, contract::Moment moment,
                          contract::InputSink& sink, contract::ScreenView screen) {
   flush_reads();
-  PauseRule::Side side(pause_, Player::One, sink);
-  PlayerSink host_keys(side, Player::One);
+  PauseRule::Sink paused(pause_, contract::Player::One, sink);
+  PlayerSink host_keys(paused, contract::Player::One);
   // The guest's keys count as input too: they end the guest's pause.
   const int guest_keys = guest_keys_;
   for (;;) {

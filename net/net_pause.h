@@ -26,30 +26,31 @@ class PauseRule {
   using Clock = std::chrono::steady_clock;
   explicit PauseRule(Clock::time_point (*clock)() = &Clock::now) : clock_(clock) {}
 
-  // Passes `event`, typed on `side`, on to `program`, or holds it.
-  void deliver(Player side, const contract::KeyEvent& event, contract::InputSink& program);
-  std::optional<Player> paused_by() const { return paused_by_; }
+  // Passes `event`, typed by `player`, on to `program`, or holds it.
+  void deliver(contract::Player player, const contract::KeyEvent& event,
+               contract::InputSink& program);
+  std::optional<contract::Player> paused_by() const { return paused_by_; }
 
-  // The sink one side types into.
-  class Side final : public contract::InputSink {
+  // The sink one player types into.
+  class Sink final : public contract::InputSink {
    public:
-    Side(PauseRule& rule, Player side, contract::InputSink& program)
-        : rule_(rule), side_(side), program_(program) {}
+    Sink(PauseRule& rule, contract::Player player, contract::InputSink& program)
+        : rule_(rule), player_(player), program_(program) {}
     void deliver(const contract::KeyEvent& event) override {
-      rule_.deliver(side_, event, program_);
+      rule_.deliver(player_, event, program_);
     }
 
    private:
     PauseRule& rule_;
-    Player side_;
+    contract::Player player_;
     contract::InputSink& program_;
   };
 
  private:
   static constexpr std::size_t kMaxHeld = 32;  // more than a keyboard buffer holds
   Clock::time_point (*clock_)();
-  std::map<Player, Clock::time_point> last_pause_;
-  std::optional<Player> paused_by_;
+  std::map<contract::Player, Clock::time_point> last_pause_;
+  std::optional<contract::Player> paused_by_;
   std::vector<contract::KeyEvent> held_;
 };
 

@@ -27,6 +27,11 @@ std::optional<contract::PadControl> control_of(Uint8 button) {
 constexpr int kFirstPadSource = 1 << 16;
 constexpr int kPadSlots = 4096;
 
+// SDL's player index of a pad: 0 or 1, -1 for none.
+int player_index(std::optional<contract::Player> player) {
+  return player ? static_cast<int>(contract::index_of(*player)) : -1;
+}
+
 }  // namespace
 
 Gamepads::Gamepads(input::KeyRepeat& repeats, contract::Nanos frame_period)
@@ -48,11 +53,11 @@ void Gamepads::update(contract::Nanos t) {
   next_update_ = t + (pads_.empty() ? kHotplugCheck : frame_period_);
 }
 
-int Gamepads::player_of(SDL_JoystickID id) const {
+std::optional<contract::Player> Gamepads::player_of(SDL_JoystickID id) const {
   for (const Pad& pad : pads_) {
     if (pad.id == id) return pad.player;
   }
-  return -1;
+  return std::nullopt;
 }
 
 Gamepads::Pad* Gamepads::find(SDL_JoystickID id) {
@@ -77,15 +82,15 @@ void Gamepads::added(int device_index) {
     SDL_GameControllerClose(controller);
     return;
   }
-  int player = -1;
-  for (int p : {0, 1}) {
+  std::optional<contract::Player> player;
+  for (contract::Player p : contract::kPlayers) {
     if (std::none_of(pads_.begin(), pads_.end(), [p](const Pad& o) { return o.player == p; })) {
       player = p;
       break;
     }
   }
   pads_.push_back({controller, id, player});
-  SDL_GameControllerSetPlayerIndex(controller, player);
+  SDL_GameControllerSetPlayerIndex(controller, player_index(player));
   // Read each frame from now on.
   next_update_ = std::min(next_update_, contract::Nanos(0));
 }
@@ -95,14 +100,14 @@ void Gamepads::removed(SDL_JoystickID id, contract::Nanos t) {
   if (pad == nullptr) return;
   for (const contract::PadBinding& binding : contract::kPadBindings)
     repeats_.release(source(*pad, binding.control), t);
-  const int freed = pad->player;
+  const std::optional<contract::Player> freed = pad->player;
   SDL_GameControllerClose(pad->controller);
   std::erase_if(pads_, [id](const Pad& p) { return p.id == id; });
-  if (freed < 0) return;
+  if (!freed) return;
   for (Pad& other : pads_) {
-    if (other.player < 0) {
+    if (!other.player) {
       other.player = freed;
-      SDL_GameControllerSetPlayerIndex(other.controller, freed);
+      SDL_GameControllerSetPlayerIndex(other.controller, player_index(freed));
       return;
     }
   }
@@ -122,9 +127,9 @@ void Gamepads::control(Pad& pad, contract::PadControl control, bool down, contra
     repeats_.release(src, t);
     return;
   }
-  const contract::KeyString key(contract::player_key(pad.player, *binding.action));
+  const contract::KeyString key(contract::player_key(*pad.player, *binding.action));
   out.push_back(KeyAction::deliver(contract::KeyEvent::keystroke(key)));
-  repeats_.press(src, pad.player, key, t);
+  repeats_.press(src, *pad.player, key, t);
 }
 
 void Gamepads::axis(Pad& pad, Uint8 axis, int value, contract::Nanos t,
@@ -155,7 +160,7 @@ void Gamepads::handle(const SDL_Event& event, contract::Nanos t, std::vector<Key
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       Pad* pad = find(event.cbutton.which);
-      if (pad == nullptr || pad->player < 0) return;
+      if (pad == nullptr || !pad->player) return;
       if (const std::optional<contract::PadControl> c = control_of(event.cbutton.button)) {
         control(*pad, *c, event.type == SDL_CONTROLLERBUTTONDOWN, t, out);
       }
@@ -163,7 +168,7 @@ void Gamepads::handle(const SDL_Event& event, contract::Nanos t, std::vector<Key
     }
     case SDL_CONTROLLERAXISMOTION: {
       Pad* pad = find(event.caxis.which);
-      if (pad == nullptr || pad->player < 0) return;
+      if (pad == nullptr || !pad->player) return;
       axis(*pad, event.caxis.axis, event.caxis.value, t, out);
       return;
     }

@@ -20,6 +20,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "backends/sdl/sdl_keymap.h"
@@ -45,9 +46,9 @@ class Gamepads {
   // When the next reading is due; kForever without the subsystem.
   contract::Nanos next_update() const { return next_update_; }
 
-  // The player (0 or 1) that the pad with SDL instance `id` drives, -1 for
-  // none or no such pad.
-  int player_of(SDL_JoystickID id) const;
+  // The player that the pad with SDL instance `id` drives: none for a pad
+  // without one, or no such pad.
+  std::optional<contract::Player> player_of(SDL_JoystickID id) const;
 
   static constexpr contract::Nanos kHotplugCheck{std::chrono::milliseconds(500)};
 
@@ -55,7 +56,7 @@ class Gamepads {
   struct Pad {
     SDL_GameController* controller;
     SDL_JoystickID id;
-    int player;     // 0, 1 or -1
+    std::optional<contract::Player> player;
     int stick = 0;  // -1 left, 0 centre, 1 right
     bool trigger = false;
   };

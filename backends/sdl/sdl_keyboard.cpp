@@ -11,8 +11,8 @@ void SdlKeyboard::attribute(SDL_Scancode scancode, contract::Nanos t,
   const KeyAction& action = out[at];
   if (action.type != KeyAction::Type::Deliver || action.event.kind != contract::KeyEvent::Kind::Key)
     return;
-  const int player = contract::battle_key_player(action.event.key);
-  if (player >= 0) repeats_.press(scancode, player, action.event.key, t);
+  const std::optional<contract::Player> player = contract::battle_key_player(action.event.key);
+  if (player) repeats_.press(scancode, *player, action.event.key, t);
 }
 
 void SdlKeyboard::stop_repeats_on_pause(const std::vector<KeyAction>& out, std::size_t from) {

@@ -167,8 +167,8 @@ bool WebPlatform::key_event(int type, const char* key, const char* code, int loc
       map_dom_key({key, code, location, static_cast<unsigned>(modifiers)});
   if (event.kind == contract::KeyEvent::Kind::Pause) repeats_.stop_repeats();
   if (event.kind == contract::KeyEvent::Kind::Key) {
-    const int player = contract::battle_key_player(event.key);
-    if (player >= 0) repeats_.press(source, player, event.key, t);
+    const std::optional<contract::Player> player = contract::battle_key_player(event.key);
+    if (player) repeats_.press(source, *player, event.key, t);
   }
   sink.deliver(event);
   return true;

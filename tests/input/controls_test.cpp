@@ -12,20 +12,22 @@
 namespace {
 
 using contract::PadControl;
+using contract::Player;
 using contract::TankAction;
 
 TEST(Controls, EachKeyBelongsToItsPlayer) {
   for (const test_support::BattleKeyCase& c : test_support::battle_key_cases()) {
     EXPECT_EQ(contract::battle_key_player(c.key), c.player) << '"' << c.key << '"';
-    for (int player : {0, 1}) {
-      EXPECT_EQ(contract::as_player_key(player, c.key), c.as_player[player])
-          << '"' << c.key << "\" as player " << player + 1;
+    for (Player player : contract::kPlayers) {
+      const std::size_t i = contract::index_of(player);
+      EXPECT_EQ(contract::as_player_key(player, c.key), c.as_player[i])
+          << '"' << c.key << "\" as player " << i + 1;
     }
   }
 }
 
 TEST(Controls, EachPlayerHasOneKeyForEachAction) {
-  for (int player : {0, 1}) {
+  for (Player player : contract::kPlayers) {
     for (TankAction action : {TankAction::Left, TankAction::Right, TankAction::Fire}) {
       const std::string key(contract::player_key(player, action));
       ASSERT_FALSE(key.empty());
@@ -33,20 +35,20 @@ TEST(Controls, EachPlayerHasOneKeyForEachAction) {
       EXPECT_EQ(contract::find_battle_key(key)->action, action) << key;
     }
   }
-  EXPECT_EQ(contract::player_key(0, TankAction::Left), ",");
-  EXPECT_EQ(contract::player_key(1, TankAction::Fire), "0");
+  EXPECT_EQ(contract::player_key(Player::One, TankAction::Left), ",");
+  EXPECT_EQ(contract::player_key(Player::Two, TankAction::Fire), "0");
 }
 
 TEST(Controls, HeldPadControlsRepeatTheirPlayersKeysAndMenuButtonsNone) {
   // A pad's held controls give its player's battle keys; the repeat holds
   // them for that player and no other.
-  for (int player : {0, 1}) {
+  for (Player player : contract::kPlayers) {
     input::KeyRepeat repeat({contract::Nanos(100), contract::Nanos(10'000'000)});
     int source = 0;
     for (const contract::PadBinding& b : contract::kPadBindings) {
       if (!b.action) continue;
       const contract::KeyString key(contract::player_key(player, *b.action));
-      repeat.press(++source, contract::battle_key_player(key), key, contract::Nanos(0));
+      repeat.press(++source, *contract::battle_key_player(key), key, contract::Nanos(0));
     }
     std::vector<input::TimedKey> due;
     repeat.take_due(contract::Nanos(100), due);
@@ -56,7 +58,7 @@ TEST(Controls, HeldPadControlsRepeatTheirPlayersKeysAndMenuButtonsNone) {
   std::string menu;
   for (const contract::PadBinding& b : contract::kPadBindings) {
     if (b.action) continue;
-    EXPECT_EQ(contract::battle_key_player(b.key), -1) << b.key;
+    EXPECT_EQ(contract::battle_key_player(b.key), std::nullopt) << b.key;
     menu += b.key;
   }
   EXPECT_EQ(menu, "PQCYNI");

@@ -88,8 +88,8 @@ TEST(PollPacing, SleepingReadsStartOverWhenInputArrivesMeanwhile) {
 TEST(PollPacing, DueRepeatsComeAsKeystrokesInTimeOrder) {
   using std::chrono::milliseconds;
   input::KeyRepeat repeats({milliseconds(100), milliseconds(50)});
-  repeats.press(1, 0, ",", milliseconds(0));
-  repeats.press(2, 1, "6", milliseconds(20));
+  repeats.press(1, contract::Player::One, ",", milliseconds(0));
+  repeats.press(2, contract::Player::Two, "6", milliseconds(20));
   std::vector<input::TimedKey> buffer;
   std::string keys;
   const auto deliver = [&](const contract::KeyEvent& e) {

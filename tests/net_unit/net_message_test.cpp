@@ -118,7 +118,7 @@ TEST(NetMessage, AHelloOfAnyVersionKeepsItsLayout) {
 }
 
 TEST(NetKeys, EachSideGetsItsOwnTank) {
-  using net::Player;
+  using contract::Player;
   const std::vector<std::tuple<Player, std::string, std::string>> cases = {
       {Player::Two, ",", "4"}, {Player::Two, "<", "4"}, {Player::Two, ".", "6"},
       {Player::Two, ">", "6"}, {Player::Two, " ", "0"}, {Player::Two, "4", "4"},
@@ -126,9 +126,9 @@ TEST(NetKeys, EachSideGetsItsOwnTank) {
       {Player::One, "0", " "}, {Player::One, ",", ","}, {Player::One, "c", "c"},
   };
   for (const auto& [player, in, out] : cases) {
-    EXPECT_EQ(net::as_player_key(player, in), out) << in;
+    EXPECT_EQ(contract::as_player_key(player, in), out) << in;
   }
-  EXPECT_EQ(net::as_player_key(Player::Two, std::string("\0K", 2)), std::string("\0K", 2));
+  EXPECT_EQ(contract::as_player_key(Player::Two, std::string("\0K", 2)), std::string("\0K", 2));
 }
 
 TEST(NetKeys, EachSidesSinkHandsOnKeysAsItsPlayers) {
@@ -137,13 +137,14 @@ TEST(NetKeys, EachSidesSinkHandsOnKeysAsItsPlayers) {
     void deliver(const contract::KeyEvent& e) override { got.push_back(e); }
   };
   for (const test_support::BattleKeyCase& c : test_support::battle_key_cases()) {
-    for (int player : {0, 1}) {
+    for (contract::Player player : contract::kPlayers) {
+      const std::size_t i = contract::index_of(player);
       Keys keys;
-      net::PlayerSink sink(keys, player == 0 ? net::Player::One : net::Player::Two);
+      net::PlayerSink sink(keys, player);
       sink.deliver(contract::KeyEvent::keystroke(c.key));
       sink.deliver({contract::KeyEvent::Kind::Lock, c.key});
       ASSERT_EQ(keys.got.size(), 2u);
-      EXPECT_EQ(keys.got[0].key, c.as_player[player]) << '"' << c.key << "\" player " << player;
+      EXPECT_EQ(keys.got[0].key, c.as_player[i]) << '"' << c.key << "\" player " << i + 1;
       // Only keystrokes drive a tank: a lock key's key string passes as it is.
       EXPECT_EQ(keys.got[1].key, c.key);
     }

@@ -30,13 +30,13 @@ net::PauseRule::Clock::time_point frozen_clock() {
 // Events as `1x` (player one types x), `2P` (player two pauses) ...
 void type(net::PauseRule& rule, Program& program, const std::vector<std::string>& events) {
   for (const std::string& e : events) {
-    const net::Player side = e[0] == '1' ? net::Player::One : net::Player::Two;
+    const contract::Player player = e[0] == '1' ? contract::Player::One : contract::Player::Two;
     const char c = e[1];
     const contract::KeyEvent event = c == 'P'   ? contract::KeyEvent{Kind::Pause, ""}
                                      : c == 'B' ? contract::KeyEvent{Kind::Break, ""}
                                      : c == 'S' ? contract::KeyEvent{Kind::Shift, ""}
                                                 : contract::KeyEvent::keystroke(std::string(1, c));
-    rule.deliver(side, event, program);
+    rule.deliver(player, event, program);
   }
 }
 

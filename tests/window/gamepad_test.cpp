@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,9 @@ class GamepadTest : public ::testing::Test {
     ADD_FAILURE() << "no tap shorter than the repeat delay in 10 tries";
     return {};
   }
-  int player(const VirtualPad& pad) const { return window_.pads().player_of(pad.id()); }
+  std::optional<contract::Player> player(const VirtualPad& pad) const {
+    return window_.pads().player_of(pad.id());
+  }
 
   backends::sdl::SdlPlatform window_;
   Screen screen_;
@@ -138,26 +141,26 @@ TEST_F(GamepadTest, PadsTakeThePlayersInTheOrderTheyCome) {
   VirtualPad first;
   ASSERT_TRUE(first.attached()) << SDL_GetError();
   read_pads();
-  EXPECT_EQ(player(first), 0);
+  EXPECT_EQ(player(first), contract::Player::One);
   EXPECT_EQ(tap(first, SDL_CONTROLLER_BUTTON_DPAD_LEFT), ",");
   EXPECT_EQ(tap(first, SDL_CONTROLLER_BUTTON_A), " ");
 
   VirtualPad second;
   read_pads();
-  EXPECT_EQ(player(second), 1);
+  EXPECT_EQ(player(second), contract::Player::Two);
   EXPECT_EQ(tap(second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT), "6");
   EXPECT_EQ(tap(second, SDL_CONTROLLER_BUTTON_A), "0");
 
   // A third pad finds no free player and is not heard...
   VirtualPad third;
   read_pads();
-  EXPECT_EQ(player(third), -1);
+  EXPECT_EQ(player(third), std::nullopt);
   EXPECT_EQ(tap(third, SDL_CONTROLLER_BUTTON_START), "");
   // ...until the first one is pulled out and frees player 1.
   first.detach();
   read_pads();
-  EXPECT_EQ(player(second), 1);
-  EXPECT_EQ(player(third), 0);
+  EXPECT_EQ(player(second), contract::Player::Two);
+  EXPECT_EQ(player(third), contract::Player::One);
   EXPECT_EQ(tap(third, SDL_CONTROLLER_BUTTON_DPAD_RIGHT), ".");
 
   // Pulled out and plugged in again: player 2 is free and taken again.
@@ -165,7 +168,7 @@ TEST_F(GamepadTest, PadsTakeThePlayersInTheOrderTheyCome) {
   read_pads();
   VirtualPad again;
   read_pads();
-  EXPECT_EQ(player(again), 1);
+  EXPECT_EQ(player(again), contract::Player::Two);
   EXPECT_EQ(tap(again, SDL_CONTROLLER_BUTTON_DPAD_LEFT), "4");
 }
 

@@ -112,8 +112,10 @@ TEST(HeldKeysTest, ExactlyTheBattleKeysAreHeldEachForItsPlayer) {
     Fixture f;
     f.feed({down(kComma, SDLK_COMMA), text(","), down(SDL_SCANCODE_A, SDLK_a), text(c.key.c_str())},
            0);
-    EXPECT_EQ(f.repeats.holds(SDL_SCANCODE_A), c.player >= 0) << '"' << c.key << '"';
-    const std::string want = c.player < 0 ? "," : c.player == 0 ? c.key : "," + c.key;
+    EXPECT_EQ(f.repeats.holds(SDL_SCANCODE_A), c.player.has_value()) << '"' << c.key << '"';
+    const std::string want = !c.player                           ? ","
+                             : c.player == contract::Player::One ? c.key
+                                                                 : "," + c.key;
     EXPECT_EQ(f.repeats_until(100), want) << '"' << c.key << '"';
   }
 }
