@@ -90,7 +90,7 @@ fuzz: fuzz-build
 	  grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" build-fuzz/$$f.log; \
 	done
 
-# A long campaign of the display and game targets (see README, Measured figures).
+# A long campaign of the display and game targets (docs/figures.md, Fuzzing).
 CAMPAIGN_SECONDS ?= 600
 CAMPAIGN_WORKERS ?= 2
 fuzz-campaign: fuzz-build
