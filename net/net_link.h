@@ -32,7 +32,7 @@ struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
 
-namespace platform::net {
+namespace net {
 
 // The network cannot be used: the port is taken, the name does not resolve.
 class NetError : public std::runtime_error {
@@ -128,4 +128,4 @@ class Link {
   long dropped_ = 0;
 };
 
-}  // namespace platform::net
+}  // namespace net
