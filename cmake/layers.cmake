@@ -6,9 +6,9 @@
 #
 #   contract, cli                    -> the standard library only
 #   display   -> contract            battle -> display        flow -> battle
-#   input, os, output                -> contract
+#   input, os -> contract            output -> contract, os (its files are os's output files)
 #   backends/<name>                  -> contract, input, os (never another backend or the game)
-#   computer, net                    -> contract, input
+#   computer, net                    -> contract
 #   replay    -> flow, backends/headless, input, output, os
 #   net/lobby (the lobby's messages) -> the standard library and its JSON library
 #   lobby     -> cli, net/lobby (nothing else of the project, nothing of the game)
