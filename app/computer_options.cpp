@@ -68,7 +68,7 @@ cli::Problem take_side(std::optional<contract::Player>& side, std::string_view t
 }
 
 cli::Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>>& levels,
-                  std::string_view text) {
+                       std::string_view text) {
   levels = parse_demo(text);
   if (levels) return {};
   return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(text) + "'";

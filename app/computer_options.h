@@ -41,7 +41,7 @@ cli::Problem take_level(std::optional<computer::Level>& level, std::string_view 
 cli::Problem take_side(std::optional<contract::Player>& side, std::string_view text);
 // Two levels, TOP,BOTTOM.
 cli::Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>>& levels,
-                  std::string_view text);
+                       std::string_view text);
 // Decimal digits, 0 to 2^64 - 1.
 cli::Problem take_seed(std::optional<std::uint64_t>& seed, std::string_view text);
 

@@ -85,7 +85,8 @@ cli::Problem set_seed(GameOptions& o, const char* value) {
 const cli::OptionRow<GameOptions> kRows[] = {
     {"fullscreen", cli::Value::None, "", "start in fullscreen (Alt+Enter toggles)",
      cli::set_flag<GameOptions, &GameOptions::fullscreen>},
-    {"window", cli::Value::Required, "WIDTHxHEIGHT", "the first window size, e.g. 1280x960", set_window},
+    {"window", cli::Value::Required, "WIDTHxHEIGHT", "the first window size, e.g. 1280x960",
+     set_window},
     {"classic-repeat", cli::Value::None, "",
      "held keys repeat as on a PC keyboard: only the\n"
      "key pressed last (by default each player's held\n"
@@ -122,8 +123,8 @@ const cli::OptionRow<GameOptions> kRows[] = {
      "player 2's tank: easy, normal (the default) or\n"
      "hard; either set of battle keys drives yours",
      set_computer},
-    {"computer-side", cli::Value::Required, "SIDE", "top: the computer drives player 1's tank instead",
-     set_computer_side},
+    {"computer-side", cli::Value::Required, "SIDE",
+     "top: the computer drives player 1's tank instead", set_computer_side},
     {"demo", cli::Value::Optional, "TOP,BOTTOM",
      "the computer plays both tanks at these levels\n"
      "(default hard,normal) and presses the menu keys,\n"

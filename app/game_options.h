@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "cli/command_line.h"
 #include "app/computer_options.h"
+#include "cli/command_line.h"
 
 namespace app {
 

@@ -125,7 +125,8 @@ constexpr const char* kGifSection =
     "passed):";
 
 const cli::OptionRow<ReplayOptions> kRows[] = {
-    {"keys", cli::Value::Required, "TOKENS", "the key script (\"\" is valid: stops at the\nfirst read)",
+    {"keys", cli::Value::Required, "TOKENS",
+     "the key script (\"\" is valid: stops at the\nfirst read)",
      [](ReplayOptions& o, const char* value) {
        o.keys = value;
        return cli::Problem();
@@ -144,7 +145,8 @@ const cli::OptionRow<ReplayOptions> kRows[] = {
      cli::set_text<ReplayOptions, &ReplayOptions::gif>, kGifSection},
     {"gif-loop", cli::Value::None, "", "plays again from the start, for ever",
      cli::set_flag<ReplayOptions, &ReplayOptions::gif_loop>},
-    {"gif-scale", cli::Value::Required, "N", "1 (640x350, the default) or 2 (1280x700)", set_gif_scale},
+    {"gif-scale", cli::Value::Required, "N", "1 (640x350, the default) or 2 (1280x700)",
+     set_gif_scale},
     {"gif-aspect", cli::Value::Required, "A", "native (the default) or 4:3 (640x480 or\n1280x960)",
      set_gif_aspect},
     {"from-read", cli::Value::Required, "N", "begins at the N-th key read (counted from 1)",

@@ -17,10 +17,10 @@ install(CODE [[
   endif()
 ]])
 install(TARGETS murgolax-replay RUNTIME DESTINATION \${MURGOLAX_PROGRAM_DIR})
-# The lobby is a server, not a game: bin/ under every prefix, with its
-# systemd unit.
+# The lobby goes beside the game (the package is in Debian's games
+# section), with its systemd unit.
 if(TARGET murgolax-lobby)
-  install(TARGETS murgolax-lobby RUNTIME DESTINATION bin)
+  install(TARGETS murgolax-lobby RUNTIME DESTINATION \${MURGOLAX_PROGRAM_DIR})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/murgolax-lobby.service DESTINATION lib/systemd/system)
 endif()
 if(TARGET murgolax)

@@ -24,8 +24,8 @@ constexpr auto kRequestTime = std::chrono::seconds(30);
 bool plain_host(std::string_view host) {
   if (host.empty() || host.size() > 255) return false;
   return std::all_of(host.begin(), host.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == ':' || c == '[' || c == ']';
   });
 }
 
@@ -55,8 +55,10 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
  private:
   void on_request(beast::error_code error) {
     if (error == http::error::end_of_stream) return close();
-    if (error == http::error::body_limit) return reply(http::status::payload_too_large, "requests have no body", false);
-    if (error == http::error::header_limit) return reply(http::status::request_header_fields_too_large, "headers over 8 KiB", false);
+    if (error == http::error::body_limit)
+      return reply(http::status::payload_too_large, "requests have no body", false);
+    if (error == http::error::header_limit)
+      return reply(http::status::request_header_fields_too_large, "headers over 8 KiB", false);
     if (error) return close();
     auto& request = parser_->get();
     if (beast::websocket::is_upgrade(request)) return upgrade();
@@ -86,7 +88,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     beast::error_code error;
     body.open(path->c_str(), beast::file_mode::scan, error);
     if (error) return reply(http::status::not_found, "no such file", request.keep_alive());
-    auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, request.version());
+    auto response =
+        std::make_shared<http::response<http::file_body>>(http::status::ok, request.version());
     response->set(http::field::server, "murgolax-lobby");
     response->set(http::field::content_type, media_type(*path));
     response->set(http::field::cache_control, "no-cache");
@@ -95,7 +98,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     const auto size = body.size();
     if (request.method() == http::verb::head) {
       response->content_length(size);
-      auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, request.version());
+      auto head =
+          std::make_shared<http::response<http::empty_body>>(http::status::ok, request.version());
       for (const auto& field : *response) head->set(field.name_string(), field.value());
       head->keep_alive(request.keep_alive());
       head->content_length(size);
@@ -110,15 +114,15 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     auto& request = parser_->get();
     const std::string_view host = request[http::field::host];
     const std::string_view origin = request[http::field::origin];
-    const std::string problem = upgrade_problem(request.target(), request[http::field::sec_websocket_protocol],
-                                                origin, host, context_.url);
+    const std::string problem = upgrade_problem(
+        request.target(), request[http::field::sec_websocket_protocol], origin, host, context_.url);
     if (!problem.empty()) {
       const auto status = problem.starts_with("the lobby takes") ? http::status::forbidden
-                                                                  : http::status::bad_request;
+                                                                 : http::status::bad_request;
       return reply(status, problem, false);
     }
     std::string base = context_.url.value_or(origin.empty() ? "http://" + std::string(host) + "/"
-                                                             : std::string(origin) + "/");
+                                                            : std::string(origin) + "/");
     std::make_shared<MemberSession>(std::move(stream_), context_, std::move(slot_), std::move(base))
         ->start(parser_->release());
   }
@@ -172,11 +176,13 @@ std::string upgrade_problem(std::string_view target, std::string_view protocols,
     offered = offered || word == net::lobby::kProtocol;
     protocols = comma == std::string_view::npos ? std::string_view() : protocols.substr(comma + 1);
   }
-  if (!offered) return "no WebSocket subprotocol " + std::string(net::lobby::kProtocol) + " offered";
+  if (!offered)
+    return "no WebSocket subprotocol " + std::string(net::lobby::kProtocol) + " offered";
   if (!plain_host(host)) return "the request has no plain Host";
   if (!origin.empty()) {
     const bool web = origin.starts_with("http://") || origin.starts_with("https://");
-    const bool own = (web && authority(origin) == host) || (url && std::string(origin) + "/" == *url);
+    const bool own =
+        (web && authority(origin) == host) || (url && std::string(origin) + "/" == *url);
     if (!own) return "the lobby takes members only from its own page";
   }
   return {};

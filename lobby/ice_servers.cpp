@@ -8,7 +8,8 @@ namespace lobby {
 std::string turn_credential(std::string_view secret, std::string_view username) {
   hmac_sha1_ctx context;
   hmac_sha1_set_key(&context, secret.size(), reinterpret_cast<const std::uint8_t*>(secret.data()));
-  hmac_sha1_update(&context, username.size(), reinterpret_cast<const std::uint8_t*>(username.data()));
+  hmac_sha1_update(&context, username.size(),
+                   reinterpret_cast<const std::uint8_t*>(username.data()));
   std::uint8_t digest[SHA1_DIGEST_SIZE];
   hmac_sha1_digest(&context, sizeof digest, digest);
   std::string text(BASE64_ENCODE_RAW_LENGTH(sizeof digest), '\0');

@@ -26,7 +26,8 @@ ConnectionSlot::~ConnectionSlot() {
   if (context_ == nullptr) return;
   --context_->connections;
   auto found = context_->per_address.find(address_);
-  if (found != context_->per_address.end() && --found->second == 0) context_->per_address.erase(found);
+  if (found != context_->per_address.end() && --found->second == 0)
+    context_->per_address.erase(found);
 }
 
 }  // namespace lobby

@@ -28,10 +28,6 @@ int main(int argc, char** argv) {
   boost::asio::io_context io(1);
   lobby::StoreRules rules{options.room_life, {options.guess_count, options.guess_seconds}};
   std::unique_ptr<lobby::RoomStore> store;
-  if (options.redis) {
-    std::cerr << "murgolax-lobby: this build keeps rooms in memory only\n";
-    return 1;
-  }
   store = std::make_unique<lobby::MemoryStore>(io.get_executor(), rules);
 
   lobby::LobbyContext context;
@@ -60,8 +56,8 @@ int main(int argc, char** argv) {
   }
   // The one line a script waits for: where the lobby serves.
   const auto endpoint = server->endpoint();
-  std::cout << "murgolax-lobby: serving on port " << endpoint.port() << " (rooms "
-            << (options.redis ? "in Redis" : "in memory") << ")" << std::endl;
+  std::cout << "murgolax-lobby: serving on port " << endpoint.port() << " (rooms in memory)"
+            << std::endl;
 
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) {

@@ -21,9 +21,7 @@ constexpr const char* kBefore =
     "(WebRTC offers, answers and ICE candidates), never the game itself, and\n"
     "serves the browser page on the same port.\n"
     "\n"
-    "Alone it keeps its rooms in memory; with --redis any number of\n"
-    "instances share them, and a member whose instance goes away resumes on\n"
-    "another.\n";
+    "It keeps its rooms in memory: nothing else to start.\n";
 
 constexpr const char* kAfter =
     "\n"
@@ -32,11 +30,10 @@ constexpr const char* kAfter =
     "MURGOLAX_LOBBY_TURN_SECRET, never from the command line.\n"
     "\n"
     "Exit status: 0 when asked to stop (SIGINT, SIGTERM), 1 when it cannot\n"
-    "serve (the port is taken, Redis cannot be reached), 2 for a wrong\n"
+    "serve (the port is taken, the TURN secret cannot be read), 2 for a wrong\n"
     "command line.\n";
 
-cli::Problem whole(int& field, const char* value, long long low, long long high,
-                   const char* what) {
+cli::Problem whole(int& field, const char* value, long long low, long long high, const char* what) {
   auto number = cli::parse_whole(value, low, high);
   if (!number) {
     return "'" + std::string(value) + "' is not " + what + ": give " + std::to_string(low) +
@@ -69,15 +66,6 @@ cli::Problem set_url(LobbyOptions& o, const char* value) {
   return {};
 }
 
-cli::Problem set_redis(LobbyOptions& o, const char* value) {
-  const std::string_view url(value);
-  if (!url.starts_with("redis://") && !url.starts_with("unix:")) {
-    return "'" + std::string(url) + "' is neither redis://HOST[:PORT] nor unix:PATH";
-  }
-  o.redis = std::string(url);
-  return {};
-}
-
 // A comma-separated list of URLs that each start with one of the schemes.
 cli::Problem set_urls(std::vector<std::string>& urls, const char* value,
                       std::initializer_list<std::string_view> schemes) {
@@ -85,9 +73,11 @@ cli::Problem set_urls(std::vector<std::string>& urls, const char* value,
   while (true) {
     const std::string_view url = rest.substr(0, rest.find(','));
     bool known = false;
-    for (std::string_view scheme : schemes) known = known || (url.starts_with(scheme) && url.size() > scheme.size());
+    for (std::string_view scheme : schemes)
+      known = known || (url.starts_with(scheme) && url.size() > scheme.size());
     if (!known || url.size() > 200 || url.find_first_of(" \"\\") != std::string_view::npos) {
-      return "'" + std::string(url) + "' is not a " + std::string(*schemes.begin()) + "HOST[:PORT] URL";
+      return "'" + std::string(url) + "' is not a " + std::string(*schemes.begin()) +
+             "HOST[:PORT] URL";
     }
     if (urls.size() == 4) return "at most 4 URLs";
     urls.emplace_back(url);
@@ -134,37 +124,38 @@ cli::Problem set_max_per_address(LobbyOptions& o, const char* value) {
 }
 
 const cli::OptionRow<LobbyOptions> kRows[] = {
-    {"port", cli::Value::Required, "PORT", "the port to serve on (default 8080; 0: any free\nport, printed)",
-     set_port},
-    {"bind", cli::Value::Required, "ADDRESS", "the local address to listen on (default ::, every\naddress)",
-     set_bind},
+    {"port", cli::Value::Required, "PORT",
+     "the port to serve on (default 8080; 0: any free\nport, printed)", set_port},
+    {"bind", cli::Value::Required, "ADDRESS",
+     "the local address to listen on (default ::, every\naddress)", set_bind},
     {"page", cli::Value::Required, "DIR",
      "serve the browser page from DIR at / (the\ndirectory `make web` builds, build-web)",
      cli::set_text<LobbyOptions, &LobbyOptions::page>},
     {"url", cli::Value::Required, "URL",
-     "the lobby's address as players reach it, for the\njoin links (default: the address each member used)",
+     "the lobby's address as players reach it, for the\njoin links (default: the address each "
+     "member used)",
      set_url},
-    {"redis", cli::Value::Required, "URL",
-     "share rooms with other instances through Redis at\nredis://HOST[:PORT] or unix:PATH",
-     set_redis, "Many instances:"},
-    {"stun", cli::Value::Required, "URL[,URL]", "STUN servers for members, e.g.\nstun:stun.example.org:3478",
-     set_stun, "Connections through routers:"},
+    {"stun", cli::Value::Required, "URL[,URL]",
+     "STUN servers for members, e.g.\nstun:stun.example.org:3478", set_stun,
+     "Connections through routers:"},
     {"turn", cli::Value::Required, "URL[,URL]",
-     "TURN servers for members, with credentials made\nfrom the TURN secret, e.g.\nturn:turn.example.org:3478",
+     "TURN servers for members, with credentials made\nfrom the TURN secret, "
+     "e.g.\nturn:turn.example.org:3478",
      set_turn},
     {"turn-secret-file", cli::Value::Required, "FILE", "the TURN secret, in FILE",
      cli::set_text<LobbyOptions, &LobbyOptions::turn_secret_file>},
     {"turn-lifetime", cli::Value::Required, "SECONDS",
      "how long TURN credentials work (60 to 3600,\ndefault 3600)", set_turn_lifetime},
-    {"room-life", cli::Value::Required, "SECONDS",
-     "a room unused this long expires (default 600)", set_room_life, "Limits:"},
+    {"room-life", cli::Value::Required, "SECONDS", "a room unused this long expires (default 600)",
+     set_room_life, "Limits:"},
     {"wrong-codes", cli::Value::Required, "COUNT[/SECONDS]",
-     "an address that names COUNT wrong codes in\nSECONDS is refused until they pass (default\n10/60)",
+     "an address that names COUNT wrong codes in\nSECONDS is refused until they pass "
+     "(default\n10/60)",
      set_wrong_codes},
     {"max-connections", cli::Value::Required, "N", "connections at once (default 20000)",
      set_max_connections},
-    {"max-per-address", cli::Value::Required, "N", "connections at once from one address\n(default 64)",
-     set_max_per_address},
+    {"max-per-address", cli::Value::Required, "N",
+     "connections at once from one address\n(default 64)", set_max_per_address},
 };
 
 cli::Problem check(const LobbyOptions& o) {

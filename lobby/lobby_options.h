@@ -16,20 +16,19 @@ inline constexpr int kDefaultPort = 8080;
 inline constexpr const char* kTurnSecretVariable = "MURGOLAX_LOBBY_TURN_SECRET";
 
 struct LobbyOptions {
-  int port = kDefaultPort;                 // 0: any free port (printed)
-  std::string bind = "::";                 // the address to listen on
-  std::optional<std::string> page;         // the page's directory, served at /
-  std::optional<std::string> url;          // the lobby's public address, for the links
-  std::optional<std::string> redis;        // share rooms through this Redis server
-  std::vector<std::string> stun;           // STUN URLs handed to members
-  std::vector<std::string> turn;           // TURN URLs handed to members
+  int port = kDefaultPort;          // 0: any free port (printed)
+  std::string bind = "::";          // the address to listen on
+  std::optional<std::string> page;  // the page's directory, served at /
+  std::optional<std::string> url;   // the lobby's public address, for the links
+  std::vector<std::string> stun;    // STUN URLs handed to members
+  std::vector<std::string> turn;    // TURN URLs handed to members
   std::optional<std::string> turn_secret_file;
-  int turn_lifetime = 3600;                // seconds, at most 3600
-  int room_life = 600;                     // seconds a room may be unused
-  int guess_count = 10;                    // wrong codes an address may name...
-  int guess_seconds = 60;                  // ...in this many seconds
-  int max_connections = 20000;             // at once, on this instance
-  int max_per_address = 64;                // at once, from one address
+  int turn_lifetime = 3600;     // seconds, at most 3600
+  int room_life = 600;          // seconds a room may be unused
+  int guess_count = 10;         // wrong codes an address may name...
+  int guess_seconds = 60;       // ...in this many seconds
+  int max_connections = 20000;  // at once, on this instance
+  int max_per_address = 64;     // at once, from one address
   bool operator==(const LobbyOptions&) const = default;
 };
 

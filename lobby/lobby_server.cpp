@@ -6,8 +6,8 @@
 
 namespace lobby {
 
-LobbyServer::LobbyServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint,
-                         LobbyContext& context)
+LobbyServer::LobbyServer(boost::asio::io_context& io,
+                         const boost::asio::ip::tcp::endpoint& endpoint, LobbyContext& context)
     : acceptor_(io), retry_(io), context_(context) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(boost::asio::socket_base::reuse_address(true));
@@ -24,7 +24,8 @@ void LobbyServer::stop() {
 }
 
 void LobbyServer::accept() {
-  acceptor_.async_accept([this](boost::system::error_code error, boost::asio::ip::tcp::socket socket) {
+  acceptor_.async_accept([this](boost::system::error_code error,
+                                boost::asio::ip::tcp::socket socket) {
     if (error == boost::asio::error::operation_aborted) return;
     if (error) {
       // Out of descriptors (EMFILE) and the like: try again a little later

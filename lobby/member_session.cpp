@@ -18,19 +18,24 @@ namespace {
 constexpr std::size_t kDrainLimit = 1 << 20;
 constexpr std::size_t kReadChunk = 4096;
 
-std::string error_line(const std::string& error) { return wire::encode_lobby_message(wire::Error{error}); }
+std::string error_line(const std::string& error) {
+  return wire::encode_lobby_message(wire::Error{error});
+}
 
 }  // namespace
 
 MemberSession::MemberSession(beast::tcp_stream stream, LobbyContext& context, ConnectionSlot slot,
                              std::string base)
-    : socket_(std::move(stream)), context_(context), slot_(std::move(slot)), base_(std::move(base)) {}
+    : socket_(std::move(stream)),
+      context_(context),
+      slot_(std::move(slot)),
+      base_(std::move(base)) {}
 
 void MemberSession::start(beast::http::request<beast::http::empty_body> request) {
   beast::get_lowest_layer(socket_).expires_never();
   // A member that stops answering pings for a minute is gone.
-  socket_.set_option(websocket::stream_base::timeout{std::chrono::seconds(10),
-                                                     std::chrono::seconds(60), true});
+  socket_.set_option(
+      websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::seconds(60), true});
   socket_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
     response.set(beast::http::field::sec_websocket_protocol, std::string(wire::kProtocol));
     response.set(beast::http::field::server, "murgolax-lobby");
@@ -96,7 +101,9 @@ void MemberSession::handle(std::string_view text) {
   if (entry && seat_) return refuse("already in room " + seat_->code);
   if (!entry && !seat_) return refuse("not in a room: send host, join, spectate or resume first");
 
-  auto answer = [self = shared_from_this()](SeatResult result) { self->on_seat(std::move(result)); };
+  auto answer = [self = shared_from_this()](SeatResult result) {
+    self->on_seat(std::move(result));
+  };
   if (auto* host = std::get_if<wire::Host>(&message)) {
     asking_ = true;
     return context_.store->open(host->key, answer);
@@ -152,7 +159,8 @@ void MemberSession::on_seat(SeatResult result) {
   welcome.key = seat.key;
   welcome.join = base_ + "#join=" + seat.code;
   welcome.spectate = base_ + "#spectate=" + seat.code;
-  welcome.ice = ice_servers(context_.ice, std::time(nullptr), seat.code + "-" + wire::peer_name(seat.peer));
+  welcome.ice =
+      ice_servers(context_.ice, std::time(nullptr), seat.code + "-" + wire::peer_name(seat.peer));
   welcome.resumed = seat.resumed;
   write(wire::encode_lobby_message(welcome));
   // Mail that waited comes after the welcome.
@@ -171,7 +179,9 @@ void MemberSession::end(std::string message) {
   write(std::move(message));
 }
 
-void MemberSession::refuse(const std::string& error) { write(error_line(error)); }
+void MemberSession::refuse(const std::string& error) {
+  write(error_line(error));
+}
 
 void MemberSession::write(std::string message) {
   if (closed_) return;

@@ -57,9 +57,9 @@ class MemberSession final : public std::enable_shared_from_this<MemberSession>, 
   bool oversized_ = false;
   std::vector<std::string> queue_;  // front: being written
   std::optional<Seat> seat_;
-  bool asking_ = false;   // a seat is being asked for
-  bool ending_ = false;   // the last message is queued; then close
-  bool closed_ = false;   // the socket failed or closed
+  bool asking_ = false;  // a seat is being asked for
+  bool ending_ = false;  // the last message is queued; then close
+  bool closed_ = false;  // the socket failed or closed
   std::chrono::steady_clock::time_point window_;
   int signals_ = 0;
 };

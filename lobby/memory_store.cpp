@@ -15,7 +15,9 @@ MemoryStore::MemoryStore(boost::asio::any_io_executor executor, StoreRules rules
   schedule_sweep();
 }
 
-MemoryStore::~MemoryStore() { timer_.cancel(); }
+MemoryStore::~MemoryStore() {
+  timer_.cancel();
+}
 
 void MemoryStore::answer(SeatCallback done, SeatResult result) {
   boost::asio::post(executor_, [done = std::move(done), result = std::move(result)]() mutable {
@@ -36,7 +38,8 @@ void MemoryStore::open(std::string key, SeatCallback done) {
 std::optional<Refused> MemoryStore::over_guesses(const std::string& address) {
   auto found = guesses_.find(address);
   if (found == guesses_.end() || found->second.count < rules_.guesses.count) return std::nullopt;
-  const auto left = found->second.start + std::chrono::seconds(rules_.guesses.seconds) - Clock::now();
+  const auto left =
+      found->second.start + std::chrono::seconds(rules_.guesses.seconds) - Clock::now();
   if (left <= Clock::duration::zero()) {
     guesses_.erase(found);
     return std::nullopt;
@@ -68,7 +71,8 @@ void MemoryStore::join(std::string code, bool spectator, std::string address, Se
     if (room.seats[index_of(Peer::Guest)].token.empty()) seat = Peer::Guest;
   } else {
     for (std::size_t n = 1; n <= net::lobby::kMaxSpectators && !seat; ++n) {
-      if (room.seats[index_of(net::lobby::spectator(n))].token.empty()) seat = net::lobby::spectator(n);
+      if (room.seats[index_of(net::lobby::spectator(n))].token.empty())
+        seat = net::lobby::spectator(n);
     }
   }
   if (!seat) {

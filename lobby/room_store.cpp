@@ -4,17 +4,21 @@
 
 namespace lobby {
 
-std::string closed_by_host() { return net::lobby::encode_lobby_message(net::lobby::Closed{"The host closed the room."}); }
+std::string closed_by_host() {
+  return net::lobby::encode_lobby_message(net::lobby::Closed{"The host closed the room."});
+}
 
 std::string expired(int room_life_seconds) {
   const std::string life = room_life_seconds % 60 == 0
                                ? std::to_string(room_life_seconds / 60) + " minutes"
                                : std::to_string(room_life_seconds) + " seconds";
-  return net::lobby::encode_lobby_message(net::lobby::Closed{"The room was unused for " + life + "."});
+  return net::lobby::encode_lobby_message(
+      net::lobby::Closed{"The room was unused for " + life + "."});
 }
 
 std::string taken_elsewhere() {
-  return net::lobby::encode_lobby_message(net::lobby::Closed{"The seat was taken back by a newer connection."});
+  return net::lobby::encode_lobby_message(
+      net::lobby::Closed{"The seat was taken back by a newer connection."});
 }
 
 std::string guess_address(const std::string& address) {

@@ -1,7 +1,6 @@
 #pragma once
-// Where rooms live: in this process (MemoryStore) or in Redis, shared by
-// any number of instances (RedisStore). The lobby's connections see only
-// this interface, so both keep the same rules:
+// Where rooms live (MemoryStore: in this process). The lobby's connections
+// see only this interface, and every store keeps the same rules:
 // - a room has one host, at most one guest and kMaxSpectators spectators;
 //   each seat has a token that takes it back after a lost connection, for
 //   as long as the room lives;

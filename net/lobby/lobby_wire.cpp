@@ -15,9 +15,13 @@ using Json = nlohmann::json;
 // build a deep tree; the field check then refuses what is missing.
 constexpr int kMaxDepth = 4;
 
-bool printable(char c) { return c >= 0x20 && c <= 0x7e; }
+bool printable(char c) {
+  return c >= 0x20 && c <= 0x7e;
+}
 
-bool all_printable(std::string_view text) { return std::all_of(text.begin(), text.end(), printable); }
+bool all_printable(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), printable);
+}
 
 // An SDP: printable lines ended by CRLF or LF, starting with its version.
 bool valid_sdp(std::string_view text) {
@@ -117,7 +121,8 @@ class Fields {
   bool flag(const char* name) {
     const Json* value = take(name, false);
     if (value == nullptr) return false;
-    if (!value->is_boolean()) return fail(std::string("field '") + name + "' is not true or false"), false;
+    if (!value->is_boolean())
+      return fail(std::string("field '") + name + "' is not true or false"), false;
     return value->get<bool>();
   }
 
@@ -200,7 +205,8 @@ Signal read_signal(Fields& fields, SignalKind kind, const char* peer_name) {
     case SignalKind::Offer:
     case SignalKind::Answer:
       signal.text = fields.text("sdp", kMaxSdp);
-      if (fields.ok() && !valid_sdp(signal.text)) fields.fail("field 'sdp' is not a session description");
+      if (fields.ok() && !valid_sdp(signal.text))
+        fields.fail("field 'sdp' is not a session description");
       break;
     case SignalKind::Candidate:
       signal.text = fields.text("candidate", kMaxCandidate);
@@ -269,7 +275,8 @@ std::vector<IceServer> read_ice(Fields& fields) {
       }
     }
     server_fields.finish();
-    if (server_fields.ok() && (!all_printable(server.username) || !all_printable(server.credential))) {
+    if (server_fields.ok() &&
+        (!all_printable(server.username) || !all_printable(server.credential))) {
       server_fields.fail("an ICE server's credentials are not printable");
     }
     if (!server_fields.ok()) return fields.fail("field 'ice': " + server_fields.problem()), servers;
@@ -337,7 +344,8 @@ std::variant<MemberMessage, Refusal> parse_member_message(std::string_view text)
     Resume resume;
     resume.code = read_code(fields);
     resume.token = fields.text("token", kTokenLength);
-    if (fields.ok() && !valid_token(resume.token)) fields.fail("field 'token' is not a seat's token");
+    if (fields.ok() && !valid_token(resume.token))
+      fields.fail("field 'token' is not a seat's token");
     return widen<MemberMessage>(finish(fields, resume));
   }
   if (type == "leave") return widen<MemberMessage>(finish(fields, Leave{}));
@@ -358,7 +366,8 @@ std::variant<LobbyMessage, Refusal> parse_lobby_message(std::string_view text) {
     welcome.code = read_code(fields);
     if (auto you = peer_field(fields, "you")) welcome.you = *you;
     welcome.token = fields.text("token", kTokenLength);
-    if (fields.ok() && !valid_token(welcome.token)) fields.fail("field 'token' is not a seat's token");
+    if (fields.ok() && !valid_token(welcome.token))
+      fields.fail("field 'token' is not a seat's token");
     welcome.key = fields.text("key", kMaxKey);
     if (fields.ok() && !valid_key(welcome.key)) fields.fail("field 'key' is not a key fingerprint");
     welcome.join = fields.text("join", kMaxLink);
@@ -385,7 +394,8 @@ std::variant<LobbyMessage, Refusal> parse_lobby_message(std::string_view text) {
   if (type == "closed" || type == "error") {
     const char* field = type == "closed" ? "reason" : "error";
     std::string line = fields.text(field, kMaxText);
-    if (fields.ok() && !all_printable(line)) fields.fail(std::string("field '") + field + "' is not printable");
+    if (fields.ok() && !all_printable(line))
+      fields.fail(std::string("field '") + field + "' is not printable");
     if (type == "closed") return widen<LobbyMessage>(finish(fields, Closed{std::move(line)}));
     return widen<LobbyMessage>(finish(fields, Error{std::move(line)}));
   }
@@ -416,8 +426,8 @@ std::string encode_member_message(const MemberMessage& message) {
 std::string encode_lobby_message(const LobbyMessage& message) {
   struct Visitor {
     Json operator()(const Welcome& m) const {
-      return {{"type", "welcome"}, {"code", m.code},         {"you", peer_name(m.you)},
-              {"token", m.token},  {"key", m.key},           {"join", m.join},
+      return {{"type", "welcome"},      {"code", m.code},         {"you", peer_name(m.you)},
+              {"token", m.token},       {"key", m.key},           {"join", m.join},
               {"spectate", m.spectate}, {"ice", ice_json(m.ice)}, {"resumed", m.resumed}};
     }
     Json operator()(const Member& m) const {

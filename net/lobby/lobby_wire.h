@@ -78,9 +78,15 @@ inline constexpr std::size_t kMaxIceText = 256;  // a URL, a username, a credent
 enum class Peer : std::uint8_t { Host = 0, Guest = 1 };
 inline constexpr std::size_t kMaxPeers = 2 + kMaxSpectators;
 // Spectator n, from 1 to kMaxSpectators.
-constexpr Peer spectator(std::size_t n) { return static_cast<Peer>(1 + n); }
-constexpr bool is_spectator(Peer peer) { return static_cast<std::uint8_t>(peer) >= 2; }
-constexpr std::size_t index_of(Peer peer) { return static_cast<std::uint8_t>(peer); }
+constexpr Peer spectator(std::size_t n) {
+  return static_cast<Peer>(1 + n);
+}
+constexpr bool is_spectator(Peer peer) {
+  return static_cast<std::uint8_t>(peer) >= 2;
+}
+constexpr std::size_t index_of(Peer peer) {
+  return static_cast<std::uint8_t>(peer);
+}
 std::string peer_name(Peer peer);
 std::optional<Peer> parse_peer(std::string_view name);
 

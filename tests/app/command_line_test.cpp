@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "cli/command_line.h"
 #include "app/game_options.h"
 #include "app/replay_options.h"
+#include "cli/command_line.h"
 
 // The expected options name only the fields a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -17,10 +17,10 @@
 namespace {
 
 using app::Address;
-using cli::Finish;
 using app::GameOptions;
 using app::ReplayOptions;
 using app::WindowSize;
+using cli::Finish;
 
 using Words = std::vector<const char*>;
 

@@ -17,12 +17,13 @@
 namespace {
 
 namespace wire = net::lobby;
-using testsupport::join_room;
-using testsupport::Lobby;
-using testsupport::Member;
-using testsupport::open_room;
+using test_support::join_room;
+using test_support::Lobby;
+using test_support::Member;
+using test_support::open_room;
 
-wire::Signal signal(wire::SignalKind kind, wire::Peer peer, std::string text, std::string mid = "") {
+wire::Signal signal(wire::SignalKind kind, wire::Peer peer, std::string text,
+                    std::string mid = "") {
   return {kind, peer, std::move(text), std::move(mid)};
 }
 
@@ -36,7 +37,8 @@ TEST(LobbyServer, HostAndGuestTradeOffersAnswersAndCandidates) {
   EXPECT_EQ(wire::normalize_code(room.code), room.code);
   EXPECT_EQ(room.you, wire::Peer::Host);
   EXPECT_EQ(room.join, "http://127.0.0.1:" + std::to_string(lobby.port) + "/#join=" + room.code);
-  EXPECT_EQ(room.spectate, "http://127.0.0.1:" + std::to_string(lobby.port) + "/#spectate=" + room.code);
+  EXPECT_EQ(room.spectate,
+            "http://127.0.0.1:" + std::to_string(lobby.port) + "/#spectate=" + room.code);
 
   Member guest(lobby.port);
   // The code as a person types it, in lower case.
@@ -45,19 +47,25 @@ TEST(LobbyServer, HostAndGuestTradeOffersAnswersAndCandidates) {
   const auto seat = join_room(guest, typed);
   EXPECT_EQ(seat.you, wire::Peer::Guest);
   EXPECT_EQ(seat.key, "SHA256:hostkey");  // the code stands for the host's key
-  EXPECT_EQ(host.expect<wire::Member>(), (wire::Member{wire::Peer::Guest, wire::MemberState::Joined}));
+  EXPECT_EQ(host.expect<wire::Member>(),
+            (wire::Member{wire::Peer::Guest, wire::MemberState::Joined}));
 
   guest.send(signal(wire::SignalKind::Hello, wire::Peer::Host, "murgolax 1.0.0"));
-  EXPECT_EQ(host.expect<wire::Signal>(), signal(wire::SignalKind::Hello, wire::Peer::Guest, "murgolax 1.0.0"));
+  EXPECT_EQ(host.expect<wire::Signal>(),
+            signal(wire::SignalKind::Hello, wire::Peer::Guest, "murgolax 1.0.0"));
   host.send(signal(wire::SignalKind::Offer, wire::Peer::Guest, kOffer));
-  EXPECT_EQ(guest.expect<wire::Signal>(), signal(wire::SignalKind::Offer, wire::Peer::Host, kOffer));
+  EXPECT_EQ(guest.expect<wire::Signal>(),
+            signal(wire::SignalKind::Offer, wire::Peer::Host, kOffer));
   guest.send(signal(wire::SignalKind::Answer, wire::Peer::Host, kAnswer));
-  EXPECT_EQ(host.expect<wire::Signal>(), signal(wire::SignalKind::Answer, wire::Peer::Guest, kAnswer));
+  EXPECT_EQ(host.expect<wire::Signal>(),
+            signal(wire::SignalKind::Answer, wire::Peer::Guest, kAnswer));
   for (const char* candidate : {"candidate:1 1 udp 2130706431 127.0.0.1 5000 typ host", ""}) {
     host.send(signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
-    EXPECT_EQ(guest.expect<wire::Signal>(), signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
+    EXPECT_EQ(guest.expect<wire::Signal>(),
+              signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
     guest.send(signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
-    EXPECT_EQ(host.expect<wire::Signal>(), signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
+    EXPECT_EQ(host.expect<wire::Signal>(),
+              signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
   }
 
   // A second guest finds the seat taken; the guest may talk only to the host.
@@ -72,7 +80,8 @@ TEST(LobbyServer, HostAndGuestTradeOffersAnswersAndCandidates) {
   // The guest leaves; the host learns it and the seat is free again.
   guest.send(wire::Leave{});
   EXPECT_EQ(guest.expect<wire::Closed>().reason, "You left the room.");
-  EXPECT_EQ(host.expect<wire::Member>(), (wire::Member{wire::Peer::Guest, wire::MemberState::Left}));
+  EXPECT_EQ(host.expect<wire::Member>(),
+            (wire::Member{wire::Peer::Guest, wire::MemberState::Left}));
   EXPECT_EQ(join_room(late, room.code).you, wire::Peer::Guest);
   EXPECT_EQ(host.expect<wire::Member>().state, wire::MemberState::Joined);
 
@@ -93,7 +102,8 @@ TEST(LobbyServer, EightSpectatorsAndNoNinth) {
   for (std::size_t n = 1; n <= wire::kMaxSpectators; ++n) {
     spectators.push_back(std::make_unique<Member>(lobby.port));
     EXPECT_EQ(join_room(*spectators.back(), room.code, true).you, wire::spectator(n));
-    EXPECT_EQ(host.expect<wire::Member>(), (wire::Member{wire::spectator(n), wire::MemberState::Joined}));
+    EXPECT_EQ(host.expect<wire::Member>(),
+              (wire::Member{wire::spectator(n), wire::MemberState::Joined}));
   }
   Member ninth(lobby.port);
   ninth.send(wire::Spectate{room.code});
@@ -132,7 +142,8 @@ TEST(LobbyServer, LostMemberResumesWithItsTokenAndFindsItsMail) {
   const auto seat = join_room(*guest, room.code);
   host.expect<wire::Member>();
   guest->drop();
-  EXPECT_EQ(host.expect<wire::Member>(), (wire::Member{wire::Peer::Guest, wire::MemberState::Away}));
+  EXPECT_EQ(host.expect<wire::Member>(),
+            (wire::Member{wire::Peer::Guest, wire::MemberState::Away}));
   // What the host sends meanwhile waits for the guest.
   host.send(signal(wire::SignalKind::Offer, wire::Peer::Guest, kOffer));
   host.send(signal(wire::SignalKind::Candidate, wire::Peer::Guest, "", "0"));
@@ -145,7 +156,8 @@ TEST(LobbyServer, LostMemberResumesWithItsTokenAndFindsItsMail) {
   EXPECT_EQ(resumed.you, wire::Peer::Guest);
   EXPECT_EQ(back.expect<wire::Signal>().kind, wire::SignalKind::Offer);
   EXPECT_EQ(back.expect<wire::Signal>().kind, wire::SignalKind::Candidate);
-  EXPECT_EQ(host.expect<wire::Member>(), (wire::Member{wire::Peer::Guest, wire::MemberState::Back}));
+  EXPECT_EQ(host.expect<wire::Member>(),
+            (wire::Member{wire::Peer::Guest, wire::MemberState::Back}));
 
   // A second resume with the same token takes the seat; the older
   // connection is told and ends.
@@ -184,7 +196,8 @@ TEST(LobbyServer, WrongCodesAreLimitedPerAddressUntilTheWindowPasses) {
   do {
     other.send(wire::Spectate{room.code});
     answer = other.receive();
-  } while (std::holds_alternative<wire::Error>(answer) && std::chrono::steady_clock::now() < deadline &&
+  } while (std::holds_alternative<wire::Error>(answer) &&
+           std::chrono::steady_clock::now() < deadline &&
            (std::this_thread::sleep_for(std::chrono::milliseconds(100)), true));
   ASSERT_TRUE(std::holds_alternative<wire::Welcome>(answer));
 }
@@ -193,7 +206,8 @@ TEST(LobbyServer, UnusedRoomsExpire) {
   Lobby lobby({"--room-life=1"});
   Member host(lobby.port);
   const auto room = open_room(host);
-  EXPECT_EQ(host.expect<wire::Closed>(std::chrono::seconds(5)).reason, "The room was unused for 1 seconds.");
+  EXPECT_EQ(host.expect<wire::Closed>(std::chrono::seconds(5)).reason,
+            "The room was unused for 1 seconds.");
   EXPECT_TRUE(host.ended());
   Member guest(lobby.port);
   guest.send(wire::Join{room.code});
@@ -207,7 +221,8 @@ TEST(LobbyServer, MalformedAndOversizedMessagesAreRefusedWithOneLine) {
       {"not json", "message is not JSON"},
       {R"({"type":"join","code":"OOOOOOO"})", "field 'code' is not a room code"},
       {std::string(wire::kMaxMessage + 1, ' '), "message over the limit of 16384 bytes"},
-      {"{\"type\":\"host\",\"key\":\"" + std::string(200000, 'k') + "\"}", "message over the limit of 16384 bytes"},
+      {"{\"type\":\"host\",\"key\":\"" + std::string(200000, 'k') + "\"}",
+       "message over the limit of 16384 bytes"},
       {R"({"type":"offer","to":"guest","sdp":"v=0\n"})",
        "not in a room: send host, join, spectate or resume first"},
   };
@@ -247,7 +262,7 @@ std::pair<int, std::string> http_get(int port, const std::string& target) {
 }
 
 TEST(LobbyServer, ServesThePageAndNothingOutsideIt) {
-  testsupport::TempDir dir;
+  test_support::TempDir dir;
   std::filesystem::create_directory(dir.path() / "page");
   std::ofstream(dir.path() / "page" / "index.html") << "<title>page</title>";
   std::ofstream(dir.path() / "secret.txt") << "secret";
@@ -262,9 +277,9 @@ TEST(LobbyServer, ServesThePageAndNothingOutsideIt) {
 }
 
 TEST(LobbyServer, CommandLineErrorsAndHelp) {
-  testsupport::Process wrong(testsupport::lobby_program(), {"--room-life=0"});
+  test_support::Process wrong(test_support::lobby_program(), {"--room-life=0"});
   EXPECT_EQ(wrong.wait(), 2);
-  testsupport::Process help(testsupport::lobby_program(), {"--help"});
+  test_support::Process help(test_support::lobby_program(), {"--help"});
   EXPECT_NE(help.line().value_or("").find("Usage: murgolax-lobby"), std::string::npos);
   EXPECT_EQ(help.wait(), 0);
 }

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace testsupport {
+namespace test_support {
 
 namespace beast = boost::beast;
 
@@ -33,11 +33,13 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::vector<std::string> variables = environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) variables.emplace_back(*variable);
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    variables.emplace_back(*variable);
   std::vector<char*> envp;
   for (auto& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
-  const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int failed =
+      posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_ends[1]);
   out_ = pipe_ends[0];
@@ -45,7 +47,8 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
 }
 
 Process::Process(Process&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), out_(std::exchange(other.out_, -1)),
+    : pid_(std::exchange(other.pid_, -1)),
+      out_(std::exchange(other.out_, -1)),
       pending_(std::move(other.pending_)) {}
 
 Process::~Process() {
@@ -103,13 +106,14 @@ TempDir::~TempDir() {
 }
 
 Lobby::Lobby(const std::vector<std::string>& options, const std::vector<std::string>& environment)
-    : process(lobby_program(),
-              [&] {
-                std::vector<std::string> words{"--port=0", "--bind=127.0.0.1"};
-                words.insert(words.end(), options.begin(), options.end());
-                return words;
-              }(),
-              environment) {
+    : process(
+          lobby_program(),
+          [&] {
+            std::vector<std::string> words{"--port=0", "--bind=127.0.0.1"};
+            words.insert(words.end(), options.begin(), options.end());
+            return words;
+          }(),
+          environment) {
   const auto line = process.line();
   const std::string marker = "serving on port ";
   if (!line || line->find(marker) == std::string::npos) {
@@ -188,7 +192,9 @@ net::lobby::LobbyMessage Member::receive(std::chrono::milliseconds timeout) {
   return std::get<net::lobby::LobbyMessage>(parsed);
 }
 
-bool Member::silent(std::chrono::milliseconds quiet) { return !wait_read(quiet); }
+bool Member::silent(std::chrono::milliseconds quiet) {
+  return !wait_read(quiet);
+}
 
 bool Member::ended(std::chrono::milliseconds timeout) {
   if (!wait_read(timeout)) return false;
@@ -216,6 +222,8 @@ net::lobby::Welcome join_room(Member& member, const std::string& code, bool spec
   return member.expect<net::lobby::Welcome>();
 }
 
-std::string lobby_program() { return MURGOLAX_LOBBY_EXE; }
+std::string lobby_program() {
+  return MURGOLAX_LOBBY_EXE;
+}
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -17,7 +17,7 @@
 
 #include "net/lobby/lobby_wire.h"
 
-namespace testsupport {
+namespace test_support {
 
 // A program started with posix_spawn, its standard output on a pipe; ended
 // (SIGTERM, then waited for) when it goes out of scope.
@@ -54,7 +54,8 @@ class TempDir {
 
 // murgolax-lobby with these options (--port=0 added), once it serves.
 struct Lobby {
-  explicit Lobby(const std::vector<std::string>& options, const std::vector<std::string>& environment = {});
+  explicit Lobby(const std::vector<std::string>& options,
+                 const std::vector<std::string>& environment = {});
   Process process;
   int port = 0;
 };
@@ -103,6 +104,6 @@ net::lobby::Welcome join_room(Member& member, const std::string& code, bool spec
 // The lobby executable, set by the build.
 std::string lobby_program();
 
-}  // namespace testsupport
+}  // namespace test_support
 
 #include "tests/lobby/lobby_fixture_impl.h"

@@ -5,7 +5,7 @@
 
 #include <variant>
 
-namespace testsupport {
+namespace test_support {
 
 template <class T>
 T Member::expect(std::chrono::milliseconds timeout) {
@@ -21,4 +21,4 @@ T Member::expect(std::chrono::milliseconds timeout) {
   return T{};
 }
 
-}  // namespace testsupport
+}  // namespace test_support

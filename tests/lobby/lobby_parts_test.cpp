@@ -96,7 +96,8 @@ TEST(LobbyPage, OnlyPlainPathsReachFiles) {
 TEST(LobbyGuesses, CountedByAddressOrIpv6Network) {
   EXPECT_EQ(lobby::guess_address("192.0.2.7"), "192.0.2.7");
   EXPECT_EQ(lobby::guess_address("::ffff:192.0.2.7"), "192.0.2.7");
-  EXPECT_EQ(lobby::guess_address("2001:db8:1:2:aaaa::1"), lobby::guess_address("2001:db8:1:2:bbbb::9"));
+  EXPECT_EQ(lobby::guess_address("2001:db8:1:2:aaaa::1"),
+            lobby::guess_address("2001:db8:1:2:bbbb::9"));
   EXPECT_NE(lobby::guess_address("2001:db8:1:2::1"), lobby::guess_address("2001:db8:1:3::1"));
 }
 
@@ -112,8 +113,10 @@ TEST(LobbyUpgrade, RefusesWhatIsNotTheLobbysOwn) {
   EXPECT_NE(lobby::upgrade_problem("/other", "murgolax-lobby.1", "", "h", none), "");
   EXPECT_NE(lobby::upgrade_problem("/lobby", "murgolax-lobby.2", "", "h", none), "");
   EXPECT_NE(lobby::upgrade_problem("/lobby", "", "", "h", none), "");
-  EXPECT_NE(lobby::upgrade_problem("/lobby", "murgolax-lobby.1", "http://evil.example", "h:1", none), "");
-  EXPECT_NE(lobby::upgrade_problem("/lobby", "murgolax-lobby.1", "javascript://h:1", "h:1", none), "");
+  EXPECT_NE(
+      lobby::upgrade_problem("/lobby", "murgolax-lobby.1", "http://evil.example", "h:1", none), "");
+  EXPECT_NE(lobby::upgrade_problem("/lobby", "murgolax-lobby.1", "javascript://h:1", "h:1", none),
+            "");
   EXPECT_NE(lobby::upgrade_problem("/lobby", "murgolax-lobby.1", "", "bad host", none), "");
 }
 
@@ -126,14 +129,13 @@ std::variant<lobby::LobbyOptions, cli::Finish> parse(const Words& words) {
 }
 
 TEST(LobbyOptions, TakesItsOptions) {
-  auto parsed = parse({"--port=9000", "--page", "/srv/page", "--redis=unix:/run/redis.sock",
-                       "--stun=stun:a:3478,stun:b", "--room-life=5", "--wrong-codes=3/2",
-                       "--url=https://lobby.example.org"});
-  ASSERT_TRUE(std::holds_alternative<lobby::LobbyOptions>(parsed)) << std::get<cli::Finish>(parsed).text;
+  auto parsed = parse({"--port=9000", "--page", "/srv/page", "--stun=stun:a:3478,stun:b",
+                       "--room-life=5", "--wrong-codes=3/2", "--url=https://lobby.example.org"});
+  ASSERT_TRUE(std::holds_alternative<lobby::LobbyOptions>(parsed))
+      << std::get<cli::Finish>(parsed).text;
   const auto& o = std::get<lobby::LobbyOptions>(parsed);
   EXPECT_EQ(o.port, 9000);
   EXPECT_EQ(o.page, std::optional<std::string>("/srv/page"));
-  EXPECT_EQ(o.redis, std::optional<std::string>("unix:/run/redis.sock"));
   EXPECT_EQ(o.stun, (std::vector<std::string>{"stun:a:3478", "stun:b"}));
   EXPECT_EQ(o.room_life, 5);
   EXPECT_EQ(o.guess_count, 3);
@@ -145,7 +147,6 @@ TEST(LobbyOptions, RefusesWithOneLineAndHelp) {
   const std::pair<Words, const char*> cases[] = {
       {{"--port=65536"}, "option '--port': '65536' is not a port"},
       {{"--port=-1"}, "is not a port"},
-      {{"--redis=http://x"}, "neither redis://HOST[:PORT] nor unix:PATH"},
       {{"--stun=http://x"}, "is not a stun:HOST[:PORT] URL"},
       {{"--turn-lifetime=3601"}, "60 to 3600"},
       {{"--url=ftp://x"}, "not an http:// or https:// address"},
@@ -159,12 +160,13 @@ TEST(LobbyOptions, RefusesWithOneLineAndHelp) {
     const auto& finish = std::get<cli::Finish>(parsed);
     EXPECT_EQ(finish.status, 2) << words[0];
     EXPECT_NE(finish.text.find(reason), std::string::npos) << finish.text;
-    EXPECT_NE(finish.text.find("\nTry 'murgolax-lobby --help' for more information.\n"), std::string::npos);
+    EXPECT_NE(finish.text.find("\nTry 'murgolax-lobby --help' for more information.\n"),
+              std::string::npos);
   }
 }
 
 TEST(LobbyOptions, ReadsTheTurnSecretFromItsFile) {
-  testsupport::TempDir dir;
+  test_support::TempDir dir;
   const std::string file = (dir.path() / "secret").string();
   std::ofstream(file) << "s3cret\n";
   lobby::LobbyOptions options;

@@ -72,17 +72,18 @@ TEST(LobbyWire, MemberMessagesThatAreRefused) {
       {R"({"type":7})", "no type"},
       {R"({"type":"teleport"})", "unknown message type 'teleport'"},
       {R"({"type":"host","key":"has space"})", "not a key fingerprint"},
-      {R"({"type":"host","key":")" + std::string(wire::kMaxKey + 1, 'a') + R"("})", "over 64 bytes"},
+      {R"({"type":"host","key":")" + std::string(wire::kMaxKey + 1, 'a') + R"("})",
+       "over 64 bytes"},
       {R"({"type":"host","room":"x"})", "unknown field 'room'"},
       {R"({"type":"join"})", "field 'code' is missing"},
       {R"({"type":"join","code":12})", "field 'code' is not a string"},
-      {R"({"type":"join","code":"ABCDEF"})", "not a room code"},     // too short
-      {R"({"type":"join","code":"ABCDEFGH"})", "not a room code"},   // too long
-      {R"({"type":"join","code":"ABCDEF0"})", "not a room code"},    // a zero
-      {R"({"type":"join","code":"ABCDEFO"})", "not a room code"},    // an O
-      {R"({"type":"join","code":"1BCDEFG"})", "not a room code"},    // a one
-      {R"({"type":"join","code":"IBCDEFG"})", "not a room code"},    // an I
-      {R"({"type":"join","code":"LBCDEFG"})", "not a room code"},    // an L
+      {R"({"type":"join","code":"ABCDEF"})", "not a room code"},    // too short
+      {R"({"type":"join","code":"ABCDEFGH"})", "not a room code"},  // too long
+      {R"({"type":"join","code":"ABCDEF0"})", "not a room code"},   // a zero
+      {R"({"type":"join","code":"ABCDEFO"})", "not a room code"},   // an O
+      {R"({"type":"join","code":"1BCDEFG"})", "not a room code"},   // a one
+      {R"({"type":"join","code":"IBCDEFG"})", "not a room code"},   // an I
+      {R"({"type":"join","code":"LBCDEFG"})", "not a room code"},   // an L
       {R"({"type":"join","code":"ABCDEFG","code2":1})", "unknown field 'code2'"},
       {R"({"type":"resume","code":"ABCDEFG","token":"short"})", "not a seat's token"},
       {R"({"type":"resume","code":"ABCDEFG","token":"abcdefghijklmnopqrstuvwxyz01234!"})",
@@ -95,12 +96,14 @@ TEST(LobbyWire, MemberMessagesThatAreRefused) {
       {R"({"type":"offer","to":"spectator-0","sdp":"v=0\n"})", "names no member"},
       {R"({"type":"offer","to":"guest","sdp":"hello"})", "not a session description"},
       {R"({"type":"offer","to":"guest","sdp":"v=0\u0000"})", "not a session description"},
-      {R"({"type":"offer","to":"guest","sdp":")" + sdp(wire::kMaxSdp + 1) + R"("})", "over 12288 bytes"},
+      {R"({"type":"offer","to":"guest","sdp":")" + sdp(wire::kMaxSdp + 1) + R"("})",
+       "over 12288 bytes"},
       {R"({"type":"candidate","to":"host","candidate":"candidate:1"})", "field 'mid' is missing"},
       {R"({"type":"candidate","to":"host","candidate":"cand","mid":"0"})", "not an ICE candidate"},
       {R"({"type":"candidate","to":"host","candidate":"candidate:1\r\n","mid":"0"})",
        "not an ICE candidate"},
-      {R"({"type":"candidate","to":"host","candidate":"candidate:1","mid":"a b"})", "not a media id"},
+      {R"({"type":"candidate","to":"host","candidate":"candidate:1","mid":"a b"})",
+       "not a media id"},
       {R"({"type":"hello","to":"host","hello":"caf\u00e9"})", "not printable"},
       {R"({"type":"hello","to":"host","hello":")" + std::string(wire::kMaxHello + 1, 'h') + R"("})",
        "over 1024 bytes"},
@@ -114,7 +117,8 @@ TEST(LobbyWire, MemberMessagesThatAreRefused) {
     auto parsed = wire::parse_member_message(bad.text);
     ASSERT_TRUE(std::holds_alternative<wire::Refusal>(parsed)) << bad.text.substr(0, 120);
     const std::string& reason = std::get<wire::Refusal>(parsed).reason;
-    EXPECT_NE(reason.find(bad.reason), std::string::npos) << bad.text.substr(0, 120) << " -> " << reason;
+    EXPECT_NE(reason.find(bad.reason), std::string::npos)
+        << bad.text.substr(0, 120) << " -> " << reason;
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;  // one line
     EXPECT_LE(reason.size(), wire::kMaxText);
   }
@@ -122,8 +126,12 @@ TEST(LobbyWire, MemberMessagesThatAreRefused) {
 
 TEST(LobbyWire, EveryMessageReadsBackAsWritten) {
   const wire::MemberMessage from_members[] = {
-      wire::Host{}, wire::Host{"SHA256:abc"}, wire::Join{"ABCDEFG"}, wire::Spectate{"2222222"},
-      wire::Resume{"ABCDEFG", std::string(wire::kTokenLength, 'x')}, wire::Leave{},
+      wire::Host{},
+      wire::Host{"SHA256:abc"},
+      wire::Join{"ABCDEFG"},
+      wire::Spectate{"2222222"},
+      wire::Resume{"ABCDEFG", std::string(wire::kTokenLength, 'x')},
+      wire::Leave{},
       wire::Signal{wire::SignalKind::Offer, wire::Peer::Guest, "v=0\r\n", ""},
       wire::Signal{wire::SignalKind::Candidate, wire::spectator(3), "candidate:x", "data"},
       wire::Signal{wire::SignalKind::Hello, wire::Peer::Host, "", ""},
@@ -134,15 +142,22 @@ TEST(LobbyWire, EveryMessageReadsBackAsWritten) {
     ASSERT_TRUE(std::holds_alternative<wire::MemberMessage>(parsed)) << text;
     EXPECT_EQ(std::get<wire::MemberMessage>(parsed), message) << text;
   }
-  wire::Welcome welcome{"ABCDEFG", wire::spectator(2), std::string(wire::kTokenLength, 'T'), "k:e:y",
-                        "http://127.0.0.1:8080/#join=ABCDEFG", "http://127.0.0.1:8080/#spectate=ABCDEFG",
-                        {{{"stun:127.0.0.1:3478"}, "", ""},
-                         {{"turn:127.0.0.1:3478?transport=udp", "turn:127.0.0.1:3478?transport=tcp"},
-                          "1700000000:ABCDEFG-guest", "c3VwZXJzZWNyZXQ="}},
-                        true};
+  wire::Welcome welcome{
+      "ABCDEFG",
+      wire::spectator(2),
+      std::string(wire::kTokenLength, 'T'),
+      "k:e:y",
+      "http://127.0.0.1:8080/#join=ABCDEFG",
+      "http://127.0.0.1:8080/#spectate=ABCDEFG",
+      {{{"stun:127.0.0.1:3478"}, "", ""},
+       {{"turn:127.0.0.1:3478?transport=udp", "turn:127.0.0.1:3478?transport=tcp"},
+        "1700000000:ABCDEFG-guest",
+        "c3VwZXJzZWNyZXQ="}},
+      true};
   const wire::LobbyMessage from_lobby[] = {
       welcome,
-      wire::Welcome{"ZZZZZZZ", wire::Peer::Host, std::string(wire::kTokenLength, 'a'), "", "", "", {}, false},
+      wire::Welcome{
+          "ZZZZZZZ", wire::Peer::Host, std::string(wire::kTokenLength, 'a'), "", "", "", {}, false},
       wire::Member{wire::Peer::Guest, wire::MemberState::Joined},
       wire::Member{wire::spectator(8), wire::MemberState::Left},
       wire::Member{wire::Peer::Host, wire::MemberState::Away},
@@ -189,9 +204,11 @@ TEST(LobbyWire, MemberNamesAndCodes) {
   EXPECT_EQ(wire::peer_name(wire::spectator(1)), "spectator-1");
   EXPECT_FALSE(wire::parse_peer("Host"));
   // The alphabet leaves out every look-alike and still reaches 2^30 codes.
-  for (char c : std::string("0O1IL")) EXPECT_EQ(wire::kCodeAlphabet.find(c), std::string::npos) << c;
+  for (char c : std::string("0O1IL"))
+    EXPECT_EQ(wire::kCodeAlphabet.find(c), std::string::npos) << c;
   double codes = 1;
-  for (std::size_t i = 0; i < wire::kCodeLength; ++i) codes *= static_cast<double>(wire::kCodeAlphabet.size());
+  for (std::size_t i = 0; i < wire::kCodeLength; ++i)
+    codes *= static_cast<double>(wire::kCodeAlphabet.size());
   EXPECT_GE(codes, double(1 << 30));
 }
 
