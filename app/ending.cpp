@@ -4,8 +4,7 @@
 
 #include "backends/headless/headless.h"
 #include "display/errors.h"
-#include "net/net_link.h"
-#include "net/net_play.h"
+#include "net/net_errors.h"
 #include "output/gif_writer.h"
 #include "replay/key_script.h"
 
