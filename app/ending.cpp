@@ -10,14 +10,14 @@
 
 namespace app {
 
-namespace net = platform::net;
+namespace net = net;
 
 Ending ending_of(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const display::ProgramEnd& end) {
     return {end.status, ""};
-  } catch (const platform::QuitRequested&) {
+  } catch (const contract::QuitRequested&) {
     return {0, ""};
   } catch (const net::SessionEnded& ended) {
     return {ended.why == net::SessionEnded::Why::PeerLeft ? 0 : 1, ended.message,
@@ -26,9 +26,9 @@ Ending ending_of(std::exception_ptr error) {
     return {2, e.what(), Ending::Close::BelowOnline};
   } catch (const replay::ScriptError& e) {
     return {2, e.what()};
-  } catch (const platform::Stalled&) {
+  } catch (const backends::headless::Stalled&) {
     return {1, "the game waits in a pause that no key ends"};
-  } catch (const platform::GifError& e) {
+  } catch (const output::GifError& e) {
     return {1, std::string("cannot write GIF ") + e.what()};
   } catch (const std::exception& e) {
     // display::Error among them: its text is the error's name.

@@ -12,7 +12,7 @@ std::uint64_t game_fingerprint() {
   std::uint64_t h = 0;
   for (const char* script : kScripts) {
     const Outcome outcome = run(script);
-    h = h * 1099511628211ULL ^ platform::screen_hash({outcome.pixels.data(), &outcome.palette});
+    h = h * 1099511628211ULL ^ contract::screen_hash({outcome.pixels.data(), &outcome.palette});
   }
   return h;
 }

@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
 
   // A recording's reader that goes away stops the recording, not the game;
   // a FIFO that nobody reads yet is announced before its open waits.
-  platform::ignore_broken_pipes();
-  platform::on_reader_wait([](const std::string& path) {
+  os::ignore_broken_pipes();
+  os::on_reader_wait([](const std::string& path) {
     std::cerr << kName << ": waiting for a reader on " << path << '\n';
   });
   app::GameFiles files;
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return app::report({2, error.what()}, kName);
   }
   try {
-    platform::SdlPlatform window(app::window_options(options));
+    backends::sdl::SdlPlatform window(app::window_options(options));
     if (options.computer.plays()) {
       const std::string title = "MURGOLAX: " + options.computer.description();
       SDL_SetWindowTitle(window.window(), title.c_str());

@@ -38,7 +38,7 @@ GameFiles open_game_files(const GameOptions& options) {
   return files;
 }
 
-GameStack::GameStack(platform::Platform& window, const GameOptions& options, GameFiles files,
+GameStack::GameStack(contract::Platform& window, const GameOptions& options, GameFiles files,
                      std::uint64_t seed)
     : local_(&window) {
   if (files.watched) local_ = &watch_.emplace(*local_, std::move(*files.watched));
@@ -65,7 +65,7 @@ std::string GameStack::lost_recording() const {
   return recorder_ ? recorder_->failure() : std::string();
 }
 
-int play(platform::Platform& window, const GameOptions& options, GameFiles files,
+int play(contract::Platform& window, const GameOptions& options, GameFiles files,
          const Program& program, std::uint64_t seed) {
   std::optional<GameStack> stack;
   Ending ending;

@@ -13,7 +13,7 @@ namespace app {
 
 namespace {
 
-namespace net = platform::net;
+namespace net = net;
 using namespace std::chrono_literals;
 
 constexpr const char* kEscape = "\x1b";
@@ -36,7 +36,7 @@ void show(display::Display& d, const std::vector<std::string>& paragraphs) {
 
 }  // namespace
 
-OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) {
+OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options) {
   const net::Hello hello{net::kProtocolVersion, replay::game_fingerprint(), MURGOLAX_VERSION};
   if (options.host) {
     link_ = net::Link::listen(options.bind.value_or(""), *options.host);
@@ -54,12 +54,12 @@ OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) 
   guest_->set_overlay(&overlay_);
 }
 
-platform::Platform& OnlineLayer::platform() {
+contract::Platform& OnlineLayer::platform() {
   if (host_) return *host_;
   return *guest_;
 }
 
-bool OnlineLayer::wait_for_peer(platform::Platform& local) {
+bool OnlineLayer::wait_for_peer(contract::Platform& local) {
   display::Display notice(local);
   const auto router_line = [this] { return mapping_ ? mapping_->line() : std::string(); };
   std::string shown = router_line();  // the router's line as last shown
@@ -75,7 +75,7 @@ bool OnlineLayer::wait_for_peer(platform::Platform& local) {
   return true;
 }
 
-void show_until_key(platform::Platform& local, const std::string& message) {
+void show_until_key(contract::Platform& local, const std::string& message) {
   try {
     display::Display d(local);
     show(d, {message, "Press a key."});

@@ -33,7 +33,7 @@ constexpr const char* kName = "murgolax-replay";
 
 // What --gif and the options that go with it ask for.
 struct GifRequest {
-  platform::GifOptions options;
+  output::GifOptions options;
   long from_read = 0;  // 0: from program start
   long to_read = 0;    // 0: to the end of the run
 };
@@ -98,8 +98,8 @@ class GifRecording {
 
   replay::ClockOptions clock() {
     return replay::ClockOptions{
-        platform::kPutTime,
-        [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
+        contract::kPutTime,
+        [this](contract::ScreenView screen, contract::Nanos from, contract::Nanos to) {
           if (request_.from_read == 0) clip_.start(screen, from);
           clip_.shown(screen, from, to);
           now_ = to;
@@ -108,7 +108,7 @@ class GifRecording {
 
   void on_read(const display::Display& d) {
     ++reads_;
-    const platform::ScreenView screen{d.pixels().data(), &d.palette()};
+    const contract::ScreenView screen{d.pixels().data(), &d.palette()};
     if (reads_ == request_.from_read || request_.from_read == 0) clip_.start(screen, now_);
     if (reads_ == request_.to_read) clip_.stop(screen, now_);
   }
@@ -125,7 +125,7 @@ class GifRecording {
                                         " key reads, so none is read " + std::to_string(read));
       }
     }
-    clip_.stop(platform::ScreenView{outcome.pixels.data(), &outcome.palette}, now_);
+    clip_.stop(contract::ScreenView{outcome.pixels.data(), &outcome.palette}, now_);
     return std::nullopt;
   }
 
@@ -134,21 +134,21 @@ class GifRecording {
 
  private:
   // A file that cannot be opened is a GIF that cannot be written.
-  static std::unique_ptr<platform::GifWriter> open(const std::string& path,
-                                                   const platform::GifOptions& options) {
+  static std::unique_ptr<output::GifWriter> open(const std::string& path,
+                                                 const output::GifOptions& options) {
     try {
-      return std::make_unique<platform::GifWriter>(path, options);
-    } catch (const platform::GifError&) {
+      return std::make_unique<output::GifWriter>(path, options);
+    } catch (const output::GifError&) {
       throw;
     } catch (const std::runtime_error& e) {
-      throw platform::GifError(e.what());
+      throw output::GifError(e.what());
     }
   }
 
   GifRequest request_;
-  std::unique_ptr<platform::GifWriter> writer_;
-  platform::GifClip clip_;
-  platform::Nanos now_{0};
+  std::unique_ptr<output::GifWriter> writer_;
+  output::GifClip clip_;
+  contract::Nanos now_{0};
   long reads_ = 0;
 };
 
@@ -239,8 +239,7 @@ int write_results(const app::ReplayOptions& options, const replay::Outcome& outc
     if (const auto refused = gif->finish(outcome)) return finish(*refused);
   }
   if (options.png) {
-    platform::write_png(*options.png,
-                        platform::ScreenView{outcome.pixels.data(), &outcome.palette});
+    output::write_png(*options.png, contract::ScreenView{outcome.pixels.data(), &outcome.palette});
   }
   std::cout << "screen=" << flow::screen_name(outcome.screen) << " reads=" << outcome.key_reads
             << '\n';
@@ -248,8 +247,8 @@ int write_results(const app::ReplayOptions& options, const replay::Outcome& outc
   if (options.hash) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(platform::screen_hash(
-                      platform::ScreenView{outcome.pixels.data(), &outcome.palette})));
+                  static_cast<unsigned long long>(contract::screen_hash(
+                      contract::ScreenView{outcome.pixels.data(), &outcome.palette})));
     std::cout << "hash=" << hex << '\n';
   }
   return flush_output(0);
@@ -263,8 +262,8 @@ int main(int argc, char** argv) {
   const app::ReplayOptions& options = std::get<app::ReplayOptions>(parsed);
   const GifRequest request = gif_request(options);
   // An interrupted run leaves no temporary file of a screenshot behind.
-  platform::remove_temporaries_on_signal();
-  platform::on_reader_wait([](const std::string& path) {
+  os::remove_temporaries_on_signal();
+  os::on_reader_wait([](const std::string& path) {
     std::cerr << kName << ": waiting for a reader on " << path << '\n';
   });
 
@@ -280,8 +279,8 @@ int main(int argc, char** argv) {
     const auto outcome = std::make_unique<replay::Outcome>(
         run_script(script, gif.get(), computer_players(options), scripted));
     return write_results(options, *outcome, gif.get());
-  } catch (const platform::GifTooLarge& e) {
-    return app::report(app::ending_of(std::make_exception_ptr(platform::GifError(
+  } catch (const output::GifTooLarge& e) {
+    return app::report(app::ending_of(std::make_exception_ptr(output::GifError(
                            std::string(e.what()) + " (--gif-max-size raises the limit)"))),
                        kName);
   } catch (...) {

@@ -26,7 +26,7 @@ namespace {
 
 using computer::Level;
 
-constexpr platform::Nanos kLimit = std::chrono::minutes(30);
+constexpr contract::Nanos kLimit = std::chrono::minutes(30);
 
 struct Pairing {
   Level a;

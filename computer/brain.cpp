@@ -16,13 +16,13 @@ std::span<const Barrier> barriers_of(const Sight& sight) {
 // A tank seen to step the same way this many times in a row is expected to
 // go on, for as long as a reaction and a half.
 constexpr std::size_t kTrackLength = 3;
-constexpr platform::Nanos kLongestLead{400'000'000};
+constexpr contract::Nanos kLongestLead{400'000'000};
 // How long after a field shows the other tank is expected to set off, and
 // how fast.
-constexpr platform::Nanos kOpening{450'000'000};
-constexpr platform::Nanos kFastestWalk{33'333'334};
+constexpr contract::Nanos kOpening{450'000'000};
+constexpr contract::Nanos kFastestWalk{33'333'334};
 // A tank seen to move this lately, but not one way, may be anywhere near.
-constexpr platform::Nanos kJitterFor{300'000'000};
+constexpr contract::Nanos kJitterFor{300'000'000};
 // Shots from one step off, in a row, that a player fires before it believes
 // its eyes.
 constexpr int kFruitlessShots = 3;
@@ -36,18 +36,18 @@ bool same_field(const Sight& a, const Sight& b) {
 
 }  // namespace
 
-Brain::Brain(Side side, Level level, std::uint64_t seed)
-    : side_(side), profile_(computer::profile(level)), chance_(seed) {}
+Brain::Brain(contract::Player player, Level level, std::uint64_t seed)
+    : player_(player), profile_(computer::profile(level)), chance_(seed) {}
 
-platform::Nanos Brain::reaction() {
+contract::Nanos Brain::reaction() {
   const auto jitter = profile_.jitter.count();
-  return profile_.reaction + platform::Nanos(jitter > 0 ? chance_.below(jitter) : 0);
+  return profile_.reaction + contract::Nanos(jitter > 0 ? chance_.below(jitter) : 0);
 }
 
-void Brain::see(const Sight& sight, platform::Nanos now) {
+void Brain::see(const Sight& sight, contract::Nanos now) {
   if (!(sight == latest_)) {
     latest_ = sight;
-    platform::Nanos visible = now + reaction();
+    contract::Nanos visible = now + reaction();
     // Pictures are taken in in the order they showed.
     if (!coming_.empty()) visible = std::max(visible, coming_.back().visible);
     coming_.push_back(Percept{sight, now, visible});
@@ -58,7 +58,7 @@ void Brain::see(const Sight& sight, platform::Nanos now) {
     known_ = coming_.front();
     knows_ = true;
     coming_.pop_front();
-    const int x = side_ == Side::Top ? known_.sight.bottom_x : known_.sight.top_x;
+    const int x = player_ == contract::Player::One ? known_.sight.bottom_x : known_.sight.top_x;
     if (!same_field(known_.sight, field_)) {
       // A new field, or none: what the other tank did before is no guide.
       field_ = known_.sight;
@@ -79,14 +79,14 @@ bool Brain::startled() const {
 }
 
 int Brain::own_x() const {
-  int x = side_ == Side::Top ? known_.sight.top_x : known_.sight.bottom_x;
+  int x = player_ == contract::Player::One ? known_.sight.top_x : known_.sight.bottom_x;
   for (const Move& move : moves_) x = moved(x, move.action);
   return x;
 }
 
-int Brain::their_x(platform::Nanos now, int& heading) const {
+int Brain::their_x(contract::Nanos now, int& heading) const {
   heading = 0;
-  const int seen = side_ == Side::Top ? known_.sight.bottom_x : known_.sight.top_x;
+  const int seen = player_ == contract::Player::One ? known_.sight.bottom_x : known_.sight.top_x;
   if (!profile_.anticipates) return seen;
   if (profile_.expects_rush && their_track_.size() == 1 &&
       now - profile_.reaction < field_shown_ + kOpening) {
@@ -94,7 +94,7 @@ int Brain::their_x(platform::Nanos now, int& heading) const {
     // tank, as fast as keys go, once it saw the field.
     const int me = own_x();
     const int toward = me > seen ? 1 : -1;
-    const platform::Nanos off = now - field_shown_ - profile_.reaction;
+    const contract::Nanos off = now - field_shown_ - profile_.reaction;
     if (off.count() <= 0 || std::abs(me - seen) <= kReach) return seen;
     const auto steps = static_cast<int>(off / kFastestWalk);
     heading = toward;
@@ -110,15 +110,15 @@ int Brain::their_x(platform::Nanos now, int& heading) const {
     const int step = their_track_[i].x - their_track_[i - 1].x;
     if (step * direction <= 0) return seen;
   }
-  const platform::Nanos span = last.shown - first.shown;
-  const platform::Nanos since = now - last.shown;
+  const contract::Nanos span = last.shown - first.shown;
+  const contract::Nanos since = now - last.shown;
   if (span.count() <= 0 || since > kLongestLead) return seen;
   const auto steps = static_cast<int>(since * (static_cast<int>(their_track_.size()) - 1) / span);
   heading = direction;
   return std::clamp(seen + direction * kStep * steps, kLeftmost, kRightmost);
 }
 
-Action Brain::think(platform::Nanos now) {
+Action Brain::think(contract::Nanos now) {
   if (profile_.play == Play::Random) {
     constexpr Action kAny[] = {Action::Left, Action::Right, Action::Fire};
     return kAny[chance_.below(3)];
@@ -145,7 +145,7 @@ Action Brain::think(platform::Nanos now) {
   return action;
 }
 
-platform::KeyString Brain::act(platform::Nanos now) {
+contract::KeyString Brain::act(contract::Nanos now) {
   if (startled() || known_.sight.scene != Scene::Battle) return {};
   if (now < next_key_ || now < result_due_) return {};
   const Action action = think(now);
@@ -156,7 +156,7 @@ platform::KeyString Brain::act(platform::Nanos now) {
   } else {
     moves_.push_back(Move{now, action});
   }
-  return key_for(side_, action);
+  return key_for(player_, action);
 }
 
 }  // namespace computer

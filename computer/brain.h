@@ -22,36 +22,36 @@ namespace computer {
 
 class Brain {
  public:
-  Brain(Side side, Level level, std::uint64_t seed);
+  Brain(contract::Player player, Level level, std::uint64_t seed);
 
   // The screen as it shows at `now`.
-  void see(const Sight& sight, platform::Nanos now);
+  void see(const Sight& sight, contract::Nanos now);
   // The key to press at `now`, or "" for none.
-  platform::KeyString act(platform::Nanos now);
+  contract::KeyString act(contract::Nanos now);
 
-  Side side() const { return side_; }
+  contract::Player player() const { return player_; }
   const Profile& profile() const { return profile_; }
 
  private:
   struct Percept {
     Sight sight;
-    platform::Nanos shown;    // when the screen showed it
-    platform::Nanos visible;  // when the player has taken it in
+    contract::Nanos shown;    // when the screen showed it
+    contract::Nanos visible;  // when the player has taken it in
   };
   struct Move {
-    platform::Nanos at;
+    contract::Nanos at;
     Action action;
   };
 
-  platform::Nanos reaction();
+  contract::Nanos reaction();
   bool startled() const;
   int own_x() const;
   // Where the other tank is now, as far as the player can tell, and the way
   // it walks (see Position).
-  int their_x(platform::Nanos now, int& heading) const;
-  Action think(platform::Nanos now);
+  int their_x(contract::Nanos now, int& heading) const;
+  Action think(contract::Nanos now);
 
-  Side side_;
+  contract::Player player_;
   Profile profile_;
   Chance chance_;
   std::deque<Percept> coming_;  // pictures not yet taken in, oldest first
@@ -59,15 +59,15 @@ class Brain {
   bool knows_ = false;
   Sight latest_;  // the screen as it shows now
   struct Sighting {
-    platform::Nanos shown;
+    contract::Nanos shown;
     int x;
   };
   std::deque<Sighting> their_track_;  // where the other tank was seen, oldest first
   Sight field_;                       // the field it is on (its scene and barriers)
-  platform::Nanos field_shown_{0};    // when it showed
+  contract::Nanos field_shown_{0};    // when it showed
   std::deque<Move> moves_;            // own keys since the known picture showed
-  platform::Nanos next_key_{0};
-  platform::Nanos result_due_{0};  // after firing: when the shot's outcome is taken in
+  contract::Nanos next_key_{0};
+  contract::Nanos result_due_{0};  // after firing: when the shot's outcome is taken in
   int early_shots_ = 0;            // shots from one step off since the picture last changed
   int shots_unseen_ = 0;           // shots since the picture last changed
 };

@@ -11,7 +11,7 @@ constexpr std::uint64_t kSecondSeat = 0x5851f42d4c957f2dULL;
 
 }  // namespace
 
-ComputerPlatform::ComputerPlatform(platform::Platform& inner, const Players& players)
+ComputerPlatform::ComputerPlatform(contract::Platform& inner, const Players& players)
     : PlatformLayer(inner) {
   seat(players);
 }
@@ -21,11 +21,11 @@ void ComputerPlatform::seat(const Players& players) {
   human_.reset();
   watcher_ = Watcher{};
   keys_in_demo_ = players.keys_in_demo;
-  if (players.top) brains_.emplace_back(Side::Top, *players.top, players.seed);
+  if (players.top) brains_.emplace_back(contract::Player::One, *players.top, players.seed);
   if (players.bottom) {
-    brains_.emplace_back(Side::Bottom, *players.bottom, players.seed ^ kSecondSeat);
+    brains_.emplace_back(contract::Player::Two, *players.bottom, players.seed ^ kSecondSeat);
   }
-  if (brains_.size() == 1) human_ = other(brains_.front().side());
+  if (brains_.size() == 1) human_ = contract::other(brains_.front().player());
 }
 
 void ComputerPlatform::set_players(const Players& players) {
@@ -36,32 +36,32 @@ void ComputerPlatform::set_players(const Players& players) {
   }
 }
 
-void ComputerPlatform::Human::deliver(const platform::KeyEvent& event) {
+void ComputerPlatform::Human::deliver(const contract::KeyEvent& event) {
   if (owner_.demo()) {
     // No key the keyboard makes reaches the program.
-    const bool typed = event.kind != platform::KeyEvent::Kind::Key || !event.key.empty();
+    const bool typed = event.kind != contract::KeyEvent::Kind::Key || !event.key.empty();
     if (typed && owner_.keys_in_demo_ == KeysInDemo::EndIt) owner_.demo_over_ = true;
     return;
   }
-  if (event.kind != platform::KeyEvent::Kind::Key || !owner_.human_) {
+  if (event.kind != contract::KeyEvent::Kind::Key || !owner_.human_) {
     sink_.deliver(event);
     return;
   }
-  sink_.deliver(platform::KeyEvent{event.kind, as_side_key(*owner_.human_, event.key)});
+  sink_.deliver(contract::KeyEvent{event.kind, contract::as_player_key(*owner_.human_, event.key)});
 }
 
-void ComputerPlatform::press(platform::InputSink& sink, platform::KeyString key) {
+void ComputerPlatform::press(contract::InputSink& sink, contract::KeyString key) {
   if (key.empty()) return;
   ++keys_;
-  sink.deliver(platform::KeyEvent::keystroke(std::move(key)));
+  sink.deliver(contract::KeyEvent::keystroke(std::move(key)));
 }
 
-void ComputerPlatform::answer(platform::Moment moment, platform::InputSink& sink,
-                              platform::ScreenView screen) {
-  if (demo_over_) throw platform::QuitRequested{};
+void ComputerPlatform::answer(contract::Moment moment, contract::InputSink& sink,
+                              contract::ScreenView screen) {
+  if (demo_over_) throw contract::QuitRequested{};
   // A put shows a beam on its way; a pause waits for the human.
-  if (moment != platform::Moment::KeyRead && moment != platform::Moment::Delay) return;
-  const platform::Nanos now = inner().now();
+  if (moment != contract::Moment::KeyRead && moment != contract::Moment::Delay) return;
+  const contract::Nanos now = inner().now();
   const Sight& sight = eye_.look(screen);
   if (next_ && sight.scene != Scene::Battle) {
     seat(*next_);
@@ -72,7 +72,7 @@ void ComputerPlatform::answer(platform::Moment moment, platform::InputSink& sink
     watcher_.see(sight, now);
     press(sink, watcher_.act(now));
   }
-  if (moment != platform::Moment::KeyRead) return;
+  if (moment != contract::Moment::KeyRead) return;
   // Both tanks' keys at one read go into the queue in turn, neither first
   // every time.
   turn_ = !turn_;
@@ -81,15 +81,15 @@ void ComputerPlatform::answer(platform::Moment moment, platform::InputSink& sink
   }
 }
 
-void ComputerPlatform::poll(platform::Moment moment, platform::InputSink& sink,
-                            platform::ScreenView screen) {
+void ComputerPlatform::poll(contract::Moment moment, contract::InputSink& sink,
+                            contract::ScreenView screen) {
   Human human(*this, sink);
   inner().poll(moment, human, screen);
   answer(moment, sink, screen);
 }
 
-void ComputerPlatform::wait_until(platform::Nanos deadline, platform::Moment moment,
-                                  platform::InputSink& sink, platform::ScreenView screen) {
+void ComputerPlatform::wait_until(contract::Nanos deadline, contract::Moment moment,
+                                  contract::InputSink& sink, contract::ScreenView screen) {
   Human human(*this, sink);
   inner().wait_until(deadline, moment, human, screen);
   answer(moment, sink, screen);

@@ -40,17 +40,17 @@ struct Players {
   KeysInDemo keys_in_demo = KeysInDemo::EndIt;
 };
 
-class ComputerPlatform final : public platform::PlatformLayer {
+class ComputerPlatform final : public contract::PlatformLayer {
  public:
   // With neither tank the computer's, it passes everything through.
-  ComputerPlatform(platform::Platform& inner, const Players& players);
+  ComputerPlatform(contract::Platform& inner, const Players& players);
   ComputerPlatform(const ComputerPlatform&) = delete;
   ComputerPlatform& operator=(const ComputerPlatform&) = delete;
 
-  void poll(platform::Moment moment, platform::InputSink& sink,
-            platform::ScreenView screen) override;
-  void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
-                  platform::ScreenView screen) override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
 
   // Who plays from now on (a page's choice for the next match): at once,
   // or, while a battle is in play, as soon as none is.
@@ -63,22 +63,22 @@ class ComputerPlatform final : public platform::PlatformLayer {
 
  private:
   // The human's keys on their way to the program.
-  class Human final : public platform::InputSink {
+  class Human final : public contract::InputSink {
    public:
-    Human(ComputerPlatform& owner, platform::InputSink& sink) : owner_(owner), sink_(sink) {}
-    void deliver(const platform::KeyEvent& event) override;
+    Human(ComputerPlatform& owner, contract::InputSink& sink) : owner_(owner), sink_(sink) {}
+    void deliver(const contract::KeyEvent& event) override;
 
    private:
     ComputerPlatform& owner_;
-    platform::InputSink& sink_;
+    contract::InputSink& sink_;
   };
 
-  void answer(platform::Moment moment, platform::InputSink& sink, platform::ScreenView screen);
+  void answer(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen);
   void seat(const Players& players);
-  void press(platform::InputSink& sink, platform::KeyString key);
+  void press(contract::InputSink& sink, contract::KeyString key);
 
   std::vector<Brain> brains_;
-  std::optional<Side> human_;  // the human's tank, against the computer
+  std::optional<contract::Player> human_;  // the human, against the computer
   KeysInDemo keys_in_demo_ = KeysInDemo::EndIt;
   std::optional<Players> next_;  // players waiting for the battle to end
   Watcher watcher_;

@@ -12,7 +12,7 @@ using std::chrono::milliseconds;
 // At most 30 keys a second, the rate a held key repeats at: the game reads
 // one key from one queue for both tanks, so a faster tank would take the
 // other player's reads.
-constexpr platform::Nanos kFastestGap{33'333'334};
+constexpr contract::Nanos kFastestGap{33'333'334};
 
 constexpr milliseconds ms(int n) {
   return milliseconds(n);

@@ -30,9 +30,9 @@ struct Profile {
   Play play;
   // The least time from a change on the screen to the first key that answers
   // it, and how much longer it takes at most, at random.
-  platform::Nanos reaction;
-  platform::Nanos jitter;
-  platform::Nanos key_gap;  // the least time between two keys of one tank
+  contract::Nanos reaction;
+  contract::Nanos jitter;
+  contract::Nanos key_gap;  // the least time between two keys of one tank
   double misjudge;          // chance of firing from one step too far away
   double forget_barrier;    // chance of firing into a barrier that covers its own column
   bool dodges;              // steps out of reach of a tank that can fire at it

@@ -7,7 +7,7 @@ namespace computer {
 
 namespace {
 
-using platform::kScreenWidth;
+using contract::kScreenWidth;
 
 constexpr int kBrown = 6;
 constexpr int kGrey = 8;
@@ -196,14 +196,14 @@ Sight read_all_but_barriers(const Picture& p, const std::array<std::uint8_t, 16>
 
 }  // namespace
 
-Sight read_screen(platform::ScreenView screen) {
+Sight read_screen(contract::ScreenView screen) {
   const Picture p{screen.pixels};
   Sight sight = read_all_but_barriers(p, *screen.palette);
   if (sight.scene == Scene::Battle || sight.scene == Scene::Message) find_barriers(p, sight);
   return sight;
 }
 
-const Sight& Eye::look(platform::ScreenView screen) {
+const Sight& Eye::look(contract::ScreenView screen) {
   const Picture p{screen.pixels};
   Sight sight = read_all_but_barriers(p, *screen.palette);
   if (sight.scene == Scene::Battle || sight.scene == Scene::Message) {

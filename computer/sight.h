@@ -45,13 +45,13 @@ struct Sight {
 };
 
 // Reads one screen from scratch.
-Sight read_screen(platform::ScreenView screen);
+Sight read_screen(contract::ScreenView screen);
 
 // Reads screen after screen, and reads the barriers again only when the rows
 // they lie in changed.
 class Eye {
  public:
-  const Sight& look(platform::ScreenView screen);
+  const Sight& look(contract::ScreenView screen);
   const Sight& sight() const { return sight_; }
 
  private:

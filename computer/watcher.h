@@ -13,17 +13,17 @@ class Watcher {
  public:
   // How long the person looks at a screen before pressing its key, and
   // waits before trying the next one.
-  static constexpr platform::Nanos kReadingTime{1'200'000'000};
+  static constexpr contract::Nanos kReadingTime{1'200'000'000};
   // The title menu takes a key once per animation cycle.
-  static constexpr platform::Nanos kTitleRetry{3'000'000'000};
+  static constexpr contract::Nanos kTitleRetry{3'000'000'000};
 
-  void see(const Sight& sight, platform::Nanos now);
-  platform::KeyString act(platform::Nanos now);
+  void see(const Sight& sight, contract::Nanos now);
+  contract::KeyString act(contract::Nanos now);
 
  private:
   Scene scene_ = Scene::Other;
   std::uint64_t status_ = 0;
-  platform::Nanos since_{0};  // when the screen was first shown as it is
+  contract::Nanos since_{0};  // when the screen was first shown as it is
   int tries_ = 0;             // keys pressed at it so far
 };
 

@@ -13,7 +13,7 @@
 #include "contract/key_event.h"
 #include "contract/screen.h"
 
-namespace platform {
+namespace contract {
 
 using Nanos = std::chrono::nanoseconds;
 inline constexpr Nanos kForever = Nanos::max();
@@ -72,4 +72,4 @@ class Platform {
   virtual void close() = 0;
 };
 
-}  // namespace platform
+}  // namespace contract

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace platform {
+namespace contract {
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 350;
@@ -117,4 +117,4 @@ inline std::uint64_t screen_hash(ScreenView screen) {
   return h;
 }
 
-}  // namespace platform
+}  // namespace contract

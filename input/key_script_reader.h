@@ -51,7 +51,7 @@
 
 #include "contract/key_event.h"
 
-namespace platform {
+namespace input {
 
 // A script that cannot be played; the message starts "line L, column C: ".
 class ScriptError : public std::runtime_error {
@@ -74,7 +74,7 @@ struct Step {
   enum class Kind { Shot, Idle, Key, Pause };
   Kind kind = Kind::Idle;
   std::string path;         // Shot: the file to write
-  platform::KeyString key;  // Key: the key typed; Pause: the key that ends the pause
+  contract::KeyString key;  // Key: the key typed; Pause: the key that ends the pause
   std::int64_t reads = 1;   // Idle: the reads that find nothing (idle*N)
   std::int64_t at_ms = -1;  // Idle, Key, Pause: the time of its first read, -1 when not given
 
@@ -117,7 +117,7 @@ class ScriptReader {
   bool lex(Token& token);
   [[noreturn]] void reject(const Token& token, const std::string& why) const;
   [[noreturn]] void reject_at(std::int64_t line, std::int64_t column, const std::string& why) const;
-  bool key_token(const Token& token, platform::KeyString& key) const;
+  bool key_token(const Token& token, contract::KeyString& key) const;
   std::int64_t number(const Token& token, std::string_view digits, std::int64_t lo,
                       std::int64_t hi) const;
   std::string unquote(const Token& token) const;
@@ -160,6 +160,6 @@ Script parse_script(std::string_view text);
 // A key string no key token stands for (longer than two bytes, or two bytes
 // not starting with NUL) is given as ext:0: like it, it is not empty and
 // equals no one-character key, which is all the game ever asks of a key.
-std::string token_for(const platform::KeyString& key);
+std::string token_for(const contract::KeyString& key);
 
-}  // namespace platform
+}  // namespace input

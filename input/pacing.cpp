@@ -1,18 +1,18 @@
 #include "input/pacing.h"
 
-namespace platform {
+namespace input {
 
-PollPacing::Step PollPacing::poll(Moment moment, bool arrived) {
+PollPacing::Step PollPacing::poll(contract::Moment moment, bool arrived) {
   Step step;
-  step.read_after_busy = moment == Moment::KeyRead && idle_reads_ == 0;
-  step.hold_frame = moment == Moment::Put && last_ == Moment::KeyRead;
+  step.read_after_busy = moment == contract::Moment::KeyRead && idle_reads_ == 0;
+  step.hold_frame = moment == contract::Moment::Put && last_ == contract::Moment::KeyRead;
   last_ = moment;
-  if (moment == Moment::Put) {
+  if (moment == contract::Moment::Put) {
     idle_reads_ = 0;
     step.action = Action::Put;
     return step;
   }
-  if (moment != Moment::KeyRead || arrived) {
+  if (moment != contract::Moment::KeyRead || arrived) {
     idle_reads_ = 0;
     return step;
   }
@@ -20,9 +20,9 @@ PollPacing::Step PollPacing::poll(Moment moment, bool arrived) {
   return step;
 }
 
-void PollPacing::waited(Moment moment) {
+void PollPacing::waited(contract::Moment moment) {
   last_ = moment;
   idle_reads_ = 0;
 }
 
-}  // namespace platform
+}  // namespace input

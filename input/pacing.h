@@ -20,7 +20,7 @@
 #include "contract/platform.h"
 #include "input/key_repeat.h"
 
-namespace platform {
+namespace input {
 
 class PollPacing {
  public:
@@ -39,25 +39,26 @@ class PollPacing {
   };
 
   // A poll at `moment`; `arrived` when it delivered input just now.
-  Step poll(Moment moment, bool arrived);
+  Step poll(contract::Moment moment, bool arrived);
   // A wait_until at `moment`.
-  void waited(Moment moment);
+  void waited(contract::Moment moment);
   // Input arrived while the poll slept: the next read is again the first
   // after something happened.
   void input_arrived() { idle_reads_ = 0; }
 
  private:
-  Moment last_ = Moment::Delay;  // of the last poll or wait
-  int idle_reads_ = 0;           // key reads in a row with nothing arriving
+  contract::Moment last_ = contract::Moment::Delay;  // of the last poll or wait
+  int idle_reads_ = 0;                               // key reads in a row with nothing arriving
 };
 
 // Hands the repeats that `repeats` has due by `t` to `deliver` as
 // keystrokes, in time order; `buffer` is reused between calls.
 template <typename Deliver>
-void deliver_repeats(KeyRepeat& repeats, Nanos t, std::vector<TimedKey>& buffer, Deliver deliver) {
+void deliver_repeats(KeyRepeat& repeats, contract::Nanos t, std::vector<TimedKey>& buffer,
+                     Deliver deliver) {
   buffer.clear();
   repeats.take_due(t, buffer);
-  for (TimedKey& key : buffer) deliver(KeyEvent::keystroke(std::move(key.key)));
+  for (TimedKey& key : buffer) deliver(contract::KeyEvent::keystroke(std::move(key.key)));
 }
 
-}  // namespace platform
+}  // namespace input

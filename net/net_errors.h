@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform::net {
+namespace net {
 
 // The network cannot be used: the port is taken, the name does not resolve.
 class NetError : public std::runtime_error {
@@ -20,4 +20,4 @@ struct SessionEnded {
   std::string message;  // one line for the player
 };
 
-}  // namespace platform::net
+}  // namespace net

@@ -4,7 +4,7 @@
 
 #include "net/net_play.h"
 
-namespace platform::net {
+namespace net {
 
 namespace {
 
@@ -17,13 +17,13 @@ std::uint64_t new_secret() {
 
 // Collects the local keystrokes and sends them to the host in one message;
 // a watcher's go nowhere.
-class NetGuest::Forward final : public InputSink {
+class NetGuest::Forward final : public contract::InputSink {
  public:
   explicit Forward(NetGuest& guest) : guest_(guest) {}
   ~Forward() { flush(); }
   Forward(const Forward&) = delete;
   Forward& operator=(const Forward&) = delete;
-  void deliver(const KeyEvent& event) override {
+  void deliver(const contract::KeyEvent& event) override {
     if (guest_.role_ == Role::Watcher) return;
     keys_.events.push_back(event);
     if (keys_.events.size() == kMaxKeys) flush();
@@ -40,7 +40,7 @@ class NetGuest::Forward final : public InputSink {
   Keys keys_;
 };
 
-NetGuest::NetGuest(Platform& inner, Link& link, Hello ours, Role role, Timing timing)
+NetGuest::NetGuest(contract::Platform& inner, Link& link, Hello ours, Role role, Timing timing)
     : Session(inner, link, std::move(ours), timing), role_(role), secret_(new_secret()) {}
 
 void NetGuest::send(const Message& message) {
@@ -146,17 +146,19 @@ void NetGuest::pump(std::chrono::milliseconds wait) {
   if (state_ == State::Playing) keep_alive({host_});
 }
 
-void NetGuest::serve_window_to_host(Moment moment, ScreenView screen, Nanos deadline) {
+void NetGuest::serve_window_to_host(contract::Moment moment, contract::ScreenView screen,
+                                    contract::Nanos deadline) {
   Forward forward(*this);
   serve_window(moment, forward, screen, deadline);
 }
 
-void NetGuest::wait_window_to_host(Moment moment, ScreenView screen, Nanos deadline) {
+void NetGuest::wait_window_to_host(contract::Moment moment, contract::ScreenView screen,
+                                   contract::Nanos deadline) {
   Forward forward(*this);
   wait_window(moment, forward, screen, deadline);
 }
 
-void NetGuest::next_read(InputSink& sink, ScreenView screen) {
+void NetGuest::next_read(contract::InputSink& sink, contract::ScreenView screen) {
   for (;;) {
     while (!items_.empty()) {
       Item& item = items_.front();
@@ -166,7 +168,7 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
       }
       if (item.kind == Item::Kind::Check) {
         if (item.check.read != reads_) out_of_step("a screen check at the wrong read");
-        if (item.check.hash != screen_hash(screen)) out_of_step("the pictures differ");
+        if (item.check.hash != contract::screen_hash(screen)) out_of_step("the pictures differ");
         items_.pop_front();
         continue;
       }
@@ -178,35 +180,39 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
       }
       expected_ = std::move(item.run.key);
       items_.pop_front();
-      sink.deliver(KeyEvent::keystroke(expected_));
+      sink.deliver(contract::KeyEvent::keystroke(expected_));
       return;
     }
     // Nothing to read yet: keep the window alive and the keys going out
     // until the host's next result arrives.
-    wait_window_to_host(Moment::Delay, screen, kForever);
+    wait_window_to_host(contract::Moment::Delay, screen, contract::kForever);
     pump(network_wait(std::chrono::milliseconds(5)));
   }
 }
 
-void NetGuest::poll(Moment moment, InputSink& sink, ScreenView screen) {
+void NetGuest::poll(contract::Moment moment, contract::InputSink& sink,
+                    contract::ScreenView screen) {
   // The program's reads take the host's results, not the local keyboard,
   // so the local platform is not told of its key reads (a window would
   // sleep at each read that finds nothing, and fall behind the host). Only
   // the read after one that took a key is told, behind a poll at another
   // moment: as a window's first read after the program was busy, it shows
   // what the key drew as soon as the last frame is one period old.
-  serve_window_to_host(moment == Moment::KeyRead ? Moment::Delay : moment, screen, kForever);
-  if (moment == Moment::KeyRead && took_key_) serve_window_to_host(moment, screen, kForever);
+  serve_window_to_host(moment == contract::Moment::KeyRead ? contract::Moment::Delay : moment,
+                       screen, contract::kForever);
+  if (moment == contract::Moment::KeyRead && took_key_)
+    serve_window_to_host(moment, screen, contract::kForever);
   pump(std::chrono::milliseconds(0));
-  if (moment == Moment::KeyRead) next_read(sink, screen);
+  if (moment == contract::Moment::KeyRead) next_read(sink, screen);
 }
 
-void NetGuest::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
+void NetGuest::wait_until(contract::Nanos deadline, contract::Moment moment,
+                          contract::InputSink& sink, contract::ScreenView screen) {
   static_cast<void>(sink);  // nothing local reaches the program
   for (;;) {
     wait_window_to_host(moment, screen, deadline);
-    pump(network_wait(std::chrono::milliseconds(deadline == kForever ? 5 : 0)));
-    if (deadline != kForever) {
+    pump(network_wait(std::chrono::milliseconds(deadline == contract::kForever ? 5 : 0)));
+    if (deadline != contract::kForever) {
       if (inner().now() >= deadline) return;
     } else if (!items_.empty() && items_.front().kind == Item::Kind::End) {
       next_read(sink, screen);
@@ -214,7 +220,7 @@ void NetGuest::wait_until(Nanos deadline, Moment moment, InputSink& sink, Screen
   }
 }
 
-void NetGuest::key_read(const KeyString& key) {
+void NetGuest::key_read(const contract::KeyString& key) {
   inner().key_read(key);
   if (key != expected_) out_of_step("a read took a key the host did not read");
   took_key_ = !key.empty();
@@ -229,4 +235,4 @@ void NetGuest::close() {
   stop_waking();
 }
 
-}  // namespace platform::net
+}  // namespace net

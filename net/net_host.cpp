@@ -3,7 +3,7 @@
 
 #include "net/net_play.h"
 
-namespace platform::net {
+namespace net {
 
 namespace {
 
@@ -28,13 +28,13 @@ std::string mismatch(const Hello& ours, const Hello& theirs) {
 }
 
 // Drops every input: the window is served while the game holds.
-struct Discard final : InputSink {
-  void deliver(const KeyEvent&) override {}
+struct Discard final : contract::InputSink {
+  void deliver(const contract::KeyEvent&) override {}
 };
 
 }  // namespace
 
-NetHost::NetHost(Platform& inner, Link& link, Hello ours, Timing timing)
+NetHost::NetHost(contract::Platform& inner, Link& link, Hello ours, Timing timing)
     : Session(inner, link, std::move(ours), timing) {}
 
 bool NetHost::accept(std::chrono::milliseconds wait) {
@@ -110,7 +110,7 @@ void NetHost::send_log(Link::PeerId peer, std::uint32_t from) {
 void NetHost::tell_status() {
   Status now{PausedBy::Nobody, static_cast<std::uint8_t>(watchers_.size())};
   if (pause_.paused_by()) {
-    now.paused_by = *pause_.paused_by() == Player::One ? PausedBy::Host : PausedBy::Guest;
+    now.paused_by = *pause_.paused_by() == contract::Player::One ? PausedBy::Host : PausedBy::Guest;
   }
   if (state_ != State::Lost) {
     notice_ = now.paused_by == PausedBy::Guest ? "paused by the other player" : "";
@@ -131,7 +131,7 @@ void NetHost::lose_guest() {
   notice_ = lost_notice();
 }
 
-void NetHost::handle(Link::Event& e, InputSink* sink) {
+void NetHost::handle(Link::Event& e, contract::InputSink* sink) {
   const bool from_guest = guest_ != 0 && e.peer == guest_;
   const auto watcher = std::find_if(watchers_.begin(), watchers_.end(),
                                     [&](const Watcher& w) { return w.peer == e.peer; });
@@ -172,14 +172,15 @@ void NetHost::handle(Link::Event& e, InputSink* sink) {
   } else if (const Keys* keys = std::get_if<Keys>(&e.message)) {
     // Only the player's keys count; nothing but a hello is taken from others.
     if (!from_guest || sink == nullptr) return;
-    PauseRule::Side side(pause_, Player::Two, *sink);
-    PlayerSink guest_keys(side, Player::Two);
-    for (const KeyEvent& event : keys->events) guest_keys.deliver(event);
+    PauseRule::Sink paused(pause_, contract::Player::Two, *sink);
+    PlayerSink guest_keys(paused, contract::Player::Two);
+    for (const contract::KeyEvent& event : keys->events) guest_keys.deliver(event);
     guest_keys_ += guest_keys.delivered();
   }
 }
 
-void NetHost::pump(InputSink* sink, const ScreenView* screen, std::chrono::milliseconds wait) {
+void NetHost::pump(contract::InputSink* sink, const contract::ScreenView* screen,
+                   std::chrono::milliseconds wait) {
   for (Link::Event& e : link_.service(wait)) handle(e, sink);
   if (state_ == State::Playing && silent(guest_)) lose_guest();
   for (auto w = watchers_.begin(); w != watchers_.end();) {
@@ -200,7 +201,7 @@ void NetHost::pump(InputSink* sink, const ScreenView* screen, std::chrono::milli
   if (state_ == State::Lost && screen != nullptr) hold(*screen);
 }
 
-void NetHost::hold(const ScreenView& screen) {
+void NetHost::hold(const contract::ScreenView& screen) {
   Discard discard;
   while (state_ == State::Lost) {
     if (Clock::now() - lost_since_ >= timing_.resume_within) {
@@ -208,7 +209,7 @@ void NetHost::hold(const ScreenView& screen) {
       end(Ending::LinkLost);
     }
     notice_ = lost_notice();
-    wait_window(Moment::Delay, discard, screen, kForever);
+    wait_window(contract::Moment::Delay, discard, screen, contract::kForever);
     pump(nullptr, nullptr, network_wait(std::chrono::milliseconds(5)));
   }
   tell_status();
@@ -228,7 +229,7 @@ void NetHost::flush_reads() {
   link_.flush();
 }
 
-void NetHost::key_read(const KeyString& key) {
+void NetHost::key_read(const contract::KeyString& key) {
   inner().key_read(key);
   ++reads_;
   idle_reads_ = key.empty() ? idle_reads_ + 1 : 0;
@@ -251,23 +252,25 @@ void NetHost::key_read(const KeyString& key) {
   if (runs_.size() == kMaxRuns) flush_reads();
 }
 
-void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
-  PauseRule::Side side(pause_, Player::One, sink);
-  PlayerSink host_keys(side, Player::One);
+void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
+                   contract::ScreenView screen) {
+  PauseRule::Sink paused(pause_, contract::Player::One, sink);
+  PlayerSink host_keys(paused, contract::Player::One);
   // A window sleeps up to a frame in a polling loop's key reads. Where it
   // wakes for the network too, it sleeps there as it would alone, and the
   // read after the guest's keys returns at once, as after its own. Where it
   // cannot, a poll at another moment first keeps it awake, and the sleeping
   // is done below, in the network, which a guest's key wakes.
   const bool guest_typed = guest_keys_ != keys_at_read_;
-  if (moment == Moment::KeyRead) keys_at_read_ = guest_keys_;
-  if (moment == Moment::KeyRead && (guest_typed || !window_wakes())) {
-    serve_window(Moment::Delay, host_keys, screen, kForever);
+  if (moment == contract::Moment::KeyRead) keys_at_read_ = guest_keys_;
+  if (moment == contract::Moment::KeyRead && (guest_typed || !window_wakes())) {
+    serve_window(contract::Moment::Delay, host_keys, screen, contract::kForever);
   }
-  serve_window(moment, host_keys, screen, kForever);
+  serve_window(moment, host_keys, screen, contract::kForever);
   // The third empty read in a row with nothing arriving is a polling loop
   // waiting for a key.
-  const bool idle = moment == Moment::KeyRead && idle_reads_ >= 2 && host_keys.delivered() == 0;
+  const bool idle =
+      moment == contract::Moment::KeyRead && idle_reads_ >= 2 && host_keys.delivered() == 0;
   // What woke the window is served first.
   const int guest_keys = guest_keys_;
   if (window_wakes()) pump(&sink, &screen, std::chrono::milliseconds(0));
@@ -280,13 +283,13 @@ void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // Reads wait at most kRunFlush; when the program turns to drawing or a
   // delay they go at once, unless a packet is still on its way.
   if (!key_coming && (t - pending_since_ >= kRunFlush ||
-                      (moment != Moment::KeyRead && !link_.in_flight(guest_)))) {
+                      (moment != contract::Moment::KeyRead && !link_.in_flight(guest_)))) {
     flush_reads();
   }
-  if (moment == Moment::KeyRead && !key_coming && t - last_check_ >= kCheckEvery) {
+  if (moment == contract::Moment::KeyRead && !key_coming && t - last_check_ >= kCheckEvery) {
     // Placed before this read's result, so the guest compares the same picture.
     flush_reads();
-    const Check check{reads_, screen_hash(screen)};
+    const Check check{reads_, contract::screen_hash(screen)};
     for (Link::PeerId peer : audience()) link_.send(peer, check);
     link_.flush();
     last_check_ = t;
@@ -294,16 +297,18 @@ void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
   if (!window_wakes()) pump(&sink, &screen, idle ? kIdleWait : std::chrono::milliseconds(0));
 }
 
-void NetHost::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
+void NetHost::wait_until(contract::Nanos deadline, contract::Moment moment,
+                         contract::InputSink& sink, contract::ScreenView screen) {
   flush_reads();
-  PauseRule::Side side(pause_, Player::One, sink);
-  PlayerSink host_keys(side, Player::One);
+  PauseRule::Sink paused(pause_, contract::Player::One, sink);
+  PlayerSink host_keys(paused, contract::Player::One);
   // The guest's keys count as input too: they end the guest's pause.
   const int guest_keys = guest_keys_;
   for (;;) {
     wait_window(moment, host_keys, screen, deadline);
-    pump(&sink, &screen, network_wait(std::chrono::milliseconds(deadline == kForever ? 5 : 0)));
-    if (deadline != kForever && inner().now() >= deadline) return;
+    pump(&sink, &screen,
+         network_wait(std::chrono::milliseconds(deadline == contract::kForever ? 5 : 0)));
+    if (deadline != contract::kForever && inner().now() >= deadline) return;
     if (host_keys.delivered() != 0 || guest_keys_ != guest_keys) return;
   }
 }
@@ -316,4 +321,4 @@ void NetHost::close() {
   farewell(audience(), StopReason::Ended);
 }
 
-}  // namespace platform::net
+}  // namespace net

@@ -32,7 +32,7 @@ struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
 
-namespace platform::net {
+namespace net {
 
 inline constexpr std::chrono::milliseconds kHalfOpen{1200};
 inline constexpr int kUncookiedSlots = 2;  // at a time, for guests that cannot knock
@@ -122,4 +122,4 @@ class Link {
   long dropped_ = 0;
 };
 
-}  // namespace platform::net
+}  // namespace net

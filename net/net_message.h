@@ -46,7 +46,7 @@
 #include "contract/key_event.h"
 #include "contract/platform.h"
 
-namespace platform::net {
+namespace net {
 
 inline constexpr std::uint16_t kProtocolVersion = 2;
 inline constexpr std::size_t kMaxMessage = 512;  // bytes; larger packets are dropped
@@ -72,7 +72,7 @@ struct Refuse {
 // (none when `key` is empty).
 struct ReadRun {
   std::uint32_t empties = 0;
-  KeyString key;
+  contract::KeyString key;
   bool operator==(const ReadRun&) const = default;
 };
 struct Reads {
@@ -86,7 +86,7 @@ struct Check {
   bool operator==(const Check&) const = default;
 };
 struct Keys {
-  std::vector<KeyEvent> events;
+  std::vector<contract::KeyEvent> events;
   bool operator==(const Keys& other) const;
 };
 struct Alive {
@@ -132,4 +132,4 @@ std::vector<std::uint8_t> encode(const Message& message);
 // range, a key string that no read returns, text that is not printable ASCII.
 std::optional<Message> decode(std::span<const std::uint8_t> bytes);
 
-}  // namespace platform::net
+}  // namespace net

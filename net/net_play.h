@@ -41,7 +41,7 @@
 #include "net/net_message.h"
 #include "net/net_pause.h"
 
-namespace platform::net {
+namespace net {
 
 struct Timing {
   std::chrono::milliseconds silence{2000};         // this quiet: the link is lost, the game holds
@@ -82,14 +82,14 @@ std::string watcher_note(std::size_t count);
 class Overlay {
  public:
   virtual ~Overlay() = default;
-  virtual ScreenView over(ScreenView game, const std::string& text) = 0;
+  virtual contract::ScreenView over(contract::ScreenView game, const std::string& text) = 0;
 };
 
 using Clock = std::chrono::steady_clock;
 
 // What the host and the guest share: the link, the keep-alive, the silence
 // rule, the last word and the window's turn.
-class Session : public PlatformLayer {
+class Session : public contract::PlatformLayer {
  public:
   // Notices ("paused by the other player", a lost link) go over the picture.
   void set_overlay(Overlay* overlay) { overlay_ = overlay; }
@@ -97,7 +97,7 @@ class Session : public PlatformLayer {
 
  protected:
   enum class State { Connecting, Playing, Lost, Closed };
-  Session(Platform& inner, Link& link, Hello ours, Timing timing);
+  Session(contract::Platform& inner, Link& link, Hello ours, Timing timing);
   ~Session() override;
 
   // An Alive to each of `peers` when nothing went for kKeepAlive. It goes
@@ -119,13 +119,15 @@ class Session : public PlatformLayer {
   [[noreturn]] void end(Ending ending, const std::string& detail = "");
   // The window's turn: presents `screen` (under the notice, if any) and
   // passes its input to `sink`; waits until `deadline` unless kForever.
-  void serve_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline);
+  void serve_window(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen,
+                    contract::Nanos deadline);
   // A wait in the window until input, `deadline` (kForever: none) or, where
   // the window wakes for it, anything arriving from the network; the caller
   // serves the network next, for network_wait(). Where the window cannot
   // wake for the network, the waiting is done there: a poll, or a step of
   // at most 10 ms towards `deadline`.
-  void wait_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline);
+  void wait_window(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen,
+                   contract::Nanos deadline);
   // 0 where the window wakes for the network, else `sleep`.
   std::chrono::milliseconds network_wait(std::chrono::milliseconds sleep) const;
   bool window_wakes() const { return window_wakes_; }
@@ -150,15 +152,17 @@ class Session : public PlatformLayer {
 class NetHost final : public Session {
  public:
   // `ours` is this program's hello; a guest must send the same.
-  NetHost(Platform& inner, Link& link, Hello ours, Timing timing = {});
+  NetHost(contract::Platform& inner, Link& link, Hello ours, Timing timing = {});
 
   // Serves the network for up to `wait`: greets guests, refuses mismatched
   // ones. True once a player has been welcomed; later players are refused.
   bool accept(std::chrono::milliseconds wait);
 
-  void poll(Moment moment, InputSink& sink, ScreenView screen) override;
-  void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
-  void key_read(const KeyString& key) override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
+  void key_read(const contract::KeyString& key) override;
   // Tells the guest and the watchers that the game is over, then closes the
   // local platform.
   void close() override;
@@ -171,12 +175,13 @@ class NetHost final : public Session {
   // Handles what arrived; the guest's keys go to `sink` (none while
   // accepting). While the guest is lost, holds the game here, showing
   // `screen` under the notice.
-  void pump(InputSink* sink, const ScreenView* screen, std::chrono::milliseconds wait);
-  void handle(Link::Event& event, InputSink* sink);
+  void pump(contract::InputSink* sink, const contract::ScreenView* screen,
+            std::chrono::milliseconds wait);
+  void handle(Link::Event& event, contract::InputSink* sink);
   void on_join(Link::PeerId peer, const Join& join);
   void refuse(Link::PeerId peer, const std::string& why);
   void lose_guest();
-  void hold(const ScreenView& screen);
+  void hold(const contract::ScreenView& screen);
   // Sends the results from read `from` on, as far as they have gone out.
   void send_log(Link::PeerId peer, std::uint32_t from);
   void flush_reads();
@@ -203,17 +208,20 @@ class NetHost final : public Session {
 
 class NetGuest final : public Session {
  public:
-  NetGuest(Platform& inner, Link& link, Hello ours, Role role = Role::Player, Timing timing = {});
+  NetGuest(contract::Platform& inner, Link& link, Hello ours, Role role = Role::Player,
+           Timing timing = {});
 
   // Serves the handshake for up to `wait`; true once the host has welcomed
   // this guest. Throws SessionEnded (Refused) when the host refuses or
   // cannot be reached.
   bool join(std::chrono::milliseconds wait);
 
-  void poll(Moment moment, InputSink& sink, ScreenView screen) override;
-  void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
   // Checks that the read took the host's result.
-  void key_read(const KeyString& key) override;
+  void key_read(const contract::KeyString& key) override;
   void close() override;
   std::size_t watchers() const { return status_.watchers; }
 
@@ -227,14 +235,16 @@ class NetGuest final : public Session {
   class Forward;
 
   // The window's turn with the local keys going to the host.
-  void serve_window_to_host(Moment moment, ScreenView screen, Nanos deadline);
-  void wait_window_to_host(Moment moment, ScreenView screen, Nanos deadline);
+  void serve_window_to_host(contract::Moment moment, contract::ScreenView screen,
+                            contract::Nanos deadline);
+  void wait_window_to_host(contract::Moment moment, contract::ScreenView screen,
+                           contract::Nanos deadline);
   void pump(std::chrono::milliseconds wait);
   void handle(Link::Event& event);
   void lose_host();
   void queue_end(Ending ending);
   // Delivers the host's next read result, waiting for it.
-  void next_read(InputSink& sink, ScreenView screen);
+  void next_read(contract::InputSink& sink, contract::ScreenView screen);
   [[noreturn]] void out_of_step(const std::string& why);
   void send(const Message& message);
   void show_status();
@@ -245,10 +255,10 @@ class NetGuest final : public Session {
   std::deque<Item> items_;
   Ending end_ = Ending::PeerLeft;  // for an End item
   Status status_{};
-  std::uint32_t reads_ = 0;     // key reads made
-  std::uint32_t received_ = 0;  // read results received
-  KeyString expected_;          // what the current read must take
-  bool took_key_ = false;       // the last read took a key
+  std::uint32_t reads_ = 0;       // key reads made
+  std::uint32_t received_ = 0;    // read results received
+  contract::KeyString expected_;  // what the current read must take
+  bool took_key_ = false;         // the last read took a key
 };
 
-}  // namespace platform::net
+}  // namespace net

@@ -4,7 +4,7 @@
 
 #include "net/net_play.h"
 
-namespace platform::net {
+namespace net {
 
 namespace {
 
@@ -55,8 +55,8 @@ std::string watcher_note(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " watcher" : " watchers");
 }
 
-Session::Session(Platform& inner, Link& link, Hello ours, Timing timing)
-    : PlatformLayer(inner), link_(link), ours_(std::move(ours)), timing_(timing) {
+Session::Session(contract::Platform& inner, Link& link, Hello ours, Timing timing)
+    : contract::PlatformLayer(inner), link_(link), ours_(std::move(ours)), timing_(timing) {
   window_wakes_ = this->inner().wake_on_readable(link_.descriptor());
 }
 
@@ -107,23 +107,25 @@ void Session::end(Ending ending, const std::string& detail) {
   throw SessionEnded{line_of(ending).why, ending_line(ending, detail, timing_)};
 }
 
-void Session::serve_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline) {
+void Session::serve_window(contract::Moment moment, contract::InputSink& sink,
+                           contract::ScreenView screen, contract::Nanos deadline) {
   if (overlay_ != nullptr && !notice_.empty()) screen = overlay_->over(screen, notice_);
-  if (deadline == kForever) {
+  if (deadline == contract::kForever) {
     inner().poll(moment, sink, screen);
   } else {
     inner().wait_until(deadline, moment, sink, screen);
   }
 }
 
-void Session::wait_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline) {
+void Session::wait_window(contract::Moment moment, contract::InputSink& sink,
+                          contract::ScreenView screen, contract::Nanos deadline) {
   if (window_wakes_) {
-    const Nanos turn = inner().now() + Nanos(kNetworkTurn);
+    const contract::Nanos turn = inner().now() + contract::Nanos(kNetworkTurn);
     serve_window(moment, sink, screen, std::min(deadline, turn));
-  } else if (deadline == kForever) {
-    serve_window(moment, sink, screen, kForever);
+  } else if (deadline == contract::kForever) {
+    serve_window(moment, sink, screen, contract::kForever);
   } else {
-    const Nanos step = inner().now() + Nanos(std::chrono::milliseconds(10));
+    const contract::Nanos step = inner().now() + contract::Nanos(std::chrono::milliseconds(10));
     serve_window(moment, sink, screen, std::min(deadline, step));
   }
 }
@@ -139,4 +141,4 @@ std::string Session::lost_notice() const {
   return "connection lost, waiting for the other player (" + std::to_string(seconds) + " s)";
 }
 
-}  // namespace platform::net
+}  // namespace net

@@ -7,20 +7,20 @@
 
 namespace replay {
 
-using platform::check_script;
-using platform::count_reads;
-using platform::cut_warning;
-using platform::Ending;
-using platform::kMaxMillis;
-using platform::kMaxReads;
-using platform::kRecordingMagic;
-using platform::kTokenLanguage;
-using platform::parse_script;
-using platform::Script;
-using platform::ScriptCheck;
-using platform::ScriptError;
-using platform::ScriptReader;
-using platform::Step;
-using platform::token_for;
+using input::check_script;
+using input::count_reads;
+using input::cut_warning;
+using input::Ending;
+using input::kMaxMillis;
+using input::kMaxReads;
+using input::kRecordingMagic;
+using input::kTokenLanguage;
+using input::parse_script;
+using input::Script;
+using input::ScriptCheck;
+using input::ScriptError;
+using input::ScriptReader;
+using input::Step;
+using input::token_for;
 
 }  // namespace replay

@@ -7,7 +7,7 @@
 namespace replay {
 namespace {
 
-using platform::Nanos;
+using contract::Nanos;
 
 Nanos from_ms(std::int64_t ms) {
   return std::chrono::milliseconds(ms);

@@ -22,8 +22,8 @@ namespace replay {
 
 struct TimedRead {
   Step::Kind kind = Step::Kind::Idle;  // Idle, Key or Pause
-  platform::KeyString key;             // Key: the key read; Pause: the key that ends it
-  std::optional<platform::Nanos> at;   // since the recording started
+  contract::KeyString key;             // Key: the key read; Pause: the key that ends it
+  std::optional<contract::Nanos> at;   // since the recording started
   std::vector<std::string> shots;      // the shots taken at this read, in order
 };
 
@@ -31,26 +31,26 @@ class TimedReads {
  public:
   // `text` must outlive this. Throws ScriptError as ScriptReader does.
   explicit TimedReads(std::string_view text,
-                      std::optional<platform::Nanos> untimed_gap = std::nullopt);
+                      std::optional<contract::Nanos> untimed_gap = std::nullopt);
 
   // The next read; false when the script is used up, `read.shots` then
   // holding the shots after the last step. Throws ScriptError.
   bool next(TimedRead& read);
 
   // Once used up: the time a recording's trailer gives its end, if any.
-  std::optional<platform::Nanos> end_time() const;
+  std::optional<contract::Nanos> end_time() const;
 
  private:
   bool next_step(Step& step, std::vector<std::string>* shots);
-  std::optional<platform::Nanos> after_last(std::optional<platform::Nanos> at) const;
+  std::optional<contract::Nanos> after_last(std::optional<contract::Nanos> at) const;
 
   ScriptReader reader_;
-  std::optional<platform::Nanos> gap_;
-  std::optional<platform::Nanos> last_;  // the time of the read before
+  std::optional<contract::Nanos> gap_;
+  std::optional<contract::Nanos> last_;  // the time of the read before
   std::int64_t run_reads_ = 0;           // the reads of the idle run being played
   std::int64_t run_left_ = 0;            // its reads still to come
-  std::optional<platform::Nanos> run_start_;
-  std::optional<platform::Nanos> run_end_;
+  std::optional<contract::Nanos> run_start_;
+  std::optional<contract::Nanos> run_end_;
   Step ahead_;  // the step after the run, once looked at
   std::vector<std::string> ahead_shots_;
   bool have_ahead_ = false;

@@ -46,7 +46,7 @@ class GameStackTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Plays `program` recorded on `window`; returns the exit status.
-  int play_recorded(platform::Platform& window,
+  int play_recorded(contract::Platform& window,
                     const std::function<void(display::Display&)>& program) {
     app::GameOptions options;
     options.record = file_.string();
@@ -72,12 +72,12 @@ TEST_F(GameStackTest, EveryEndingClosesTheWholeStackWithItsStatus) {
     int status;
   } cases[] = {
       {"a display error", [] { display::fail(display::kIllegalFunctionCall); }, 1},
-      {"the window closed", [] { throw platform::QuitRequested{}; }, 0},
+      {"the window closed", [] { throw contract::QuitRequested{}; }, 0},
       {"a failure below the game", [] { throw std::runtime_error("lost"); }, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::HeadlessPlatform window;
+    backends::headless::HeadlessPlatform window;
     EXPECT_EQ(play_recorded(window, reads_then(c.end)), c.status);
     EXPECT_TRUE(window.closed());
     const std::string recording = slurp(file_);
@@ -86,7 +86,7 @@ TEST_F(GameStackTest, EveryEndingClosesTheWholeStackWithItsStatus) {
 }
 
 TEST_F(GameStackTest, TheProgramsOwnEndKeepsItsStatus) {
-  platform::HeadlessPlatform window;
+  backends::headless::HeadlessPlatform window;
   EXPECT_EQ(play_recorded(window,
                           [](display::Display& d) {
                             static_cast<void>(d.read_key());
@@ -127,7 +127,7 @@ class TakenPort {
 TEST_F(GameStackTest, ANetworkThatCannotBeUsedClosesTheRestWith2) {
   const TakenPort taken;
   ASSERT_NE(taken.port(), 0);
-  platform::HeadlessPlatform window;
+  backends::headless::HeadlessPlatform window;
   app::GameOptions options;
   options.host = taken.port();
   options.bind = "127.0.0.1";
@@ -145,9 +145,10 @@ TEST_F(GameStackTest, ANetworkThatCannotBeUsedClosesTheRestWith2) {
 // was played.
 TEST_F(GameStackTest, TheWaitingNoticeIsNotRecorded) {
   int polls = 0;
-  platform::HeadlessPlatform window([&](platform::Moment, platform::HeadlessPlatform& h) {
-    if (++polls == 3) h.push_key("\x1b");
-  });
+  backends::headless::HeadlessPlatform window(
+      [&](contract::Moment, backends::headless::HeadlessPlatform& h) {
+        if (++polls == 3) h.push_key("\x1b");
+      });
   app::GameOptions options;
   options.host = 0;  // any free port
   options.bind = "127.0.0.1";
@@ -162,7 +163,7 @@ TEST_F(GameStackTest, TheWaitingNoticeIsNotRecorded) {
 
 // The statuses both programs' manuals list, one row per ending.
 TEST(Ending, EachEndingHasItsStatus) {
-  namespace net = platform::net;
+  namespace net = net;
   const struct {
     std::exception_ptr error;
     int status;
@@ -170,7 +171,7 @@ TEST(Ending, EachEndingHasItsStatus) {
     bool show;
   } cases[] = {
       {std::make_exception_ptr(display::ProgramEnd{0}), 0, "", false},
-      {std::make_exception_ptr(platform::QuitRequested{}), 0, "", false},
+      {std::make_exception_ptr(contract::QuitRequested{}), 0, "", false},
       {std::make_exception_ptr(net::SessionEnded{net::SessionEnded::Why::PeerLeft, "left"}), 0,
        "left", true},
       {std::make_exception_ptr(net::SessionEnded{net::SessionEnded::Why::OutOfStep, "step"}), 1,
@@ -179,10 +180,10 @@ TEST(Ending, EachEndingHasItsStatus) {
        true},
       {std::make_exception_ptr(net::NetError("port taken")), 2, "port taken", false},
       {std::make_exception_ptr(replay::ScriptError("line 1")), 2, "line 1", false},
-      {std::make_exception_ptr(platform::Stalled{}), 1,
+      {std::make_exception_ptr(backends::headless::Stalled{}), 1,
        "the game waits in a pause that no key ends", false},
-      {std::make_exception_ptr(platform::GifError("a.gif: full")), 1,
-       "cannot write GIF a.gif: full", false},
+      {std::make_exception_ptr(output::GifError("a.gif: full")), 1, "cannot write GIF a.gif: full",
+       false},
       {std::make_exception_ptr(display::Error(display::kOverflow)), 1, "Overflow", false},
   };
   for (const auto& c : cases) {

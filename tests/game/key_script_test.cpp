@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = Step::Kind;
-using platform::Moment;
+using contract::Moment;
 
 Step key(std::string k) {
   return {Kind::Key, "", std::move(k)};
@@ -315,12 +315,12 @@ TEST(ParseScript, CutOffRecordingsPlayUpToTheirLastWholeLine) {
 // What the recorder writes for every key string a read can return reads
 // back as that key string.
 TEST(TokenFor, EveryKeyStringReadsBackAsItself) {
-  std::vector<platform::KeyString> keys = {""};
+  std::vector<contract::KeyString> keys = {""};
   for (int code = 0; code < 256; ++code) {
     keys.emplace_back(1, static_cast<char>(code));
     keys.push_back(std::string(1, '\0') + static_cast<char>(code));
   }
-  for (const platform::KeyString& k : keys) {
+  for (const contract::KeyString& k : keys) {
     const std::string token = token_for(k);
     SCOPED_TRACE("token " + token);
     const Script got = parse_script(token);

@@ -10,8 +10,8 @@
 
 namespace {
 
-using platform::Moment;
-using platform::PollPacing;
+using contract::Moment;
+using input::PollPacing;
 
 struct Call {
   Moment moment;
@@ -87,18 +87,18 @@ TEST(PollPacing, SleepingReadsStartOverWhenInputArrivesMeanwhile) {
 
 TEST(PollPacing, DueRepeatsComeAsKeystrokesInTimeOrder) {
   using std::chrono::milliseconds;
-  platform::KeyRepeat repeats({milliseconds(100), milliseconds(50)});
-  repeats.press(1, 0, ",", milliseconds(0));
-  repeats.press(2, 1, "6", milliseconds(20));
-  std::vector<platform::TimedKey> buffer;
+  input::KeyRepeat repeats({milliseconds(100), milliseconds(50)});
+  repeats.press(1, contract::Player::One, ",", milliseconds(0));
+  repeats.press(2, contract::Player::Two, "6", milliseconds(20));
+  std::vector<input::TimedKey> buffer;
   std::string keys;
-  const auto deliver = [&](const platform::KeyEvent& e) {
-    EXPECT_EQ(e.kind, platform::KeyEvent::Kind::Key);
+  const auto deliver = [&](const contract::KeyEvent& e) {
+    EXPECT_EQ(e.kind, contract::KeyEvent::Kind::Key);
     keys += e.key;
   };
-  platform::deliver_repeats(repeats, milliseconds(99), buffer, deliver);
+  input::deliver_repeats(repeats, milliseconds(99), buffer, deliver);
   EXPECT_EQ(keys, "");
-  platform::deliver_repeats(repeats, milliseconds(200), buffer, deliver);
+  input::deliver_repeats(repeats, milliseconds(200), buffer, deliver);
   // Player 1 at 100 and 150, player 2 at 120 and 170, then player 1 at 200.
   EXPECT_EQ(keys, ",6,6,");
 }

@@ -31,12 +31,12 @@
 
 namespace {
 
-using platform::KeyString;
-using platform::Moment;
-using platform::Nanos;
-using platform::ScreenView;
+using contract::KeyString;
+using contract::Moment;
+using contract::Nanos;
+using contract::ScreenView;
 using namespace std::chrono_literals;
-namespace net = platform::net;
+namespace net = net;
 
 struct Options {
   std::optional<std::uint16_t> host;
@@ -126,14 +126,14 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 // Between the online platform and the headless one: notes every read.
-class Recorder final : public platform::Platform {
+class Recorder final : public contract::Platform {
  public:
-  Recorder(platform::Platform& inner, std::function<void()> on_read)
+  Recorder(contract::Platform& inner, std::function<void()> on_read)
       : inner_(inner), on_read_(std::move(on_read)) {}
-  void poll(Moment m, platform::InputSink& sink, ScreenView screen) override {
+  void poll(Moment m, contract::InputSink& sink, ScreenView screen) override {
     inner_.poll(m, sink, screen);
   }
-  void wait_until(Nanos deadline, Moment m, platform::InputSink& sink, ScreenView screen) override {
+  void wait_until(Nanos deadline, Moment m, contract::InputSink& sink, ScreenView screen) override {
     inner_.wait_until(deadline, m, sink, screen);
   }
   void key_read(const KeyString& key) override {
@@ -148,7 +148,7 @@ class Recorder final : public platform::Platform {
   std::vector<net::Clock::time_point> key_times;
 
  private:
-  platform::Platform& inner_;
+  contract::Platform& inner_;
   std::function<void()> on_read_;
 };
 
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     std::ostringstream text;
     text << in.rdbuf();
     const replay::Outcome outcome = replay::run(text.str());
-    if (!o.png.empty()) platform::write_png(o.png, {outcome.pixels.data(), &outcome.palette});
+    if (!o.png.empty()) output::write_png(o.png, {outcome.pixels.data(), &outcome.palette});
     std::cout << "screen=" << flow::screen_name(outcome.screen)
               << " ended=" << outcome.program_ended << std::endl;
     return 0;
@@ -242,7 +242,8 @@ int main(int argc, char** argv) {
     const auto now = net::Clock::now();
     return now - std::max(*paused_at, last_read) >= 300ms || now - *paused_at >= 10s;
   };
-  platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
+  backends::headless::HeadlessPlatform headless([&](Moment moment,
+                                                    backends::headless::HeadlessPlatform& h) {
     // The guest counts its reads where they take the host's results, below.
     if (moment == Moment::KeyRead && hosting) at_read();
     if (link_lost() && !saw_lost) {
@@ -268,7 +269,7 @@ int main(int argc, char** argv) {
       // A key that ends the last pause, and a new pause behind it.
       last_attack = net::Clock::now();
       h.push_key(".");
-      h.push({platform::KeyEvent::Kind::Pause, ""});
+      h.push({contract::KeyEvent::Kind::Pause, ""});
     }
     if (hosting && o.type_count > 0 &&
         net::Clock::now() - last_attack >= std::chrono::milliseconds(o.type_ms)) {
@@ -292,7 +293,7 @@ int main(int argc, char** argv) {
     if (hosting) return;
     at_read();
     if (reads == o.pause_at) {
-      headless.push({platform::KeyEvent::Kind::Pause, ""});
+      headless.push({contract::KeyEvent::Kind::Pause, ""});
       paused_at = net::Clock::now();
     }
     // Nothing is typed behind the pause key until the key that ends it: a
@@ -309,7 +310,7 @@ int main(int argc, char** argv) {
   } else {
     guest.emplace(recorder, *link, hello, o.watch ? net::Role::Watcher : net::Role::Player, timing);
   }
-  platform::Platform& online = hosting ? static_cast<platform::Platform&>(*host) : *guest;
+  contract::Platform& online = hosting ? static_cast<contract::Platform&>(*host) : *guest;
   session = hosting ? static_cast<net::Session*>(&*host) : &*guest;
 
   int status = 0;
@@ -338,7 +339,7 @@ int main(int argc, char** argv) {
                                                           : 5;
   }
 
-  if (!o.png.empty()) platform::write_png(o.png, display.view());
+  if (!o.png.empty()) output::write_png(o.png, display.view());
   if (!o.sequence.empty()) {
     std::ofstream out(o.sequence);
     for (const KeyString& key : recorder.reads) out << replay::token_for(key) << '\n';
