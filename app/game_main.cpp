@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "app/ending.h"
+#include "app/exit.h"
 #include "app/game_options.h"
 #include "app/game_stack.h"
 #include "app/window_options.h"
@@ -54,6 +54,6 @@ int main(int argc, char** argv) {
         (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     return app::play(window, options, std::move(files), run_game, seed);
   } catch (...) {
-    return app::report(app::ending_of(std::current_exception()), kName);
+    return app::report(app::exit_of(std::current_exception()), kName);
   }
 }

@@ -57,8 +57,8 @@ GameStack::GameStack(contract::Platform& window, const GameOptions& options, Gam
   }
 }
 
-void GameStack::close(Ending::Close what) {
-  (what == Ending::Close::BelowOnline ? local_ : top_)->close();
+void GameStack::close(Exit::Close what) {
+  (what == Exit::Close::BelowOnline ? local_ : top_)->close();
 }
 
 std::string GameStack::lost_recording() const {
@@ -68,35 +68,35 @@ std::string GameStack::lost_recording() const {
 int play(contract::Platform& window, const GameOptions& options, GameFiles files,
          const Program& program, std::uint64_t seed) {
   std::optional<GameStack> stack;
-  Ending ending;
+  Exit exit;
   try {
     stack.emplace(window, options, std::move(files), seed);
     if (stack->online() && !stack->online()->wait_for_peer(stack->notices())) {
-      ending.close = Ending::Close::BelowOnline;  // given up with Escape
+      exit.close = Exit::Close::BelowOnline;  // given up with Escape
     } else {
       display::Display display(stack->top());
       program(display);
     }
   } catch (...) {
-    ending = ending_of(std::current_exception());
+    exit = exit_of(std::current_exception());
   }
   if (!stack) {
     window.close();
-    return report(ending, kName);
+    return report(exit, kName);
   }
-  int status = report(ending, kName);
-  if (ending.show) show_until_key(stack->notices(), ending.message);
+  int status = report(exit, kName);
+  if (exit.show) show_until_key(stack->notices(), exit.message);
   try {
-    stack->close(ending.close);
+    stack->close(exit.close);
   } catch (...) {
     // Closing failed too (the display went away while a watch held its
     // last picture): that ending is reported as well.
-    const Ending closing = ending_of(std::current_exception());
+    const Exit closing = exit_of(std::current_exception());
     status = std::max(status, report(closing, kName));
   }
   const std::string lost = stack->lost_recording();
   if (lost.empty()) return status;
-  return report(Ending{status == 0 ? 1 : status, lost}, kName);
+  return report(Exit{status == 0 ? 1 : status, lost}, kName);
 }
 
 }  // namespace app

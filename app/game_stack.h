@@ -28,7 +28,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ending.h"
+#include "app/exit.h"
 #include "app/game_options.h"
 #include "app/online_play.h"
 #include "computer/computer_platform.h"
@@ -63,13 +63,11 @@ class GameStack {
 
   // What the game draws on.
   contract::Platform& top() { return *top_; }
-  // The layers under online play (all of them when there is none).
-  contract::Platform& below_online() { return *local_; }
   // The layers under the recorder: where online play's notices are drawn.
   contract::Platform& notices() { return *notices_; }
   OnlineLayer* online() { return online_ ? &*online_ : nullptr; }
 
-  void close(Ending::Close what);
+  void close(Exit::Close what);
 
   // The reason the recording was lost, or "".
   std::string lost_recording() const;

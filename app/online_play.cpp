@@ -13,7 +13,6 @@ namespace app {
 
 namespace {
 
-namespace net = net;
 using namespace std::chrono_literals;
 
 constexpr const char* kEscape = "\x1b";
@@ -37,7 +36,7 @@ void show(display::Display& d, const std::vector<std::string>& paragraphs) {
 }  // namespace
 
 OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options) {
-  const net::Hello hello{net::kProtocolVersion, replay::game_fingerprint(), MURGOLAX_VERSION};
+  const net::Hello hello{net::kProtocolVersion, game_fingerprint(), MURGOLAX_VERSION};
   if (options.host) {
     link_ = net::Link::listen(options.bind.value_or(""), *options.host);
     waiting_ = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
@@ -46,11 +45,11 @@ OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options) 
     if (!options.no_port_mapping) mapping_.emplace(*options.host);
     return;
   }
-  const bool watching = options.spectate.has_value();
-  const Address& peer = watching ? *options.spectate : *options.join;
+  const bool spectating = options.spectate.has_value();
+  const Address& peer = spectating ? *options.spectate : *options.join;
   link_ = net::Link::connect(peer.host, peer.port);
   waiting_ = "Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ...";
-  guest_.emplace(local, *link_, hello, watching ? net::Role::Watcher : net::Role::Player);
+  guest_.emplace(local, *link_, hello, spectating ? net::Role::Spectator : net::Role::Player);
   guest_->set_overlay(&overlay_);
 }
 

@@ -1,6 +1,6 @@
 // murgolax-replay: the game without a window, typed by a key script and
 // photographed. Its command line is app/replay_options.h; its exit statuses
-// are app/ending.h's.
+// are app/exit.h's.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "app/computer_match.h"
-#include "app/ending.h"
+#include "app/exit.h"
 #include "app/replay_options.h"
 #include "backends/headless/headless.h"
 #include "contract/screen.h"
@@ -280,10 +280,10 @@ int main(int argc, char** argv) {
         run_script(script, gif.get(), computer_players(options), scripted));
     return write_results(options, *outcome, gif.get());
   } catch (const output::GifTooLarge& e) {
-    return app::report(app::ending_of(std::make_exception_ptr(output::GifError(
+    return app::report(app::exit_of(std::make_exception_ptr(output::GifError(
                            std::string(e.what()) + " (--gif-max-size raises the limit)"))),
                        kName);
   } catch (...) {
-    return app::report(app::ending_of(std::current_exception()), kName);
+    return app::report(app::exit_of(std::current_exception()), kName);
   }
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# CPU of online play in real windows: a host, a guest and a watcher window
+# CPU of online play in real windows: a host, a guest and a spectator window
 # under one Xvfb on loopback; the host starts a battle and nobody types.
 # Each process's time on a processor (bench_lib.sh's clock) is taken over
 # SECONDS of wall time (default 20) as a share of one core, in RUNS fresh
@@ -13,16 +13,16 @@ GAME=${1:?usage: net_cpu_window.sh GAME [SECONDS [RUNS]]}
 SPAN=${2:-20}
 RUNS=${3:-3}
 
-# One session: prints "HOST GUEST WATCHER" shares in percent.
+# One session: prints "HOST GUEST SPECTATOR" shares in percent.
 measure() {
   net_windows_start netcpu "$GAME"
   "$GAME" --join "127.0.0.1:$PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
   GUEST=$!
   PIDS+=($GUEST)
   sleep 1.5
-  "$GAME" --spectate "127.0.0.1:$PORT" --window 640x480 >"$WORK/watcher.log" 2>&1 &
-  WATCHER=$!
-  PIDS+=($WATCHER)
+  "$GAME" --spectate "127.0.0.1:$PORT" --window 640x480 >"$WORK/spectator.log" 2>&1 &
+  SPECTATOR=$!
+  PIDS+=($SPECTATOR)
   sleep 1.5
   [ -n "$HOST_WIN" ] || { echo "the host's window did not come" >&2; exit 1; }
   xdotool windowfocus --sync "$HOST_WIN"
@@ -30,27 +30,27 @@ measure() {
   sleep 2
   local p t0 t1 shares=()
   local -A before
-  for p in "$HOST" "$GUEST" "$WATCHER"; do before[$p]=$(bench_cpu_ns "$p"); done
+  for p in "$HOST" "$GUEST" "$SPECTATOR"; do before[$p]=$(bench_cpu_ns "$p"); done
   t0=$(bench_now_ns)
   sleep "$SPAN"
   t1=$(bench_now_ns)
-  for p in "$HOST" "$GUEST" "$WATCHER"; do
+  for p in "$HOST" "$GUEST" "$SPECTATOR"; do
     kill -0 "$p" 2>/dev/null || { echo "a window ended during the run" >&2; exit 1; }
     shares+=("$(bench_share $(($(bench_cpu_ns "$p") - ${before[$p]})) $((t1 - t0)))")
   done
   echo "${shares[*]}"
 }
 
-echo "online play, idle battle, host, guest and watcher windows under one Xvfb on loopback:"
+echo "online play, idle battle, host, guest and spectator windows under one Xvfb on loopback:"
 echo "time on a processor as a share of one core over ${SPAN} s, ${RUNS} runs"
 results=()
 for run in $(seq "$RUNS"); do
   line=$( (measure)) || exit 1
   results+=("$line")
   read -r h g w <<<"$line"
-  printf "run %d: host %5.2f %%, guest %5.2f %%, watcher %5.2f %%\n" "$run" "$h" "$g" "$w"
+  printf "run %d: host %5.2f %%, guest %5.2f %%, spectator %5.2f %%\n" "$run" "$h" "$g" "$w"
 done
 # column N: the Nth share of every run, one a line.
 column() { printf '%s\n' "${results[@]}" | awk -v n="$1" '{ print $n }'; }
-printf "median: host %.2f %%, guest %.2f %%, watcher %.2f %% of one core\n" \
+printf "median: host %.2f %%, guest %.2f %%, spectator %.2f %% of one core\n" \
   "$(column 1 | bench_median)" "$(column 2 | bench_median)" "$(column 3 | bench_median)"

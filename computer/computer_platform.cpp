@@ -19,7 +19,7 @@ ComputerPlatform::ComputerPlatform(contract::Platform& inner, const Players& pla
 void ComputerPlatform::seat(const Players& players) {
   brains_.clear();
   human_.reset();
-  watcher_ = Watcher{};
+  demo_keys_ = DemoKeys{};
   keys_in_demo_ = players.keys_in_demo;
   if (players.top) brains_.emplace_back(contract::Player::One, *players.top, players.seed);
   if (players.bottom) {
@@ -69,8 +69,8 @@ void ComputerPlatform::answer(contract::Moment moment, contract::InputSink& sink
   }
   for (Brain& brain : brains_) brain.see(sight, now);
   if (demo()) {
-    watcher_.see(sight, now);
-    press(sink, watcher_.act(now));
+    demo_keys_.see(sight, now);
+    press(sink, demo_keys_.act(now));
   }
   if (moment != contract::Moment::KeyRead) return;
   // Both tanks' keys at one read go into the queue in turn, neither first

@@ -8,7 +8,7 @@
 // Against a human, the human's keys for the computer's tank drive the
 // human's own tank (either set of battle keys works), and the computer never
 // presses a menu key. With both tanks (a demo), it also presses the menu keys
-// a watching person would (see computer/watcher.h), and a key typed ends the
+// a person looking on would (see computer/demo_keys.h), and a key typed ends the
 // demo, or is ignored (see KeysInDemo); it never reaches the program.
 //
 // It answers only at key reads (and, for menu keys, in delay loops), on the
@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "computer/brain.h"
+#include "computer/demo_keys.h"
 #include "computer/level.h"
 #include "computer/sight.h"
-#include "computer/watcher.h"
 #include "contract/platform_layer.h"
 
 namespace computer {
@@ -81,7 +81,7 @@ class ComputerPlatform final : public contract::PlatformLayer {
   std::optional<contract::Player> human_;  // the human, against the computer
   KeysInDemo keys_in_demo_ = KeysInDemo::EndIt;
   std::optional<Players> next_;  // players waiting for the battle to end
-  Watcher watcher_;
+  DemoKeys demo_keys_;
   Eye eye_;
   bool demo_over_ = false;
   bool turn_ = false;

@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     if (reads != reader.reads() || reads > replay::kMaxReads) std::abort();
-    if (reader.ending() && reader.ending()->reads != reads) std::abort();
+    if (reader.trailer() && reader.trailer()->reads != reads) std::abort();
     // Only a recording's last line can be cut off, and then it has no trailer.
-    if (reader.cut_line() && (!reader.is_recording() || reader.ending())) std::abort();
+    if (reader.cut_line() && (!reader.is_recording() || reader.trailer())) std::abort();
   } catch (const replay::ScriptError& e) {
     if (!well_formed(e.what())) std::abort();
   }

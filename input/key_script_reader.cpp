@@ -228,7 +228,7 @@ void ScriptReader::read_trailer(const Token& end) {
   if (lex(after)) reject(after, "nothing may follow the trailer");
   // The recording ended whole: what was left out after it is no cut line.
   if (cut_line_) reject_at(*cut_line_, 1, "nothing may follow the trailer");
-  ending_ = Ending{values[0], values[1]};
+  trailer_ = Trailer{values[0], values[1]};
 }
 
 void ScriptReader::take_time(const Token& token) {

@@ -21,7 +21,7 @@
 //              it and is taken away by it, so the read itself returns "".
 //   @MS        the next read was made MS milliseconds after the recording
 //              started; times never go back. A headless replay ignores
-//              them; a watched one keeps their pace.
+//              them; a watch (murgolax --watch) keeps their pace.
 // So every read uses exactly one `idle`, key or `pause K` step (an `idle*N`
 // covers N reads), after any number of shots and times.
 //
@@ -84,7 +84,7 @@ struct Step {
 using Script = std::vector<Step>;
 
 // A recording's trailer.
-struct Ending {
+struct Trailer {
   std::int64_t reads = 0;
   std::int64_t ms = 0;
 };
@@ -102,7 +102,7 @@ class ScriptReader {
   bool is_recording() const { return recording_; }
   // The trailer, once next() has returned false; none for a plain script
   // or a recording that was cut off.
-  const std::optional<Ending>& ending() const { return ending_; }
+  const std::optional<Trailer>& trailer() const { return trailer_; }
   // Reads the steps so far cover.
   std::int64_t reads() const { return reads_; }
   // The line of a recording that was cut off and left out, if any.
@@ -134,7 +134,7 @@ class ScriptReader {
   std::size_t line_start_ = 0;
   bool recording_ = false;
   bool done_ = false;
-  std::optional<Ending> ending_;
+  std::optional<Trailer> trailer_;
   std::int64_t reads_ = 0;
   std::int64_t last_ms_ = 0;
   std::optional<Token> time_;  // a `@MS` waiting for its read

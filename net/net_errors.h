@@ -1,6 +1,6 @@
 #pragma once
 // What online play throws, apart from the rest of net/ so that a program can
-// turn it into an exit status without linking the network (app/ending.h).
+// turn it into an exit status without linking the network (app/exit.h).
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-// The guest side of online play (see net_play.h): a player or a watcher.
+// The guest side of online play (see net_play.h): a player or a spectator.
 #include <algorithm>
 #include <random>
 
@@ -16,7 +16,7 @@ std::uint64_t new_secret() {
 }  // namespace
 
 // Collects the local keystrokes and sends them to the host in one message;
-// a watcher's go nowhere.
+// a spectator's go nowhere.
 class NetGuest::Forward final : public contract::InputSink {
  public:
   explicit Forward(NetGuest& guest) : guest_(guest) {}
@@ -24,7 +24,7 @@ class NetGuest::Forward final : public contract::InputSink {
   Forward(const Forward&) = delete;
   Forward& operator=(const Forward&) = delete;
   void deliver(const contract::KeyEvent& event) override {
-    if (guest_.role_ == Role::Watcher) return;
+    if (guest_.role_ == Role::Spectator) return;
     keys_.events.push_back(event);
     if (keys_.events.size() == kMaxKeys) flush();
   }
@@ -54,12 +54,12 @@ bool NetGuest::join(std::chrono::milliseconds wait) {
 
 void NetGuest::out_of_step(const std::string& why) {
   farewell({host_}, StopReason::OutOfStep);
-  end(Ending::OutOfStep, why);
+  end(EndReason::OutOfStep, why);
 }
 
-void NetGuest::queue_end(Ending ending) {
+void NetGuest::queue_end(EndReason reason) {
   if (!items_.empty() && items_.back().kind == Item::Kind::End) return;
-  end_ = ending;
+  end_ = reason;
   items_.push_back({Item::Kind::End, {}, {}});
 }
 
@@ -76,9 +76,9 @@ void NetGuest::lose_host() {
 void NetGuest::show_status() {
   if (state_ == State::Lost) return;
   const bool theirs =
-      status_.paused_by == (role_ == Role::Watcher ? status_.paused_by : PausedBy::Host);
+      status_.paused_by == (role_ == Role::Spectator ? status_.paused_by : PausedBy::Host);
   notice_ = status_.paused_by != PausedBy::Nobody && theirs
-                ? (role_ == Role::Watcher ? "paused by a player" : "paused by the other player")
+                ? (role_ == Role::Spectator ? "paused by a player" : "paused by the other player")
                 : "";
 }
 
@@ -94,7 +94,7 @@ void NetGuest::handle(Link::Event& e) {
   }
   if (e.kind == Link::Event::Kind::Left) {
     // Without a stop this is a drop, maybe even a forged one: connect again.
-    if (state_ == State::Connecting) end(Ending::NoAnswer);
+    if (state_ == State::Connecting) end(EndReason::NoAnswer);
     if (state_ == State::Lost) {
       link_.reconnect();  // an attempt that failed: the wait goes on
     } else if (state_ == State::Playing && e.peer == host_) {
@@ -104,7 +104,7 @@ void NetGuest::handle(Link::Event& e) {
   }
   if (e.peer != host_) return;
   if (const Refuse* refuse = std::get_if<Refuse>(&e.message)) {
-    end(Ending::Refused, refuse->reason);
+    end(EndReason::Refused, refuse->reason);
   } else if (std::holds_alternative<Welcome>(e.message)) {
     state_ = State::Playing;
     notice_.clear();
@@ -118,17 +118,17 @@ void NetGuest::handle(Link::Event& e) {
   } else if (const Check* check = std::get_if<Check>(&e.message)) {
     items_.push_back({Item::Kind::Check, {}, *check});
   } else if (const Status* status = std::get_if<Status>(&e.message)) {
-    if (status->watchers != status_.watchers)
-      inner().set_title_note(watcher_note(status->watchers));
+    if (status->spectators != status_.spectators)
+      inner().set_title_note(spectator_note(status->spectators));
     status_ = *status;
     show_status();
   } else if (const Alive* alive = std::get_if<Alive>(&e.message)) {
     if (state_ == State::Playing && unheard(*alive)) lose_host();
   } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
-    if (stop->reason == StopReason::OutOfStep) end(Ending::OutOfStep);
-    if (stop->reason == StopReason::FellBehind) end(Ending::FellBehind);
+    if (stop->reason == StopReason::OutOfStep) end(EndReason::OutOfStep);
+    if (stop->reason == StopReason::FellBehind) end(EndReason::FellBehind);
     // What has come is played first.
-    queue_end(role_ == Role::Watcher ? Ending::MatchOver : Ending::PeerLeft);
+    queue_end(role_ == Role::Spectator ? EndReason::MatchOver : EndReason::PeerLeft);
   }
 }
 
@@ -137,7 +137,7 @@ void NetGuest::pump(std::chrono::milliseconds wait) {
   if (state_ == State::Playing && silent(host_)) lose_host();
   if (state_ == State::Lost) {
     if (Clock::now() - lost_since_ >= timing_.resume_within) {
-      queue_end(Ending::LinkLost);
+      queue_end(EndReason::LinkLost);
       items_.erase(items_.begin(), items_.end() - 1);  // nothing more will come
     } else {
       notice_ = lost_notice();
@@ -163,7 +163,7 @@ void NetGuest::next_read(contract::InputSink& sink, contract::ScreenView screen)
     while (!items_.empty()) {
       Item& item = items_.front();
       if (item.kind == Item::Kind::End) {
-        if (end_ != Ending::LinkLost) farewell({host_}, StopReason::Ended);
+        if (end_ != EndReason::LinkLost) farewell({host_}, StopReason::Ended);
         end(end_);
       }
       if (item.kind == Item::Kind::Check) {

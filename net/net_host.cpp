@@ -8,7 +8,7 @@ namespace net {
 namespace {
 
 constexpr const char* kBusy = "a game is already being played on this host";
-constexpr const char* kFull = "this match already has as many watchers as it takes";
+constexpr const char* kFull = "this match already has as many spectators as it takes";
 constexpr const char* kUnknown = "this host has no game to resume with that guest";
 
 // Why a guest's hello is refused, or "" when it matches ours.
@@ -45,7 +45,7 @@ bool NetHost::accept(std::chrono::milliseconds wait) {
 std::vector<Link::PeerId> NetHost::audience() const {
   std::vector<Link::PeerId> peers;
   if (guest_ != 0) peers.push_back(guest_);
-  for (const Watcher& w : watchers_) peers.push_back(w.peer);
+  for (const Spectator& w : spectators_) peers.push_back(w.peer);
   return peers;
 }
 
@@ -58,9 +58,9 @@ void NetHost::on_join(Link::PeerId peer, const Join& join) {
   const auto greeted = std::find(greeted_.begin(), greeted_.end(), peer);
   if (greeted == greeted_.end()) return;  // a join comes only behind a matching hello
   greeted_.erase(greeted);
-  if (join.role == Role::Watcher) {
-    if (watchers_.size() >= kMaxWatchers) return refuse(peer, kFull);
-    watchers_.push_back({peer});
+  if (join.role == Role::Spectator) {
+    if (spectators_.size() >= kMaxSpectators) return refuse(peer, kFull);
+    spectators_.push_back({peer});
     link_.send(peer, Welcome{});
     send_log(peer, join.from);
     tell_status();
@@ -108,7 +108,7 @@ void NetHost::send_log(Link::PeerId peer, std::uint32_t from) {
 }
 
 void NetHost::tell_status() {
-  Status now{PausedBy::Nobody, static_cast<std::uint8_t>(watchers_.size())};
+  Status now{PausedBy::Nobody, static_cast<std::uint8_t>(spectators_.size())};
   if (pause_.paused_by()) {
     now.paused_by = *pause_.paused_by() == contract::Player::One ? PausedBy::Host : PausedBy::Guest;
   }
@@ -116,7 +116,7 @@ void NetHost::tell_status() {
     notice_ = now.paused_by == PausedBy::Guest ? "paused by the other player" : "";
   }
   if (now == told_) return;
-  if (now.watchers != told_.watchers) inner().set_title_note(watcher_note(now.watchers));
+  if (now.spectators != told_.spectators) inner().set_title_note(spectator_note(now.spectators));
   told_ = now;
   for (Link::PeerId peer : audience()) link_.send(peer, now);
   link_.flush();
@@ -133,16 +133,16 @@ void NetHost::lose_guest() {
 
 void NetHost::handle(Link::Event& e, contract::InputSink* sink) {
   const bool from_guest = guest_ != 0 && e.peer == guest_;
-  const auto watcher = std::find_if(watchers_.begin(), watchers_.end(),
-                                    [&](const Watcher& w) { return w.peer == e.peer; });
+  const auto spectator = std::find_if(spectators_.begin(), spectators_.end(),
+                                      [&](const Spectator& w) { return w.peer == e.peer; });
   switch (e.kind) {
     case Link::Event::Kind::Joined: return;  // it says what it wants in its hello
     case Link::Event::Kind::Left:
       // Without a stop before it, a connection that ends is a drop: it may
       // even be forged. The guest comes back with its secret.
       if (from_guest) lose_guest();
-      if (watcher != watchers_.end()) {
-        watchers_.erase(watcher);
+      if (spectator != spectators_.end()) {
+        spectators_.erase(spectator);
         tell_status();
       }
       std::erase(greeted_, e.peer);
@@ -150,24 +150,24 @@ void NetHost::handle(Link::Event& e, contract::InputSink* sink) {
     case Link::Event::Kind::Received: break;
   }
   if (const Hello* hello = std::get_if<Hello>(&e.message)) {
-    if (from_guest || watcher != watchers_.end()) return;
+    if (from_guest || spectator != spectators_.end()) return;
     const std::string why = mismatch(ours_, *hello);
     if (!why.empty()) return refuse(e.peer, why);
     greeted_.push_back(e.peer);
   } else if (const Join* join = std::get_if<Join>(&e.message)) {
-    if (!from_guest && watcher == watchers_.end()) on_join(e.peer, *join);
+    if (!from_guest && spectator == spectators_.end()) on_join(e.peer, *join);
   } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
-    if (watcher != watchers_.end()) {
-      watchers_.erase(watcher);
+    if (spectator != spectators_.end()) {
+      spectators_.erase(spectator);
       tell_status();
     } else if (from_guest) {
       const bool out_of_step = stop->reason == StopReason::OutOfStep;
       guest_ = 0;
       farewell(audience(), out_of_step ? StopReason::OutOfStep : StopReason::Ended);
-      end(out_of_step ? Ending::OutOfStep : Ending::PeerLeft);
+      end(out_of_step ? EndReason::OutOfStep : EndReason::PeerLeft);
     }
   } else if (const Alive* alive = std::get_if<Alive>(&e.message)) {
-    // Only the player's deafness holds the game; a watcher's connects again.
+    // Only the player's deafness holds the game; a spectator's connects again.
     if (from_guest && state_ == State::Playing && unheard(*alive)) lose_guest();
   } else if (const Keys* keys = std::get_if<Keys>(&e.message)) {
     // Only the player's keys count; nothing but a hello is taken from others.
@@ -183,14 +183,14 @@ void NetHost::pump(contract::InputSink* sink, const contract::ScreenView* screen
                    std::chrono::milliseconds wait) {
   for (Link::Event& e : link_.service(wait)) handle(e, sink);
   if (state_ == State::Playing && silent(guest_)) lose_guest();
-  for (auto w = watchers_.begin(); w != watchers_.end();) {
-    // A watcher never holds the game: one that went quiet or cannot keep up goes.
+  for (auto w = spectators_.begin(); w != spectators_.end();) {
+    // A spectator never holds the game: one that went quiet or cannot keep up goes.
     if (silent(w->peer) || link_.backlog(w->peer) > kMaxBehind) {
-      // No disconnect behind the stop: it would make the watcher's side throw
+      // No disconnect behind the stop: it would make the spectator's side throw
       // away what has arrived and not been read, the stop among it. The
-      // watcher ends the connection, or ENet gives up on it.
+      // spectator ends the connection, or ENet gives up on it.
       link_.send(w->peer, Stop{StopReason::FellBehind});
-      w = watchers_.erase(w);
+      w = spectators_.erase(w);
       tell_status();
     } else {
       ++w;
@@ -206,7 +206,7 @@ void NetHost::hold(const contract::ScreenView& screen) {
   while (state_ == State::Lost) {
     if (Clock::now() - lost_since_ >= timing_.resume_within) {
       farewell(audience(), StopReason::Ended);
-      end(Ending::LinkLost);
+      end(EndReason::LinkLost);
     }
     notice_ = lost_notice();
     wait_window(contract::Moment::Delay, discard, screen, contract::kForever);

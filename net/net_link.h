@@ -36,7 +36,7 @@ namespace net {
 
 inline constexpr std::chrono::milliseconds kHalfOpen{1200};
 inline constexpr int kUncookiedSlots = 2;  // at a time, for guests that cannot knock
-inline constexpr int kHostSlots = 16;      // a player, watchers, refusals, handshakes
+inline constexpr int kHostSlots = 16;      // a player, spectators, refusals, handshakes
 
 class Link {
  public:

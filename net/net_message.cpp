@@ -173,7 +173,7 @@ std::optional<Message> decode_body(Type type, Reader& in) {
     case Type::Join: {
       Join m;
       std::uint8_t role = 0;
-      if (!in.u8(role) || role > static_cast<std::uint8_t>(Role::Watcher) || !in.u64(m.secret) ||
+      if (!in.u8(role) || role > static_cast<std::uint8_t>(Role::Spectator) || !in.u64(m.secret) ||
           !in.u32(m.from)) {
         break;
       }
@@ -184,7 +184,7 @@ std::optional<Message> decode_body(Type type, Reader& in) {
       Status m;
       std::uint8_t paused = 0;
       if (!in.u8(paused) || paused > static_cast<std::uint8_t>(PausedBy::Guest) ||
-          !in.u8(m.watchers)) {
+          !in.u8(m.spectators)) {
         break;
       }
       m.paused_by = static_cast<PausedBy>(paused);
@@ -259,7 +259,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
         } else {
           out.u8(static_cast<std::uint8_t>(Type::Status));
           out.u8(static_cast<std::uint8_t>(m.paused_by));
-          out.u8(m.watchers);
+          out.u8(m.spectators);
         }
       },
       message);

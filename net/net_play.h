@@ -13,9 +13,9 @@
 // guest's program waits with it; only the side that paused ends it
 // (net_pause.h), and the other side's window says who paused.
 //
-// Watchers join like a guest and get the same results from the first read
+// Spectators join like a guest and get the same results from the first read
 // on (so they may come in the middle of a match); they send no keys. At most
-// kMaxWatchers; one that falls kMaxBehind behind is dropped with a word.
+// kMaxSpectators; one that falls kMaxBehind behind is dropped with a word.
 //
 // A drop is not the end: when nothing at all comes from the other side for
 // Timing::silence, or the other side's keep-alive says that nothing of this
@@ -57,25 +57,25 @@ inline constexpr std::chrono::milliseconds kIdleWait{5};
 // A wait with nothing arriving gives the network a turn this often: the
 // keep-alives, the silence rule, a guest's knocking.
 inline constexpr std::chrono::milliseconds kNetworkTurn{100};
-inline constexpr std::size_t kMaxWatchers = 8;
-inline constexpr std::size_t kMaxBehind = 256 * 1024;  // bytes waiting for a watcher
+inline constexpr std::size_t kMaxSpectators = 8;
+inline constexpr std::size_t kMaxBehind = 256 * 1024;  // bytes waiting for a spectator
 
-// How online play ended; each has its line for the player (ending_line()).
-enum class Ending {
+// Why online play ended; each has its line for the player (end_line()).
+enum class EndReason {
   PeerLeft,    // the other side ended the game
   OutOfStep,   // the two pictures or reads differ
   NoAnswer,    // the host never answered
   Refused,     // the host said no, with its reason
   LinkLost,    // the link did not come back in time
-  FellBehind,  // a watcher that could not keep up
-  MatchOver,   // a watcher's host ended the game
+  FellBehind,  // a spectator that could not keep up
+  MatchOver,   // a spectator's host ended the game
 };
 
-// The line for `ending`; `detail` is the host's reason or what went out of step.
-std::string ending_line(Ending ending, const std::string& detail, const Timing& timing);
+// The line for `reason`; `detail` is the host's reason or what went out of step.
+std::string end_line(EndReason reason, const std::string& detail, const Timing& timing);
 
-// The title bar's note for `count` watchers: "" for none.
-std::string watcher_note(std::size_t count);
+// The title bar's note for `count` spectators: "" for none.
+std::string spectator_note(std::size_t count);
 
 // Draws a line of text over a copy of the game's picture, for the window
 // only: what the game drew stays as it was.
@@ -116,7 +116,7 @@ class Session : public contract::PlatformLayer {
   void say_lost(Link::PeerId peer);
   // The last word: `stop` to each of `peers`, then at most kFarewell for it.
   void farewell(const std::vector<Link::PeerId>& peers, StopReason stop);
-  [[noreturn]] void end(Ending ending, const std::string& detail = "");
+  [[noreturn]] void end(EndReason reason, const std::string& detail = "");
   // The window's turn: presents `screen` (under the notice, if any) and
   // passes its input to `sink`; waits until `deadline` unless kForever.
   void serve_window(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen,
@@ -163,13 +163,13 @@ class NetHost final : public Session {
   void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
                   contract::ScreenView screen) override;
   void key_read(const contract::KeyString& key) override;
-  // Tells the guest and the watchers that the game is over, then closes the
+  // Tells the guest and the spectators that the game is over, then closes the
   // local platform.
   void close() override;
-  std::size_t watchers() const { return watchers_.size(); }
+  std::size_t spectators() const { return spectators_.size(); }
 
  private:
-  struct Watcher {
+  struct Spectator {
     Link::PeerId peer = 0;
   };
   // Handles what arrived; the guest's keys go to `sink` (none while
@@ -186,12 +186,12 @@ class NetHost final : public Session {
   void send_log(Link::PeerId peer, std::uint32_t from);
   void flush_reads();
   void tell_status();
-  std::vector<Link::PeerId> audience() const;  // the guest (if there) and the watchers
+  std::vector<Link::PeerId> audience() const;  // the guest (if there) and the spectators
 
   Link::PeerId guest_ = 0;
   std::uint64_t secret_ = 0;           // of the player's join
   std::vector<Link::PeerId> greeted_;  // hellos that matched, waiting for their join
-  std::vector<Watcher> watchers_;
+  std::vector<Spectator> spectators_;
   PauseRule pause_;
   Status told_{};
   std::uint32_t reads_ = 0;       // key reads reported so far
@@ -223,7 +223,7 @@ class NetGuest final : public Session {
   // Checks that the read took the host's result.
   void key_read(const contract::KeyString& key) override;
   void close() override;
-  std::size_t watchers() const { return status_.watchers; }
+  std::size_t spectators() const { return status_.spectators; }
 
  private:
   struct Item {
@@ -242,7 +242,7 @@ class NetGuest final : public Session {
   void pump(std::chrono::milliseconds wait);
   void handle(Link::Event& event);
   void lose_host();
-  void queue_end(Ending ending);
+  void queue_end(EndReason reason);
   // Delivers the host's next read result, waiting for it.
   void next_read(contract::InputSink& sink, contract::ScreenView screen);
   [[noreturn]] void out_of_step(const std::string& why);
@@ -253,7 +253,7 @@ class NetGuest final : public Session {
   std::uint64_t secret_;
   Link::PeerId host_ = 0;
   std::deque<Item> items_;
-  Ending end_ = Ending::PeerLeft;  // for an End item
+  EndReason end_ = EndReason::PeerLeft;  // for an End item
   Status status_{};
   std::uint32_t reads_ = 0;       // key reads made
   std::uint32_t received_ = 0;    // read results received

@@ -10,7 +10,6 @@ namespace replay {
 using input::check_script;
 using input::count_reads;
 using input::cut_warning;
-using input::Ending;
 using input::kMaxMillis;
 using input::kMaxReads;
 using input::kRecordingMagic;
@@ -22,5 +21,6 @@ using input::ScriptError;
 using input::ScriptReader;
 using input::Step;
 using input::token_for;
+using input::Trailer;
 
 }  // namespace replay

@@ -19,8 +19,8 @@ TimedReads::TimedReads(std::string_view text, std::optional<Nanos> untimed_gap)
     : reader_(text), gap_(untimed_gap) {}
 
 std::optional<Nanos> TimedReads::end_time() const {
-  if (!reader_.ending()) return std::nullopt;
-  return from_ms(reader_.ending()->ms);
+  if (!reader_.trailer()) return std::nullopt;
+  return from_ms(reader_.trailer()->ms);
 }
 
 std::optional<Nanos> TimedReads::after_last(std::optional<Nanos> at) const {

@@ -348,7 +348,7 @@ SdlPlatform::Woken SdlPlatform::sleep_until(contract::Nanos until, SDL_Event& ev
 void SdlPlatform::poll(contract::Moment moment, contract::InputSink& sink,
                        contract::ScreenView screen) {
   ensure_open();
-  const input::PollPacing::Step step = pacing_.poll(moment, drain(sink, nullptr) > 0);
+  const input::PollPolicy::Step step = policy_.poll(moment, drain(sink, nullptr) > 0);
   // The first key read after the program was busy shows what it drew as
   // soon as the last frame is one period old, without waiting for the next
   // frame of the schedule: the effect of a key shows once it is drawn.
@@ -359,17 +359,17 @@ void SdlPlatform::poll(contract::Moment moment, contract::InputSink& sink,
   // runs: a frame that falls due meanwhile comes with that call.
   holding_ = step.hold_frame;
   frame(screen, now());
-  if (step.action == input::PollPacing::Action::Put) {
+  if (step.action == input::PollPolicy::Action::Put) {
     wait(now() + contract::kPutTime, sink, screen, false);
     return;
   }
-  if (step.action == input::PollPacing::Action::Return) return;
+  if (step.action == input::PollPolicy::Action::Return) return;
   // Nothing can change before the next frame or event: sleep until one of
   // them.
   SDL_Event event;
   if (sleep_until(next_frame_, event, Watch::Descriptor) == Woken::Event &&
       drain(sink, &event) > 0) {
-    pacing_.input_arrived();
+    policy_.input_arrived();
   }
   frame(screen, now());
 }
@@ -378,7 +378,7 @@ void SdlPlatform::wait_until(contract::Nanos deadline, contract::Moment moment,
                              contract::InputSink& sink, contract::ScreenView screen) {
   ensure_open();
   holding_ = false;
-  pacing_.waited(moment);
+  policy_.waited(moment);
   wait(deadline, sink, screen, true);
 }
 

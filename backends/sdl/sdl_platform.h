@@ -49,7 +49,7 @@
 #include "backends/sdl/sdl_present.h"
 #include "contract/platform.h"
 #include "input/key_repeat.h"
-#include "input/pacing.h"
+#include "input/poll_policy.h"
 
 namespace backends::sdl {
 
@@ -136,7 +136,7 @@ class SdlPlatform final : public contract::Platform {
   Uint64 counter_frequency_ = 1;
   contract::Nanos next_frame_{0};
   contract::Nanos last_present_{0};
-  input::PollPacing pacing_;
+  input::PollPolicy policy_;
   bool holding_ = false;  // no frame until the next poll or wait
   bool quit_ = false;
   bool open_ = false;

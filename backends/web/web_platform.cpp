@@ -254,15 +254,15 @@ void WebPlatform::poll(contract::Moment moment, contract::InputSink& sink,
                        contract::ScreenView screen) {
   last_ = screen;
   if (moment == contract::Moment::KeyRead && script_) type_script_step(screen);
-  const input::PollPacing::Step step = pacing_.poll(moment, drain(sink) > 0);
-  if (step.action == input::PollPacing::Action::Put) {
+  const input::PollPolicy::Step step = policy_.poll(moment, drain(sink) > 0);
+  if (step.action == input::PollPolicy::Action::Put) {
     // No frame between the first two puts after a key read: the program's
     // clock runs ahead over both within the frame.
     if (step.hold_frame) frame_end_ = std::max(frame_end_, now() + 2 * contract::kPutTime);
     wait(now() + contract::kPutTime, sink, screen, false);
     return;
   }
-  if (step.action == input::PollPacing::Action::Return) return;
+  if (step.action == input::PollPolicy::Action::Return) return;
   // Sleep until a key, and until the next frame if the screen has changed.
   // A loop that draws nothing new (the battle reprinting its status line)
   // asks for no frames, which would cost the browser a rendering pass each;
@@ -272,7 +272,7 @@ void WebPlatform::poll(contract::Moment moment, contract::InputSink& sink,
   if (sleep(std::min(until_repeat(t), changed ? contract::kForever : kIdlePass), changed, true)) {
     frame(screen);
   }
-  if (drain(sink) > 0) pacing_.input_arrived();
+  if (drain(sink) > 0) policy_.input_arrived();
 }
 
 void WebPlatform::wait_until(contract::Nanos deadline, contract::Moment moment,
@@ -281,7 +281,7 @@ void WebPlatform::wait_until(contract::Nanos deadline, contract::Moment moment,
   if (moment == contract::Moment::Paused && script_) {
     if (std::optional<contract::KeyString> ending = script_->while_paused()) type(*ending);
   }
-  pacing_.waited(moment);
+  policy_.waited(moment);
   wait(deadline, sink, screen, true);
 }
 

@@ -44,7 +44,7 @@
 #include "contract/platform.h"
 #include "contract/screen.h"
 #include "input/key_repeat.h"
-#include "input/pacing.h"
+#include "input/poll_policy.h"
 
 namespace backends::web {
 
@@ -89,12 +89,12 @@ class WebPlatform final : public contract::Platform {
   void frame(contract::ScreenView screen);
   bool differs(contract::ScreenView screen) const;
   contract::Nanos real_time() const;
-  // Hands `screen` to the page as the last one and sleeps for good.
   // The test mode: types a key string as the page's key events, or hands
   // it to the game directly when no key event of the page gives it; and
   // types the script's step for a key read.
   void type(const contract::KeyString& key);
   void type_script_step(contract::ScreenView screen);
+  // Hands `screen` to the page as the last one and sleeps for good.
   [[noreturn]] void stop(contract::ScreenView screen, bool ended);
 
   input::KeyRepeat repeats_;
@@ -106,7 +106,7 @@ class WebPlatform final : public contract::Platform {
   bool shown_any_ = false;
   contract::Nanos clock_{0};      // the program's time: real time, or ahead of it within a frame
   contract::Nanos frame_end_{0};  // when the frame after the current one is expected
-  input::PollPacing pacing_;
+  input::PollPolicy policy_;
   contract::ScreenView last_{nullptr, nullptr};  // as last handed to a poll or wait
 };
 

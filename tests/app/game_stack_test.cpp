@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ending.h"
+#include "app/exit.h"
 #include "backends/headless/headless.h"
 #include "display/errors.h"
 #include "net/net_link.h"
@@ -161,9 +161,8 @@ TEST_F(GameStackTest, TheWaitingNoticeIsNotRecorded) {
   EXPECT_NE(slurp(file_).find("\nend reads=0 "), std::string::npos) << slurp(file_);
 }
 
-// The statuses both programs' manuals list, one row per ending.
-TEST(Ending, EachEndingHasItsStatus) {
-  namespace net = net;
+// The statuses both programs' manuals list, one row per way a run ends.
+TEST(Exit, EachWayARunEndsHasItsStatus) {
   const struct {
     std::exception_ptr error;
     int status;
@@ -188,10 +187,10 @@ TEST(Ending, EachEndingHasItsStatus) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    const app::Ending ending = app::ending_of(c.error);
-    EXPECT_EQ(ending.status, c.status);
-    EXPECT_EQ(ending.message, c.message);
-    EXPECT_EQ(ending.show, c.show);
+    const app::Exit exit = app::exit_of(c.error);
+    EXPECT_EQ(exit.status, c.status);
+    EXPECT_EQ(exit.message, c.message);
+    EXPECT_EQ(exit.show, c.show);
   }
 }
 

@@ -137,7 +137,7 @@ TEST(Pace, NoFasterThanTheKeyRateAndNeverBeforeTheReactionTime) {
   }
 }
 
-TEST(Pace, TheWatcherPressesOnlyMenuKeysAndOnlyInADemo) {
+TEST(Pace, TheDemoKeysAreOnlyMenuKeysAndOnlyInADemo) {
   std::optional<KeySpy> spy;
   demo({Level::Hard, Level::Normal, 3},
        [&](contract::Platform& inner) -> contract::Platform& { return spy.emplace(inner); });

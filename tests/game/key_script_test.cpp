@@ -157,7 +157,7 @@ TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
     std::string text;
     Script want;
     bool recording;
-    std::optional<Ending> ending;
+    std::optional<Trailer> trailer;
   } cases[] = {
       {"idle*3", {idles(3)}, false, {}},
       {"idle*1 idle*9999999", {idles(1), idles(9'999'999)}, false, {}},
@@ -173,7 +173,7 @@ TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
       {"murgolax-recording 1 murgolax 1.0.0\n@0 idle*2 @7 P\nend reads=3 ms=9\n",
        {timed(idles(2), 0), timed(key("P"), 7)},
        true,
-       Ending{3, 9}},
+       Trailer{3, 9}},
       {"murgolax-recording 1 x\r\n@3 idle\r\n", {timed(idle(), 3)}, true, {}},
       // A byte-order mark is skipped; a key script written by hand keeps its shots.
       {"\xEF\xBB\xBFq", {key("q")}, false, {}},
@@ -186,10 +186,10 @@ TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
     ScriptReader reader(c.text);
     expect_steps(reader, c.want);
     EXPECT_EQ(reader.is_recording(), c.recording);
-    ASSERT_EQ(reader.ending().has_value(), c.ending.has_value());
-    if (c.ending) {
-      EXPECT_EQ(reader.ending()->reads, c.ending->reads);
-      EXPECT_EQ(reader.ending()->ms, c.ending->ms);
+    ASSERT_EQ(reader.trailer().has_value(), c.trailer.has_value());
+    if (c.trailer) {
+      EXPECT_EQ(reader.trailer()->reads, c.trailer->reads);
+      EXPECT_EQ(reader.trailer()->ms, c.trailer->ms);
     }
   }
 }
@@ -304,7 +304,7 @@ TEST(ParseScript, CutOffRecordingsPlayUpToTheirLastWholeLine) {
     ScriptReader reader(c.text);
     expect_steps(reader, c.want);
     EXPECT_EQ(reader.cut_line(), c.cut_line);
-    EXPECT_FALSE(reader.ending());
+    EXPECT_FALSE(reader.trailer());
     EXPECT_EQ(check_script(c.text).cut_line, c.cut_line);
   }
   EXPECT_EQ(cut_warning(3),

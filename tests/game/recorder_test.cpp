@@ -127,8 +127,8 @@ TEST_F(RecorderTest, IdleRunsAndKeysGoOutWithTheirTimesAsTheProgramRuns) {
   Step step;
   while (reader.next(step)) {
   }
-  ASSERT_TRUE(reader.ending());
-  EXPECT_EQ(reader.ending()->reads, 14);
+  ASSERT_TRUE(reader.trailer());
+  EXPECT_EQ(reader.trailer()->reads, 14);
   EXPECT_EQ(reader.reads(), 14);
 }
 

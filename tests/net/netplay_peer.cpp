@@ -36,7 +36,6 @@ using contract::Moment;
 using contract::Nanos;
 using contract::ScreenView;
 using namespace std::chrono_literals;
-namespace net = net;
 
 struct Options {
   std::optional<std::uint16_t> host;
@@ -52,13 +51,13 @@ struct Options {
   long corrupt_at = -1;  // draws a stray pixel before this read
   long pause_at = -1;    // guest: the pause key after this read, and a key once the host stopped
   std::string version = "test";
-  long resume_ms = -1;  // how long a lost link may take to come back
-  long attack_ms = 0;   // guest: a key and the pause key this often
-  long lease_s = -1;    // host: asks the router to forward its port for this long
-  long type_ms = 0;     // host: ',' this often, whatever the program does,
-  long type_count = 0;  // this many times
-  bool watch = false;   // joins as a watcher
-  std::string replay;   // plays this key script on one machine instead
+  long resume_ms = -1;    // how long a lost link may take to come back
+  long attack_ms = 0;     // guest: a key and the pause key this often
+  long lease_s = -1;      // host: asks the router to forward its port for this long
+  long type_ms = 0;       // host: ',' this often, whatever the program does,
+  long type_count = 0;    // this many times
+  bool spectate = false;  // joins as a spectator
+  std::string replay;     // plays this key script on one machine instead
 };
 
 bool number(const std::string& text, long& value) {
@@ -115,9 +114,9 @@ bool parse(int argc, char** argv, Options& o) {
       o.attack_ms = n;
     } else if (arg == "--resume-ms" && number(value, n)) {
       o.resume_ms = n;
-    } else if (arg == "--watch") {
+    } else if (arg == "--spectate") {
       o.join = value;
-      o.watch = true;
+      o.spectate = true;
     } else {
       return false;
     }
@@ -162,7 +161,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
                  " [--pace-us N] [--linger-ms N] [--repeat 0|1] [--probe-ms N] [--corrupt-at N]"
-                 " [--version TEXT] [--resume-ms N] [--watch HOST:PORT]\n";
+                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT]\n";
     return 2;
   }
   if (!o.replay.empty()) {
@@ -177,7 +176,7 @@ int main(int argc, char** argv) {
   }
   auto player = std::make_unique<replay::ScriptPlayer>(o.keys);
   const bool hosting = o.host.has_value();
-  const net::Hello hello{net::kProtocolVersion, replay::game_fingerprint(), o.version};
+  const net::Hello hello{net::kProtocolVersion, app::game_fingerprint(), o.version};
 
   std::unique_ptr<net::Link> link;
   try {
@@ -236,7 +235,7 @@ int main(int argc, char** argv) {
   bool saw_lost = false;
   std::string lost_notice;
   long long lost_at_ms = 0;  // since the epoch: the two sides' clocks are one
-  std::size_t most_watchers = 0;
+  std::size_t most_spectators = 0;
   net::Clock::time_point last_attack = net::Clock::now();
   const auto unpause_due = [&] {
     const auto now = net::Clock::now();
@@ -254,7 +253,7 @@ int main(int argc, char** argv) {
                        .count();
     }
     tell_mapping();
-    if (host) most_watchers = std::max(most_watchers, host->watchers());
+    if (host) most_spectators = std::max(most_spectators, host->spectators());
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
       probes.push_back(last_probe);
@@ -308,7 +307,8 @@ int main(int argc, char** argv) {
   if (hosting) {
     host.emplace(recorder, *link, hello, timing);
   } else {
-    guest.emplace(recorder, *link, hello, o.watch ? net::Role::Watcher : net::Role::Player, timing);
+    guest.emplace(recorder, *link, hello, o.spectate ? net::Role::Spectator : net::Role::Player,
+                  timing);
   }
   contract::Platform& online = hosting ? static_cast<contract::Platform&>(*host) : *guest;
   session = hosting ? static_cast<net::Session*>(&*host) : &*guest;
@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
     }
   }
   std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost
-            << " watchers=" << most_watchers << '\n';
+            << " spectators=" << most_spectators << '\n';
   if (saw_lost) {
     std::cout << "lost-at-ms=" << lost_at_ms << " lost-reads=" << lost_reads << '\n'
               << "lost-notice=" << lost_notice << '\n';

@@ -6,7 +6,6 @@
 #include "net/net_play.h"
 #include "tests/support/battle_key_cases.h"
 
-namespace net = net;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -22,7 +21,7 @@ std::vector<net::Message> samples() {
                      {contract::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
           net::Alive{1500},
           net::Stop{net::StopReason::OutOfStep},
-          net::Join{net::Role::Watcher, 0x0102030405060708ULL, 12345},
+          net::Join{net::Role::Spectator, 0x0102030405060708ULL, 12345},
           net::Status{net::PausedBy::Guest, 8}};
 }
 
@@ -155,21 +154,22 @@ TEST(NetKeys, EachSidesSinkHandsOnKeysAsItsPlayers) {
 
 namespace {
 
-TEST(NetEndings, EveryLineAndTheLostLinkFromItsTimes) {
+TEST(NetEndReasons, EveryLineAndTheLostLinkFromItsTimes) {
   const net::Timing timing;
-  const auto line = [&](net::Ending e, const std::string& detail = "") {
-    return net::ending_line(e, detail, timing);
+  const auto line = [&](net::EndReason e, const std::string& detail = "") {
+    return net::end_line(e, detail, timing);
   };
-  EXPECT_EQ(line(net::Ending::PeerLeft), "The other player has left the game.");
-  EXPECT_EQ(line(net::Ending::OutOfStep), "The two games are out of step: the game has stopped.");
-  EXPECT_EQ(line(net::Ending::OutOfStep, "the pictures differ"),
+  EXPECT_EQ(line(net::EndReason::PeerLeft), "The other player has left the game.");
+  EXPECT_EQ(line(net::EndReason::OutOfStep),
+            "The two games are out of step: the game has stopped.");
+  EXPECT_EQ(line(net::EndReason::OutOfStep, "the pictures differ"),
             "The two games are out of step (the pictures differ): the game has stopped.");
-  EXPECT_EQ(line(net::Ending::Refused, "no"), "The host refuses: no.");
-  EXPECT_EQ(line(net::Ending::NoAnswer), "The host does not answer.");
-  EXPECT_EQ(line(net::Ending::LinkLost),
+  EXPECT_EQ(line(net::EndReason::Refused, "no"), "The host refuses: no.");
+  EXPECT_EQ(line(net::EndReason::NoAnswer), "The host does not answer.");
+  EXPECT_EQ(line(net::EndReason::LinkLost),
             "No word from the other player for 32 seconds: the game has ended.");
-  EXPECT_EQ(net::ending_line(net::Ending::LinkLost, "",
-                             net::Timing{std::chrono::seconds(2), std::chrono::seconds(5)}),
+  EXPECT_EQ(net::end_line(net::EndReason::LinkLost, "",
+                          net::Timing{std::chrono::seconds(2), std::chrono::seconds(5)}),
             "No word from the other player for 7 seconds: the game has ended.");
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-namespace net = net;
 using Kind = contract::KeyEvent::Kind;
 
 namespace {

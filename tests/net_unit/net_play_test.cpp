@@ -9,7 +9,6 @@
 #include "backends/headless/headless.h"
 #include "net/net_play.h"
 
-namespace net = net;
 using namespace std::chrono_literals;
 
 namespace {
@@ -237,18 +236,18 @@ struct Titled final : contract::Platform {
   void set_title_note(const std::string& n) override { note = n; }
 };
 
-TEST(NetPlay, BothPlayersTitleBarsCountTheWatchers) {
+TEST(NetPlay, BothPlayersTitleBarsCountTheSpectators) {
   std::array<std::uint8_t, 640 * 350> pixels{};
   std::array<std::uint8_t, 16> palette{};
   const contract::ScreenView screen{pixels.data(), &palette};
   const net::Hello hello{net::kProtocolVersion, 42, "test"};
   auto host_link = net::Link::listen("127.0.0.1", 0);
   auto guest_link = net::Link::connect("127.0.0.1", host_link->port());
-  auto watcher_link = net::Link::connect("127.0.0.1", host_link->port());
-  Titled host_local, guest_local, watcher_local;
+  auto spectator_link = net::Link::connect("127.0.0.1", host_link->port());
+  Titled host_local, guest_local, spectator_local;
   net::NetHost host(host_local, *host_link, hello);
   net::NetGuest guest(guest_local, *guest_link, hello);
-  net::NetGuest watcher(watcher_local, *watcher_link, hello, net::Role::Watcher);
+  net::NetGuest spectator(spectator_local, *spectator_link, hello, net::Role::Spectator);
   bool welcomed = false, joined = false;
   for (int i = 0; i < 400 && !(welcomed && joined); ++i) {
     welcomed = welcomed || host.accept(2ms);
@@ -256,17 +255,17 @@ TEST(NetPlay, BothPlayersTitleBarsCountTheWatchers) {
   }
   ASSERT_TRUE(welcomed && joined);
   Events program;
-  bool watching = false;
-  for (int i = 0; i < 500 && !(watching && guest_local.note == "1 watcher"); ++i) {
+  bool spectating = false;
+  for (int i = 0; i < 500 && !(spectating && guest_local.note == "1 spectator"); ++i) {
     host.poll(contract::Moment::Delay, program, screen);
     guest.poll(contract::Moment::Delay, program, screen);
-    watching = watching || watcher.join(1ms);
+    spectating = spectating || spectator.join(1ms);
   }
-  EXPECT_TRUE(watching);
-  EXPECT_EQ(host_local.note, "1 watcher");
-  EXPECT_EQ(guest_local.note, "1 watcher");
-  EXPECT_EQ(net::watcher_note(0), "");
-  EXPECT_EQ(net::watcher_note(8), "8 watchers");
+  EXPECT_TRUE(spectating);
+  EXPECT_EQ(host_local.note, "1 spectator");
+  EXPECT_EQ(guest_local.note, "1 spectator");
+  EXPECT_EQ(net::spectator_note(0), "");
+  EXPECT_EQ(net::spectator_note(8), "8 spectators");
 }
 
 }  // namespace

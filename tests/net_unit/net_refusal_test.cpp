@@ -10,7 +10,6 @@
 #include "backends/headless/headless.h"
 #include "net/net_play.h"
 
-namespace net = net;
 using namespace std::chrono_literals;
 
 namespace {

@@ -1,8 +1,8 @@
-#include "input/pacing.h"
+#include "input/poll_policy.h"
 
 namespace input {
 
-PollPacing::Step PollPacing::poll(contract::Moment moment, bool arrived) {
+PollPolicy::Step PollPolicy::poll(contract::Moment moment, bool arrived) {
   Step step;
   step.read_after_busy = moment == contract::Moment::KeyRead && idle_reads_ == 0;
   step.hold_frame = moment == contract::Moment::Put && last_ == contract::Moment::KeyRead;
@@ -20,7 +20,7 @@ PollPacing::Step PollPacing::poll(contract::Moment moment, bool arrived) {
   return step;
 }
 
-void PollPacing::waited(contract::Moment moment) {
+void PollPolicy::waited(contract::Moment moment) {
   last_ = moment;
   idle_reads_ = 0;
 }

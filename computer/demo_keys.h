@@ -1,15 +1,15 @@
 #pragma once
-// The menu keys of a person watching two computer players: "p" at the title
-// menu to start a match, and at a message on the status line first "c" (to
-// continue after a round, or any key after the final result), then "y" if
-// the message still waits (to play again).
+// The menu keys of a demo, pressed as a person looking on at two computer
+// players would: "p" at the title menu to start a match, and at a message
+// on the status line first "c" (to continue after a round, or any key after
+// the final result), then "y" if the message still waits (to play again).
 
 #include "computer/sight.h"
 #include "contract/platform.h"
 
 namespace computer {
 
-class Watcher {
+class DemoKeys {
  public:
   // How long the person looks at a screen before pressing its key, and
   // waits before trying the next one.

@@ -1,6 +1,6 @@
 // How the window and the browser pace the program: runs of polls and waits
 // against what each call is told to do.
-#include "input/pacing.h"
+#include "input/poll_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 using contract::Moment;
-using input::PollPacing;
+using input::PollPolicy;
 
 struct Call {
   Moment moment;
@@ -22,17 +22,17 @@ struct Call {
 // One letter per call: R return, P put, S sleep, W a wait; then '+' when the
 // frame is held, '!' when the read comes after the program was busy.
 std::string run(const std::vector<Call>& calls) {
-  PollPacing pacing;
+  PollPolicy policy;
   std::string out;
   for (const Call& c : calls) {
     if (c.wait) {
-      pacing.waited(c.moment);
+      policy.waited(c.moment);
       out += "W ";
       continue;
     }
-    const PollPacing::Step step = pacing.poll(c.moment, c.arrived);
-    out += step.action == PollPacing::Action::Put     ? 'P'
-           : step.action == PollPacing::Action::Sleep ? 'S'
+    const PollPolicy::Step step = policy.poll(c.moment, c.arrived);
+    out += step.action == PollPolicy::Action::Put     ? 'P'
+           : step.action == PollPolicy::Action::Sleep ? 'S'
                                                       : 'R';
     if (step.hold_frame) out += '+';
     if (step.read_after_busy) out += '!';
@@ -44,7 +44,7 @@ std::string run(const std::vector<Call>& calls) {
 constexpr Moment kRead = Moment::KeyRead;
 constexpr Moment kPut = Moment::Put;
 
-TEST(PollPacing, CallsAgainstWhatTheyDo) {
+TEST(PollPolicy, CallsAgainstWhatTheyDo) {
   const struct {
     const char* name;
     std::vector<Call> calls;
@@ -75,17 +75,17 @@ TEST(PollPacing, CallsAgainstWhatTheyDo) {
   for (const auto& c : cases) EXPECT_EQ(run(c.calls), c.want) << c.name;
 }
 
-TEST(PollPacing, SleepingReadsStartOverWhenInputArrivesMeanwhile) {
-  PollPacing pacing;
-  EXPECT_EQ(pacing.poll(kRead, false).action, PollPacing::Action::Return);
-  EXPECT_EQ(pacing.poll(kRead, false).action, PollPacing::Action::Sleep);
-  pacing.input_arrived();
-  const PollPacing::Step next = pacing.poll(kRead, false);
-  EXPECT_EQ(next.action, PollPacing::Action::Return);
+TEST(PollPolicy, SleepingReadsStartOverWhenInputArrivesMeanwhile) {
+  PollPolicy policy;
+  EXPECT_EQ(policy.poll(kRead, false).action, PollPolicy::Action::Return);
+  EXPECT_EQ(policy.poll(kRead, false).action, PollPolicy::Action::Sleep);
+  policy.input_arrived();
+  const PollPolicy::Step next = policy.poll(kRead, false);
+  EXPECT_EQ(next.action, PollPolicy::Action::Return);
   EXPECT_TRUE(next.read_after_busy);
 }
 
-TEST(PollPacing, DueRepeatsComeAsKeystrokesInTimeOrder) {
+TEST(PollPolicy, DueRepeatsComeAsKeystrokesInTimeOrder) {
   using std::chrono::milliseconds;
   input::KeyRepeat repeats({milliseconds(100), milliseconds(50)});
   repeats.press(1, contract::Player::One, ",", milliseconds(0));

@@ -1,6 +1,7 @@
 #pragma once
-// How a backend that a person watches paces the program at each call, the
-// same for the window and the browser whatever shows the picture:
+// What a real-time backend (one that shows the picture to a person as it is
+// drawn) does at each call, the same for the window and the browser
+// whatever shows the picture:
 //
 // - An exclusive-or put is held kPutTime (contract/screen.h), so that a
 //   beam is seen growing. The first put after a key read starts what the
@@ -22,7 +23,7 @@
 
 namespace input {
 
-class PollPacing {
+class PollPolicy {
  public:
   enum class Action {
     Put,     // hold the put for kPutTime, presenting meanwhile

@@ -1,4 +1,4 @@
-#include "app/ending.h"
+#include "app/exit.h"
 
 #include <iostream>
 
@@ -10,9 +10,7 @@
 
 namespace app {
 
-namespace net = net;
-
-Ending ending_of(std::exception_ptr error) {
+Exit exit_of(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const display::ProgramEnd& end) {
@@ -21,9 +19,9 @@ Ending ending_of(std::exception_ptr error) {
     return {0, ""};
   } catch (const net::SessionEnded& ended) {
     return {ended.why == net::SessionEnded::Why::PeerLeft ? 0 : 1, ended.message,
-            Ending::Close::BelowOnline, true};
+            Exit::Close::BelowOnline, true};
   } catch (const net::NetError& e) {
-    return {2, e.what(), Ending::Close::BelowOnline};
+    return {2, e.what(), Exit::Close::BelowOnline};
   } catch (const replay::ScriptError& e) {
     return {2, e.what()};
   } catch (const backends::headless::Stalled&) {
@@ -38,9 +36,9 @@ Ending ending_of(std::exception_ptr error) {
   }
 }
 
-int report(const Ending& ending, const char* program) {
-  if (!ending.message.empty()) std::cerr << program << ": " << ending.message << '\n';
-  return ending.status;
+int report(const Exit& exit, const char* program) {
+  if (!exit.message.empty()) std::cerr << program << ": " << exit.message << '\n';
+  return exit.status;
 }
 
 }  // namespace app
