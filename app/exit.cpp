@@ -4,9 +4,9 @@
 
 #include "backends/headless/headless.h"
 #include "display/errors.h"
+#include "input/key_script_reader.h"
 #include "net/net_errors.h"
 #include "output/gif_writer.h"
-#include "replay/key_script.h"
 
 namespace app {
 
@@ -22,7 +22,7 @@ Exit exit_of(std::exception_ptr error) {
             Exit::Close::BelowOnline, true};
   } catch (const net::NetError& e) {
     return {2, e.what(), Exit::Close::BelowOnline};
-  } catch (const replay::ScriptError& e) {
+  } catch (const input::ScriptError& e) {
     return {2, e.what()};
   } catch (const backends::headless::Stalled&) {
     return {1, "the game waits in a pause that no key ends"};

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <utility>
 
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 #include "replay/script_file.h"
 
 namespace app {
@@ -16,11 +16,11 @@ constexpr const char* kName = "murgolax";
 std::string read_recording(const std::string& path) {
   std::string text = replay::read_script_file(path);
   try {
-    if (const auto cut = replay::check_script(text).cut_line) {
-      std::cerr << kName << ": warning: " << path << ": " << replay::cut_warning(*cut) << '\n';
+    if (const auto cut = input::check_script(text).cut_line) {
+      std::cerr << kName << ": warning: " << path << ": " << input::cut_warning(*cut) << '\n';
     }
-  } catch (const replay::ScriptError& error) {
-    throw replay::ScriptError((path == "-" ? "standard input" : path) + ": " + error.what());
+  } catch (const input::ScriptError& error) {
+    throw input::ScriptError((path == "-" ? "standard input" : path) + ": " + error.what());
   }
   return text;
 }

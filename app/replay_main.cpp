@@ -19,11 +19,11 @@
 #include "backends/headless/headless.h"
 #include "contract/screen.h"
 #include "display/errors.h"
+#include "input/key_script_reader.h"
 #include "os/output_file.h"
 #include "output/gif_clip.h"
 #include "output/gif_writer.h"
 #include "output/png_writer.h"
-#include "replay/key_script.h"
 #include "replay/replay.h"
 #include "replay/script_file.h"
 
@@ -162,16 +162,16 @@ struct Script {
 Script load_script(const app::ReplayOptions& options) {
   // A demo without a script: nobody types, and the run ends with the match.
   if (!options.keys && !options.keys_file) {
-    return {"idle*" + std::to_string(replay::kMaxReads), "bad key script"};
+    return {"idle*" + std::to_string(input::kMaxReads), "bad key script"};
   }
   if (!options.keys_file) return {*options.keys, "bad key script"};
   try {
     return {replay::read_script_file(*options.keys_file),
             *options.keys_file == "-" ? "standard input" : *options.keys_file};
-  } catch (const replay::ScriptError&) {
+  } catch (const input::ScriptError&) {
     throw;
   } catch (const std::exception& e) {
-    throw replay::ScriptError(std::string("cannot read the key script: ") + e.what());
+    throw input::ScriptError(std::string("cannot read the key script: ") + e.what());
   }
 }
 
@@ -180,14 +180,14 @@ Script load_script(const app::ReplayOptions& options) {
 // naming the source.
 std::int64_t check_script(const Script& script, const app::ReplayOptions& options) {
   try {
-    const replay::ScriptCheck check = replay::check_script(script.text);
+    const input::ScriptCheck check = input::check_script(script.text);
     if (check.cut_line) {
       std::cerr << kName << ": warning: " << (options.keys_file ? script.source : "--keys") << ": "
-                << replay::cut_warning(*check.cut_line) << '\n';
+                << input::cut_warning(*check.cut_line) << '\n';
     }
     return check.reads;
-  } catch (const replay::ScriptError& e) {
-    throw replay::ScriptError(script.source + ": " + e.what());
+  } catch (const input::ScriptError& e) {
+    throw input::ScriptError(script.source + ": " + e.what());
   }
 }
 
@@ -227,8 +227,8 @@ replay::Outcome run_script(const Script& script, GifRecording* gif,
     return replay::run(
         script.text, [&](const display::Display& d, flow::ScreenId) { gif->on_read(d); }, {},
         gif->clock());
-  } catch (const replay::ScriptError& e) {
-    throw replay::ScriptError(script.source + ": " + e.what());
+  } catch (const input::ScriptError& e) {
+    throw input::ScriptError(script.source + ": " + e.what());
   }
 }
 

@@ -57,7 +57,7 @@ void play(const Pairing& pairing, int index, Tally& tally, std::mutex& lock) {
   run.stop_at_final_result = true;
   run.time_limit = kLimit;
   const app::ComputerOutcome outcome =
-      app::play_computer("idle*" + std::to_string(replay::kMaxReads), run);
+      app::play_computer("idle*" + std::to_string(input::kMaxReads), run);
   const std::lock_guard<std::mutex> hold(lock);
   if (outcome.matches.empty()) {
     ++tally.stalled;

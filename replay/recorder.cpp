@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 
 namespace replay {
 namespace {
@@ -22,7 +22,8 @@ std::string reason_of(const std::runtime_error& error) {
 
 RecordingFile::RecordingFile(const std::string& path, Notice on_stop)
     : path_(path), file_(std::make_unique<os::OutputFile>(path)), on_stop_(std::move(on_stop)) {
-  const std::string header = std::string(kRecordingMagic) + " " + std::to_string(kTokenLanguage) +
+  const std::string header = std::string(input::kRecordingMagic) + " " +
+                             std::to_string(input::kTokenLanguage) +
                              " murgolax " MURGOLAX_VERSION "\n";
   std::fputs(header.c_str(), file_->stream());
 }
@@ -115,7 +116,7 @@ void Recorder::key_read(const contract::KeyString& key) {
     flush_if_old();
   } else {
     hold_idle_run();
-    line_ += '@' + std::to_string(ms) + ' ' + token_for(key) + ' ';
+    line_ += '@' + std::to_string(ms) + ' ' + input::token_for(key) + ' ';
     write_line();
   }
   inner().key_read(key);

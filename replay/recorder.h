@@ -1,7 +1,7 @@
 #pragma once
 // Recording: a platform that wraps another one and writes every key read's
 // result to a file as a recording in the key script language (see
-// replay/key_script.h), which murgolax-replay and a watch play back.
+// input/key_script_reader.h), which murgolax-replay and a watch play back.
 //
 // The file is written as the program runs: a line goes out, whole or not at
 // all, at every key, and at least every kFlushEvery of idle reads, so a

@@ -1,6 +1,6 @@
 #pragma once
 // The replay engine: the real game from program start on the headless
-// platform, its keyboard a script of tokens (see replay/key_script.h).
+// platform, its keyboard a script of tokens (see input/key_script_reader.h).
 //
 // Delay loops run on the headless platform's virtual clock, so a whole match
 // replays in a fraction of a second. The replay stops at the first key read
@@ -46,7 +46,7 @@ using Wrap = std::function<contract::Platform&(backends::headless::HeadlessPlatf
 // Runs the script. `shot:PATH` tokens write screenshots as they are reached;
 // reads the script times with `@MS` happen at those times on the virtual
 // clock (see replay/script_player.h).
-// Throws replay::ScriptError for a bad token, before anything runs.
+// Throws input::ScriptError for a bad token, before anything runs.
 // `observer` is handed to the game as it is (battle passes, screen entries).
 // Lets through what stops the game otherwise: display::Error from a refused
 // display call, backends::headless::Stalled from a pause that no key ends, and

@@ -10,7 +10,7 @@ namespace replay {
 using contract::KeyEvent;
 
 ScriptPlayer::ScriptPlayer(std::string text)
-    : text_(std::move(text)), reads_(text_), reads_left_(count_reads(text_)) {}
+    : text_(std::move(text)), reads_(text_), reads_left_(input::count_reads(text_)) {}
 
 bool ScriptPlayer::feed(contract::Moment moment, backends::headless::HeadlessPlatform& platform) {
   if (moment == contract::Moment::Paused) {
@@ -32,8 +32,8 @@ bool ScriptPlayer::feed(contract::Moment moment, backends::headless::HeadlessPla
   }
   if (!more) return false;
   switch (read.kind) {
-    case Step::Kind::Key: platform.push_key(std::move(read.key)); break;
-    case Step::Kind::Pause:
+    case input::Step::Kind::Key: platform.push_key(std::move(read.key)); break;
+    case input::Step::Kind::Pause:
       platform.push(KeyEvent{KeyEvent::Kind::Pause, {}});
       ending_pause_ = true;
       pause_end_ = std::move(read.key);

@@ -1,10 +1,10 @@
 #pragma once
 // A key script played as the keyboard of a HeadlessPlatform, one step per
-// key read (see replay/key_script.h for the language). `shot:PATH` writes
-// the screen of its read as a PNG. A read the script times with `@MS` moves
-// the virtual clock on to that time when it is behind, so that a replayed
-// recording keeps the tempo it was recorded at; the read that finds a
-// recording used up moves it to the trailer's end time. A script without
+// key read (see input/key_script_reader.h for the language). `shot:PATH`
+// writes the screen of its read as a PNG. A read the script times with `@MS`
+// moves the virtual clock on to that time when it is behind, so that a
+// replayed recording keeps the tempo it was recorded at; the read that finds
+// a recording used up moves it to the trailer's end time. A script without
 // times leaves the clock alone.
 
 #include <cstdint>

@@ -23,7 +23,7 @@ WatchPlatform::WatchPlatform(contract::Platform& inner, std::string recording)
       text_(std::move(recording)),
       reads_(text_, kUntimedRead),
       real_base_(inner.now()) {
-  count_reads(text_);  // the whole recording is checked before it plays
+  input::count_reads(text_);  // the whole recording is checked before it plays
 }
 
 Nanos WatchPlatform::now() {
@@ -88,7 +88,7 @@ bool WatchPlatform::next_read(contract::KeyString& key, Nanos& due) {
   TimedRead read;
   if (!reads_.next(read)) return false;
   // A `pause K` read returns nothing: K ended the pause.
-  key = read.kind == Step::Kind::Key ? std::move(read.key) : contract::KeyString();
+  key = read.kind == input::Step::Kind::Key ? std::move(read.key) : contract::KeyString();
   due = read.at.value_or(Nanos{0});  // every read is timed, given the gap
   return true;
 }

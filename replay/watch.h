@@ -1,7 +1,7 @@
 #pragma once
 // Watching a recording: a platform that wraps the one showing the program
 // (the window) and plays a recording's key reads into the program at the
-// pace they were recorded (see replay/key_script.h for the format).
+// pace they were recorded (see input/key_script_reader.h for the format).
 //
 // Each key read gets the recorded result of that read, at the time the
 // recording gives it: a read made early waits, one made late goes at once.

@@ -20,10 +20,10 @@
 #include "app/exit.h"
 #include "backends/headless/headless.h"
 #include "display/errors.h"
+#include "input/key_script_reader.h"
 #include "net/net_link.h"
 #include "net/net_play.h"
 #include "output/gif_writer.h"
-#include "replay/key_script.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST(Exit, EachWayARunEndsHasItsStatus) {
       {std::make_exception_ptr(net::SessionEnded{net::SessionEnded::Why::Refused, "no"}), 1, "no",
        true},
       {std::make_exception_ptr(net::NetError("port taken")), 2, "port taken", false},
-      {std::make_exception_ptr(replay::ScriptError("line 1")), 2, "line 1", false},
+      {std::make_exception_ptr(input::ScriptError("line 1")), 2, "line 1", false},
       {std::make_exception_ptr(backends::headless::Stalled{}), 1,
        "the game waits in a pause that no key ends", false},
       {std::make_exception_ptr(output::GifError("a.gif: full")), 1, "cannot write GIF a.gif: full",

@@ -24,7 +24,7 @@
 #include "backends/headless/headless.h"
 #include "display/display.h"
 #include "flow/program.h"
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 #include "replay/replay.h"
 #include "replay/script_player.h"
 
@@ -123,8 +123,8 @@ TEST_F(RecorderTest, IdleRunsAndKeysGoOutWithTheirTimesAsTheProgramRuns) {
   EXPECT_EQ(written(), want) << "close writes what is held and the trailer";
   EXPECT_TRUE(headless_.closed()) << "and closes the wrapped platform";
 
-  ScriptReader reader(want);
-  Step step;
+  input::ScriptReader reader(want);
+  input::Step step;
   while (reader.next(step)) {
   }
   ASSERT_TRUE(reader.trailer());
@@ -139,7 +139,7 @@ TEST_F(RecorderTest, EndedByAnErrorKeepsTheReadsWithoutATrailer) {
     recorder.key_read("");
   }
   EXPECT_EQ(written(), std::string(kHeader) + "@0 idle*2\n");
-  EXPECT_EQ(count_reads(written()), 2) << "a recording without its trailer still plays";
+  EXPECT_EQ(input::count_reads(written()), 2) << "a recording without its trailer still plays";
 }
 
 TEST_F(RecorderTest, AnExistingFileIsReplacedWholeNotWrittenInto) {
@@ -210,7 +210,7 @@ TEST_F(RecorderTest, AFailedWriteStopsTheRecordingAfterItsLastWholeLine) {
     recorder.close();
     EXPECT_TRUE(headless_.closed());
     EXPECT_EQ(written(), header + "@0 a\n") << "no trailer after the recording stopped";
-    EXPECT_EQ(check_script(written()).cut_line, std::nullopt);
+    EXPECT_EQ(input::check_script(written()).cut_line, std::nullopt);
   }
   told.clear();
   {

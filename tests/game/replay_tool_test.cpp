@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "flow/program.h"
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 #include "replay/replay.h"
 #include "tests/support/png_read.h"
 
@@ -391,7 +391,7 @@ TEST(ReplayRun, UsedUpScriptStopsAtTheRead) {
 TEST(ReplayRun, BadScriptIsRefusedBeforeTheGameRuns) {
   int reads = 0;
   EXPECT_THROW(replay::run("q y ab", [&](const display::Display&, ScreenId) { ++reads; }),
-               replay::ScriptError);
+               input::ScriptError);
   EXPECT_EQ(reads, 0);
 }
 

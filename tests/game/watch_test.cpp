@@ -172,7 +172,7 @@ TEST_F(WatchTest, TheProgramEndingHoldsTheLastPictureUntilAKey) {
 
 TEST(Watch, ABadRecordingIsRefusedBeforeItPlays) {
   backends::headless::HeadlessPlatform headless;
-  EXPECT_THROW(WatchPlatform(headless, "murgolax-recording 1 x\nidle ab\n"), ScriptError);
+  EXPECT_THROW(WatchPlatform(headless, "murgolax-recording 1 x\nidle ab\n"), input::ScriptError);
 }
 
 }  // namespace

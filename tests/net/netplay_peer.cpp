@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
   if (!o.png.empty()) output::write_png(o.png, display.view());
   if (!o.sequence.empty()) {
     std::ofstream out(o.sequence);
-    for (const KeyString& key : recorder.reads) out << replay::token_for(key) << '\n';
+    for (const KeyString& key : recorder.reads) out << input::token_for(key) << '\n';
   }
   if (!probes.empty()) {
     // Each probe key comes back as the guest's next key read.
