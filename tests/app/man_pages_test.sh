@@ -11,10 +11,8 @@ REPLAY=$3
 LOBBY=$4
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/murgolax-man.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../tools/script_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/script_lib.sh" || exit 1
 
 cmake --install "$BUILD" --prefix "$WORK/prefix" >/dev/null || fail "cmake --install failed"
 for page in man6/murgolax.6.gz man1/murgolax-replay.1.gz man1/murgolax-lobby.1.gz; do
