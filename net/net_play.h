@@ -35,7 +35,7 @@
 
 #include "contract/platform.h"
 #include "contract/platform_layer.h"
-#include "net/net_keys.h"
+#include "contract/player_sink.h"
 #include "net/net_link.h"
 #include "net/net_message.h"
 #include "net/net_pause.h"
