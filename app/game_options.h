@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "app/command_line.h"
-#include "app/computer_options.h"
+#include "app/computer_choice.h"
 
 namespace app {
 
