@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/command_line.h"
-#include "app/computer_choice.h"
+#include "app/choice/computer_choice.h"
+#include "cli/command_line.h"
 #include "computer/level.h"
 
 namespace app {
@@ -21,22 +21,22 @@ inline constexpr const char* kDefaultDemo = "hard,normal";
 // The option values: each stores what `text` says and returns "", or
 // returns what is wrong with it.
 // easy, normal or hard.
-Problem take_level(std::optional<computer::Level>& level, std::string_view text);
+cli::Problem take_level(std::optional<computer::Level>& level, std::string_view text);
 // "top" or "bottom".
-Problem take_side(std::optional<contract::Player>& side, std::string_view text);
+cli::Problem take_side(std::optional<contract::Player>& side, std::string_view text);
 // Two levels, TOP,BOTTOM.
-Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>>& levels,
-                  std::string_view text);
+cli::Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>>& levels,
+                       std::string_view text);
 // Decimal digits, 0 to 2^64 - 1.
-Problem take_seed(std::optional<std::uint64_t>& seed, std::string_view text);
+cli::Problem take_seed(std::optional<std::uint64_t>& seed, std::string_view text);
 
 // The rules between the computer's options: "" when they hold.
-Problem check_computer(const ComputerChoice& choice);
+cli::Problem check_computer(const ComputerChoice& choice);
 
 template <class Options>
-constexpr OptionRow<Options> computer_row(const char* help, const char* section = nullptr) {
+constexpr cli::OptionRow<Options> computer_row(const char* help, const char* section = nullptr) {
   return {"computer",
-          Value::Optional,
+          cli::Value::Optional,
           "LEVEL",
           help,
           [](Options& o, const char* value) {
@@ -46,21 +46,21 @@ constexpr OptionRow<Options> computer_row(const char* help, const char* section 
 }
 
 template <class Options>
-constexpr OptionRow<Options> computer_side_row(const char* help) {
-  return {"computer-side", Value::Required, "SIDE", help,
+constexpr cli::OptionRow<Options> computer_side_row(const char* help) {
+  return {"computer-side", cli::Value::Required, "SIDE", help,
           [](Options& o, const char* value) { return take_side(o.computer.side, value); }};
 }
 
 template <class Options>
-constexpr OptionRow<Options> demo_row(const char* help) {
-  return {"demo", Value::Optional, "TOP,BOTTOM", help, [](Options& o, const char* value) {
+constexpr cli::OptionRow<Options> demo_row(const char* help) {
+  return {"demo", cli::Value::Optional, "TOP,BOTTOM", help, [](Options& o, const char* value) {
             return take_demo(o.computer.demo, value != nullptr ? value : kDefaultDemo);
           }};
 }
 
 template <class Options>
-constexpr OptionRow<Options> seed_row(const char* help) {
-  return {"seed", Value::Required, "N", help,
+constexpr cli::OptionRow<Options> seed_row(const char* help) {
+  return {"seed", cli::Value::Required, "N", help,
           [](Options& o, const char* value) { return take_seed(o.computer.seed, value); }};
 }
 

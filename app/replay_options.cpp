@@ -44,14 +44,14 @@ constexpr const char* kAfter =
 command line, a bad script or one that cannot be read.
 )";
 
-Problem set_gif_scale(ReplayOptions& o, const char* value) {
+cli::Problem set_gif_scale(ReplayOptions& o, const char* value) {
   const std::string_view text(value);
   if (text != "1" && text != "2") return "takes 1 or 2, not '" + std::string(text) + "'";
   o.gif_scale = text == "2" ? 2 : 1;
   return {};
 }
 
-Problem set_gif_aspect(ReplayOptions& o, const char* value) {
+cli::Problem set_gif_aspect(ReplayOptions& o, const char* value) {
   const std::string_view text(value);
   if (text != "native" && text != "4:3") {
     return "takes native or 4:3, not '" + std::string(text) + "'";
@@ -61,15 +61,15 @@ Problem set_gif_aspect(ReplayOptions& o, const char* value) {
 }
 
 template <std::optional<long> ReplayOptions::*field>
-Problem set_read(ReplayOptions& o, const char* value) {
-  const auto read = parse_whole(value, 1, 999'999'999);
+cli::Problem set_read(ReplayOptions& o, const char* value) {
+  const auto read = cli::parse_whole(value, 1, 999'999'999);
   if (!read) return "takes a read number from 1, not '" + std::string(value) + "'";
   o.*field = static_cast<long>(*read);
   return {};
 }
 
 // Bytes, or with K, M or G (KiB, MiB or GiB) after the number.
-Problem set_gif_max_size(ReplayOptions& o, const char* value) {
+cli::Problem set_gif_max_size(ReplayOptions& o, const char* value) {
   std::string_view text(value);
   int shift = 0;
   for (const auto& [suffix, bits] :
@@ -81,7 +81,7 @@ Problem set_gif_max_size(ReplayOptions& o, const char* value) {
       break;
     }
   }
-  const auto number = parse_whole(text, 1, (std::int64_t{1} << 62) >> shift);
+  const auto number = cli::parse_whole(text, 1, (std::int64_t{1} << 62) >> shift);
   if (!number) {
     return "'" + std::string(value) + "' is no size: give bytes, or a number and K, M or G";
   }
@@ -99,34 +99,36 @@ constexpr const char* kGifSection =
     "2.5 ms, as in the window; a frame whenever the screen changed and 1/50 s\n"
     "passed):";
 
-const OptionRow<ReplayOptions> kRows[] = {
-    {"keys", Value::Required, "TOKENS", "the key script (\"\" is valid: stops at the\nfirst read)",
+const cli::OptionRow<ReplayOptions> kRows[] = {
+    {"keys", cli::Value::Required, "TOKENS",
+     "the key script (\"\" is valid: stops at the\nfirst read)",
      [](ReplayOptions& o, const char* value) {
        o.keys = value;
-       return Problem();
+       return cli::Problem();
      }},
-    {"keys-file", Value::Required, "FILE",
+    {"keys-file", cli::Value::Required, "FILE",
      "the key script or recording in FILE; - reads\nstandard input",
-     set_text<ReplayOptions, &ReplayOptions::keys_file>},
-    {"png", Value::Required, "PATH", "where to write the last screen",
-     set_text<ReplayOptions, &ReplayOptions::png>},
-    {"hash", Value::None, "",
+     cli::set_text<ReplayOptions, &ReplayOptions::keys_file>},
+    {"png", cli::Value::Required, "PATH", "where to write the last screen",
+     cli::set_text<ReplayOptions, &ReplayOptions::png>},
+    {"hash", cli::Value::None, "",
      "also prints hash=HEX, the last screen's hash as\n"
      "the window's timing trace (MURGOLAX_TRACE) names\n"
      "its frames",
-     set_flag<ReplayOptions, &ReplayOptions::hash>},
-    {"gif", Value::Required, "PATH", "where to write it",
-     set_text<ReplayOptions, &ReplayOptions::gif>, kGifSection},
-    {"gif-loop", Value::None, "", "plays again from the start, for ever",
-     set_flag<ReplayOptions, &ReplayOptions::gif_loop>},
-    {"gif-scale", Value::Required, "N", "1 (640x350, the default) or 2 (1280x700)", set_gif_scale},
-    {"gif-aspect", Value::Required, "A", "native (the default) or 4:3 (640x480 or\n1280x960)",
+     cli::set_flag<ReplayOptions, &ReplayOptions::hash>},
+    {"gif", cli::Value::Required, "PATH", "where to write it",
+     cli::set_text<ReplayOptions, &ReplayOptions::gif>, kGifSection},
+    {"gif-loop", cli::Value::None, "", "plays again from the start, for ever",
+     cli::set_flag<ReplayOptions, &ReplayOptions::gif_loop>},
+    {"gif-scale", cli::Value::Required, "N", "1 (640x350, the default) or 2 (1280x700)",
+     set_gif_scale},
+    {"gif-aspect", cli::Value::Required, "A", "native (the default) or 4:3 (640x480 or\n1280x960)",
      set_gif_aspect},
-    {"from-read", Value::Required, "N", "begins at the N-th key read (counted from 1)",
+    {"from-read", cli::Value::Required, "N", "begins at the N-th key read (counted from 1)",
      set_read<&ReplayOptions::from_read>},
-    {"to-read", Value::Required, "M", "ends at the M-th key read (M >= N)",
+    {"to-read", cli::Value::Required, "M", "ends at the M-th key read (M >= N)",
      set_read<&ReplayOptions::to_read>},
-    {"gif-max-size", Value::Required, "SIZE",
+    {"gif-max-size", cli::Value::Required, "SIZE",
      "refuses to write a GIF larger than SIZE bytes\n"
      "(K, M or G after the number: KiB, MiB, GiB;\n"
      "default 1G)",
@@ -147,12 +149,12 @@ const OptionRow<ReplayOptions> kRows[] = {
                             "seed plays the same keys"),
 };
 
-Problem check(const ReplayOptions& o) {
-  if (o.keys && o.keys_file) return exclude({"--keys", "--keys-file"});
+cli::Problem check(const ReplayOptions& o) {
+  if (o.keys && o.keys_file) return cli::exclude({"--keys", "--keys-file"});
   if (!o.keys && !o.keys_file && !o.computer.demo) {
     return "option '--keys' or '--keys-file' is required";
   }
-  if (Problem problem = check_computer(o.computer); !problem.empty()) return problem;
+  if (cli::Problem problem = check_computer(o.computer); !problem.empty()) return problem;
   if (!o.gif) {
     const char* stray = o.gif_loop            ? "--gif-loop"
                         : o.gif_scale         ? "--gif-scale"
@@ -161,7 +163,7 @@ Problem check(const ReplayOptions& o) {
                         : o.to_read           ? "--to-read"
                         : o.gif_max_bytes     ? "--gif-max-size"
                                               : nullptr;
-    if (stray != nullptr) return needs(stray, {"--gif"});
+    if (stray != nullptr) return cli::needs(stray, {"--gif"});
   }
   if (o.to_read && o.from_read && *o.to_read < *o.from_read) {
     return "option '--to-read' must not come before '--from-read'";
@@ -169,12 +171,12 @@ Problem check(const ReplayOptions& o) {
   return {};
 }
 
-constexpr CommandLine<ReplayOptions> kCommandLine{
+constexpr cli::CommandLine<ReplayOptions> kCommandLine{
     {kProgram, MURGOLAX_VERSION, kBefore, kAfter}, kRows, check};
 
 }  // namespace
 
-std::variant<ReplayOptions, Finish> parse_replay_options(int argc, const char* const* argv) {
+std::variant<ReplayOptions, cli::Finish> parse_replay_options(int argc, const char* const* argv) {
   return kCommandLine.parse(argc, argv);
 }
 
@@ -182,8 +184,8 @@ std::string replay_usage() {
   return kCommandLine.usage();
 }
 
-Finish replay_option_error(const std::string& message) {
-  return command_line_error(kProgram, message);
+cli::Finish replay_option_error(const std::string& message) {
+  return cli::command_line_error(kProgram, message);
 }
 
 }  // namespace app

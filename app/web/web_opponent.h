@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/computer_choice.h"
-#include "app/web_menu_keys.h"
+#include "app/choice/computer_choice.h"
+#include "app/web/web_menu_keys.h"
 #include "backends/web/web_platform.h"
 #include "computer/computer_platform.h"
 #include "contract/platform_layer.h"

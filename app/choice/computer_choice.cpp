@@ -1,4 +1,4 @@
-#include "app/computer_choice.h"
+#include "app/choice/computer_choice.h"
 
 namespace app {
 
