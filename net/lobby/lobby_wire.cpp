@@ -91,6 +91,16 @@ const char* state_name(MemberState state) {
   return "joined";
 }
 
+// A name from the message, as a refusal quotes it: short, and printable
+// (a JSON key or type may hold any character).
+std::string quoted(const std::string& name) {
+  std::string text = name.substr(0, 32);
+  for (char& c : text) {
+    if (!printable(c)) c = '?';
+  }
+  return "'" + text + "'";
+}
+
 std::string dump(const Json& json) {
   // Every string put in is checked ASCII; replace never has to act.
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -142,7 +152,7 @@ class Fields {
     if (!ok()) return;
     for (const auto& [name, value] : object_.items()) {
       if (std::find(seen_.begin(), seen_.end(), name) == seen_.end()) {
-        fail("unknown field '" + name.substr(0, 32) + "'");
+        fail("unknown field " + quoted(name));
         return;
       }
     }
@@ -352,7 +362,7 @@ std::variant<MemberMessage, Refusal> parse_member_message(std::string_view text)
   if (auto kind = parse_signal_type(type)) {
     return widen<MemberMessage>(finish(fields, read_signal(fields, *kind, "to")));
   }
-  return Refusal{"unknown message type '" + type.substr(0, 32) + "'"};
+  return Refusal{"unknown message type " + quoted(type)};
 }
 
 std::variant<LobbyMessage, Refusal> parse_lobby_message(std::string_view text) {
@@ -402,7 +412,7 @@ std::variant<LobbyMessage, Refusal> parse_lobby_message(std::string_view text) {
   if (auto kind = parse_signal_type(type)) {
     return widen<LobbyMessage>(finish(fields, read_signal(fields, *kind, "from")));
   }
-  return Refusal{"unknown message type '" + type.substr(0, 32) + "'"};
+  return Refusal{"unknown message type " + quoted(type)};
 }
 
 std::string encode_member_message(const MemberMessage& message) {

@@ -71,6 +71,8 @@ TEST(LobbyWire, MemberMessagesThatAreRefused) {
       {R"({"code":"ABCDEFG"})", "no type"},
       {R"({"type":7})", "no type"},
       {R"({"type":"teleport"})", "unknown message type 'teleport'"},
+      {R"({"type":"a\nb"})", "unknown message type 'a?b'"},  // quoted on one line
+      {R"({"type":"leave","\u0007":1})", "unknown field '?'"},
       {R"({"type":"host","key":"has space"})", "not a key fingerprint"},
       {R"({"type":"host","key":")" + std::string(wire::kMaxKey + 1, 'a') + R"("})",
        "over 64 bytes"},
