@@ -58,7 +58,9 @@ ComputerOutcome play_computer(std::string_view script, const ComputerRun& run) {
   result.outcome = replay::run(script, on_read, observer, clock,
                                [&](platform::HeadlessPlatform& inner) -> platform::Platform& {
                                  headless = &inner;
-                                 return computer.emplace(inner, run.players);
+                                 platform::Platform& keyboard = run.below ? run.below(inner) : inner;
+                                 platform::Platform& played = computer.emplace(keyboard, run.players);
+                                 return run.above ? run.above(played) : played;
                                });
   headless = nullptr;
   result.computer_keys = computer ? computer->keys() : 0;

@@ -11,15 +11,20 @@
 // a watching person would (see computer/watcher.h), and a key typed ends the
 // demo, or is ignored (see KeysInDemo); it never reaches the program.
 //
-// It answers only at key reads (and, for menu keys, in delay loops), on the
-// wrapped platform's clock: the same seed, screens and human keys at the
-// same times give the same keys. It uses no threads and no system calls.
+// It looks at every screen handed over, the puts' too (a beam is seen as it
+// is drawn), and presses keys at any of them, on the wrapped platform's
+// clock: the same seed, screens and human keys at the same times give the
+// same keys. Its keys reach the program's one key queue through its hand
+// (computer/hand.h), which gives each the next place a read frees, so that a
+// person holding a key keeps none of them out. It uses no threads and no
+// system calls.
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "computer/brain.h"
+#include "computer/hand.h"
 #include "computer/level.h"
 #include "computer/sight.h"
 #include "computer/watcher.h"
@@ -51,6 +56,7 @@ class ComputerPlatform final : public platform::PlatformLayer {
             platform::ScreenView screen) override;
   void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
                   platform::ScreenView screen) override;
+  void key_read(const platform::KeyString& key) override;
 
   // Who plays from now on (a page's choice for the next match): at once,
   // or, while a battle is in play, as soon as none is.
@@ -73,9 +79,13 @@ class ComputerPlatform final : public platform::PlatformLayer {
     platform::InputSink& sink_;
   };
 
+  // Before the keyboard's keys of a call: the keys due since the last call,
+  // and the held keys a read made room for.
+  void hand_over(platform::InputSink& sink);
+  void deliver(platform::InputSink& sink);
   void answer(platform::Moment moment, platform::InputSink& sink, platform::ScreenView screen);
   void seat(const Players& players);
-  void press(platform::InputSink& sink, platform::KeyString key);
+  void press(platform::KeyString key);
 
   std::vector<Brain> brains_;
   std::optional<Side> human_;  // the human's tank, against the computer
@@ -83,6 +93,7 @@ class ComputerPlatform final : public platform::PlatformLayer {
   std::optional<Players> next_;  // players waiting for the battle to end
   Watcher watcher_;
   Eye eye_;
+  Hand hand_;
   bool demo_over_ = false;
   bool turn_ = false;
   long keys_ = 0;
