@@ -1,19 +1,26 @@
 # The two commands of the README:
-#   make run    set up, build and start the game
-#   make test   set up, build and run the whole test suite
+#   make run    set up and build the game alone, and start it
+#   make test   set up and build everything (the suite, the benchmarks), and run the suite
 # Both install missing Debian packages first (apt-get, as root or via sudo).
 
 BUILD      ?= build
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-# Debian packages needed to build, test and run.
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev libenet-dev libminiupnpc-dev libnatpmp-dev nettle-dev libx11-dev \
-            libxtst-dev xvfb xauth xdotool x11-utils nftables miniupnpd-nftables vde2 \
-            imagemagick dpkg-dev x11-xserver-utils
+# Debian packages the game needs to build and run: the toolchain and the
+# libraries CMake looks for (PNG, GIF, SDL2, X11; ENet, Nettle, miniupnpc and
+# libnatpmp for online play).
+GAME_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libx11-dev \
+                 libenet-dev nettle-dev libminiupnpc-dev libnatpmp-dev
+# And what the suite and the benchmarks need besides: GoogleTest, Google
+# Benchmark, XTEST for the key flood, the virtual X server and the tools the
+# window tests drive it with, the routers and links of the network tests, the
+# package checks.
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev xvfb xauth xdotool \
+                 x11-utils x11-xserver-utils imagemagick nftables miniupnpd-nftables vde2 dpkg-dev
+PACKAGES := $(GAME_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: run test build deps configure clean check-sanitize check-clang fuzz fuzz-build fuzz-campaign \
+.PHONY: run test build deps configure build-game deps-game configure-game clean check-sanitize check-clang fuzz fuzz-build fuzz-campaign \
         format format-check web check-web measure-web
 
 # CI's further checks: the whole suite under ASan+UBSan (clang),
@@ -22,20 +29,34 @@ FUZZ_SECONDS ?= 60
 FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message \
            fuzz_web_keymap fuzz_trace_pixel
 
-run: build
+run: build-game
 	./$(BUILD)/app/murgolax
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
+# Everything: the programs, the suite and the benchmarks.
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 configure: deps
-	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DMURGOLAX_TESTS=ON -DMURGOLAX_BENCH=ON $(CMAKE_ARGS)
 
 deps:
 	@bash tools/install-deps $(PACKAGES)
+
+# The game alone: the murgolax target and what it links. A first configure
+# leaves the suite and the benchmarks out, so that their packages need not be
+# there; a build directory that `make test` set up keeps them.
+build-game: configure-game
+	cmake --build $(BUILD) -j $(JOBS) --target murgolax
+
+configure-game: deps-game
+	cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DMURGOLAX_TESTS=OFF -DMURGOLAX_BENCH=OFF) \
+	  $(CMAKE_ARGS)
+
+deps-game:
+	@bash tools/install-deps $(GAME_PACKAGES)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-clang build-fuzz $(WEB_BUILD)
@@ -69,7 +90,7 @@ fuzz: fuzz-build
 	  grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" build-fuzz/$$f.log; \
 	done
 
-# A long campaign of the display and game targets (see README, Measured figures).
+# A long campaign of the display and game targets (docs/figures.md, Fuzzing).
 CAMPAIGN_SECONDS ?= 600
 CAMPAIGN_WORKERS ?= 2
 fuzz-campaign: fuzz-build

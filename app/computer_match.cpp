@@ -13,16 +13,16 @@ std::string match_line(const MatchResult& result) {
 
 ComputerOutcome play_computer(std::string_view script, const ComputerRun& run) {
   ComputerOutcome result;
-  platform::HeadlessPlatform* headless = nullptr;
+  backends::headless::HeadlessPlatform* headless = nullptr;
   std::optional<computer::ComputerPlatform> computer;
-  platform::Nanos seen{0};  // the virtual time, kept after the headless platform is gone
+  contract::Nanos seen{0};  // the virtual time, kept after the headless platform is gone
   const auto now = [&] {
     if (headless != nullptr) seen = headless->now();
     return seen;
   };
 
   MatchResult match;
-  platform::Nanos match_start{0};
+  contract::Nanos match_start{0};
   flow::ScreenId last = flow::ScreenId::TitleMenu;
   bool match_over = false;
   flow::Observer observer;
@@ -48,20 +48,21 @@ ComputerOutcome play_computer(std::string_view script, const ComputerRun& run) {
     now();
     if (run.on_read) run.on_read(d, screen);
     if (run.stop_at_final_result && match_over && screen == flow::ScreenId::FinalResult) {
-      throw platform::QuitRequested{};
+      throw contract::QuitRequested{};
     }
-    if (run.time_limit.count() > 0 && now() >= run.time_limit) throw platform::QuitRequested{};
+    if (run.time_limit.count() > 0 && now() >= run.time_limit) throw contract::QuitRequested{};
   };
   replay::ClockOptions clock = run.clock;
   clock.put_time = kPutTime;
   clock.read_time = kReadTime;
-  result.outcome = replay::run(script, on_read, observer, clock,
-                               [&](platform::HeadlessPlatform& inner) -> platform::Platform& {
-                                 headless = &inner;
-                                 platform::Platform& keyboard = run.below ? run.below(inner) : inner;
-                                 platform::Platform& played = computer.emplace(keyboard, run.players);
-                                 return run.above ? run.above(played) : played;
-                               });
+  result.outcome =
+      replay::run(script, on_read, observer, clock,
+                  [&](backends::headless::HeadlessPlatform& inner) -> contract::Platform& {
+                    headless = &inner;
+                    contract::Platform& keyboard = run.below ? run.below(inner) : inner;
+                    contract::Platform& played = computer.emplace(keyboard, run.players);
+                    return run.above ? run.above(played) : played;
+                  });
   headless = nullptr;
   result.computer_keys = computer ? computer->keys() : 0;
   result.ended = seen;

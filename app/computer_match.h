@@ -15,13 +15,13 @@
 
 namespace app {
 
-inline constexpr platform::Nanos kReadTime{16'666'667};
-inline constexpr platform::Nanos kPutTime{2'500'000};
+inline constexpr contract::Nanos kReadTime{16'666'667};
+inline constexpr contract::Nanos kPutTime{2'500'000};
 
 struct MatchResult {
   int wins1 = 0;  // rounds won by player 1
   int wins2 = 0;
-  platform::Nanos length{0};  // from the match's first battle to its final result
+  contract::Nanos length{0};  // from the match's first battle to its final result
 
   // 1 or 2, or 0 for a tie (a match quit at equal rounds).
   int winner() const { return wins1 > wins2 ? 1 : wins2 > wins1 ? 2 : 0; }
@@ -33,22 +33,22 @@ std::string match_line(const MatchResult& result);
 struct ComputerRun {
   computer::Players players;
   bool stop_at_final_result = false;  // end the run when a match has ended
-  platform::Nanos time_limit{0};      // end the run at this virtual time (0: no limit)
+  contract::Nanos time_limit{0};      // end the run at this virtual time (0: no limit)
   replay::ReadObserver on_read;       // as replay::run
   replay::ClockOptions clock;         // its put and read times are set here
   std::function<void(const MatchResult&)> on_match;  // at the end of every match
   battle::PassObserver on_battle_pass;               // as flow::Observer's
   // Layers to put under the computer, on the headless platform (a player at
   // the keyboard), and over it, under the game (one that watches both).
-  std::function<platform::Platform&(platform::HeadlessPlatform&)> below;
-  std::function<platform::Platform&(platform::Platform&)> above;
+  std::function<contract::Platform&(backends::headless::HeadlessPlatform&)> below;
+  std::function<contract::Platform&(contract::Platform&)> above;
 };
 
 struct ComputerOutcome {
   replay::Outcome outcome;
   std::vector<MatchResult> matches;
   long computer_keys = 0;
-  platform::Nanos ended{0};  // the virtual time the run ended
+  contract::Nanos ended{0};  // the virtual time the run ended
 };
 
 // Runs `script` (the human's keys, or nothing for a demo) with the computer

@@ -9,7 +9,7 @@ computer::Players ComputerChoice::players(std::uint64_t seed_otherwise) const {
     players.top = demo->first;
     players.bottom = demo->second;
   } else if (versus) {
-    (side == computer::Side::Top ? players.top : players.bottom) = versus;
+    (side == contract::Player::One ? players.top : players.bottom) = versus;
   }
   return players;
 }
@@ -20,7 +20,7 @@ std::string ComputerChoice::description() const {
   };
   if (demo) return computer(demo->first) + " against " + computer(demo->second);
   if (!versus) return "two players";
-  if (side == computer::Side::Top) return computer(*versus) + " against you";
+  if (side == contract::Player::One) return computer(*versus) + " against you";
   return "you against " + computer(*versus);
 }
 
@@ -38,9 +38,9 @@ std::optional<std::uint64_t> parse_seed(std::string_view text) {
   return value;
 }
 
-std::optional<computer::Side> parse_side(std::string_view text) {
-  if (text == "top") return computer::Side::Top;
-  if (text == "bottom") return computer::Side::Bottom;
+std::optional<contract::Player> parse_side(std::string_view text) {
+  if (text == "top") return contract::Player::One;
+  if (text == "bottom") return contract::Player::Two;
   return std::nullopt;
 }
 
@@ -61,7 +61,7 @@ Problem take_level(std::optional<computer::Level>& level, std::string_view text)
   return "takes easy, normal or hard, not '" + std::string(text) + "'";
 }
 
-Problem take_side(std::optional<computer::Side>& side, std::string_view text) {
+Problem take_side(std::optional<contract::Player>& side, std::string_view text) {
   side = parse_side(text);
   if (side) return {};
   return "takes top or bottom, not '" + std::string(text) + "'";

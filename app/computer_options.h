@@ -18,7 +18,7 @@ namespace app {
 // What the game's command line asks of the computer.
 struct ComputerChoice {
   std::optional<computer::Level> versus;  // --computer: it plays one tank against the human
-  std::optional<computer::Side> side;     // --computer-side: which one (default the bottom)
+  std::optional<contract::Player> side;   // --computer-side: which one (default the bottom)
   std::optional<std::pair<computer::Level, computer::Level>> demo;  // --demo TOP,BOTTOM
   std::optional<std::uint64_t> seed;                                // --seed
   bool operator==(const ComputerChoice&) const = default;
@@ -38,7 +38,7 @@ inline constexpr const char* kDefaultDemo = "hard,normal";
 // easy, normal or hard.
 Problem take_level(std::optional<computer::Level>& level, std::string_view text);
 // "top" or "bottom".
-Problem take_side(std::optional<computer::Side>& side, std::string_view text);
+Problem take_side(std::optional<contract::Player>& side, std::string_view text);
 // Two levels, TOP,BOTTOM.
 Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>>& levels,
                   std::string_view text);

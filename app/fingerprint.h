@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-namespace replay {
+namespace app {
 
 std::uint64_t game_fingerprint();
 
-}  // namespace replay
+}  // namespace app

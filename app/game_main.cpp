@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "app/ending.h"
+#include "app/exit.h"
 #include "app/game_options.h"
 #include "app/game_stack.h"
 #include "app/window_options.h"
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
 
   // A recording's reader that goes away stops the recording, not the game;
   // a FIFO that nobody reads yet is announced before its open waits.
-  platform::ignore_broken_pipes();
-  platform::on_reader_wait([](const std::string& path) {
+  os::ignore_broken_pipes();
+  os::on_reader_wait([](const std::string& path) {
     std::cerr << kName << ": waiting for a reader on " << path << '\n';
   });
   app::GameFiles files;
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return app::report({2, error.what()}, kName);
   }
   try {
-    platform::SdlPlatform window(app::window_options(options));
+    backends::sdl::SdlPlatform window(app::window_options(options));
     if (options.computer.plays()) {
       const std::string title = "MURGOLAX: " + options.computer.description();
       SDL_SetWindowTitle(window.window(), title.c_str());
@@ -54,6 +54,6 @@ int main(int argc, char** argv) {
         (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     return app::play(window, options, std::move(files), run_game, seed);
   } catch (...) {
-    return app::report(app::ending_of(std::current_exception()), kName);
+    return app::report(app::exit_of(std::current_exception()), kName);
   }
 }

@@ -114,8 +114,8 @@ const OptionRow<GameOptions> kRows[] = {
     {"join", Value::Required, "HOST[:PORT]", "play online as player 2 with the host at HOST",
      set_address<&GameOptions::join>},
     {"spectate", Value::Required, "HOST[:PORT]",
-     "watch the match of the host at HOST (at most 8\n"
-     "watchers; they send no keys)",
+     "follow the match of the host at HOST as a\n"
+     "spectator (at most 8, who send no keys)",
      set_address<&GameOptions::spectate>},
     {"computer", Value::Optional, "LEVEL",
      "play alone against the computer, which drives\n"

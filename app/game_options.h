@@ -36,7 +36,7 @@ struct GameOptions {
   std::optional<std::string> watch;   // play this recording in the window ("-": standard input)
   std::optional<std::uint16_t> host;  // wait for a guest on this UDP port
   std::optional<Address> join;        // the host to join
-  std::optional<Address> spectate;    // the host whose match to watch
+  std::optional<Address> spectate;    // the host whose match to follow as a spectator
   std::optional<std::string> bind;    // the address the host listens on
   bool no_port_mapping = false;       // the host asks no router to forward its port
   ComputerChoice computer;            // --computer, --computer-side, --demo, --seed

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <utility>
 
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 #include "replay/script_file.h"
 
 namespace app {
@@ -16,11 +16,11 @@ constexpr const char* kName = "murgolax";
 std::string read_recording(const std::string& path) {
   std::string text = replay::read_script_file(path);
   try {
-    if (const auto cut = replay::check_script(text).cut_line) {
-      std::cerr << kName << ": warning: " << path << ": " << replay::cut_warning(*cut) << '\n';
+    if (const auto cut = input::check_script(text).cut_line) {
+      std::cerr << kName << ": warning: " << path << ": " << input::cut_warning(*cut) << '\n';
     }
-  } catch (const replay::ScriptError& error) {
-    throw replay::ScriptError((path == "-" ? "standard input" : path) + ": " + error.what());
+  } catch (const input::ScriptError& error) {
+    throw input::ScriptError((path == "-" ? "standard input" : path) + ": " + error.what());
   }
   return text;
 }
@@ -38,7 +38,7 @@ GameFiles open_game_files(const GameOptions& options) {
   return files;
 }
 
-GameStack::GameStack(platform::Platform& window, const GameOptions& options, GameFiles files,
+GameStack::GameStack(contract::Platform& window, const GameOptions& options, GameFiles files,
                      std::uint64_t seed)
     : local_(&window) {
   if (files.watched) local_ = &watch_.emplace(*local_, std::move(*files.watched));
@@ -57,46 +57,46 @@ GameStack::GameStack(platform::Platform& window, const GameOptions& options, Gam
   }
 }
 
-void GameStack::close(Ending::Close what) {
-  (what == Ending::Close::BelowOnline ? local_ : top_)->close();
+void GameStack::close(Exit::Close what) {
+  (what == Exit::Close::BelowOnline ? local_ : top_)->close();
 }
 
 std::string GameStack::lost_recording() const {
   return recorder_ ? recorder_->failure() : std::string();
 }
 
-int play(platform::Platform& window, const GameOptions& options, GameFiles files,
+int play(contract::Platform& window, const GameOptions& options, GameFiles files,
          const Program& program, std::uint64_t seed) {
   std::optional<GameStack> stack;
-  Ending ending;
+  Exit exit;
   try {
     stack.emplace(window, options, std::move(files), seed);
     if (stack->online() && !stack->online()->wait_for_peer(stack->notices())) {
-      ending.close = Ending::Close::BelowOnline;  // given up with Escape
+      exit.close = Exit::Close::BelowOnline;  // given up with Escape
     } else {
       display::Display display(stack->top());
       program(display);
     }
   } catch (...) {
-    ending = ending_of(std::current_exception());
+    exit = exit_of(std::current_exception());
   }
   if (!stack) {
     window.close();
-    return report(ending, kName);
+    return report(exit, kName);
   }
-  int status = report(ending, kName);
-  if (ending.show) show_until_key(stack->notices(), ending.message);
+  int status = report(exit, kName);
+  if (exit.show) show_until_key(stack->notices(), exit.message);
   try {
-    stack->close(ending.close);
+    stack->close(exit.close);
   } catch (...) {
     // Closing failed too (the display went away while a watch held its
     // last picture): that ending is reported as well.
-    const Ending closing = ending_of(std::current_exception());
+    const Exit closing = exit_of(std::current_exception());
     status = std::max(status, report(closing, kName));
   }
   const std::string lost = stack->lost_recording();
   if (lost.empty()) return status;
-  return report(Ending{status == 0 ? 1 : status, lost}, kName);
+  return report(Exit{status == 0 ? 1 : status, lost}, kName);
 }
 
 }  // namespace app

@@ -28,7 +28,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ending.h"
+#include "app/exit.h"
 #include "app/game_options.h"
 #include "app/online_play.h"
 #include "computer/computer_platform.h"
@@ -56,20 +56,18 @@ class GameStack {
   // its random numbers from `seed` unless the options give one. Throws what the layers
   // throw (a recording that cannot be put in place, a network that cannot
   // be used); what was built by then is closed.
-  GameStack(platform::Platform& window, const GameOptions& options, GameFiles files,
+  GameStack(contract::Platform& window, const GameOptions& options, GameFiles files,
             std::uint64_t seed = 1);
   GameStack(const GameStack&) = delete;
   GameStack& operator=(const GameStack&) = delete;
 
   // What the game draws on.
-  platform::Platform& top() { return *top_; }
-  // The layers under online play (all of them when there is none).
-  platform::Platform& below_online() { return *local_; }
+  contract::Platform& top() { return *top_; }
   // The layers under the recorder: where online play's notices are drawn.
-  platform::Platform& notices() { return *notices_; }
+  contract::Platform& notices() { return *notices_; }
   OnlineLayer* online() { return online_ ? &*online_ : nullptr; }
 
-  void close(Ending::Close what);
+  void close(Exit::Close what);
 
   // The reason the recording was lost, or "".
   std::string lost_recording() const;
@@ -79,9 +77,9 @@ class GameStack {
   std::optional<replay::Recorder> recorder_;
   std::optional<computer::ComputerPlatform> computer_;
   std::optional<OnlineLayer> online_;
-  platform::Platform* local_;
-  platform::Platform* notices_;
-  platform::Platform* top_;
+  contract::Platform* local_;
+  contract::Platform* notices_;
+  contract::Platform* top_;
 };
 
 // The game, as run on the stack's top.
@@ -90,7 +88,7 @@ using Program = std::function<void(display::Display&)>;
 // Builds the stack on `window`, waits for the other player when playing
 // online, runs `program` and closes the stack however it ends. Returns the
 // exit status; its message, if any, is on standard error.
-int play(platform::Platform& window, const GameOptions& options, GameFiles files,
+int play(contract::Platform& window, const GameOptions& options, GameFiles files,
          const Program& program, std::uint64_t seed = 1);
 
 }  // namespace app

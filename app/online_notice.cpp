@@ -46,7 +46,7 @@ std::vector<std::string> wrap(const std::string& text, std::size_t width) {
   return lines;
 }
 
-platform::ScreenView NoticeOverlay::over(platform::ScreenView game, const std::string& text) {
+contract::ScreenView NoticeOverlay::over(contract::ScreenView game, const std::string& text) {
   std::memcpy(pixels_.data(), game.pixels, pixels_.size());
   // The brightest and the darkest colour of the game's palette, whatever it is.
   const auto& palette = *game.palette;
@@ -57,14 +57,14 @@ platform::ScreenView NoticeOverlay::over(platform::ScreenView game, const std::s
   }
   const std::vector<std::string> lines = wrap(text);
   const int rows = static_cast<int>(lines.size());
-  const int top = platform::kScreenHeight - (rows + 1) * kGlyphHeight;
-  for (int y = top - kGlyphHeight / 2; y < platform::kScreenHeight; ++y) {
-    std::memset(&pixels_[static_cast<std::size_t>(y) * platform::kScreenWidth], paper,
-                platform::kScreenWidth);
+  const int top = contract::kScreenHeight - (rows + 1) * kGlyphHeight;
+  for (int y = top - kGlyphHeight / 2; y < contract::kScreenHeight; ++y) {
+    std::memset(&pixels_[static_cast<std::size_t>(y) * contract::kScreenWidth], paper,
+                contract::kScreenWidth);
   }
   for (int row = 0; row < rows; ++row) {
     const std::string& line = lines[static_cast<std::size_t>(row)];
-    const int left = (platform::kScreenWidth - static_cast<int>(line.size()) * kGlyphWidth) / 2;
+    const int left = (contract::kScreenWidth - static_cast<int>(line.size()) * kGlyphWidth) / 2;
     for (std::size_t c = 0; c < line.size(); ++c) {
       const display::Glyph& g = display::glyph(static_cast<unsigned char>(line[c]));
       for (int gy = 0; gy < kGlyphHeight; ++gy) {
@@ -72,7 +72,7 @@ platform::ScreenView NoticeOverlay::over(platform::ScreenView game, const std::s
         for (int gx = 0; gx < kGlyphWidth; ++gx) {
           if ((g[static_cast<std::size_t>(gy)] & (0x80 >> gx)) == 0) continue;
           const int x = left + static_cast<int>(c) * kGlyphWidth + gx;
-          pixels_[static_cast<std::size_t>(y) * platform::kScreenWidth +
+          pixels_[static_cast<std::size_t>(y) * contract::kScreenWidth +
                   static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(ink);
         }
       }

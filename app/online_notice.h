@@ -20,12 +20,12 @@ inline constexpr std::size_t kColumns = 80;
 // longer than a line is cut.
 std::vector<std::string> wrap(const std::string& text, std::size_t width = kColumns);
 
-class NoticeOverlay final : public platform::net::Overlay {
+class NoticeOverlay final : public net::Overlay {
  public:
-  platform::ScreenView over(platform::ScreenView game, const std::string& text) override;
+  contract::ScreenView over(contract::ScreenView game, const std::string& text) override;
 
  private:
-  std::array<std::uint8_t, platform::kScreenWidth * platform::kScreenHeight> pixels_{};
+  std::array<std::uint8_t, contract::kScreenWidth * contract::kScreenHeight> pixels_{};
 };
 
 }  // namespace app

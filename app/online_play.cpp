@@ -13,7 +13,6 @@ namespace app {
 
 namespace {
 
-namespace net = platform::net;
 using namespace std::chrono_literals;
 
 constexpr const char* kEscape = "\x1b";
@@ -36,8 +35,8 @@ void show(display::Display& d, const std::vector<std::string>& paragraphs) {
 
 }  // namespace
 
-OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) {
-  const net::Hello hello{net::kProtocolVersion, replay::game_fingerprint(), MURGOLAX_VERSION};
+OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options) {
+  const net::Hello hello{net::kProtocolVersion, game_fingerprint(), MURGOLAX_VERSION};
   if (options.host) {
     link_ = net::Link::listen(options.bind.value_or(""), *options.host);
     waiting_ = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
@@ -46,20 +45,20 @@ OnlineLayer::OnlineLayer(platform::Platform& local, const GameOptions& options) 
     if (!options.no_port_mapping) mapping_.emplace(*options.host);
     return;
   }
-  const bool watching = options.spectate.has_value();
-  const Address& peer = watching ? *options.spectate : *options.join;
+  const bool spectating = options.spectate.has_value();
+  const Address& peer = spectating ? *options.spectate : *options.join;
   link_ = net::Link::connect(peer.host, peer.port);
   waiting_ = "Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ...";
-  guest_.emplace(local, *link_, hello, watching ? net::Role::Watcher : net::Role::Player);
+  guest_.emplace(local, *link_, hello, spectating ? net::Role::Spectator : net::Role::Player);
   guest_->set_overlay(&overlay_);
 }
 
-platform::Platform& OnlineLayer::platform() {
+contract::Platform& OnlineLayer::platform() {
   if (host_) return *host_;
   return *guest_;
 }
 
-bool OnlineLayer::wait_for_peer(platform::Platform& local) {
+bool OnlineLayer::wait_for_peer(contract::Platform& local) {
   display::Display notice(local);
   const auto router_line = [this] { return mapping_ ? mapping_->line() : std::string(); };
   std::string shown = router_line();  // the router's line as last shown
@@ -75,7 +74,7 @@ bool OnlineLayer::wait_for_peer(platform::Platform& local) {
   return true;
 }
 
-void show_until_key(platform::Platform& local, const std::string& message) {
+void show_until_key(contract::Platform& local, const std::string& message) {
   try {
     display::Display d(local);
     show(d, {message, "Press a key."});

@@ -21,32 +21,32 @@ namespace app {
 class OnlineLayer {
  public:
   // Opens the network as the options ask: listens for --host, starts
-  // connecting for --join. Throws platform::net::NetError when the network
+  // connecting for --join. Throws net::NetError when the network
   // cannot be used.
-  OnlineLayer(platform::Platform& local, const GameOptions& options);
+  OnlineLayer(contract::Platform& local, const GameOptions& options);
   OnlineLayer(const OnlineLayer&) = delete;
   OnlineLayer& operator=(const OnlineLayer&) = delete;
 
   // The platform the game runs on.
-  platform::Platform& platform();
+  contract::Platform& platform();
 
   // Shows the waiting line on `local` until the other player is there
-  // (true) or Escape gives up (false). Throws platform::net::SessionEnded
+  // (true) or Escape gives up (false). Throws net::SessionEnded
   // when the host refuses or cannot be reached, QuitRequested when the
   // window is closed.
-  bool wait_for_peer(platform::Platform& local);
+  bool wait_for_peer(contract::Platform& local);
 
  private:
   NoticeOverlay overlay_;
-  std::unique_ptr<platform::net::Link> link_;
-  std::optional<platform::net::NetHost> host_;
-  std::optional<platform::net::NetGuest> guest_;
-  std::optional<platform::net::PortMapping> mapping_;  // the host's, unless --no-port-mapping
-  std::string waiting_;                                // the line shown while waiting
+  std::unique_ptr<net::Link> link_;
+  std::optional<net::NetHost> host_;
+  std::optional<net::NetGuest> guest_;
+  std::optional<net::PortMapping> mapping_;  // the host's, unless --no-port-mapping
+  std::string waiting_;                      // the line shown while waiting
 };
 
 // Shows why online play ended on `local` until a key is pressed (or the
 // window is closed).
-void show_until_key(platform::Platform& local, const std::string& message);
+void show_until_key(contract::Platform& local, const std::string& message);
 
 }  // namespace app

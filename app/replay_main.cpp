@@ -1,6 +1,6 @@
 // murgolax-replay: the game without a window, typed by a key script and
 // photographed. Its command line is app/replay_options.h; its exit statuses
-// are app/ending.h's.
+// are app/exit.h's.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,16 +14,16 @@
 #include <tuple>
 
 #include "app/computer_match.h"
-#include "app/ending.h"
+#include "app/exit.h"
 #include "app/replay_options.h"
 #include "backends/headless/headless.h"
 #include "contract/screen.h"
 #include "display/errors.h"
+#include "input/key_script_reader.h"
 #include "os/output_file.h"
 #include "output/gif_clip.h"
 #include "output/gif_writer.h"
 #include "output/png_writer.h"
-#include "replay/key_script.h"
 #include "replay/replay.h"
 #include "replay/script_file.h"
 
@@ -33,7 +33,7 @@ constexpr const char* kName = "murgolax-replay";
 
 // What --gif and the options that go with it ask for.
 struct GifRequest {
-  platform::GifOptions options;
+  output::GifOptions options;
   long from_read = 0;  // 0: from program start
   long to_read = 0;    // 0: to the end of the run
 };
@@ -98,8 +98,8 @@ class GifRecording {
 
   replay::ClockOptions clock() {
     return replay::ClockOptions{
-        platform::kPutTime,
-        [this](platform::ScreenView screen, platform::Nanos from, platform::Nanos to) {
+        contract::kPutTime,
+        [this](contract::ScreenView screen, contract::Nanos from, contract::Nanos to) {
           if (request_.from_read == 0) clip_.start(screen, from);
           clip_.shown(screen, from, to);
           now_ = to;
@@ -108,7 +108,7 @@ class GifRecording {
 
   void on_read(const display::Display& d) {
     ++reads_;
-    const platform::ScreenView screen{d.pixels().data(), &d.palette()};
+    const contract::ScreenView screen{d.pixels().data(), &d.palette()};
     if (reads_ == request_.from_read || request_.from_read == 0) clip_.start(screen, now_);
     if (reads_ == request_.to_read) clip_.stop(screen, now_);
   }
@@ -125,7 +125,7 @@ class GifRecording {
                                         " key reads, so none is read " + std::to_string(read));
       }
     }
-    clip_.stop(platform::ScreenView{outcome.pixels.data(), &outcome.palette}, now_);
+    clip_.stop(contract::ScreenView{outcome.pixels.data(), &outcome.palette}, now_);
     return std::nullopt;
   }
 
@@ -134,21 +134,21 @@ class GifRecording {
 
  private:
   // A file that cannot be opened is a GIF that cannot be written.
-  static std::unique_ptr<platform::GifWriter> open(const std::string& path,
-                                                   const platform::GifOptions& options) {
+  static std::unique_ptr<output::GifWriter> open(const std::string& path,
+                                                 const output::GifOptions& options) {
     try {
-      return std::make_unique<platform::GifWriter>(path, options);
-    } catch (const platform::GifError&) {
+      return std::make_unique<output::GifWriter>(path, options);
+    } catch (const output::GifError&) {
       throw;
     } catch (const std::runtime_error& e) {
-      throw platform::GifError(e.what());
+      throw output::GifError(e.what());
     }
   }
 
   GifRequest request_;
-  std::unique_ptr<platform::GifWriter> writer_;
-  platform::GifClip clip_;
-  platform::Nanos now_{0};
+  std::unique_ptr<output::GifWriter> writer_;
+  output::GifClip clip_;
+  contract::Nanos now_{0};
   long reads_ = 0;
 };
 
@@ -162,16 +162,16 @@ struct Script {
 Script load_script(const app::ReplayOptions& options) {
   // A demo without a script: nobody types, and the run ends with the match.
   if (!options.keys && !options.keys_file) {
-    return {"idle*" + std::to_string(replay::kMaxReads), "bad key script"};
+    return {"idle*" + std::to_string(input::kMaxReads), "bad key script"};
   }
   if (!options.keys_file) return {*options.keys, "bad key script"};
   try {
     return {replay::read_script_file(*options.keys_file),
             *options.keys_file == "-" ? "standard input" : *options.keys_file};
-  } catch (const replay::ScriptError&) {
+  } catch (const input::ScriptError&) {
     throw;
   } catch (const std::exception& e) {
-    throw replay::ScriptError(std::string("cannot read the key script: ") + e.what());
+    throw input::ScriptError(std::string("cannot read the key script: ") + e.what());
   }
 }
 
@@ -180,14 +180,14 @@ Script load_script(const app::ReplayOptions& options) {
 // naming the source.
 std::int64_t check_script(const Script& script, const app::ReplayOptions& options) {
   try {
-    const replay::ScriptCheck check = replay::check_script(script.text);
+    const input::ScriptCheck check = input::check_script(script.text);
     if (check.cut_line) {
       std::cerr << kName << ": warning: " << (options.keys_file ? script.source : "--keys") << ": "
-                << replay::cut_warning(*check.cut_line) << '\n';
+                << input::cut_warning(*check.cut_line) << '\n';
     }
     return check.reads;
-  } catch (const replay::ScriptError& e) {
-    throw replay::ScriptError(script.source + ": " + e.what());
+  } catch (const input::ScriptError& e) {
+    throw input::ScriptError(script.source + ": " + e.what());
   }
 }
 
@@ -227,8 +227,8 @@ replay::Outcome run_script(const Script& script, GifRecording* gif,
     return replay::run(
         script.text, [&](const display::Display& d, flow::ScreenId) { gif->on_read(d); }, {},
         gif->clock());
-  } catch (const replay::ScriptError& e) {
-    throw replay::ScriptError(script.source + ": " + e.what());
+  } catch (const input::ScriptError& e) {
+    throw input::ScriptError(script.source + ": " + e.what());
   }
 }
 
@@ -239,8 +239,7 @@ int write_results(const app::ReplayOptions& options, const replay::Outcome& outc
     if (const auto refused = gif->finish(outcome)) return finish(*refused);
   }
   if (options.png) {
-    platform::write_png(*options.png,
-                        platform::ScreenView{outcome.pixels.data(), &outcome.palette});
+    output::write_png(*options.png, contract::ScreenView{outcome.pixels.data(), &outcome.palette});
   }
   std::cout << "screen=" << flow::screen_name(outcome.screen) << " reads=" << outcome.key_reads
             << '\n';
@@ -248,8 +247,8 @@ int write_results(const app::ReplayOptions& options, const replay::Outcome& outc
   if (options.hash) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(platform::screen_hash(
-                      platform::ScreenView{outcome.pixels.data(), &outcome.palette})));
+                  static_cast<unsigned long long>(contract::screen_hash(
+                      contract::ScreenView{outcome.pixels.data(), &outcome.palette})));
     std::cout << "hash=" << hex << '\n';
   }
   return flush_output(0);
@@ -263,8 +262,8 @@ int main(int argc, char** argv) {
   const app::ReplayOptions& options = std::get<app::ReplayOptions>(parsed);
   const GifRequest request = gif_request(options);
   // An interrupted run leaves no temporary file of a screenshot behind.
-  platform::remove_temporaries_on_signal();
-  platform::on_reader_wait([](const std::string& path) {
+  os::remove_temporaries_on_signal();
+  os::on_reader_wait([](const std::string& path) {
     std::cerr << kName << ": waiting for a reader on " << path << '\n';
   });
 
@@ -280,11 +279,11 @@ int main(int argc, char** argv) {
     const auto outcome = std::make_unique<replay::Outcome>(
         run_script(script, gif.get(), computer_players(options), scripted));
     return write_results(options, *outcome, gif.get());
-  } catch (const platform::GifTooLarge& e) {
-    return app::report(app::ending_of(std::make_exception_ptr(platform::GifError(
+  } catch (const output::GifTooLarge& e) {
+    return app::report(app::exit_of(std::make_exception_ptr(output::GifError(
                            std::string(e.what()) + " (--gif-max-size raises the limit)"))),
                        kName);
   } catch (...) {
-    return app::report(app::ending_of(std::current_exception()), kName);
+    return app::report(app::exit_of(std::current_exception()), kName);
   }
 }

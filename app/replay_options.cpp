@@ -94,9 +94,9 @@ Problem set_computer(ReplayOptions& o, const char* value) {
 }
 
 Problem set_computer_side(ReplayOptions& o, const char* value) {
-  std::optional<computer::Side> side;
+  std::optional<contract::Player> side;
   Problem problem = take_side(side, value);
-  if (side) o.computer_top = side == computer::Side::Top;
+  if (side) o.computer_top = side == contract::Player::One;
   return problem;
 }
 

@@ -17,7 +17,7 @@ void write_rgba_png(const std::string& path, const RgbaImage& image) {
   try {
     // Written beside the target and renamed, so a failed build step never
     // leaves a truncated icon that looks up to date.
-    platform::OutputFile out(path);
+    os::OutputFile out(path);
     if (png_image_write_to_stdio(&png, out.stream(), 0, image.rgba.data(), 0, nullptr) == 0) {
       throw std::runtime_error(path + ": " + png.message);
     }

@@ -11,7 +11,7 @@
 namespace app {
 
 TankPixels player2_tank() {
-  platform::HeadlessPlatform headless;
+  backends::headless::HeadlessPlatform headless;
   display::Display d(headless);
   d.switch_to_graphics();
   battle::BattleState state;
@@ -19,7 +19,7 @@ TankPixels player2_tank() {
   d.clear();
   const display::Image& tank = state.player2.image;
   d.xor_put(0, 0, tank);
-  const std::array<std::uint32_t, 16> colours = platform::palette_rgb(d.palette());
+  const std::array<std::uint32_t, 16> colours = contract::palette_rgb(d.palette());
   TankPixels out;
   out.width = tank.width;
   out.height = tank.height;

@@ -11,7 +11,7 @@
 #include "flow/program.h"
 
 int main() {
-  platform::WebPlatform page;
+  backends::web::WebPlatform page;
   // Another opponent on every visit.
   std::random_device entropy;
   app::WebOpponent opponent(page, (std::uint64_t{entropy()} << 32) ^ entropy());

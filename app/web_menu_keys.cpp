@@ -18,8 +18,8 @@ std::string_view keys_for(computer::Scene scene) {
 
 }  // namespace
 
-void WebMenuKeys::see(platform::ScreenView screen, platform::WebPlatform& page) {
-  const platform::Nanos now = page.now();
+void WebMenuKeys::see(contract::ScreenView screen, backends::web::WebPlatform& page) {
+  const contract::Nanos now = page.now();
   if (now - last_look_ < kLookEvery) return;
   last_look_ = now;
   const std::string_view keys = keys_for(computer::read_screen(screen).scene);

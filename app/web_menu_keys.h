@@ -15,12 +15,12 @@ namespace app {
 
 class WebMenuKeys {
  public:
-  void see(platform::ScreenView screen, platform::WebPlatform& page);
+  void see(contract::ScreenView screen, backends::web::WebPlatform& page);
 
-  static constexpr platform::Nanos kLookEvery{150'000'000};
+  static constexpr contract::Nanos kLookEvery{150'000'000};
 
  private:
-  platform::Nanos last_look_{-kLookEvery};
+  contract::Nanos last_look_{-kLookEvery};
   std::string_view shown_;
   bool told_ = false;
 };

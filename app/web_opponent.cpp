@@ -22,8 +22,8 @@ std::optional<computer::Level> level_of(int seat) {
 // one stands and the touch controls would offer another screen's keys for a
 // moment (a tap on a key that just went away is lost). A pause may begin
 // there too.
-bool whole(platform::Moment moment) {
-  return moment == platform::Moment::KeyRead || moment == platform::Moment::Delay;
+bool whole(contract::Moment moment) {
+  return moment == contract::Moment::KeyRead || moment == contract::Moment::Delay;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ computer::Players players_of(int choice, std::uint64_t seed) {
   return players;
 }
 
-void WebOpponent::update(platform::ScreenView screen) {
+void WebOpponent::update(contract::ScreenView screen) {
   menu_keys_.see(screen, page_);
   const int wanted = page_.opponent_choice();
   if (wanted == chosen_) return;
@@ -55,19 +55,19 @@ void WebOpponent::update(platform::ScreenView screen) {
   chosen_ = wanted;
 }
 
-platform::Platform& WebOpponent::target() {
+contract::Platform& WebOpponent::target() {
   if (computer_) return *computer_;
   return page_;
 }
 
-void WebOpponent::poll(platform::Moment moment, platform::InputSink& sink,
-                       platform::ScreenView screen) {
+void WebOpponent::poll(contract::Moment moment, contract::InputSink& sink,
+                       contract::ScreenView screen) {
   if (whole(moment)) update(screen);
   target().poll(moment, sink, screen);
 }
 
-void WebOpponent::wait_until(platform::Nanos deadline, platform::Moment moment,
-                             platform::InputSink& sink, platform::ScreenView screen) {
+void WebOpponent::wait_until(contract::Nanos deadline, contract::Moment moment,
+                             contract::InputSink& sink, contract::ScreenView screen) {
   if (whole(moment)) update(screen);
   target().wait_until(deadline, moment, sink, screen);
 }

@@ -25,23 +25,23 @@ namespace app {
 // bottom tank alone, as the page's single choice of opponent did).
 computer::Players players_of(int choice, std::uint64_t seed);
 
-class WebOpponent final : public platform::PlatformLayer {
+class WebOpponent final : public contract::PlatformLayer {
  public:
-  WebOpponent(platform::WebPlatform& page, std::uint64_t seed)
+  WebOpponent(backends::web::WebPlatform& page, std::uint64_t seed)
       : PlatformLayer(page), page_(page), seed_(seed) {}
 
-  void poll(platform::Moment moment, platform::InputSink& sink,
-            platform::ScreenView screen) override;
-  void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
-                  platform::ScreenView screen) override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
 
  private:
   // At a key read or in a delay loop: hands the computer the page's choice
   // if it changed, and tells the page which menu keys the screen asks for.
-  void update(platform::ScreenView screen);
-  platform::Platform& target();
+  void update(contract::ScreenView screen);
+  contract::Platform& target();
 
-  platform::WebPlatform& page_;
+  backends::web::WebPlatform& page_;
   std::uint64_t seed_;
   int chosen_ = 0;  // the choice last taken up, as players_of reads it
   std::optional<computer::ComputerPlatform> computer_;

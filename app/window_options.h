@@ -6,8 +6,8 @@
 
 namespace app {
 
-inline platform::WindowOptions window_options(const GameOptions& options) {
-  platform::WindowOptions window;
+inline backends::sdl::WindowOptions window_options(const GameOptions& options) {
+  backends::sdl::WindowOptions window;
   window.fullscreen = options.fullscreen;
   if (options.window) window.size = SDL_Point{options.window->width, options.window->height};
   window.classic_repeat = options.classic_repeat;

@@ -80,7 +80,7 @@ RoundOutcome run_battle(display::Display& d, const MatchRecord& match,
   for (;;) {
     print_status_line(d, state, match);
     if (on_pass) on_pass(state, match);
-    platform::KeyString key = d.read_key();
+    contract::KeyString key = d.read_key();
     state.step = 10;
     if (key == "<" || key == ",") move_tank(d, state.player1, state.step, Direction::Left);
     if (key == ">" || key == ".") move_tank(d, state.player1, state.step, Direction::Right);

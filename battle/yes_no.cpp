@@ -4,7 +4,7 @@ namespace battle {
 
 bool read_yes_or_no(display::Display& d) {
   for (;;) {
-    platform::KeyString key = d.read_key();
+    contract::KeyString key = d.read_key();
     if (key == "Y" || key == "y") return true;
     if (key == "N" || key == "n") return false;
   }

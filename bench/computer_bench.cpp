@@ -12,24 +12,24 @@
 
 namespace {
 
-struct NoKeys final : platform::InputSink {
-  void deliver(const platform::KeyEvent&) override { benchmark::ClobberMemory(); }
+struct NoKeys final : contract::InputSink {
+  void deliver(const contract::KeyEvent&) override { benchmark::ClobberMemory(); }
 };
 
 // Polls at key reads, the screen alternating between `a` and `b`, 1/60 s
 // apart on the virtual clock.
 void poll_between(benchmark::State& state, const replay::Outcome& a, const replay::Outcome& b) {
-  platform::HeadlessPlatform headless;
-  headless.set_read_time(platform::Nanos(16'666'667));
+  backends::headless::HeadlessPlatform headless;
+  headless.set_read_time(contract::Nanos(16'666'667));
   computer::ComputerPlatform computer(headless,
                                       {computer::Level::Hard, computer::Level::Normal, 1});
   NoKeys sink;
-  const std::array<platform::ScreenView, 2> screens{
-      platform::ScreenView{a.pixels.data(), &a.palette},
-      platform::ScreenView{b.pixels.data(), &b.palette}};
+  const std::array<contract::ScreenView, 2> screens{
+      contract::ScreenView{a.pixels.data(), &a.palette},
+      contract::ScreenView{b.pixels.data(), &b.palette}};
   std::size_t i = 0;
   for (auto _ : state) {
-    computer.poll(platform::Moment::KeyRead, sink, screens[i++ & 1]);
+    computer.poll(contract::Moment::KeyRead, sink, screens[i++ & 1]);
   }
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The online-play figures of the README, on loopback, with the headless peer
+# The online-play figures of docs/figures.md, on loopback, with the headless peer
 # of the tests and the relay that adds delay and counts bytes:
 #   - the guest's key-to-read latency (a key typed on the guest until the
 #     guest's program reads it back from the host) with 0 ms and with 50 ms

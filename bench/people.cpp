@@ -7,7 +7,7 @@
 #include "computer/chance.h"
 #include "computer/rules.h"
 #include "contract/controls.h"
-#include "input/pacing.h"
+#include "input/poll_policy.h"
 
 namespace bench {
 
@@ -15,9 +15,9 @@ namespace {
 
 using computer::Action;
 using computer::Barrier;
-using computer::Side;
+using contract::Player;
 using computer::Sight;
-using platform::Nanos;
+using contract::Nanos;
 
 constexpr Nanos ms(long long n) {
   return Nanos(n * 1'000'000);
@@ -27,8 +27,8 @@ std::span<const Barrier> barriers_of(const Sight& sight) {
   return {sight.barriers.data(), static_cast<std::size_t>(sight.barrier_count)};
 }
 
-int x_of(const Sight& sight, Side side) {
-  return side == Side::Top ? sight.top_x : sight.bottom_x;
+int x_of(const Sight& sight, Player player) {
+  return player == Player::One ? sight.top_x : sight.bottom_x;
 }
 
 bool same_field(const Sight& a, const Sight& b) {
@@ -78,17 +78,17 @@ class LateEyes {
 class Camp final : public Plan {
  public:
   enum class Where { Open, Corner, BarrierEdge };
-  Camp(Side side, Where where, double rate, std::uint64_t seed)
-      : side_(side), where_(where), period_(static_cast<long long>(1e9 / rate)), chance_(seed) {}
+  Camp(Player player, Where where, double rate, std::uint64_t seed)
+      : player_(player), where_(where), period_(static_cast<long long>(1e9 / rate)), chance_(seed) {}
 
-  void act(const Sight& sight, platform::Moment, Nanos now, Hands& hands) override {
+  void act(const Sight& sight, contract::Moment, Nanos now, Hands& hands) override {
     if (!same_field(sight, field_)) {
       field_ = sight;
       target_ = -1;
       next_ = now + ms(250);  // takes the field in
     }
     if (now < next_) return;
-    const int me = x_of(sight, side_);
+    const int me = x_of(sight, player_);
     if (target_ < 0) target_ = choose(me, barriers_of(sight));
     if (me != target_) {
       // One step at a time, each once the last one shows.
@@ -131,7 +131,7 @@ class Camp final : public Plan {
     return me;
   }
 
-  Side side_;
+  Player player_;
   Where where_;
   Nanos period_;
   computer::Chance chance_;
@@ -148,7 +148,7 @@ class Script final : public Plan {
   Script(int steps, double rate, bool to_and_fro)
       : steps_(steps), gap_(static_cast<long long>(1e9 / rate)), to_and_fro_(to_and_fro) {}
 
-  void act(const Sight&, platform::Moment, Nanos now, Hands& hands) override {
+  void act(const Sight&, contract::Moment, Nanos now, Hands& hands) override {
     if (next_.count() == 0) next_ = now;
     if (now < next_) return;
     next_ += gap_;
@@ -172,14 +172,14 @@ class Script final : public Plan {
 // Reacts to what it saw a while ago, at a person's pace.
 class Reactive final : public Plan {
  public:
-  Reactive(Side side, std::uint64_t seed) : side_(side), eyes_(ms(200), ms(66), seed) {}
+  Reactive(Player player, std::uint64_t seed) : player_(player), eyes_(ms(200), ms(66), seed) {}
 
-  void act(const Sight& sight, platform::Moment, Nanos now, Hands& hands) override {
+  void act(const Sight& sight, contract::Moment, Nanos now, Hands& hands) override {
     if (!eyes_.see(sight, now) || eyes_.seen().scene != computer::Scene::Battle) return;
     if (!same_field(eyes_.seen(), sight) || now < next_) return;
     const std::span<const Barrier> barriers = barriers_of(eyes_.seen());
-    const int me = x_of(sight, side_);  // its own tank it knows
-    const int them = x_of(eyes_.seen(), computer::other(side_));
+    const int me = x_of(sight, player_);  // its own tank it knows
+    const int them = x_of(eyes_.seen(), contract::other(player_));
     Action action = Action::None;
     if (computer::hits(me, them, barriers)) {
       if (me != fired_me_ || them != fired_them_) action = Action::Fire;
@@ -202,7 +202,7 @@ class Reactive final : public Plan {
   }
 
  private:
-  Side side_;
+  Player player_;
   LateEyes eyes_;
   int fired_me_ = -1;
   int fired_them_ = -1;
@@ -214,8 +214,8 @@ class Reactive final : public Plan {
 class Random final : public Plan {
  public:
   explicit Random(std::uint64_t seed) : chance_(seed) {}
-  void act(const Sight&, platform::Moment moment, Nanos now, Hands& hands) override {
-    if (moment != platform::Moment::KeyRead || now < next_) return;
+  void act(const Sight&, contract::Moment moment, Nanos now, Hands& hands) override {
+    if (moment != contract::Moment::KeyRead || now < next_) return;
     next_ = now + kGap;
     constexpr Action kAny[] = {Action::Left, Action::Right, Action::Fire};
     hands.taps.push_back(kAny[chance_.below(3)]);
@@ -229,40 +229,40 @@ class Random final : public Plan {
 
 class Walker final : public Plan {
  public:
-  Walker(Side side, std::uint64_t seed) : side_(side), eyes_(ms(250), ms(80), seed) {}
-  void act(const Sight& sight, platform::Moment moment, Nanos now, Hands& hands) override {
+  Walker(Player player, std::uint64_t seed) : player_(player), eyes_(ms(250), ms(80), seed) {}
+  void act(const Sight& sight, contract::Moment moment, Nanos now, Hands& hands) override {
     if (!eyes_.see(sight, now) || eyes_.seen().scene != computer::Scene::Battle) return;
-    if (moment != platform::Moment::KeyRead) return;
+    if (moment != contract::Moment::KeyRead) return;
     if (!same_field(eyes_.seen(), sight) || now < next_) return;
-    const int me = x_of(sight, side_);
-    const int them = x_of(eyes_.seen(), computer::other(side_));
+    const int me = x_of(sight, player_);
+    const int them = x_of(eyes_.seen(), contract::other(player_));
     hands.taps.push_back(computer::in_reach(me, them) ? Action::Fire : toward(me, them));
     next_ = now + Nanos(33'333'334);
   }
 
  private:
-  Side side_;
+  Player player_;
   LateEyes eyes_;
   Nanos next_{0};
 };
 
 class Idle final : public Plan {
  public:
-  void act(const Sight&, platform::Moment, Nanos, Hands&) override {}
+  void act(const Sight&, contract::Moment, Nanos, Hands&) override {}
 };
 
 class Hold final : public Plan {
  public:
-  Hold(Side side, int keys) : side_(side), keys_(keys) {}
-  void act(const Sight&, platform::Moment, Nanos, Hands& hands) override {
+  Hold(Player player, int keys) : player_(player), keys_(keys) {}
+  void act(const Sight&, contract::Moment, Nanos, Hands& hands) override {
     if (held_) return;
     held_ = true;
-    hands.hold.push_back(computer::key_for(side_, Action::Fire));
-    if (keys_ > 1) hands.hold.push_back(computer::key_for(computer::other(side_), Action::Fire));
+    hands.hold.push_back(computer::key_for(player_, Action::Fire));
+    if (keys_ > 1) hands.hold.push_back(computer::key_for(contract::other(player_), Action::Fire));
   }
 
  private:
-  Side side_;
+  Player player_;
   int keys_;
   bool held_ = false;
 };
@@ -280,26 +280,26 @@ bool script_numbers(std::string_view name, std::string_view prefix, int& steps, 
 
 }  // namespace
 
-std::unique_ptr<Plan> make_plan(std::string_view name, Side side, std::uint64_t seed) {
+std::unique_ptr<Plan> make_plan(std::string_view name, Player player, std::uint64_t seed) {
   int steps = 0;
   double rate = 0;
-  if (name == "camp6") return std::make_unique<Camp>(side, Camp::Where::Open, 6, seed);
-  if (name == "camp9") return std::make_unique<Camp>(side, Camp::Where::Open, 9, seed);
-  if (name == "camp12") return std::make_unique<Camp>(side, Camp::Where::Open, 12, seed);
-  if (name == "corner") return std::make_unique<Camp>(side, Camp::Where::Corner, 8, seed);
-  if (name == "edge") return std::make_unique<Camp>(side, Camp::Where::BarrierEdge, 8, seed);
+  if (name == "camp6") return std::make_unique<Camp>(player, Camp::Where::Open, 6, seed);
+  if (name == "camp9") return std::make_unique<Camp>(player, Camp::Where::Open, 9, seed);
+  if (name == "camp12") return std::make_unique<Camp>(player, Camp::Where::Open, 12, seed);
+  if (name == "corner") return std::make_unique<Camp>(player, Camp::Where::Corner, 8, seed);
+  if (name == "edge") return std::make_unique<Camp>(player, Camp::Where::BarrierEdge, 8, seed);
   if (script_numbers(name, "walk", steps, rate)) {
     return std::make_unique<Script>(steps, rate, true);
   }
   if (script_numbers(name, "left", steps, rate)) {
     return std::make_unique<Script>(steps, rate, false);
   }
-  if (name == "reactive") return std::make_unique<Reactive>(side, seed);
+  if (name == "reactive") return std::make_unique<Reactive>(player, seed);
   if (name == "random") return std::make_unique<Random>(seed);
-  if (name == "walker") return std::make_unique<Walker>(side, seed);
+  if (name == "walker") return std::make_unique<Walker>(player, seed);
   if (name == "idle") return std::make_unique<Idle>();
-  if (name == "hold1") return std::make_unique<Hold>(side, 1);
-  if (name == "hold2") return std::make_unique<Hold>(side, 2);
+  if (name == "hold1") return std::make_unique<Hold>(player, 1);
+  if (name == "hold2") return std::make_unique<Hold>(player, 2);
   return nullptr;
 }
 
@@ -310,47 +310,47 @@ std::vector<std::string> plan_names() {
 }
 
 bool is_plan(std::string_view name) {
-  return make_plan(name, Side::Top, 1) != nullptr;
+  return make_plan(name, Player::One, 1) != nullptr;
 }
 
-Person::Person(platform::Platform& inner, Side side, std::unique_ptr<Plan> plan)
-    : PlatformLayer(inner), side_(side), plan_(std::move(plan)) {}
+Person::Person(contract::Platform& inner, Player player, std::unique_ptr<Plan> plan)
+    : PlatformLayer(inner), player_(player), plan_(std::move(plan)) {}
 
-void Person::type(platform::Moment moment, platform::InputSink& sink,
-                  platform::ScreenView screen) {
-  if (moment == platform::Moment::Paused) return;
+void Person::type(contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) {
+  if (moment == contract::Moment::Paused) return;
   const Nanos now = inner().now();
   const Sight& sight = eye_.look(moment, screen);
-  const auto key = [&sink](platform::KeyString k) {
-    sink.deliver(platform::KeyEvent::keystroke(std::move(k)));
+  const auto key = [&sink](contract::KeyString k) {
+    sink.deliver(contract::KeyEvent::keystroke(std::move(k)));
   };
-  if (moment != platform::Moment::Put) {
+  if (moment != contract::Moment::Put) {
     menus_.see(sight, now);
-    if (const platform::KeyString menu = menus_.act(now); !menu.empty()) key(menu);
+    if (const contract::KeyString menu = menus_.act(now); !menu.empty()) key(menu);
   }
   if (sight.scene == computer::Scene::Battle) {
     Hands hands;
     plan_->act(sight, moment, now, hands);
-    for (Action action : hands.taps) key(computer::key_for(side_, action));
+    for (Action action : hands.taps) key(computer::key_for(player_, action));
     int source = 0;
-    for (const platform::KeyString& held : hands.hold) {
-      repeats_.press(++source, platform::battle_key_player(held), held, now);
+    for (const contract::KeyString& held : hands.hold) {
+      repeats_.press(++source, *contract::battle_key_player(held), held, now);
       key(held);
     }
   }
-  platform::deliver_repeats(repeats_, now, due_, [&sink](platform::KeyEvent event) {
+  input::deliver_repeats(repeats_, now, due_, [&sink](contract::KeyEvent event) {
     sink.deliver(event);
   });
 }
 
-void Person::poll(platform::Moment moment, platform::InputSink& sink,
-                  platform::ScreenView screen) {
+void Person::poll(contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) {
   inner().poll(moment, sink, screen);
   type(moment, sink, screen);
 }
 
-void Person::wait_until(Nanos deadline, platform::Moment moment, platform::InputSink& sink,
-                        platform::ScreenView screen) {
+void Person::wait_until(Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                        contract::ScreenView screen) {
   inner().wait_until(deadline, moment, sink, screen);
   type(moment, sink, screen);
 }

@@ -43,7 +43,7 @@
 
 #include "computer/sight.h"
 #include "computer/tank_keys.h"
-#include "computer/watcher.h"
+#include "computer/demo_keys.h"
 #include "contract/platform_layer.h"
 #include "input/key_repeat.h"
 
@@ -52,41 +52,41 @@ namespace bench {
 // What a plan does at a moment: press keys (taps), hold or let go of keys.
 struct Hands {
   std::vector<computer::Action> taps;
-  std::vector<platform::KeyString> hold;  // keys to hold down from now on
+  std::vector<contract::KeyString> hold;  // keys to hold down from now on
 };
 
 class Plan {
  public:
   virtual ~Plan() = default;
   // The screen as it shows at `moment`, at `now` (in a battle).
-  virtual void act(const computer::Sight& sight, platform::Moment moment, platform::Nanos now,
+  virtual void act(const computer::Sight& sight, contract::Moment moment, contract::Nanos now,
                    Hands& hands) = 0;
 };
 
 // The plan named `name`, or null.
-std::unique_ptr<Plan> make_plan(std::string_view name, computer::Side side, std::uint64_t seed);
+std::unique_ptr<Plan> make_plan(std::string_view name, contract::Player player, std::uint64_t seed);
 // Every plan's name, as the tournament plays them by default.
 std::vector<std::string> plan_names();
 bool is_plan(std::string_view name);
 
-class Person final : public platform::PlatformLayer {
+class Person final : public contract::PlatformLayer {
  public:
-  Person(platform::Platform& inner, computer::Side side, std::unique_ptr<Plan> plan);
+  Person(contract::Platform& inner, contract::Player player, std::unique_ptr<Plan> plan);
 
-  void poll(platform::Moment moment, platform::InputSink& sink,
-            platform::ScreenView screen) override;
-  void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
-                  platform::ScreenView screen) override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
 
  private:
-  void type(platform::Moment moment, platform::InputSink& sink, platform::ScreenView screen);
+  void type(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen);
 
-  computer::Side side_;
+  contract::Player player_;
   std::unique_ptr<Plan> plan_;
   computer::Eye eye_;
-  computer::Watcher menus_;
-  platform::KeyRepeat repeats_;
-  std::vector<platform::TimedKey> due_;
+  computer::DemoKeys menus_;
+  input::KeyRepeat repeats_;
+  std::vector<input::TimedKey> due_;
 };
 
 }  // namespace bench

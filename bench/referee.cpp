@@ -12,7 +12,7 @@ namespace bench {
 
 namespace {
 
-using platform::Nanos;
+using contract::Nanos;
 
 double seconds(Nanos t) {
   return std::chrono::duration<double>(t).count();
@@ -52,31 +52,31 @@ void PlayFigures::add(const PlayFigures& o) {
                           o.target_reactions.end());
 }
 
-Referee::Referee(platform::Platform& inner,
+Referee::Referee(contract::Platform& inner,
                  std::array<std::optional<computer::Level>, 2> levels, Nanos field_limit)
     : PlatformLayer(inner), field_limit_(field_limit) {
   for (std::size_t t = 0; t < 2; ++t) seats_[t].played = levels[t].has_value();
 }
 
-void Referee::Keys::deliver(const platform::KeyEvent& event) {
-  if (event.kind == platform::KeyEvent::Kind::Key) owner_.delivered(event.key);
+void Referee::Keys::deliver(const contract::KeyEvent& event) {
+  if (event.kind == contract::KeyEvent::Kind::Key) owner_.delivered(event.key);
   sink_.deliver(event);
 }
 
-void Referee::poll(platform::Moment moment, platform::InputSink& sink,
-                   platform::ScreenView screen) {
+void Referee::poll(contract::Moment moment, contract::InputSink& sink,
+                   contract::ScreenView screen) {
   Keys keys(*this, sink);
   inner().poll(moment, keys, screen);
 }
 
-void Referee::wait_until(Nanos deadline, platform::Moment moment, platform::InputSink& sink,
-                         platform::ScreenView screen) {
+void Referee::wait_until(Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                         contract::ScreenView screen) {
   Keys keys(*this, sink);
   inner().wait_until(deadline, moment, keys, screen);
 }
 
-void Referee::delivered(const platform::KeyString& key) {
-  const platform::BattleKey* battle_key = platform::find_battle_key(key);
+void Referee::delivered(const contract::KeyString& key) {
+  const contract::BattleKey* battle_key = contract::find_battle_key(key);
   if (battle_key == nullptr || !last_) return;
   Seat& seat = seats_[static_cast<std::size_t>(battle_key->player)];
   if (!seat.played) return;
@@ -85,7 +85,7 @@ void Referee::delivered(const platform::KeyString& key) {
     seat.keyed_this_field = true;
     seat.figures.field_reactions.push_back(seconds(now - field_start_));
   }
-  if (battle_key->action == platform::TankAction::Fire) {
+  if (battle_key->action == contract::TankAction::Fire) {
     if (seat.target_since) {
       seat.figures.target_reactions.push_back(seconds(now - *seat.target_since));
       seat.target_since.reset();
@@ -131,11 +131,11 @@ void Referee::battle_pass(const battle::BattleState& state) {
   if (now - field_start_ >= field_limit_ &&
       (seats_[0].always_covered || seats_[1].always_covered)) {
     cannot_end_ = true;
-    throw platform::QuitRequested{};
+    throw contract::QuitRequested{};
   }
 }
 
-void Referee::key_read(const platform::KeyString& key) {
+void Referee::key_read(const contract::KeyString& key) {
   inner().key_read(key);
   if (!state_) return;
   const battle::BattleState state = *state_;
@@ -146,13 +146,13 @@ void Referee::key_read(const platform::KeyString& key) {
                  state.player2.x, state.barrier1.x, state.barrier2.x, key.c_str(),
                  state.player1.armour, state.player2.armour);
   }
-  const platform::BattleKey* battle_key = platform::find_battle_key(key);
+  const contract::BattleKey* battle_key = contract::find_battle_key(key);
   if (battle_key == nullptr) return;
   const auto tank = static_cast<std::size_t>(battle_key->player);
   Seat& seat = seats_[tank];
   if (!seat.played) return;
   ++seat.reads;
-  if (battle_key->action != platform::TankAction::Fire) {
+  if (battle_key->action != contract::TankAction::Fire) {
     seat.run = 0;
     return;
   }

@@ -37,18 +37,18 @@ struct PlayFigures {
   void add(const PlayFigures& other);
 };
 
-class Referee final : public platform::PlatformLayer {
+class Referee final : public contract::PlatformLayer {
  public:
   // `levels[t]`: the level that plays tank t (0 top, 1 bottom), if the
   // computer plays it.
-  Referee(platform::Platform& inner, std::array<std::optional<computer::Level>, 2> levels,
-          platform::Nanos field_limit);
+  Referee(contract::Platform& inner, std::array<std::optional<computer::Level>, 2> levels,
+          contract::Nanos field_limit);
 
-  void poll(platform::Moment moment, platform::InputSink& sink,
-            platform::ScreenView screen) override;
-  void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
-                  platform::ScreenView screen) override;
-  void key_read(const platform::KeyString& key) override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
+  void key_read(const contract::KeyString& key) override;
 
   // The battle's state before each of its key reads (flow::Observer's).
   void battle_pass(const battle::BattleState& state);
@@ -57,39 +57,39 @@ class Referee final : public platform::PlatformLayer {
   // The keys of tank t the game has read in battles, and when the first
   // battle began (none before).
   long reads(int tank) const { return seats_[static_cast<std::size_t>(tank)].reads; }
-  std::optional<platform::Nanos> first_battle() const { return first_battle_; }
+  std::optional<contract::Nanos> first_battle() const { return first_battle_; }
   const PlayFigures& figures(int tank) const { return seats_[static_cast<std::size_t>(tank)].figures; }
 
  private:
-  class Keys final : public platform::InputSink {
+  class Keys final : public contract::InputSink {
    public:
-    Keys(Referee& owner, platform::InputSink& sink) : owner_(owner), sink_(sink) {}
-    void deliver(const platform::KeyEvent& event) override;
+    Keys(Referee& owner, contract::InputSink& sink) : owner_(owner), sink_(sink) {}
+    void deliver(const contract::KeyEvent& event) override;
 
    private:
     Referee& owner_;
-    platform::InputSink& sink_;
+    contract::InputSink& sink_;
   };
   struct Seat {
     bool played = false;
     PlayFigures figures;
     int run = 0;  // shots in a row from one column that cannot reach
     int run_x = -1;
-    std::optional<platform::Nanos> last_step;
+    std::optional<contract::Nanos> last_step;
     bool keyed_this_field = false;
-    std::optional<platform::Nanos> target_since;  // the other tank came into its reach
+    std::optional<contract::Nanos> target_since;  // the other tank came into its reach
     bool always_covered = true;                   // in this field
     long reads = 0;
   };
 
-  void delivered(const platform::KeyString& key);
+  void delivered(const contract::KeyString& key);
 
   std::array<Seat, 2> seats_;
-  platform::Nanos field_limit_;
+  contract::Nanos field_limit_;
   std::optional<battle::BattleState> state_;  // before the coming read
   std::optional<battle::BattleState> last_;   // of the last pass
-  platform::Nanos field_start_{0};
-  std::optional<platform::Nanos> first_battle_;
+  contract::Nanos field_start_{0};
+  std::optional<contract::Nanos> first_battle_;
   bool cannot_end_ = false;
 };
 

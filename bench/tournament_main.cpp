@@ -24,7 +24,7 @@
 namespace {
 
 using computer::Level;
-using platform::Nanos;
+using contract::Nanos;
 
 constexpr Nanos kMatchLimit = std::chrono::minutes(30);
 constexpr Nanos kShareTime = std::chrono::seconds(20);
@@ -172,13 +172,13 @@ Result play(const Player& a, const Player& b, bool a_top, std::uint64_t seed,
   std::optional<bench::Referee> referee;
   for (int t = 0; t < 2; ++t) {
     if (seats[static_cast<std::size_t>(t)]->level) continue;
-    const computer::Side side = t == 0 ? computer::Side::Top : computer::Side::Bottom;
+    const contract::Player side = t == 0 ? contract::Player::One : contract::Player::Two;
     const std::string name = seats[static_cast<std::size_t>(t)]->name;
-    run.below = [&person, side, name, seed](platform::HeadlessPlatform& h) -> platform::Platform& {
+    run.below = [&person, side, name, seed](backends::headless::HeadlessPlatform& h) -> contract::Platform& {
       return person.emplace(h, side, bench::make_plan(name, side, seed * 0x9e3779b97f4a7c15ULL));
     };
   }
-  run.above = [&](platform::Platform& computer) -> platform::Platform& {
+  run.above = [&](contract::Platform& computer) -> contract::Platform& {
     return referee.emplace(computer, std::array{seats[0]->level, seats[1]->level}, field_limit);
   };
   run.on_battle_pass = [&](const battle::BattleState& state, const battle::MatchRecord&) {
@@ -188,7 +188,7 @@ Result play(const Player& a, const Player& b, bool a_top, std::uint64_t seed,
     run.on_read = [&](const display::Display&, flow::ScreenId) {
       const auto began = referee->first_battle();
       if (began && referee->cannot_end() == false && referee->now() >= *began + *share_time) {
-        throw platform::QuitRequested{};
+        throw contract::QuitRequested{};
       }
     };
   }

@@ -14,10 +14,10 @@
 
 int main() {
   try {
-    platform::SdlPlatform window;
+    backends::sdl::SdlPlatform window;
     // The platform has started the game controllers: the pads are found at
     // its next reading, like pads plugged in.
-    if (testsupport::attach_virtual_pad() < 0 || testsupport::attach_virtual_pad() < 0) {
+    if (test_support::attach_virtual_pad() < 0 || test_support::attach_virtual_pad() < 0) {
       std::cerr << "murgolax-two-pads: cannot attach a virtual pad: " << SDL_GetError() << '\n';
       return 1;
     }
@@ -26,7 +26,7 @@ int main() {
       flow::run_program(display);
     } catch (const display::ProgramEnd& end) {
       return end.status;
-    } catch (const platform::QuitRequested&) {
+    } catch (const contract::QuitRequested&) {
       return 0;
     }
   } catch (const std::exception& error) {

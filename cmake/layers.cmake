@@ -6,9 +6,9 @@
 #
 #   contract  -> the standard library only
 #   display   -> contract            battle -> display        flow -> battle
-#   input, os, output                -> contract
+#   input, os -> contract            output -> contract, os (its files are os's output files)
 #   backends/<name>                  -> contract, input, os (never another backend or the game)
-#   computer, net                    -> contract, input
+#   computer, net                    -> contract
 #   replay    -> flow, backends/headless, input, output, os
 #   app       -> anything; nothing includes app
 # The top of the source tree, whichever project (the native one or web/)

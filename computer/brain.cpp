@@ -11,7 +11,7 @@ namespace computer {
 
 namespace {
 
-using platform::Nanos;
+using contract::Nanos;
 
 std::span<const Barrier> barriers_of(const Sight& sight) {
   return {sight.barriers.data(), static_cast<std::size_t>(sight.barrier_count)};
@@ -21,12 +21,8 @@ bool same_field(const Sight& a, const Sight& b) {
   return a.scene == b.scene && a.barrier_count == b.barrier_count && a.barriers == b.barriers;
 }
 
-int index_of(Side side) {
-  return side == Side::Top ? 0 : 1;
-}
-
-int x_of(const Sight& sight, Side side) {
-  return side == Side::Top ? sight.top_x : sight.bottom_x;
+int x_of(const Sight& sight, contract::Player player) {
+  return player == contract::Player::One ? sight.top_x : sight.bottom_x;
 }
 
 Action opposite(Action action) {
@@ -67,8 +63,8 @@ constexpr Nanos kFeintMost{700'000'000};
 
 }  // namespace
 
-Brain::Brain(Side side, Level level, std::uint64_t seed)
-    : side_(side), profile_(computer::profile(level)), chance_(seed) {}
+Brain::Brain(contract::Player player, Level level, std::uint64_t seed)
+    : player_(player), profile_(computer::profile(level)), chance_(seed) {}
 
 Nanos Brain::reaction() {
   const auto spread = profile_.reaction_spread.count();
@@ -80,15 +76,15 @@ Nanos Brain::step_gap() {
   return Nanos(static_cast<std::int64_t>(static_cast<double>(profile_.step_gap.count()) * factor));
 }
 
-void Brain::see(const Sight& sight, platform::Moment moment, Nanos now, const Hand& hand) {
+void Brain::see(const Sight& sight, contract::Moment moment, Nanos now, const Hand& hand) {
   for (OwnKey& key : own_) {
     if (key.read == 0 && key.id <= hand.settled()) {
       key.read = hand.reads();
       if (key.id == last_fire_) shot_seen_ = now + reaction();
     }
   }
-  if (moment == platform::Moment::KeyRead) {
-    fresh_x_ = sight.scene == Scene::Battle ? x_of(sight, side_) : -1;
+  if (moment == contract::Moment::KeyRead) {
+    fresh_x_ = sight.scene == Scene::Battle ? x_of(sight, player_) : -1;
     fresh_reads_ = hand.reads();
     while (!own_.empty() && own_.front().read != 0 && own_.front().read <= fresh_reads_) {
       own_.pop_front();
@@ -121,13 +117,13 @@ void Brain::take_in(const Percept& percept) {
     idle_limit_ = percept.visible;
   }
   if (sight.scene != Scene::Battle) return;
-  const Side other = computer::other(side_);
+  const contract::Player other = contract::other(player_);
   const int x = x_of(sight, other);
   if (their_track_.empty() || their_track_.back().x != x) {
     their_track_.push_back(Sighting{percept.shown, x});
     while (their_track_.size() > kTrack) their_track_.pop_front();
   }
-  const int shots = sight.shots[static_cast<std::size_t>(index_of(other))];
+  const int shots = sight.shots[contract::index_of(other)];
   if (shots > their_shot_count_) {
     their_shots_.push_back(percept.shown);
     while (their_shots_.size() > kRhythmShots + 1) their_shots_.pop_front();
@@ -148,7 +144,7 @@ int Brain::own_x() const {
 
 Brain::Estimate Brain::estimate(Nanos now, int me) const {
   Estimate e;
-  e.x = x_of(known_.sight, computer::other(side_));
+  e.x = x_of(known_.sight, contract::other(player_));
   if (!profile_.anticipates || their_track_.size() < kWalkSteps + 1) return e;
   // Steps all the same way, each soon after the one before: it walks on, at
   // its pace, for a while.
@@ -199,11 +195,11 @@ bool Brain::last_beat(Nanos now, Nanos& at) const {
 
 bool Brain::press(Action action, Nanos now, Hand& hand) {
   if (std::getenv("BRAIN_TRACE")) {
-    std::fprintf(stderr, "  brain %d %.3f press %d me=%d them=%d chord=%zu\n", index_of(side_),
+    std::fprintf(stderr, "  brain %zu %.3f press %d me=%d them=%d chord=%zu\n", contract::index_of(player_),
                  now.count() / 1e9, static_cast<int>(action), own_x(), estimate(now, own_x()).x,
                  chord_.size());
   }
-  const std::int64_t id = hand.press(key_for(side_, action));
+  const std::int64_t id = hand.press(key_for(player_, action));
   own_.push_back(OwnKey{id, action});
   if (action == Action::Fire) {
     last_fire_ = id;

@@ -39,24 +39,24 @@ namespace computer {
 
 class Brain {
  public:
-  Brain(Side side, Level level, std::uint64_t seed);
+  Brain(contract::Player player, Level level, std::uint64_t seed);
 
   // The picture handed over at `moment`, at `now`, with the hand as it is.
-  void see(const Sight& sight, platform::Moment moment, platform::Nanos now, const Hand& hand);
+  void see(const Sight& sight, contract::Moment moment, contract::Nanos now, const Hand& hand);
   // The key it presses at `now`, if any, into `hand`; true when it pressed.
-  bool act(platform::Nanos now, Hand& hand);
+  bool act(contract::Nanos now, Hand& hand);
   // Only the next key of a movement under way, if it is due by `now`: what
   // it pressed before the keyboard's keys of this moment came.
-  bool act_due(platform::Nanos now, Hand& hand);
+  bool act_due(contract::Nanos now, Hand& hand);
 
-  Side side() const { return side_; }
+  contract::Player player() const { return player_; }
   const Profile& profile() const { return profile_; }
 
  private:
   struct Percept {
     Sight sight;
-    platform::Nanos shown;    // when the screen showed it
-    platform::Nanos visible;  // when the player has taken it in
+    contract::Nanos shown;    // when the screen showed it
+    contract::Nanos visible;  // when the player has taken it in
   };
   struct OwnKey {
     std::int64_t id;
@@ -64,13 +64,13 @@ class Brain {
     std::int64_t read = 0;  // the read that took it (counted as the hand counts), 0: not yet
   };
   struct Sighting {
-    platform::Nanos shown;
+    contract::Nanos shown;
     int x;
   };
 
-  platform::Nanos reaction();
-  platform::Nanos step_gap();
-  platform::Nanos chord_gap();
+  contract::Nanos reaction();
+  contract::Nanos step_gap();
+  contract::Nanos chord_gap();
   void take_in(const Percept& percept);
   bool ready() const;
   int own_x() const;
@@ -81,16 +81,16 @@ class Brain {
     int heading = 0;
     bool toward = false;  // it walks towards `me`
   };
-  Estimate estimate(platform::Nanos now, int me) const;
+  Estimate estimate(contract::Nanos now, int me) const;
   // When the other tank's last shot was due, if it fires in a rhythm.
-  bool last_beat(platform::Nanos now, platform::Nanos& at) const;
-  bool press(Action action, platform::Nanos now, Hand& hand);
+  bool last_beat(contract::Nanos now, contract::Nanos& at) const;
+  bool press(Action action, contract::Nanos now, Hand& hand);
   // The decision at `now` when nothing is under way; None to wait.
-  Action decide(platform::Nanos now);
-  Action lurk(int me, int them, platform::Nanos now);
-  Action restless(int me, platform::Nanos now);
+  Action decide(contract::Nanos now);
+  Action lurk(int me, int them, contract::Nanos now);
+  Action restless(int me, contract::Nanos now);
 
-  Side side_;
+  contract::Player player_;
   Profile profile_;
   Chance chance_;
 
@@ -100,7 +100,7 @@ class Brain {
   bool knows_ = false;
   Sight latest_;                     // the screen as it shows now
   std::deque<Sighting> their_track_;  // where the other tank was seen, oldest first
-  std::deque<platform::Nanos> their_shots_;  // when its beams began showing, oldest first
+  std::deque<contract::Nanos> their_shots_;  // when its beams began showing, oldest first
   int their_shot_count_ = 0;
 
   // Its own tank.
@@ -108,14 +108,14 @@ class Brain {
   std::int64_t fresh_reads_ = 0;  // the reads that picture shows
   std::deque<OwnKey> own_;        // its keys the pictures do not show yet
   std::int64_t last_fire_ = 0;    // its last shot's press
-  platform::Nanos shot_seen_{0};  // when that shot's outcome is taken in
+  contract::Nanos shot_seen_{0};  // when that shot's outcome is taken in
 
   // Its pace.
-  platform::Nanos next_key_{0};    // no step before
-  platform::Nanos last_key_{0};    // its last key
-  platform::Nanos idle_limit_{0};  // standing still past this, it moves
+  contract::Nanos next_key_{0};    // no step before
+  contract::Nanos last_key_{0};    // its last key
+  contract::Nanos idle_limit_{0};  // standing still past this, it moves
   std::deque<Action> chord_;       // the rest of a movement under way
-  platform::Nanos chord_at_{0};    // its next key then
+  contract::Nanos chord_at_{0};    // its next key then
 
   // Its judgement of the sight before it: the slips it makes there, and the
   // shots it fired at it.
@@ -125,7 +125,7 @@ class Brain {
   bool forgets_ = false;
   int shots_at_sight_ = 0;
   Action feint_back_ = Action::None;  // the step back after offering itself
-  platform::Nanos feint_at_{0};       // and when
+  contract::Nanos feint_at_{0};       // and when
 };
 
 }  // namespace computer

@@ -11,7 +11,7 @@ constexpr std::uint64_t kSecondSeat = 0x5851f42d4c957f2dULL;
 
 }  // namespace
 
-ComputerPlatform::ComputerPlatform(platform::Platform& inner, const Players& players)
+ComputerPlatform::ComputerPlatform(contract::Platform& inner, const Players& players)
     : PlatformLayer(inner) {
   seat(players);
 }
@@ -19,13 +19,13 @@ ComputerPlatform::ComputerPlatform(platform::Platform& inner, const Players& pla
 void ComputerPlatform::seat(const Players& players) {
   brains_.clear();
   human_.reset();
-  watcher_ = Watcher{};
+  demo_keys_ = DemoKeys{};
   keys_in_demo_ = players.keys_in_demo;
-  if (players.top) brains_.emplace_back(Side::Top, *players.top, players.seed);
+  if (players.top) brains_.emplace_back(contract::Player::One, *players.top, players.seed);
   if (players.bottom) {
-    brains_.emplace_back(Side::Bottom, *players.bottom, players.seed ^ kSecondSeat);
+    brains_.emplace_back(contract::Player::Two, *players.bottom, players.seed ^ kSecondSeat);
   }
-  if (brains_.size() == 1) human_ = other(brains_.front().side());
+  if (brains_.size() == 1) human_ = contract::other(brains_.front().player());
 }
 
 void ComputerPlatform::set_players(const Players& players) {
@@ -36,14 +36,14 @@ void ComputerPlatform::set_players(const Players& players) {
   }
 }
 
-void ComputerPlatform::Human::deliver(const platform::KeyEvent& event) {
+void ComputerPlatform::Human::deliver(const contract::KeyEvent& event) {
   if (owner_.demo()) {
     // No key the keyboard makes reaches the program.
-    const bool typed = event.kind != platform::KeyEvent::Kind::Key || !event.key.empty();
+    const bool typed = event.kind != contract::KeyEvent::Kind::Key || !event.key.empty();
     if (typed && owner_.keys_in_demo_ == KeysInDemo::EndIt) owner_.demo_over_ = true;
     return;
   }
-  using Kind = platform::KeyEvent::Kind;
+  using Kind = contract::KeyEvent::Kind;
   if ((event.kind == Kind::Key || event.kind == Kind::Lock) && !event.key.empty()) {
     owner_.hand_.typed();
   }
@@ -51,50 +51,50 @@ void ComputerPlatform::Human::deliver(const platform::KeyEvent& event) {
     sink_.deliver(event);
     return;
   }
-  sink_.deliver(platform::KeyEvent{event.kind, as_side_key(*owner_.human_, event.key)});
+  sink_.deliver(contract::KeyEvent{event.kind, contract::as_player_key(*owner_.human_, event.key)});
 }
 
-void ComputerPlatform::press(platform::KeyString key) {
+void ComputerPlatform::press(contract::KeyString key) {
   if (key.empty()) return;
   ++keys_;
   hand_.press(std::move(key));
 }
 
-void ComputerPlatform::hand_over(platform::InputSink& sink) {
-  if (demo_over_) throw platform::QuitRequested{};
-  const platform::Nanos now = inner().now();
+void ComputerPlatform::hand_over(contract::InputSink& sink) {
+  if (demo_over_) throw contract::QuitRequested{};
+  const contract::Nanos now = inner().now();
   for (Brain& brain : brains_) {
     if (brain.act_due(now, hand_)) ++keys_;
   }
   deliver(sink);
 }
 
-void ComputerPlatform::deliver(platform::InputSink& sink) {
-  hand_.deliver([&sink](const platform::KeyString& key) {
-    sink.deliver(platform::KeyEvent::keystroke(key));
+void ComputerPlatform::deliver(contract::InputSink& sink) {
+  hand_.deliver([&sink](const contract::KeyString& key) {
+    sink.deliver(contract::KeyEvent::keystroke(key));
   });
 }
 
-void ComputerPlatform::key_read(const platform::KeyString& key) {
+void ComputerPlatform::key_read(const contract::KeyString& key) {
   hand_.read(!key.empty());
   inner().key_read(key);
 }
 
-void ComputerPlatform::answer(platform::Moment moment, platform::InputSink& sink,
-                              platform::ScreenView screen) {
-  if (demo_over_) throw platform::QuitRequested{};
+void ComputerPlatform::answer(contract::Moment moment, contract::InputSink& sink,
+                              contract::ScreenView screen) {
+  if (demo_over_) throw contract::QuitRequested{};
   // A pause waits for the human.
-  if (moment == platform::Moment::Paused) return;
-  const platform::Nanos now = inner().now();
+  if (moment == contract::Moment::Paused) return;
+  const contract::Nanos now = inner().now();
   const Sight& sight = eye_.look(moment, screen);
   if (next_ && sight.scene != Scene::Battle) {
     seat(*next_);
     next_.reset();
   }
   for (Brain& brain : brains_) brain.see(sight, moment, now, hand_);
-  if (demo() && moment != platform::Moment::Put) {
-    watcher_.see(sight, now);
-    press(watcher_.act(now));
+  if (demo() && moment != contract::Moment::Put) {
+    demo_keys_.see(sight, now);
+    press(demo_keys_.act(now));
   }
   // Both tanks' keys at one call go into the queue in turn, neither first
   // every time.
@@ -105,16 +105,16 @@ void ComputerPlatform::answer(platform::Moment moment, platform::InputSink& sink
   deliver(sink);
 }
 
-void ComputerPlatform::poll(platform::Moment moment, platform::InputSink& sink,
-                            platform::ScreenView screen) {
+void ComputerPlatform::poll(contract::Moment moment, contract::InputSink& sink,
+                            contract::ScreenView screen) {
   hand_over(sink);
   Human human(*this, sink);
   inner().poll(moment, human, screen);
   answer(moment, sink, screen);
 }
 
-void ComputerPlatform::wait_until(platform::Nanos deadline, platform::Moment moment,
-                                  platform::InputSink& sink, platform::ScreenView screen) {
+void ComputerPlatform::wait_until(contract::Nanos deadline, contract::Moment moment,
+                                  contract::InputSink& sink, contract::ScreenView screen) {
   hand_over(sink);
   Human human(*this, sink);
   inner().wait_until(deadline, moment, human, screen);

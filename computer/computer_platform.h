@@ -8,7 +8,7 @@
 // Against a human, the human's keys for the computer's tank drive the
 // human's own tank (either set of battle keys works), and the computer never
 // presses a menu key. With both tanks (a demo), it also presses the menu keys
-// a watching person would (see computer/watcher.h), and a key typed ends the
+// a watching person would (see computer/demo_keys.h), and a key typed ends the
 // demo, or is ignored (see KeysInDemo); it never reaches the program.
 //
 // It looks at every screen handed over, the puts' too (a beam is seen as it
@@ -27,7 +27,7 @@
 #include "computer/hand.h"
 #include "computer/level.h"
 #include "computer/sight.h"
-#include "computer/watcher.h"
+#include "computer/demo_keys.h"
 #include "contract/platform_layer.h"
 
 namespace computer {
@@ -45,18 +45,18 @@ struct Players {
   KeysInDemo keys_in_demo = KeysInDemo::EndIt;
 };
 
-class ComputerPlatform final : public platform::PlatformLayer {
+class ComputerPlatform final : public contract::PlatformLayer {
  public:
   // With neither tank the computer's, it passes everything through.
-  ComputerPlatform(platform::Platform& inner, const Players& players);
+  ComputerPlatform(contract::Platform& inner, const Players& players);
   ComputerPlatform(const ComputerPlatform&) = delete;
   ComputerPlatform& operator=(const ComputerPlatform&) = delete;
 
-  void poll(platform::Moment moment, platform::InputSink& sink,
-            platform::ScreenView screen) override;
-  void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
-                  platform::ScreenView screen) override;
-  void key_read(const platform::KeyString& key) override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
+  void key_read(const contract::KeyString& key) override;
 
   // Who plays from now on (a page's choice for the next match): at once,
   // or, while a battle is in play, as soon as none is.
@@ -69,29 +69,29 @@ class ComputerPlatform final : public platform::PlatformLayer {
 
  private:
   // The human's keys on their way to the program.
-  class Human final : public platform::InputSink {
+  class Human final : public contract::InputSink {
    public:
-    Human(ComputerPlatform& owner, platform::InputSink& sink) : owner_(owner), sink_(sink) {}
-    void deliver(const platform::KeyEvent& event) override;
+    Human(ComputerPlatform& owner, contract::InputSink& sink) : owner_(owner), sink_(sink) {}
+    void deliver(const contract::KeyEvent& event) override;
 
    private:
     ComputerPlatform& owner_;
-    platform::InputSink& sink_;
+    contract::InputSink& sink_;
   };
 
   // Before the keyboard's keys of a call: the keys due since the last call,
   // and the held keys a read made room for.
-  void hand_over(platform::InputSink& sink);
-  void deliver(platform::InputSink& sink);
-  void answer(platform::Moment moment, platform::InputSink& sink, platform::ScreenView screen);
+  void hand_over(contract::InputSink& sink);
+  void deliver(contract::InputSink& sink);
+  void answer(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen);
   void seat(const Players& players);
-  void press(platform::KeyString key);
+  void press(contract::KeyString key);
 
   std::vector<Brain> brains_;
-  std::optional<Side> human_;  // the human's tank, against the computer
+  std::optional<contract::Player> human_;  // the human's tank, against the computer
   KeysInDemo keys_in_demo_ = KeysInDemo::EndIt;
   std::optional<Players> next_;  // players waiting for the battle to end
-  Watcher watcher_;
+  DemoKeys demo_keys_;
   Eye eye_;
   Hand hand_;
   bool demo_over_ = false;

@@ -4,13 +4,13 @@
 
 namespace computer {
 
-std::int64_t Hand::press(platform::KeyString key) {
+std::int64_t Hand::press(contract::KeyString key) {
   held_.push_back({std::move(key), next_id_});
   return next_id_++;
 }
 
 void Hand::typed() {
-  if (waiting_ < platform::kKeyQueueSize) ++waiting_;
+  if (waiting_ < contract::kKeyQueueSize) ++waiting_;
 }
 
 void Hand::read(bool took) {

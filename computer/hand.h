@@ -31,12 +31,12 @@ namespace computer {
 class Hand {
  public:
   struct Key {
-    platform::KeyString key;
+    contract::KeyString key;
     std::int64_t id = 0;  // the press's number, from 1 on
   };
 
   // Holds `key` until the queue has room; returns the press's number.
-  std::int64_t press(platform::KeyString key);
+  std::int64_t press(contract::KeyString key);
   // The other player's keyboard delivered a keystroke.
   void typed();
   // A key read took `took` (false: it found the queue empty).
@@ -44,7 +44,7 @@ class Hand {
   // Hands the held keys the queue has room for to `deliver`, oldest first.
   template <typename Deliver>
   void deliver(Deliver deliver) {
-    while (!held_.empty() && waiting_ < platform::kKeyQueueSize) {
+    while (!held_.empty() && waiting_ < contract::kKeyQueueSize) {
       ++waiting_;
       queued_.push_back({held_.front().id, waiting_});
       deliver(held_.front().key);

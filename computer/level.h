@@ -13,16 +13,16 @@ enum class Level { Easy, Normal, Hard };
 struct Profile {
   // The time from a change on the screen to when the player has taken it
   // in, at least, and how much longer it takes at most, at random.
-  platform::Nanos reaction;
-  platform::Nanos reaction_spread;
+  contract::Nanos reaction;
+  contract::Nanos reaction_spread;
   // The time between two steps of a walk: about `step_gap`, from
   // (1 - step_spread) to (1 + step_spread) times it, at random.
-  platform::Nanos step_gap;
+  contract::Nanos step_gap;
   double step_spread;
   // From a step into the other tank's reach to the shot that goes with it,
   // the second finger after the first.
-  platform::Nanos chord_least;
-  platform::Nanos chord_most;
+  contract::Nanos chord_least;
+  contract::Nanos chord_most;
   // The chance of firing at a tank one step too far away, taking it to be
   // in reach, and of firing from under a barrier, forgetting it.
   double misjudge;
@@ -36,8 +36,8 @@ struct Profile {
   bool keeps_time;
   // The longest it stands still, at random between these, when nothing
   // calls for a key: then it moves, to draw the other tank out.
-  platform::Nanos restless_least;
-  platform::Nanos restless_most;
+  contract::Nanos restless_least;
+  contract::Nanos restless_most;
 };
 
 const Profile& profile(Level level);

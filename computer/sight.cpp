@@ -7,7 +7,7 @@ namespace computer {
 
 namespace {
 
-using platform::kScreenWidth;
+using contract::kScreenWidth;
 
 constexpr int kBrown = 6;
 constexpr int kGrey = 8;
@@ -207,15 +207,15 @@ Sight read_all_but_barriers(const Picture& p, const std::array<std::uint8_t, 16>
 
 }  // namespace
 
-Sight read_screen(platform::ScreenView screen) {
+Sight read_screen(contract::ScreenView screen) {
   const Picture p{screen.pixels};
   Sight sight = read_all_but_barriers(p, *screen.palette);
   if (sight.scene == Scene::Battle || sight.scene == Scene::Message) find_barriers(p, sight);
   return sight;
 }
 
-const Sight& Eye::look(platform::Moment moment, platform::ScreenView screen) {
-  if (moment == platform::Moment::Put) {
+const Sight& Eye::look(contract::Moment moment, contract::ScreenView screen) {
+  if (moment == contract::Moment::Put) {
     look_at_put(screen);
   } else {
     read(screen);
@@ -223,7 +223,7 @@ const Sight& Eye::look(platform::Moment moment, platform::ScreenView screen) {
   return sight_;
 }
 
-void Eye::read(platform::ScreenView screen) {
+void Eye::read(contract::ScreenView screen) {
   const Picture p{screen.pixels};
   Sight sight = read_all_but_barriers(p, *screen.palette);
   if (sight.scene == Scene::Battle || sight.scene == Scene::Message) {
@@ -252,7 +252,7 @@ void Eye::read(platform::ScreenView screen) {
   }
 }
 
-void Eye::look_at_put(platform::ScreenView screen) {
+void Eye::look_at_put(contract::ScreenView screen) {
   if (sight_.scene != Scene::Battle || tank_rows_[0].empty()) return;
   const Picture p{screen.pixels};
   const std::array<int, 2> xs{sight_.top_x, sight_.bottom_x};

@@ -53,7 +53,7 @@ struct Sight {
 };
 
 // Reads one screen from scratch, as it shows at a key read.
-Sight read_screen(platform::ScreenView screen);
+Sight read_screen(contract::ScreenView screen);
 
 // Reads screen after screen: at key reads and in delay loops the whole
 // picture (the barriers again only when the rows they lie in changed), and
@@ -61,12 +61,12 @@ Sight read_screen(platform::ScreenView screen);
 // new field being drawn) shows the picture of the last key read.
 class Eye {
  public:
-  const Sight& look(platform::Moment moment, platform::ScreenView screen);
+  const Sight& look(contract::Moment moment, contract::ScreenView screen);
   const Sight& sight() const { return sight_; }
 
  private:
-  void read(platform::ScreenView screen);
-  void look_at_put(platform::ScreenView screen);
+  void read(contract::ScreenView screen);
+  void look_at_put(contract::ScreenView screen);
 
   std::vector<std::uint8_t> field_rows_;  // the barrier rows of the last battle screen
   Sight field_;                           // the barriers found in them

@@ -1,26 +1,16 @@
 #pragma once
-// The keys each tank answers to (from contract/controls.h), and the human's
-// keys when the computer has the other tank: either set of battle keys
-// drives the human's tank.
+// The keys each tank answers to (from contract/controls.h), as the
+// computer's moves.
 
+#include "contract/controls.h"
 #include "contract/key_event.h"
 
 namespace computer {
 
-enum class Side { Top, Bottom };  // player 1's tank, player 2's tank
-
 enum class Action { None, Left, Right, Fire };
 
-// The key string that makes `side`'s tank do `action` ("" for None):
+// The key string that makes `player`'s tank do `action` ("" for None):
 // ',' '.' and space for the top tank, keypad 4, 6 and 0 for the bottom one.
-platform::KeyString key_for(Side side, Action action);
-
-// `key` as a battle key of `side`: the other tank's keys become the same
-// moves of `side`'s tank; every other key stays as it is.
-platform::KeyString as_side_key(Side side, const platform::KeyString& key);
-
-constexpr Side other(Side side) {
-  return side == Side::Top ? Side::Bottom : Side::Top;
-}
+contract::KeyString key_for(contract::Player player, Action action);
 
 }  // namespace computer

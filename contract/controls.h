@@ -4,38 +4,48 @@
 // that must know whose key a keystroke is (each player's repeat of held keys,
 // the pads, online play, where each side drives its own tank) asks here.
 //
-// Players are numbered 0 (the top tank) and 1 (the bottom tank).
-
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 #include "contract/key_event.h"
 
-namespace platform {
+namespace contract {
 
-inline constexpr int kPlayers = 2;
+// The two players: player 1 drives the top tank, player 2 the bottom one.
+enum class Player { One, Two };
+inline constexpr std::array<Player, 2> kPlayers = {Player::One, Player::Two};
+
+// Where `player` is in a table of both players: 0 for player 1, 1 for player 2.
+constexpr std::size_t index_of(Player player) {
+  return static_cast<std::size_t>(player);
+}
+
+constexpr Player other(Player player) {
+  return player == Player::One ? Player::Two : Player::One;
+}
 
 // What a battle key makes its player's tank do.
 enum class TankAction { Left, Right, Fire };
 
 struct BattleKey {
   std::string_view key;
-  int player;
+  Player player;
   TankAction action;
 };
 
 // Every key a tank answers to. The first key of a player's action is the
 // one that the pads and the remapping give for it.
 inline constexpr std::array<BattleKey, 8> kBattleKeys = {{
-    {",", 0, TankAction::Left},
-    {"<", 0, TankAction::Left},
-    {".", 0, TankAction::Right},
-    {">", 0, TankAction::Right},
-    {" ", 0, TankAction::Fire},
-    {"4", 1, TankAction::Left},
-    {"6", 1, TankAction::Right},
-    {"0", 1, TankAction::Fire},
+    {",", Player::One, TankAction::Left},
+    {"<", Player::One, TankAction::Left},
+    {".", Player::One, TankAction::Right},
+    {">", Player::One, TankAction::Right},
+    {" ", Player::One, TankAction::Fire},
+    {"4", Player::Two, TankAction::Left},
+    {"6", Player::Two, TankAction::Right},
+    {"0", Player::Two, TankAction::Fire},
 }};
 
 // The battle key that `key` is, or null.
@@ -46,14 +56,15 @@ constexpr const BattleKey* find_battle_key(std::string_view key) {
   return nullptr;
 }
 
-// The player whose tank answers to `key`, or -1.
-constexpr int battle_key_player(std::string_view key) {
+// The player whose tank answers to `key`, if any.
+constexpr std::optional<Player> battle_key_player(std::string_view key) {
   const BattleKey* b = find_battle_key(key);
-  return b == nullptr ? -1 : b->player;
+  if (b == nullptr) return std::nullopt;
+  return b->player;
 }
 
 // The key that makes `player`'s tank do `action`.
-constexpr std::string_view player_key(int player, TankAction action) {
+constexpr std::string_view player_key(Player player, TankAction action) {
   for (const BattleKey& b : kBattleKeys) {
     if (b.player == player && b.action == action) return b.key;
   }
@@ -62,7 +73,7 @@ constexpr std::string_view player_key(int player, TankAction action) {
 
 // `key` made a key of `player`: the other player's battle key becomes this
 // player's key for the same action; every other key stays as it is.
-inline KeyString as_player_key(int player, const KeyString& key) {
+inline KeyString as_player_key(Player player, const KeyString& key) {
   const BattleKey* b = find_battle_key(key);
   if (b == nullptr || b->player == player) return key;
   return KeyString(player_key(player, b->action));
@@ -142,4 +153,4 @@ constexpr bool trigger_pulled(bool pulled, int value) {
   return pulled ? value > kTriggerOff : value >= kTriggerOn;
 }
 
-}  // namespace platform
+}  // namespace contract

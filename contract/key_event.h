@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace platform {
+namespace contract {
 
 // A key string: "" (nothing), one character, or NUL followed by a scan code.
 using KeyString = std::string;
@@ -36,4 +36,4 @@ class InputSink {
   ~InputSink() = default;
 };
 
-}  // namespace platform
+}  // namespace contract

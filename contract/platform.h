@@ -2,10 +2,11 @@
 // The one contract between the display layer and the machine it runs on.
 //
 // A backend shows the 640x350 screen through its palette (see screen.h),
-// collects keyboard events, keeps time and waits. The
-// backends: the SDL2 window and the headless one with a virtual clock used by
-// tests and the replay tool. A platform may also wrap another one and add to
-// it (recording, online play); it sees the same contract.
+// collects keyboard events, keeps time and waits. The three backends: the
+// SDL2 window, the browser page, and the headless one with a virtual clock
+// used by tests and the replay tool. A platform may also wrap another one
+// and add to it (the watch, recording, the computer, online play; see
+// platform_layer.h); it sees the same contract.
 
 #include <chrono>
 #include <string>
@@ -13,7 +14,7 @@
 #include "contract/key_event.h"
 #include "contract/screen.h"
 
-namespace platform {
+namespace contract {
 
 using Nanos = std::chrono::nanoseconds;
 inline constexpr Nanos kForever = Nanos::max();
@@ -64,12 +65,12 @@ class Platform {
   }
 
   // A few words for the window's title bar after the program's name (""
-  // for none), such as how many watch an online match. A platform that
-  // wraps another passes them on.
+  // for none), such as how many spectators an online match has. A
+  // platform that wraps another passes them on.
   virtual void set_title_note(const std::string& note) { static_cast<void>(note); }
 
   // The program ends: hand the display and keyboard back.
   virtual void close() = 0;
 };
 
-}  // namespace platform
+}  // namespace contract

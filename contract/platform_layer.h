@@ -8,7 +8,7 @@
 
 #include "contract/platform.h"
 
-namespace platform {
+namespace contract {
 
 class PlatformLayer : public Platform {
  public:
@@ -33,4 +33,4 @@ class PlatformLayer : public Platform {
   Platform* inner_;
 };
 
-}  // namespace platform
+}  // namespace contract

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace platform {
+namespace contract {
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 350;
@@ -97,9 +97,9 @@ inline ScreenArea changed_area(const std::uint8_t* was, const std::uint8_t* now)
   return changed_area(was, now, [](int, int, int) {});
 }
 
-// The real time one exclusive-or put is held where a person watches: a
-// picture drawn by a run of puts (a beam) is seen growing over several
-// frames instead of appearing at once.
+// The real time one exclusive-or put is held where a person sees the
+// screen: a picture drawn by a run of puts (a beam) is seen growing over
+// several frames instead of appearing at once.
 inline constexpr std::chrono::nanoseconds kPutTime{2'500'000};
 
 // A hash of the picture, every pixel and the palette (FNV-1a, 64 bits): equal
@@ -117,4 +117,4 @@ inline std::uint64_t screen_hash(ScreenView screen) {
   return h;
 }
 
-}  // namespace platform
+}  // namespace contract

@@ -14,8 +14,8 @@
 
 namespace display {
 
-inline constexpr int kWidth = platform::kScreenWidth;
-inline constexpr int kHeight = platform::kScreenHeight;
+inline constexpr int kWidth = contract::kScreenWidth;
+inline constexpr int kHeight = contract::kScreenHeight;
 
 using Pixels = std::array<std::uint8_t, static_cast<std::size_t>(kWidth) * kHeight>;
 

@@ -5,7 +5,7 @@
 
 namespace display {
 
-Display::Display(platform::Platform& platform) : platform_(platform) {}
+Display::Display(contract::Platform& platform) : platform_(platform) {}
 
 std::int16_t coordinate(long value) {
   if (value < std::numeric_limits<std::int16_t>::min() ||

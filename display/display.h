@@ -6,7 +6,7 @@
 // numbers with a 16-entry EGA palette, the colour states, the graphics cursor
 // and the macro state, an 80x25 text grid on the same pixels, the key queue,
 // the random sequence and the delay loop. It talks to the outside world only
-// through the platform::Platform it is given.
+// through the contract::Platform it is given.
 //
 // Coordinates are 16-bit signed values: an argument outside -32768..32767 is
 // refused with "Overflow". Colour arguments are colour numbers; 16 to 255 are
@@ -35,7 +35,7 @@ inline constexpr int kCellHeight = 14;
 
 // The real duration of one delay-loop iteration: the title menu's cycle of
 // 100,498 iterations then lasts about one second.
-inline constexpr platform::Nanos kDelayIteration{10'000};
+inline constexpr contract::Nanos kDelayIteration{10'000};
 
 using Palette = std::array<std::uint8_t, 16>;
 
@@ -58,9 +58,9 @@ struct TextCursor {
   int column = 1;  // 1..81 (81: just past the right edge)
 };
 
-class Display final : public platform::InputSink {
+class Display final : public contract::InputSink {
  public:
-  explicit Display(platform::Platform& platform);
+  explicit Display(contract::Platform& platform);
 
   // --- Graphics screen -----------------------------------------------------
 
@@ -115,7 +115,7 @@ class Display final : public platform::InputSink {
   // --- Keyboard ------------------------------------------------------------
 
   // Never waits: "" when no key is waiting. Runs the step check first.
-  platform::KeyString read_key();
+  contract::KeyString read_key();
   // Lets the platform deliver input and present; enters and holds a pause
   // requested with the pause key until a further key ends it.
   void step_check();
@@ -134,7 +134,7 @@ class Display final : public platform::InputSink {
   std::uint8_t pixel(int x, int y) const { return canvas_.at(x, y); }
   const Pixels& pixels() const { return canvas_.pixels(); }
   const Palette& palette() const { return palette_; }
-  platform::ScreenView view() const { return {canvas_.pixels().data(), &palette_}; }
+  contract::ScreenView view() const { return {canvas_.pixels().data(), &palette_}; }
   std::uint8_t foreground() const { return foreground_; }
   std::uint8_t drawing_colour() const { return drawing_colour_; }
   const GraphicsCursor& cursor() const { return cursor_; }
@@ -143,8 +143,8 @@ class Display final : public platform::InputSink {
   const Keyboard& keyboard() const { return keyboard_; }
   std::uint32_t random_state() const { return random_.state(); }
 
-  // platform::InputSink: the platform hands in keyboard events here.
-  void deliver(const platform::KeyEvent& event) override { keyboard_.deliver(event); }
+  // contract::InputSink: the platform hands in keyboard events here.
+  void deliver(const contract::KeyEvent& event) override { keyboard_.deliver(event); }
 
  private:
   friend class MacroInterpreter;  // the pen-command interpreter works on the pen directly
@@ -167,7 +167,7 @@ class Display final : public platform::InputSink {
   // Holds the program inside the step check while a pause is in force.
   void hold_pause();
 
-  platform::Platform& platform_;
+  contract::Platform& platform_;
   bool active_ = false;
   Canvas canvas_{};
   Palette palette_{};

@@ -120,7 +120,7 @@ void Display::xor_put(int x, int y, const Image& image) {
   }
   // The put is where a window gets the chance to show a beam before it is
   // erased again.
-  platform_.poll(platform::Moment::Put, *this, view());
+  platform_.poll(contract::Moment::Put, *this, view());
 }
 
 }  // namespace display

@@ -4,9 +4,9 @@
 
 namespace display {
 
-using Kind = platform::KeyEvent::Kind;
+using Kind = contract::KeyEvent::Kind;
 
-void Keyboard::deliver(const platform::KeyEvent& event) {
+void Keyboard::deliver(const contract::KeyEvent& event) {
   if (paused_ || pause_requested_) {
     // Once the pause key is down, an ordinary key or the break key ends the
     // pause (even before the program has reached its step check); it is
@@ -30,7 +30,7 @@ void Keyboard::deliver(const platform::KeyEvent& event) {
   }
 }
 
-bool Keyboard::take(platform::KeyString& key) {
+bool Keyboard::take(contract::KeyString& key) {
   if (count_ == 0) return false;
   key = std::move(queue_[head_]);
   head_ = (head_ + 1) % kCapacity;

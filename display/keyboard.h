@@ -14,13 +14,13 @@ namespace display {
 
 class Keyboard {
  public:
-  static constexpr std::size_t kCapacity = platform::kKeyQueueSize;
+  static constexpr std::size_t kCapacity = contract::kKeyQueueSize;
 
   // Applies one keyboard event as it arrives (see KeyEvent::Kind).
-  void deliver(const platform::KeyEvent& event);
+  void deliver(const contract::KeyEvent& event);
 
   // Takes the oldest waiting key string; false when the queue is empty.
-  bool take(platform::KeyString& key);
+  bool take(contract::KeyString& key);
   std::size_t waiting() const { return count_; }
 
   // True once a pause key has arrived while running; the step check then
@@ -33,7 +33,7 @@ class Keyboard {
   void reset();
 
  private:
-  std::array<platform::KeyString, kCapacity> queue_{};
+  std::array<contract::KeyString, kCapacity> queue_{};
   std::size_t head_ = 0;
   std::size_t count_ = 0;
   bool pause_requested_ = false;

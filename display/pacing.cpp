@@ -8,19 +8,19 @@ void Display::hold_pause() {
   if (!keyboard_.pause_requested()) return;
   keyboard_.begin_pause();
   while (keyboard_.paused()) {
-    platform_.wait_until(platform::kForever, platform::Moment::Paused, *this, view());
+    platform_.wait_until(contract::kForever, contract::Moment::Paused, *this, view());
   }
 }
 
 void Display::step_check() {
-  platform_.poll(platform::Moment::Delay, *this, view());
+  platform_.poll(contract::Moment::Delay, *this, view());
   hold_pause();
 }
 
-platform::KeyString Display::read_key() {
-  platform_.poll(platform::Moment::KeyRead, *this, view());
+contract::KeyString Display::read_key() {
+  platform_.poll(contract::Moment::KeyRead, *this, view());
   hold_pause();
-  platform::KeyString key;
+  contract::KeyString key;
   keyboard_.take(key);
   platform_.key_read(key);
   return key;
@@ -31,11 +31,11 @@ void Display::delay_loop(int iterations) {
   // The iterations are not spun: the loop waits on the platform clock for as
   // long as its remaining iterations last, and every wake-up (input, a frame)
   // is a step check. Time spent paused does not count.
-  platform::Nanos remaining = kDelayIteration * iterations;
+  contract::Nanos remaining = kDelayIteration * iterations;
   while (remaining.count() > 0) {
     step_check();
-    platform::Nanos start = platform_.now();
-    platform_.wait_until(start + remaining, platform::Moment::Delay, *this, view());
+    contract::Nanos start = platform_.now();
+    platform_.wait_until(start + remaining, contract::Moment::Delay, *this, view());
     remaining -= platform_.now() - start;
   }
 }

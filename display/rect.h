@@ -54,7 +54,7 @@ struct Rect {
 };
 
 // The whole screen.
-inline constexpr Rect kScreenRect{{0, platform::kScreenWidth - 1},
-                                  {0, platform::kScreenHeight - 1}};
+inline constexpr Rect kScreenRect{{0, contract::kScreenWidth - 1},
+                                  {0, contract::kScreenHeight - 1}};
 
 }  // namespace display

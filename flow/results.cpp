@@ -15,7 +15,7 @@ ScreenId round_won(display::Display& d, MatchRecord& match, battle::PlayerScore&
   d.print_text(message, Ending::EndLine);
   winner.wins = winner.wins + 1;
   for (;;) {
-    platform::KeyString key = d.read_key();
+    contract::KeyString key = d.read_key();
     if (key == "c" || key == "C") break;
   }
   if (match.player1.wins + match.player2.wins == 5) return ScreenId::FinalResult;

@@ -95,7 +95,7 @@ ScreenId title_menu(display::Display& d, MatchRecord& match) {
   // Keys typed during a cycle wait in the queue; one is taken per cycle.
   for (;;) {
     animate_cycle(d);
-    platform::KeyString key = d.read_key();
+    contract::KeyString key = d.read_key();
     if (key == "P" || key == "p") return ScreenId::Battle;
     if (key == "I" || key == "i") return ScreenId::Instructions;
     if (key == "Q" || key == "q") return ScreenId::QuitConfirmation;

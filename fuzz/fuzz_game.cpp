@@ -11,19 +11,19 @@ struct StreamEnd {};
 // The input being run; the feeder of the one display reads from it.
 fuzz::Bytes* input = nullptr;
 
-void feed(platform::Moment moment, platform::HeadlessPlatform& p) {
-  if (moment == platform::Moment::Paused) {
+void feed(contract::Moment moment, backends::headless::HeadlessPlatform& p) {
+  if (moment == contract::Moment::Paused) {
     p.push_key("x");
     return;
   }
-  if (moment != platform::Moment::KeyRead) return;
+  if (moment != contract::Moment::KeyRead) return;
   fuzz::Bytes& in = *input;
   if (in.empty()) throw StreamEnd{};
   std::uint8_t b = in.byte();
   switch (b) {
     case 0: p.push_key(std::string{'\0', static_cast<char>(in.byte())}); break;  // an extended key
-    case 1: p.push({platform::KeyEvent::Kind::Pause, {}}); break;
-    case 2: p.push({platform::KeyEvent::Kind::Break, {}}); break;
+    case 1: p.push({contract::KeyEvent::Kind::Pause, {}}); break;
+    case 2: p.push({contract::KeyEvent::Kind::Break, {}}); break;
     case 3: break;  // nothing typed
     default: p.push_key(std::string(1, static_cast<char>(b))); break;
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 
 namespace {
 
@@ -22,12 +22,12 @@ bool well_formed(const std::string& message) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
-    replay::ScriptReader reader(text);
-    replay::Step step;
+    input::ScriptReader reader(text);
+    input::Step step;
     std::int64_t reads = 0;
     std::int64_t last_ms = -1;
     while (reader.next(step)) {
-      using Kind = replay::Step::Kind;
+      using Kind = input::Step::Kind;
       if (step.kind == Kind::Shot) {
         // A recording never chooses files to write.
         if (step.path.empty() || reader.is_recording()) std::abort();
@@ -40,15 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         last_ms = step.at_ms;
       }
       if (step.kind == Kind::Key || step.kind == Kind::Pause) {
-        const replay::Script again = replay::parse_script(replay::token_for(step.key));
+        const input::Script again = input::parse_script(input::token_for(step.key));
         if (again.size() != 1 || again[0].key != step.key) std::abort();
       }
     }
-    if (reads != reader.reads() || reads > replay::kMaxReads) std::abort();
-    if (reader.ending() && reader.ending()->reads != reads) std::abort();
+    if (reads != reader.reads() || reads > input::kMaxReads) std::abort();
+    if (reader.trailer() && reader.trailer()->reads != reads) std::abort();
     // Only a recording's last line can be cut off, and then it has no trailer.
-    if (reader.cut_line() && (!reader.is_recording() || reader.ending())) std::abort();
-  } catch (const replay::ScriptError& e) {
+    if (reader.cut_line() && (!reader.is_recording() || reader.trailer())) std::abort();
+  } catch (const input::ScriptError& e) {
     if (!well_formed(e.what())) std::abort();
   }
   return 0;

@@ -11,9 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::optional<int> pixel = platform::parse_trace_pixel(text);
+  const std::optional<int> pixel = backends::sdl::parse_trace_pixel(text);
   if (!pixel) return 0;
-  if (*pixel < 0 || *pixel >= platform::kScreenWidth * platform::kScreenHeight) std::abort();
+  if (*pixel < 0 || *pixel >= contract::kScreenWidth * contract::kScreenHeight) std::abort();
   const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
     std::abort();
@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int x = std::stoi(std::string(text.substr(0, comma)));
   const int y = std::stoi(std::string(text.substr(comma + 1)));
-  if (*pixel != y * platform::kScreenWidth + x) std::abort();
+  if (*pixel != y * contract::kScreenWidth + x) std::abort();
   return 0;
 }

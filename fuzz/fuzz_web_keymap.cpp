@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   key = key.substr(0, 31);
   code = code.substr(0, 31);
 
-  using Kind = platform::KeyEvent::Kind;
-  const platform::KeyEvent event = platform::map_dom_key({key, code, location, modifiers});
+  using Kind = contract::KeyEvent::Kind;
+  const contract::KeyEvent event = backends::web::map_dom_key({key, code, location, modifiers});
   const std::string& k = event.key;
   const bool key_string =
       k.empty() || (k.size() == 1 && k[0] != '\0') || (k.size() == 2 && k[0] == '\0');

@@ -26,16 +26,16 @@
 #include "contract/key_event.h"
 #include "contract/platform.h"
 
-namespace platform {
+namespace input {
 
 struct RepeatTiming {
-  Nanos delay{std::chrono::milliseconds(500)};  // from the press to the first repeat
-  Nanos interval{33'333'333};                   // between repeats (30 per second)
+  contract::Nanos delay{std::chrono::milliseconds(500)};  // from the press to the first repeat
+  contract::Nanos interval{33'333'333};                   // between repeats (30 per second)
 };
 
 struct TimedKey {
-  Nanos time;
-  KeyString key;
+  contract::Nanos time;
+  contract::KeyString key;
   bool operator==(const TimedKey&) const = default;
 };
 
@@ -50,9 +50,9 @@ class KeyRepeat {
   // `source` went down at `t` and gives `key`, a battle key of `player`
   // (see battle_key_player in contract/controls.h). A
   // source already held is pressed again (it becomes the last pressed).
-  void press(int source, int player, KeyString key, Nanos t);
+  void press(int source, contract::Player player, contract::KeyString key, contract::Nanos t);
   // `source` went up at `t`; a source not held is ignored.
-  void release(int source, Nanos t);
+  void release(int source, contract::Nanos t);
   // Everything held goes up (the window lost the keyboard).
   void release_all();
   // The pause key went down: nothing held repeats until pressed again; the
@@ -63,29 +63,29 @@ class KeyRepeat {
   // Appends the repeats due at or before `t` to `out` in time order (player
   // 1's first at equal times). After a stall (a suspended machine) repeats
   // more than kMaxLate old are dropped rather than delivered in a burst.
-  void take_due(Nanos t, std::vector<TimedKey>& out);
+  void take_due(contract::Nanos t, std::vector<TimedKey>& out);
   // When the next repeat falls due; kForever while nothing repeats.
-  Nanos next_due() const;
+  contract::Nanos next_due() const;
 
-  static constexpr Nanos kMaxLate{std::chrono::milliseconds(250)};
+  static constexpr contract::Nanos kMaxLate{std::chrono::milliseconds(250)};
 
  private:
   struct Held {
     int source;
-    KeyString key;
-    Nanos pressed;
+    contract::KeyString key;
+    contract::Nanos pressed;
     bool silent = false;  // held through the pause key
   };
-  struct Player {
-    std::vector<Held> held;  // oldest first; the last one repeats unless silent
-    Nanos next = kForever;   // its next repeat
+  struct PlayerKeys {
+    std::vector<Held> held;                     // oldest first; the last one repeats unless silent
+    contract::Nanos next = contract::kForever;  // its next repeat
   };
   // The player holding `source`, or -1.
   int holder(int source) const;
 
   RepeatTiming timing_;
   Mode mode_;
-  std::array<Player, 2> players_;
+  std::array<PlayerKeys, contract::kPlayers.size()> players_;
 };
 
-}  // namespace platform
+}  // namespace input

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace platform {
+namespace input {
 namespace {
 
 bool is_separator(char c) {
@@ -126,7 +126,7 @@ std::int64_t ScriptReader::number(const Token& token, std::string_view digits, s
 }
 
 // Stores the key string a key token stands for; false for any other token.
-bool ScriptReader::key_token(const Token& token, KeyString& key) const {
+bool ScriptReader::key_token(const Token& token, contract::KeyString& key) const {
   const std::string_view t = token.text;
   if (t.size() == 1) {
     auto byte = static_cast<unsigned char>(t[0]);
@@ -228,7 +228,7 @@ void ScriptReader::read_trailer(const Token& end) {
   if (lex(after)) reject(after, "nothing may follow the trailer");
   // The recording ended whole: what was left out after it is no cut line.
   if (cut_line_) reject_at(*cut_line_, 1, "nothing may follow the trailer");
-  ending_ = Ending{values[0], values[1]};
+  trailer_ = Trailer{values[0], values[1]};
 }
 
 void ScriptReader::take_time(const Token& token) {
@@ -317,7 +317,7 @@ Script parse_script(std::string_view text) {
   return script;
 }
 
-std::string token_for(const KeyString& key) {
+std::string token_for(const contract::KeyString& key) {
   if (key.empty()) return "idle";
   if (key.size() == 1) {
     auto byte = static_cast<unsigned char>(key[0]);
@@ -349,4 +349,4 @@ std::string cut_warning(std::int64_t line) {
          (line > 2 ? "the end of line " + std::to_string(line - 1) : std::string("its header"));
 }
 
-}  // namespace platform
+}  // namespace input

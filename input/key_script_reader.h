@@ -21,7 +21,7 @@
 //              it and is taken away by it, so the read itself returns "".
 //   @MS        the next read was made MS milliseconds after the recording
 //              started; times never go back. A headless replay ignores
-//              them; a watched one keeps their pace.
+//              them; a watch (murgolax --watch) keeps their pace.
 // So every read uses exactly one `idle`, key or `pause K` step (an `idle*N`
 // covers N reads), after any number of shots and times.
 //
@@ -51,7 +51,7 @@
 
 #include "contract/key_event.h"
 
-namespace platform {
+namespace input {
 
 // A script that cannot be played; the message starts "line L, column C: ".
 class ScriptError : public std::runtime_error {
@@ -74,7 +74,7 @@ struct Step {
   enum class Kind { Shot, Idle, Key, Pause };
   Kind kind = Kind::Idle;
   std::string path;         // Shot: the file to write
-  platform::KeyString key;  // Key: the key typed; Pause: the key that ends the pause
+  contract::KeyString key;  // Key: the key typed; Pause: the key that ends the pause
   std::int64_t reads = 1;   // Idle: the reads that find nothing (idle*N)
   std::int64_t at_ms = -1;  // Idle, Key, Pause: the time of its first read, -1 when not given
 
@@ -84,7 +84,7 @@ struct Step {
 using Script = std::vector<Step>;
 
 // A recording's trailer.
-struct Ending {
+struct Trailer {
   std::int64_t reads = 0;
   std::int64_t ms = 0;
 };
@@ -102,7 +102,7 @@ class ScriptReader {
   bool is_recording() const { return recording_; }
   // The trailer, once next() has returned false; none for a plain script
   // or a recording that was cut off.
-  const std::optional<Ending>& ending() const { return ending_; }
+  const std::optional<Trailer>& trailer() const { return trailer_; }
   // Reads the steps so far cover.
   std::int64_t reads() const { return reads_; }
   // The line of a recording that was cut off and left out, if any.
@@ -117,7 +117,7 @@ class ScriptReader {
   bool lex(Token& token);
   [[noreturn]] void reject(const Token& token, const std::string& why) const;
   [[noreturn]] void reject_at(std::int64_t line, std::int64_t column, const std::string& why) const;
-  bool key_token(const Token& token, platform::KeyString& key) const;
+  bool key_token(const Token& token, contract::KeyString& key) const;
   std::int64_t number(const Token& token, std::string_view digits, std::int64_t lo,
                       std::int64_t hi) const;
   std::string unquote(const Token& token) const;
@@ -134,7 +134,7 @@ class ScriptReader {
   std::size_t line_start_ = 0;
   bool recording_ = false;
   bool done_ = false;
-  std::optional<Ending> ending_;
+  std::optional<Trailer> trailer_;
   std::int64_t reads_ = 0;
   std::int64_t last_ms_ = 0;
   std::optional<Token> time_;  // a `@MS` waiting for its read
@@ -160,6 +160,6 @@ Script parse_script(std::string_view text);
 // A key string no key token stands for (longer than two bytes, or two bytes
 // not starting with NUL) is given as ext:0: like it, it is not empty and
 // equals no one-character key, which is all the game ever asks of a key.
-std::string token_for(const platform::KeyString& key);
+std::string token_for(const contract::KeyString& key);
 
-}  // namespace platform
+}  // namespace input

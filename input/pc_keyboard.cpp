@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-namespace platform {
+namespace input {
 
 namespace {
 
@@ -206,22 +206,22 @@ const KeyGives& entry_of(const KeyRow& row, const KeyState& state) {
   return row.plain;
 }
 
-KeyEvent character_key(char c) {
-  return KeyEvent::keystroke(std::string(1, c));
+contract::KeyEvent character_key(char c) {
+  return contract::KeyEvent::keystroke(std::string(1, c));
 }
 
-KeyEvent extended_key(std::uint8_t scan) {
+contract::KeyEvent extended_key(std::uint8_t scan) {
   std::string key(2, '\0');
   key[1] = static_cast<char>(scan);
-  return KeyEvent::keystroke(std::move(key));
+  return contract::KeyEvent::keystroke(std::move(key));
 }
 
-KeyEvent no_key() {
-  return KeyEvent::keystroke({});
+contract::KeyEvent no_key() {
+  return contract::KeyEvent::keystroke({});
 }
 
-KeyEvent event_of(const KeyGives& gives, char layout) {
-  using Kind = KeyEvent::Kind;
+contract::KeyEvent event_of(const KeyGives& gives, char layout) {
+  using Kind = contract::KeyEvent::Kind;
   using What = KeyGives::What;
   switch (gives.what) {
     case What::Nothing: return no_key();
@@ -230,11 +230,11 @@ KeyEvent event_of(const KeyGives& gives, char layout) {
     case What::Scan: return extended_key(gives.code);
     case What::Shift: return {Kind::Shift, {}};
     case What::Lock:
-      return {Kind::Lock, gives.code == 0 ? KeyString{} : extended_key(gives.code).key};
+      return {Kind::Lock, gives.code == 0 ? contract::KeyString{} : extended_key(gives.code).key};
     case What::Pause: return {Kind::Pause, {}};
     case What::Break: return {Kind::Break, {}};
   }
   return no_key();
 }
 
-}  // namespace platform
+}  // namespace input

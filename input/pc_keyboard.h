@@ -15,7 +15,7 @@
 
 #include "contract/key_event.h"
 
-namespace platform {
+namespace input {
 
 // What a key gives in one keyboard state.
 struct KeyGives {
@@ -127,12 +127,12 @@ const KeyGives& entry_of(const KeyRow& row, const KeyState& state);
 
 // The keystroke `gives` stands for; `layout` is the character the layout
 // names for the key (for KeyGives::Layout), 0 for none.
-KeyEvent event_of(const KeyGives& gives, char layout);
+contract::KeyEvent event_of(const KeyGives& gives, char layout);
 
 // Keystrokes as a mapper hands them out.
-KeyEvent character_key(char c);
-KeyEvent extended_key(std::uint8_t scan);
+contract::KeyEvent character_key(char c);
+contract::KeyEvent extended_key(std::uint8_t scan);
 // A keystroke that gives no key string: read as nothing, but it ends a pause.
-KeyEvent no_key();
+contract::KeyEvent no_key();
 
-}  // namespace platform
+}  // namespace input

@@ -8,7 +8,7 @@ static_assert(ENET_VERSION == ENET_VERSION_CREATE(1, 3, 17),
               "bound_resend_times() writes ENet's private peer state: check it against this "
               "version of ENet, then change this line");
 
-namespace platform::net {
+namespace net {
 
 void bound_resend_times(ENetHost* host, std::uint32_t shortest_ms, std::uint32_t longest_ms,
                         std::uint32_t proven) {
@@ -37,4 +37,4 @@ void bound_resend_times(ENetHost* host, std::uint32_t shortest_ms, std::uint32_t
   }
 }
 
-}  // namespace platform::net
+}  // namespace net

@@ -21,9 +21,9 @@
 
 struct _ENetHost;
 
-namespace platform::net {
+namespace net {
 
 void bound_resend_times(_ENetHost* host, std::uint32_t shortest_ms, std::uint32_t longest_ms,
                         std::uint32_t proven);
 
-}  // namespace platform::net
+}  // namespace net

@@ -1,10 +1,10 @@
-// The guest side of online play (see net_play.h): a player or a watcher.
+// The guest side of online play (see net_play.h): a player or a spectator.
 #include <algorithm>
 #include <random>
 
 #include "net/net_play.h"
 
-namespace platform::net {
+namespace net {
 
 namespace {
 
@@ -16,15 +16,15 @@ std::uint64_t new_secret() {
 }  // namespace
 
 // Collects the local keystrokes and sends them to the host in one message;
-// a watcher's go nowhere.
-class NetGuest::Forward final : public InputSink {
+// a spectator's go nowhere.
+class NetGuest::Forward final : public contract::InputSink {
  public:
   explicit Forward(NetGuest& guest) : guest_(guest) {}
   ~Forward() { flush(); }
   Forward(const Forward&) = delete;
   Forward& operator=(const Forward&) = delete;
-  void deliver(const KeyEvent& event) override {
-    if (guest_.role_ == Role::Watcher) return;
+  void deliver(const contract::KeyEvent& event) override {
+    if (guest_.role_ == Role::Spectator) return;
     keys_.events.push_back(event);
     if (keys_.events.size() == kMaxKeys) flush();
   }
@@ -40,7 +40,7 @@ class NetGuest::Forward final : public InputSink {
   Keys keys_;
 };
 
-NetGuest::NetGuest(Platform& inner, Link& link, Hello ours, Role role, Timing timing)
+NetGuest::NetGuest(contract::Platform& inner, Link& link, Hello ours, Role role, Timing timing)
     : Session(inner, link, std::move(ours), timing), role_(role), secret_(new_secret()) {}
 
 void NetGuest::send(const Message& message) {
@@ -54,12 +54,12 @@ bool NetGuest::join(std::chrono::milliseconds wait) {
 
 void NetGuest::out_of_step(const std::string& why) {
   farewell({host_}, StopReason::OutOfStep);
-  end(Ending::OutOfStep, why);
+  end(EndReason::OutOfStep, why);
 }
 
-void NetGuest::queue_end(Ending ending) {
+void NetGuest::queue_end(EndReason reason) {
   if (!items_.empty() && items_.back().kind == Item::Kind::End) return;
-  end_ = ending;
+  end_ = reason;
   items_.push_back({Item::Kind::End, {}, {}});
 }
 
@@ -76,9 +76,9 @@ void NetGuest::lose_host() {
 void NetGuest::show_status() {
   if (state_ == State::Lost) return;
   const bool theirs =
-      status_.paused_by == (role_ == Role::Watcher ? status_.paused_by : PausedBy::Host);
+      status_.paused_by == (role_ == Role::Spectator ? status_.paused_by : PausedBy::Host);
   notice_ = status_.paused_by != PausedBy::Nobody && theirs
-                ? (role_ == Role::Watcher ? "paused by a player" : "paused by the other player")
+                ? (role_ == Role::Spectator ? "paused by a player" : "paused by the other player")
                 : "";
 }
 
@@ -94,7 +94,7 @@ void NetGuest::handle(Link::Event& e) {
   }
   if (e.kind == Link::Event::Kind::Left) {
     // Without a stop this is a drop, maybe even a forged one: connect again.
-    if (state_ == State::Connecting) end(Ending::NoAnswer);
+    if (state_ == State::Connecting) end(EndReason::NoAnswer);
     if (state_ == State::Lost) {
       link_.reconnect();  // an attempt that failed: the wait goes on
     } else if (state_ == State::Playing && e.peer == host_) {
@@ -104,7 +104,7 @@ void NetGuest::handle(Link::Event& e) {
   }
   if (e.peer != host_) return;
   if (const Refuse* refuse = std::get_if<Refuse>(&e.message)) {
-    end(Ending::Refused, refuse->reason);
+    end(EndReason::Refused, refuse->reason);
   } else if (std::holds_alternative<Welcome>(e.message)) {
     state_ = State::Playing;
     notice_.clear();
@@ -118,17 +118,17 @@ void NetGuest::handle(Link::Event& e) {
   } else if (const Check* check = std::get_if<Check>(&e.message)) {
     items_.push_back({Item::Kind::Check, {}, *check});
   } else if (const Status* status = std::get_if<Status>(&e.message)) {
-    if (status->watchers != status_.watchers)
-      inner().set_title_note(watcher_note(status->watchers));
+    if (status->spectators != status_.spectators)
+      inner().set_title_note(spectator_note(status->spectators));
     status_ = *status;
     show_status();
   } else if (const Alive* alive = std::get_if<Alive>(&e.message)) {
     if (state_ == State::Playing && unheard(*alive)) lose_host();
   } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
-    if (stop->reason == StopReason::OutOfStep) end(Ending::OutOfStep);
-    if (stop->reason == StopReason::FellBehind) end(Ending::FellBehind);
+    if (stop->reason == StopReason::OutOfStep) end(EndReason::OutOfStep);
+    if (stop->reason == StopReason::FellBehind) end(EndReason::FellBehind);
     // What has come is played first.
-    queue_end(role_ == Role::Watcher ? Ending::MatchOver : Ending::PeerLeft);
+    queue_end(role_ == Role::Spectator ? EndReason::MatchOver : EndReason::PeerLeft);
   }
 }
 
@@ -137,7 +137,7 @@ void NetGuest::pump(std::chrono::milliseconds wait) {
   if (state_ == State::Playing && silent(host_)) lose_host();
   if (state_ == State::Lost) {
     if (Clock::now() - lost_since_ >= timing_.resume_within) {
-      queue_end(Ending::LinkLost);
+      queue_end(EndReason::LinkLost);
       items_.erase(items_.begin(), items_.end() - 1);  // nothing more will come
     } else {
       notice_ = lost_notice();
@@ -146,27 +146,29 @@ void NetGuest::pump(std::chrono::milliseconds wait) {
   if (state_ == State::Playing) keep_alive({host_});
 }
 
-void NetGuest::serve_window_to_host(Moment moment, ScreenView screen, Nanos deadline) {
+void NetGuest::serve_window_to_host(contract::Moment moment, contract::ScreenView screen,
+                                    contract::Nanos deadline) {
   Forward forward(*this);
   serve_window(moment, forward, screen, deadline);
 }
 
-void NetGuest::wait_window_to_host(Moment moment, ScreenView screen, Nanos deadline) {
+void NetGuest::wait_window_to_host(contract::Moment moment, contract::ScreenView screen,
+                                   contract::Nanos deadline) {
   Forward forward(*this);
   wait_window(moment, forward, screen, deadline);
 }
 
-void NetGuest::next_read(InputSink& sink, ScreenView screen) {
+void NetGuest::next_read(contract::InputSink& sink, contract::ScreenView screen) {
   for (;;) {
     while (!items_.empty()) {
       Item& item = items_.front();
       if (item.kind == Item::Kind::End) {
-        if (end_ != Ending::LinkLost) farewell({host_}, StopReason::Ended);
+        if (end_ != EndReason::LinkLost) farewell({host_}, StopReason::Ended);
         end(end_);
       }
       if (item.kind == Item::Kind::Check) {
         if (item.check.read != reads_) out_of_step("a screen check at the wrong read");
-        if (item.check.hash != screen_hash(screen)) out_of_step("the pictures differ");
+        if (item.check.hash != contract::screen_hash(screen)) out_of_step("the pictures differ");
         items_.pop_front();
         continue;
       }
@@ -178,35 +180,39 @@ void NetGuest::next_read(InputSink& sink, ScreenView screen) {
       }
       expected_ = std::move(item.run.key);
       items_.pop_front();
-      sink.deliver(KeyEvent::keystroke(expected_));
+      sink.deliver(contract::KeyEvent::keystroke(expected_));
       return;
     }
     // Nothing to read yet: keep the window alive and the keys going out
     // until the host's next result arrives.
-    wait_window_to_host(Moment::Delay, screen, kForever);
+    wait_window_to_host(contract::Moment::Delay, screen, contract::kForever);
     pump(network_wait(std::chrono::milliseconds(5)));
   }
 }
 
-void NetGuest::poll(Moment moment, InputSink& sink, ScreenView screen) {
+void NetGuest::poll(contract::Moment moment, contract::InputSink& sink,
+                    contract::ScreenView screen) {
   // The program's reads take the host's results, not the local keyboard,
   // so the local platform is not told of its key reads (a window would
   // sleep at each read that finds nothing, and fall behind the host). Only
   // the read after one that took a key is told, behind a poll at another
   // moment: as a window's first read after the program was busy, it shows
   // what the key drew as soon as the last frame is one period old.
-  serve_window_to_host(moment == Moment::KeyRead ? Moment::Delay : moment, screen, kForever);
-  if (moment == Moment::KeyRead && took_key_) serve_window_to_host(moment, screen, kForever);
+  serve_window_to_host(moment == contract::Moment::KeyRead ? contract::Moment::Delay : moment,
+                       screen, contract::kForever);
+  if (moment == contract::Moment::KeyRead && took_key_)
+    serve_window_to_host(moment, screen, contract::kForever);
   pump(std::chrono::milliseconds(0));
-  if (moment == Moment::KeyRead) next_read(sink, screen);
+  if (moment == contract::Moment::KeyRead) next_read(sink, screen);
 }
 
-void NetGuest::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
+void NetGuest::wait_until(contract::Nanos deadline, contract::Moment moment,
+                          contract::InputSink& sink, contract::ScreenView screen) {
   static_cast<void>(sink);  // nothing local reaches the program
   for (;;) {
     wait_window_to_host(moment, screen, deadline);
-    pump(network_wait(std::chrono::milliseconds(deadline == kForever ? 5 : 0)));
-    if (deadline != kForever) {
+    pump(network_wait(std::chrono::milliseconds(deadline == contract::kForever ? 5 : 0)));
+    if (deadline != contract::kForever) {
       if (inner().now() >= deadline) return;
     } else if (!items_.empty() && items_.front().kind == Item::Kind::End) {
       next_read(sink, screen);
@@ -214,7 +220,7 @@ void NetGuest::wait_until(Nanos deadline, Moment moment, InputSink& sink, Screen
   }
 }
 
-void NetGuest::key_read(const KeyString& key) {
+void NetGuest::key_read(const contract::KeyString& key) {
   inner().key_read(key);
   if (key != expected_) out_of_step("a read took a key the host did not read");
   took_key_ = !key.empty();
@@ -229,4 +235,4 @@ void NetGuest::close() {
   stop_waking();
 }
 
-}  // namespace platform::net
+}  // namespace net

@@ -3,12 +3,12 @@
 
 #include "net/net_play.h"
 
-namespace platform::net {
+namespace net {
 
 namespace {
 
 constexpr const char* kBusy = "a game is already being played on this host";
-constexpr const char* kFull = "this match already has as many watchers as it takes";
+constexpr const char* kFull = "this match already has as many spectators as it takes";
 constexpr const char* kUnknown = "this host has no game to resume with that guest";
 
 // Why a guest's hello is refused, or "" when it matches ours.
@@ -28,13 +28,13 @@ std::string mismatch(const Hello& ours, const Hello& theirs) {
 }
 
 // Drops every input: the window is served while the game holds.
-struct Discard final : InputSink {
-  void deliver(const KeyEvent&) override {}
+struct Discard final : contract::InputSink {
+  void deliver(const contract::KeyEvent&) override {}
 };
 
 }  // namespace
 
-NetHost::NetHost(Platform& inner, Link& link, Hello ours, Timing timing)
+NetHost::NetHost(contract::Platform& inner, Link& link, Hello ours, Timing timing)
     : Session(inner, link, std::move(ours), timing) {}
 
 bool NetHost::accept(std::chrono::milliseconds wait) {
@@ -45,7 +45,7 @@ bool NetHost::accept(std::chrono::milliseconds wait) {
 std::vector<Link::PeerId> NetHost::audience() const {
   std::vector<Link::PeerId> peers;
   if (guest_ != 0) peers.push_back(guest_);
-  for (const Watcher& w : watchers_) peers.push_back(w.peer);
+  for (const Spectator& w : spectators_) peers.push_back(w.peer);
   return peers;
 }
 
@@ -58,9 +58,9 @@ void NetHost::on_join(Link::PeerId peer, const Join& join) {
   const auto greeted = std::find(greeted_.begin(), greeted_.end(), peer);
   if (greeted == greeted_.end()) return;  // a join comes only behind a matching hello
   greeted_.erase(greeted);
-  if (join.role == Role::Watcher) {
-    if (watchers_.size() >= kMaxWatchers) return refuse(peer, kFull);
-    watchers_.push_back({peer});
+  if (join.role == Role::Spectator) {
+    if (spectators_.size() >= kMaxSpectators) return refuse(peer, kFull);
+    spectators_.push_back({peer});
     link_.send(peer, Welcome{});
     send_log(peer, join.from);
     tell_status();
@@ -108,15 +108,15 @@ void NetHost::send_log(Link::PeerId peer, std::uint32_t from) {
 }
 
 void NetHost::tell_status() {
-  Status now{PausedBy::Nobody, static_cast<std::uint8_t>(watchers_.size())};
+  Status now{PausedBy::Nobody, static_cast<std::uint8_t>(spectators_.size())};
   if (pause_.paused_by()) {
-    now.paused_by = *pause_.paused_by() == Player::One ? PausedBy::Host : PausedBy::Guest;
+    now.paused_by = *pause_.paused_by() == contract::Player::One ? PausedBy::Host : PausedBy::Guest;
   }
   if (state_ != State::Lost) {
     notice_ = now.paused_by == PausedBy::Guest ? "paused by the other player" : "";
   }
   if (now == told_) return;
-  if (now.watchers != told_.watchers) inner().set_title_note(watcher_note(now.watchers));
+  if (now.spectators != told_.spectators) inner().set_title_note(spectator_note(now.spectators));
   told_ = now;
   for (Link::PeerId peer : audience()) link_.send(peer, now);
   link_.flush();
@@ -131,18 +131,18 @@ void NetHost::lose_guest() {
   notice_ = lost_notice();
 }
 
-void NetHost::handle(Link::Event& e, InputSink* sink) {
+void NetHost::handle(Link::Event& e, contract::InputSink* sink) {
   const bool from_guest = guest_ != 0 && e.peer == guest_;
-  const auto watcher = std::find_if(watchers_.begin(), watchers_.end(),
-                                    [&](const Watcher& w) { return w.peer == e.peer; });
+  const auto spectator = std::find_if(spectators_.begin(), spectators_.end(),
+                                      [&](const Spectator& w) { return w.peer == e.peer; });
   switch (e.kind) {
     case Link::Event::Kind::Joined: return;  // it says what it wants in its hello
     case Link::Event::Kind::Left:
       // Without a stop before it, a connection that ends is a drop: it may
       // even be forged. The guest comes back with its secret.
       if (from_guest) lose_guest();
-      if (watcher != watchers_.end()) {
-        watchers_.erase(watcher);
+      if (spectator != spectators_.end()) {
+        spectators_.erase(spectator);
         tell_status();
       }
       std::erase(greeted_, e.peer);
@@ -150,46 +150,47 @@ void NetHost::handle(Link::Event& e, InputSink* sink) {
     case Link::Event::Kind::Received: break;
   }
   if (const Hello* hello = std::get_if<Hello>(&e.message)) {
-    if (from_guest || watcher != watchers_.end()) return;
+    if (from_guest || spectator != spectators_.end()) return;
     const std::string why = mismatch(ours_, *hello);
     if (!why.empty()) return refuse(e.peer, why);
     greeted_.push_back(e.peer);
   } else if (const Join* join = std::get_if<Join>(&e.message)) {
-    if (!from_guest && watcher == watchers_.end()) on_join(e.peer, *join);
+    if (!from_guest && spectator == spectators_.end()) on_join(e.peer, *join);
   } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
-    if (watcher != watchers_.end()) {
-      watchers_.erase(watcher);
+    if (spectator != spectators_.end()) {
+      spectators_.erase(spectator);
       tell_status();
     } else if (from_guest) {
       const bool out_of_step = stop->reason == StopReason::OutOfStep;
       guest_ = 0;
       farewell(audience(), out_of_step ? StopReason::OutOfStep : StopReason::Ended);
-      end(out_of_step ? Ending::OutOfStep : Ending::PeerLeft);
+      end(out_of_step ? EndReason::OutOfStep : EndReason::PeerLeft);
     }
   } else if (const Alive* alive = std::get_if<Alive>(&e.message)) {
-    // Only the player's deafness holds the game; a watcher's connects again.
+    // Only the player's deafness holds the game; a spectator's connects again.
     if (from_guest && state_ == State::Playing && unheard(*alive)) lose_guest();
   } else if (const Keys* keys = std::get_if<Keys>(&e.message)) {
     // Only the player's keys count; nothing but a hello is taken from others.
     if (!from_guest || sink == nullptr) return;
-    PauseRule::Side side(pause_, Player::Two, *sink);
-    PlayerSink guest_keys(side, Player::Two);
-    for (const KeyEvent& event : keys->events) guest_keys.deliver(event);
+    PauseRule::Sink paused(pause_, contract::Player::Two, *sink);
+    PlayerSink guest_keys(paused, contract::Player::Two);
+    for (const contract::KeyEvent& event : keys->events) guest_keys.deliver(event);
     guest_keys_ += guest_keys.delivered();
   }
 }
 
-void NetHost::pump(InputSink* sink, const ScreenView* screen, std::chrono::milliseconds wait) {
+void NetHost::pump(contract::InputSink* sink, const contract::ScreenView* screen,
+                   std::chrono::milliseconds wait) {
   for (Link::Event& e : link_.service(wait)) handle(e, sink);
   if (state_ == State::Playing && silent(guest_)) lose_guest();
-  for (auto w = watchers_.begin(); w != watchers_.end();) {
-    // A watcher never holds the game: one that went quiet or cannot keep up goes.
+  for (auto w = spectators_.begin(); w != spectators_.end();) {
+    // A spectator never holds the game: one that went quiet or cannot keep up goes.
     if (silent(w->peer) || link_.backlog(w->peer) > kMaxBehind) {
-      // No disconnect behind the stop: it would make the watcher's side throw
+      // No disconnect behind the stop: it would make the spectator's side throw
       // away what has arrived and not been read, the stop among it. The
-      // watcher ends the connection, or ENet gives up on it.
+      // spectator ends the connection, or ENet gives up on it.
       link_.send(w->peer, Stop{StopReason::FellBehind});
-      w = watchers_.erase(w);
+      w = spectators_.erase(w);
       tell_status();
     } else {
       ++w;
@@ -200,15 +201,15 @@ void NetHost::pump(InputSink* sink, const ScreenView* screen, std::chrono::milli
   if (state_ == State::Lost && screen != nullptr) hold(*screen);
 }
 
-void NetHost::hold(const ScreenView& screen) {
+void NetHost::hold(const contract::ScreenView& screen) {
   Discard discard;
   while (state_ == State::Lost) {
     if (Clock::now() - lost_since_ >= timing_.resume_within) {
       farewell(audience(), StopReason::Ended);
-      end(Ending::LinkLost);
+      end(EndReason::LinkLost);
     }
     notice_ = lost_notice();
-    wait_window(Moment::Delay, discard, screen, kForever);
+    wait_window(contract::Moment::Delay, discard, screen, contract::kForever);
     pump(nullptr, nullptr, network_wait(std::chrono::milliseconds(5)));
   }
   tell_status();
@@ -228,7 +229,7 @@ void NetHost::flush_reads() {
   link_.flush();
 }
 
-void NetHost::key_read(const KeyString& key) {
+void NetHost::key_read(const contract::KeyString& key) {
   inner().key_read(key);
   ++reads_;
   idle_reads_ = key.empty() ? idle_reads_ + 1 : 0;
@@ -251,23 +252,25 @@ void NetHost::key_read(const KeyString& key) {
   if (runs_.size() == kMaxRuns) flush_reads();
 }
 
-void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
-  PauseRule::Side side(pause_, Player::One, sink);
-  PlayerSink host_keys(side, Player::One);
+void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
+                   contract::ScreenView screen) {
+  PauseRule::Sink paused(pause_, contract::Player::One, sink);
+  PlayerSink host_keys(paused, contract::Player::One);
   // A window sleeps up to a frame in a polling loop's key reads. Where it
   // wakes for the network too, it sleeps there as it would alone, and the
   // read after the guest's keys returns at once, as after its own. Where it
   // cannot, a poll at another moment first keeps it awake, and the sleeping
   // is done below, in the network, which a guest's key wakes.
   const bool guest_typed = guest_keys_ != keys_at_read_;
-  if (moment == Moment::KeyRead) keys_at_read_ = guest_keys_;
-  if (moment == Moment::KeyRead && (guest_typed || !window_wakes())) {
-    serve_window(Moment::Delay, host_keys, screen, kForever);
+  if (moment == contract::Moment::KeyRead) keys_at_read_ = guest_keys_;
+  if (moment == contract::Moment::KeyRead && (guest_typed || !window_wakes())) {
+    serve_window(contract::Moment::Delay, host_keys, screen, contract::kForever);
   }
-  serve_window(moment, host_keys, screen, kForever);
+  serve_window(moment, host_keys, screen, contract::kForever);
   // The third empty read in a row with nothing arriving is a polling loop
   // waiting for a key.
-  const bool idle = moment == Moment::KeyRead && idle_reads_ >= 2 && host_keys.delivered() == 0;
+  const bool idle =
+      moment == contract::Moment::KeyRead && idle_reads_ >= 2 && host_keys.delivered() == 0;
   // What woke the window is served first.
   const int guest_keys = guest_keys_;
   if (window_wakes()) pump(&sink, &screen, std::chrono::milliseconds(0));
@@ -280,13 +283,13 @@ void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // Reads wait at most kRunFlush; when the program turns to drawing or a
   // delay they go at once, unless a packet is still on its way.
   if (!key_coming && (t - pending_since_ >= kRunFlush ||
-                      (moment != Moment::KeyRead && !link_.in_flight(guest_)))) {
+                      (moment != contract::Moment::KeyRead && !link_.in_flight(guest_)))) {
     flush_reads();
   }
-  if (moment == Moment::KeyRead && !key_coming && t - last_check_ >= kCheckEvery) {
+  if (moment == contract::Moment::KeyRead && !key_coming && t - last_check_ >= kCheckEvery) {
     // Placed before this read's result, so the guest compares the same picture.
     flush_reads();
-    const Check check{reads_, screen_hash(screen)};
+    const Check check{reads_, contract::screen_hash(screen)};
     for (Link::PeerId peer : audience()) link_.send(peer, check);
     link_.flush();
     last_check_ = t;
@@ -294,16 +297,18 @@ void NetHost::poll(Moment moment, InputSink& sink, ScreenView screen) {
   if (!window_wakes()) pump(&sink, &screen, idle ? kIdleWait : std::chrono::milliseconds(0));
 }
 
-void NetHost::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
+void NetHost::wait_until(contract::Nanos deadline, contract::Moment moment,
+                         contract::InputSink& sink, contract::ScreenView screen) {
   flush_reads();
-  PauseRule::Side side(pause_, Player::One, sink);
-  PlayerSink host_keys(side, Player::One);
+  PauseRule::Sink paused(pause_, contract::Player::One, sink);
+  PlayerSink host_keys(paused, contract::Player::One);
   // The guest's keys count as input too: they end the guest's pause.
   const int guest_keys = guest_keys_;
   for (;;) {
     wait_window(moment, host_keys, screen, deadline);
-    pump(&sink, &screen, network_wait(std::chrono::milliseconds(deadline == kForever ? 5 : 0)));
-    if (deadline != kForever && inner().now() >= deadline) return;
+    pump(&sink, &screen,
+         network_wait(std::chrono::milliseconds(deadline == contract::kForever ? 5 : 0)));
+    if (deadline != contract::kForever && inner().now() >= deadline) return;
     if (host_keys.delivered() != 0 || guest_keys_ != guest_keys) return;
   }
 }
@@ -316,4 +321,4 @@ void NetHost::close() {
   farewell(audience(), StopReason::Ended);
 }
 
-}  // namespace platform::net
+}  // namespace net

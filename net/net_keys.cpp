@@ -2,19 +2,15 @@
 
 #include "contract/controls.h"
 
-namespace platform::net {
+namespace net {
 
-KeyString as_player_key(Player player, const KeyString& key) {
-  return platform::as_player_key(player == Player::One ? 0 : 1, key);
-}
-
-void PlayerSink::deliver(const KeyEvent& event) {
+void PlayerSink::deliver(const contract::KeyEvent& event) {
   ++delivered_;
-  if (event.kind != KeyEvent::Kind::Key) {
+  if (event.kind != contract::KeyEvent::Kind::Key) {
     sink_.deliver(event);
     return;
   }
-  sink_.deliver(KeyEvent{event.kind, as_player_key(player_, event.key)});
+  sink_.deliver(contract::KeyEvent{event.kind, contract::as_player_key(player_, event.key)});
 }
 
-}  // namespace platform::net
+}  // namespace net

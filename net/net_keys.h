@@ -2,27 +2,23 @@
 // Online each player drives their own tank with either set of battle keys:
 // the host is player 1 (the top tank), the guest player 2 (the bottom one).
 
+#include "contract/controls.h"
 #include "contract/key_event.h"
 
-namespace platform::net {
+namespace net {
 
-enum class Player { One, Two };
-
-// `key` as the battle key of `player` (platform::as_player_key in
-// contract/controls.h): the other player's battle keys become this player's.
-KeyString as_player_key(Player player, const KeyString& key);
-
-// Passes events on to `sink` with their keys made `player`'s.
-class PlayerSink final : public InputSink {
+// Passes events on to `sink` with their keys made `player`'s
+// (contract::as_player_key).
+class PlayerSink final : public contract::InputSink {
  public:
-  PlayerSink(InputSink& sink, Player player) : sink_(sink), player_(player) {}
-  void deliver(const KeyEvent& event) override;
+  PlayerSink(contract::InputSink& sink, contract::Player player) : sink_(sink), player_(player) {}
+  void deliver(const contract::KeyEvent& event) override;
   int delivered() const { return delivered_; }
 
  private:
-  InputSink& sink_;
-  Player player_;
+  contract::InputSink& sink_;
+  contract::Player player_;
   int delivered_ = 0;
 };
 
-}  // namespace platform::net
+}  // namespace net

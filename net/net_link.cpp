@@ -11,7 +11,7 @@
 
 #include "net/enet_resends.h"
 
-namespace platform::net {
+namespace net {
 
 namespace {
 
@@ -430,4 +430,4 @@ std::chrono::milliseconds Link::quiet_for(PeerId peer) const {
   return std::chrono::milliseconds(quiet);
 }
 
-}  // namespace platform::net
+}  // namespace net

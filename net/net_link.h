@@ -32,7 +32,7 @@ struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
 
-namespace platform::net {
+namespace net {
 
 // The network cannot be used: the port is taken, the name does not resolve.
 class NetError : public std::runtime_error {
@@ -42,7 +42,7 @@ class NetError : public std::runtime_error {
 
 inline constexpr std::chrono::milliseconds kHalfOpen{1200};
 inline constexpr int kUncookiedSlots = 2;  // at a time, for guests that cannot knock
-inline constexpr int kHostSlots = 16;      // a player, watchers, refusals, handshakes
+inline constexpr int kHostSlots = 16;      // a player, spectators, refusals, handshakes
 
 class Link {
  public:
@@ -128,4 +128,4 @@ class Link {
   long dropped_ = 0;
 };
 
-}  // namespace platform::net
+}  // namespace net

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
-namespace platform::net {
+namespace net {
 
 namespace {
 
@@ -82,7 +82,7 @@ class Reader {
     return true;
   }
   // A key string of length 0..2; two bytes are NUL and a scan code.
-  bool key(KeyString& out) {
+  bool key(contract::KeyString& out) {
     std::uint8_t size = 0;
     if (!u8(size) || size > 2 || !bytes(size, out)) return false;
     return size < 2 || out[0] == '\0';
@@ -102,8 +102,8 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-bool valid_event(const KeyEvent& event) {
-  using Kind = KeyEvent::Kind;
+bool valid_event(const contract::KeyEvent& event) {
+  using Kind = contract::KeyEvent::Kind;
   switch (event.kind) {
     case Kind::Key: return true;
     case Kind::Lock: return event.key.size() != 1;
@@ -150,12 +150,12 @@ std::optional<Message> decode_body(Type type, Reader& in) {
       std::uint8_t count = 0;
       if (!in.u8(count) || count == 0 || count > kMaxKeys) break;
       m.events.resize(count);
-      for (KeyEvent& event : m.events) {
+      for (contract::KeyEvent& event : m.events) {
         std::uint8_t kind = 0;
-        if (!in.u8(kind) || kind > static_cast<std::uint8_t>(KeyEvent::Kind::Lock)) {
+        if (!in.u8(kind) || kind > static_cast<std::uint8_t>(contract::KeyEvent::Kind::Lock)) {
           return std::nullopt;
         }
-        event.kind = static_cast<KeyEvent::Kind>(kind);
+        event.kind = static_cast<contract::KeyEvent::Kind>(kind);
         if (!in.key(event.key) || !valid_event(event)) return std::nullopt;
       }
       return m;
@@ -173,7 +173,7 @@ std::optional<Message> decode_body(Type type, Reader& in) {
     case Type::Join: {
       Join m;
       std::uint8_t role = 0;
-      if (!in.u8(role) || role > static_cast<std::uint8_t>(Role::Watcher) || !in.u64(m.secret) ||
+      if (!in.u8(role) || role > static_cast<std::uint8_t>(Role::Spectator) || !in.u64(m.secret) ||
           !in.u32(m.from)) {
         break;
       }
@@ -184,7 +184,7 @@ std::optional<Message> decode_body(Type type, Reader& in) {
       Status m;
       std::uint8_t paused = 0;
       if (!in.u8(paused) || paused > static_cast<std::uint8_t>(PausedBy::Guest) ||
-          !in.u8(m.watchers)) {
+          !in.u8(m.spectators)) {
         break;
       }
       m.paused_by = static_cast<PausedBy>(paused);
@@ -194,7 +194,7 @@ std::optional<Message> decode_body(Type type, Reader& in) {
   return std::nullopt;
 }
 
-void put_key(Writer& out, const KeyString& key) {
+void put_key(Writer& out, const contract::KeyString& key) {
   out.u8(static_cast<std::uint8_t>(key.size()));
   for (char c : key) out.u8(static_cast<std::uint8_t>(c));
 }
@@ -241,7 +241,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
         } else if constexpr (std::is_same_v<T, Keys>) {
           out.u8(static_cast<std::uint8_t>(Type::Keys));
           out.u8(static_cast<std::uint8_t>(m.events.size()));
-          for (const KeyEvent& event : m.events) {
+          for (const contract::KeyEvent& event : m.events) {
             out.u8(static_cast<std::uint8_t>(event.kind));
             put_key(out, event.key);
           }
@@ -259,7 +259,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
         } else {
           out.u8(static_cast<std::uint8_t>(Type::Status));
           out.u8(static_cast<std::uint8_t>(m.paused_by));
-          out.u8(m.watchers);
+          out.u8(m.spectators);
         }
       },
       message);
@@ -315,4 +315,4 @@ std::optional<std::uint32_t> decode_cookie(std::span<const std::uint8_t> bytes) 
   return cookie;
 }
 
-}  // namespace platform::net
+}  // namespace net

@@ -21,8 +21,8 @@
 //   Stop     u8 reason (either way: the sender's game ends)
 //   Join     u8 role, u64 session secret, u32 reads already received
 //            (guest -> host, right behind the hello)
-//   Status   u8 who paused (0 nobody, 1 the host, 2 the guest), u8 watchers
-//            (host -> guest and watchers, when either changes)
+//   Status   u8 who paused (0 nobody, 1 the host, 2 the guest), u8 spectators
+//            (host -> guest and spectators, when either changes)
 //
 // The hello keeps the layout of every protocol version, so that either
 // side of a mismatch can still read the other's version and give a reason.
@@ -46,7 +46,7 @@
 #include "contract/key_event.h"
 #include "contract/platform.h"
 
-namespace platform::net {
+namespace net {
 
 inline constexpr std::uint16_t kProtocolVersion = 2;
 inline constexpr std::size_t kMaxMessage = 512;  // bytes; larger packets are dropped
@@ -72,7 +72,7 @@ struct Refuse {
 // (none when `key` is empty).
 struct ReadRun {
   std::uint32_t empties = 0;
-  KeyString key;
+  contract::KeyString key;
   bool operator==(const ReadRun&) const = default;
 };
 struct Reads {
@@ -86,7 +86,7 @@ struct Check {
   bool operator==(const Check&) const = default;
 };
 struct Keys {
-  std::vector<KeyEvent> events;
+  std::vector<contract::KeyEvent> events;
   bool operator==(const Keys& other) const;
 };
 struct Alive {
@@ -99,7 +99,7 @@ struct Stop {
   bool operator==(const Stop&) const = default;
 };
 
-enum class Role : std::uint8_t { Player = 0, Watcher = 1 };
+enum class Role : std::uint8_t { Player = 0, Spectator = 1 };
 struct Join {
   Role role = Role::Player;
   std::uint64_t secret = 0;  // a player's resumed connection brings the same
@@ -109,7 +109,7 @@ struct Join {
 enum class PausedBy : std::uint8_t { Nobody = 0, Host = 1, Guest = 2 };
 struct Status {
   PausedBy paused_by = PausedBy::Nobody;
-  std::uint8_t watchers = 0;
+  std::uint8_t spectators = 0;
   bool operator==(const Status&) const = default;
 };
 
@@ -132,4 +132,4 @@ std::vector<std::uint8_t> encode(const Message& message);
 // range, a key string that no read returns, text that is not printable ASCII.
 std::optional<Message> decode(std::span<const std::uint8_t> bytes);
 
-}  // namespace platform::net
+}  // namespace net

@@ -17,7 +17,7 @@
 #include "contract/key_event.h"
 #include "net/net_keys.h"
 
-namespace platform::net {
+namespace net {
 
 inline constexpr std::chrono::milliseconds kPauseGap{1000};
 
@@ -26,29 +26,32 @@ class PauseRule {
   using Clock = std::chrono::steady_clock;
   explicit PauseRule(Clock::time_point (*clock)() = &Clock::now) : clock_(clock) {}
 
-  // Passes `event`, typed on `side`, on to `program`, or holds it.
-  void deliver(Player side, const KeyEvent& event, InputSink& program);
-  std::optional<Player> paused_by() const { return paused_by_; }
+  // Passes `event`, typed by `player`, on to `program`, or holds it.
+  void deliver(contract::Player player, const contract::KeyEvent& event,
+               contract::InputSink& program);
+  std::optional<contract::Player> paused_by() const { return paused_by_; }
 
-  // The sink one side types into.
-  class Side final : public InputSink {
+  // The sink one player types into.
+  class Sink final : public contract::InputSink {
    public:
-    Side(PauseRule& rule, Player side, InputSink& program)
-        : rule_(rule), side_(side), program_(program) {}
-    void deliver(const KeyEvent& event) override { rule_.deliver(side_, event, program_); }
+    Sink(PauseRule& rule, contract::Player player, contract::InputSink& program)
+        : rule_(rule), player_(player), program_(program) {}
+    void deliver(const contract::KeyEvent& event) override {
+      rule_.deliver(player_, event, program_);
+    }
 
    private:
     PauseRule& rule_;
-    Player side_;
-    InputSink& program_;
+    contract::Player player_;
+    contract::InputSink& program_;
   };
 
  private:
   static constexpr std::size_t kMaxHeld = 32;  // more than a keyboard buffer holds
   Clock::time_point (*clock_)();
-  std::map<Player, Clock::time_point> last_pause_;
-  std::optional<Player> paused_by_;
-  std::vector<KeyEvent> held_;
+  std::map<contract::Player, Clock::time_point> last_pause_;
+  std::optional<contract::Player> paused_by_;
+  std::vector<contract::KeyEvent> held_;
 };
 
-}  // namespace platform::net
+}  // namespace net

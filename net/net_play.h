@@ -13,9 +13,9 @@
 // guest's program waits with it; only the side that paused ends it
 // (net_pause.h), and the other side's window says who paused.
 //
-// Watchers join like a guest and get the same results from the first read
+// Spectators join like a guest and get the same results from the first read
 // on (so they may come in the middle of a match); they send no keys. At most
-// kMaxWatchers; one that falls kMaxBehind behind is dropped with a word.
+// kMaxSpectators; one that falls kMaxBehind behind is dropped with a word.
 //
 // A drop is not the end: when nothing at all comes from the other side for
 // Timing::silence, or the other side's keep-alive says that nothing of this
@@ -40,7 +40,7 @@
 #include "net/net_message.h"
 #include "net/net_pause.h"
 
-namespace platform::net {
+namespace net {
 
 struct Timing {
   std::chrono::milliseconds silence{2000};         // this quiet: the link is lost, the game holds
@@ -56,18 +56,18 @@ inline constexpr std::chrono::milliseconds kIdleWait{5};
 // A wait with nothing arriving gives the network a turn this often: the
 // keep-alives, the silence rule, a guest's knocking.
 inline constexpr std::chrono::milliseconds kNetworkTurn{100};
-inline constexpr std::size_t kMaxWatchers = 8;
-inline constexpr std::size_t kMaxBehind = 256 * 1024;  // bytes waiting for a watcher
+inline constexpr std::size_t kMaxSpectators = 8;
+inline constexpr std::size_t kMaxBehind = 256 * 1024;  // bytes waiting for a spectator
 
-// How online play ended; each has its line for the player (ending_line()).
-enum class Ending {
+// Why online play ended; each has its line for the player (end_line()).
+enum class EndReason {
   PeerLeft,    // the other side ended the game
   OutOfStep,   // the two pictures or reads differ
   NoAnswer,    // the host never answered
   Refused,     // the host said no, with its reason
   LinkLost,    // the link did not come back in time
-  FellBehind,  // a watcher that could not keep up
-  MatchOver,   // a watcher's host ended the game
+  FellBehind,  // a spectator that could not keep up
+  MatchOver,   // a spectator's host ended the game
 };
 
 struct SessionEnded {
@@ -76,25 +76,25 @@ struct SessionEnded {
   std::string message;  // one line for the player
 };
 
-// The line for `ending`; `detail` is the host's reason or what went out of step.
-std::string ending_line(Ending ending, const std::string& detail, const Timing& timing);
+// The line for `reason`; `detail` is the host's reason or what went out of step.
+std::string end_line(EndReason reason, const std::string& detail, const Timing& timing);
 
-// The title bar's note for `count` watchers: "" for none.
-std::string watcher_note(std::size_t count);
+// The title bar's note for `count` spectators: "" for none.
+std::string spectator_note(std::size_t count);
 
 // Draws a line of text over a copy of the game's picture, for the window
 // only: what the game drew stays as it was.
 class Overlay {
  public:
   virtual ~Overlay() = default;
-  virtual ScreenView over(ScreenView game, const std::string& text) = 0;
+  virtual contract::ScreenView over(contract::ScreenView game, const std::string& text) = 0;
 };
 
 using Clock = std::chrono::steady_clock;
 
 // What the host and the guest share: the link, the keep-alive, the silence
 // rule, the last word and the window's turn.
-class Session : public PlatformLayer {
+class Session : public contract::PlatformLayer {
  public:
   // Notices ("paused by the other player", a lost link) go over the picture.
   void set_overlay(Overlay* overlay) { overlay_ = overlay; }
@@ -102,7 +102,7 @@ class Session : public PlatformLayer {
 
  protected:
   enum class State { Connecting, Playing, Lost, Closed };
-  Session(Platform& inner, Link& link, Hello ours, Timing timing);
+  Session(contract::Platform& inner, Link& link, Hello ours, Timing timing);
   ~Session() override;
 
   // An Alive to each of `peers` when nothing went for kKeepAlive. It goes
@@ -121,16 +121,18 @@ class Session : public PlatformLayer {
   void say_lost(Link::PeerId peer);
   // The last word: `stop` to each of `peers`, then at most kFarewell for it.
   void farewell(const std::vector<Link::PeerId>& peers, StopReason stop);
-  [[noreturn]] void end(Ending ending, const std::string& detail = "");
+  [[noreturn]] void end(EndReason reason, const std::string& detail = "");
   // The window's turn: presents `screen` (under the notice, if any) and
   // passes its input to `sink`; waits until `deadline` unless kForever.
-  void serve_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline);
+  void serve_window(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen,
+                    contract::Nanos deadline);
   // A wait in the window until input, `deadline` (kForever: none) or, where
   // the window wakes for it, anything arriving from the network; the caller
   // serves the network next, for network_wait(). Where the window cannot
   // wake for the network, the waiting is done there: a poll, or a step of
   // at most 10 ms towards `deadline`.
-  void wait_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline);
+  void wait_window(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen,
+                   contract::Nanos deadline);
   // 0 where the window wakes for the network, else `sleep`.
   std::chrono::milliseconds network_wait(std::chrono::milliseconds sleep) const;
   bool window_wakes() const { return window_wakes_; }
@@ -155,43 +157,46 @@ class Session : public PlatformLayer {
 class NetHost final : public Session {
  public:
   // `ours` is this program's hello; a guest must send the same.
-  NetHost(Platform& inner, Link& link, Hello ours, Timing timing = {});
+  NetHost(contract::Platform& inner, Link& link, Hello ours, Timing timing = {});
 
   // Serves the network for up to `wait`: greets guests, refuses mismatched
   // ones. True once a player has been welcomed; later players are refused.
   bool accept(std::chrono::milliseconds wait);
 
-  void poll(Moment moment, InputSink& sink, ScreenView screen) override;
-  void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
-  void key_read(const KeyString& key) override;
-  // Tells the guest and the watchers that the game is over, then closes the
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
+  void key_read(const contract::KeyString& key) override;
+  // Tells the guest and the spectators that the game is over, then closes the
   // local platform.
   void close() override;
-  std::size_t watchers() const { return watchers_.size(); }
+  std::size_t spectators() const { return spectators_.size(); }
 
  private:
-  struct Watcher {
+  struct Spectator {
     Link::PeerId peer = 0;
   };
   // Handles what arrived; the guest's keys go to `sink` (none while
   // accepting). While the guest is lost, holds the game here, showing
   // `screen` under the notice.
-  void pump(InputSink* sink, const ScreenView* screen, std::chrono::milliseconds wait);
-  void handle(Link::Event& event, InputSink* sink);
+  void pump(contract::InputSink* sink, const contract::ScreenView* screen,
+            std::chrono::milliseconds wait);
+  void handle(Link::Event& event, contract::InputSink* sink);
   void on_join(Link::PeerId peer, const Join& join);
   void refuse(Link::PeerId peer, const std::string& why);
   void lose_guest();
-  void hold(const ScreenView& screen);
+  void hold(const contract::ScreenView& screen);
   // Sends the results from read `from` on, as far as they have gone out.
   void send_log(Link::PeerId peer, std::uint32_t from);
   void flush_reads();
   void tell_status();
-  std::vector<Link::PeerId> audience() const;  // the guest (if there) and the watchers
+  std::vector<Link::PeerId> audience() const;  // the guest (if there) and the spectators
 
   Link::PeerId guest_ = 0;
   std::uint64_t secret_ = 0;           // of the player's join
   std::vector<Link::PeerId> greeted_;  // hellos that matched, waiting for their join
-  std::vector<Watcher> watchers_;
+  std::vector<Spectator> spectators_;
   PauseRule pause_;
   Status told_{};
   std::uint32_t reads_ = 0;       // key reads reported so far
@@ -208,19 +213,22 @@ class NetHost final : public Session {
 
 class NetGuest final : public Session {
  public:
-  NetGuest(Platform& inner, Link& link, Hello ours, Role role = Role::Player, Timing timing = {});
+  NetGuest(contract::Platform& inner, Link& link, Hello ours, Role role = Role::Player,
+           Timing timing = {});
 
   // Serves the handshake for up to `wait`; true once the host has welcomed
   // this guest. Throws SessionEnded (Refused) when the host refuses or
   // cannot be reached.
   bool join(std::chrono::milliseconds wait);
 
-  void poll(Moment moment, InputSink& sink, ScreenView screen) override;
-  void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
   // Checks that the read took the host's result.
-  void key_read(const KeyString& key) override;
+  void key_read(const contract::KeyString& key) override;
   void close() override;
-  std::size_t watchers() const { return status_.watchers; }
+  std::size_t spectators() const { return status_.spectators; }
 
  private:
   struct Item {
@@ -232,14 +240,16 @@ class NetGuest final : public Session {
   class Forward;
 
   // The window's turn with the local keys going to the host.
-  void serve_window_to_host(Moment moment, ScreenView screen, Nanos deadline);
-  void wait_window_to_host(Moment moment, ScreenView screen, Nanos deadline);
+  void serve_window_to_host(contract::Moment moment, contract::ScreenView screen,
+                            contract::Nanos deadline);
+  void wait_window_to_host(contract::Moment moment, contract::ScreenView screen,
+                           contract::Nanos deadline);
   void pump(std::chrono::milliseconds wait);
   void handle(Link::Event& event);
   void lose_host();
-  void queue_end(Ending ending);
+  void queue_end(EndReason reason);
   // Delivers the host's next read result, waiting for it.
-  void next_read(InputSink& sink, ScreenView screen);
+  void next_read(contract::InputSink& sink, contract::ScreenView screen);
   [[noreturn]] void out_of_step(const std::string& why);
   void send(const Message& message);
   void show_status();
@@ -248,12 +258,12 @@ class NetGuest final : public Session {
   std::uint64_t secret_;
   Link::PeerId host_ = 0;
   std::deque<Item> items_;
-  Ending end_ = Ending::PeerLeft;  // for an End item
+  EndReason end_ = EndReason::PeerLeft;  // for an End item
   Status status_{};
-  std::uint32_t reads_ = 0;     // key reads made
-  std::uint32_t received_ = 0;  // read results received
-  KeyString expected_;          // what the current read must take
-  bool took_key_ = false;       // the last read took a key
+  std::uint32_t reads_ = 0;       // key reads made
+  std::uint32_t received_ = 0;    // read results received
+  contract::KeyString expected_;  // what the current read must take
+  bool took_key_ = false;         // the last read took a key
 };
 
-}  // namespace platform::net
+}  // namespace net

@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace platform::net {
+namespace net {
 
 namespace {
 
@@ -190,4 +190,4 @@ void PortMapping::Work::run() {
   wake_.notify_all();
 }
 
-}  // namespace platform::net
+}  // namespace net

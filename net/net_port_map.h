@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-namespace platform::net {
+namespace net {
 
 inline constexpr std::chrono::seconds kLease{600};
 
@@ -41,4 +41,4 @@ class PortMapping {
   std::thread thread_;
 };
 
-}  // namespace platform::net
+}  // namespace net

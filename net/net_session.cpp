@@ -4,12 +4,12 @@
 
 #include "net/net_play.h"
 
-namespace platform::net {
+namespace net {
 
 namespace {
 
 struct Line {
-  Ending ending;
+  EndReason reason;
   SessionEnded::Why why;
   const char* before;  // the line, or its part before the detail
   const char* after;   // after the detail; nullptr: the line takes none
@@ -17,46 +17,47 @@ struct Line {
 
 // Every line online play ends with. LinkLost gives the seconds waited.
 constexpr std::array<Line, 7> kLines = {{
-    {Ending::PeerLeft, SessionEnded::Why::PeerLeft, "The other player has left the game.", nullptr},
-    {Ending::OutOfStep, SessionEnded::Why::OutOfStep, "The two games are out of step",
+    {EndReason::PeerLeft, SessionEnded::Why::PeerLeft, "The other player has left the game.",
+     nullptr},
+    {EndReason::OutOfStep, SessionEnded::Why::OutOfStep, "The two games are out of step",
      ": the game has stopped."},
-    {Ending::NoAnswer, SessionEnded::Why::Refused, "The host does not answer.", nullptr},
-    {Ending::Refused, SessionEnded::Why::Refused, "The host refuses: ", "."},
-    {Ending::LinkLost, SessionEnded::Why::PeerLeft, "No word from the other player for ",
+    {EndReason::NoAnswer, SessionEnded::Why::Refused, "The host does not answer.", nullptr},
+    {EndReason::Refused, SessionEnded::Why::Refused, "The host refuses: ", "."},
+    {EndReason::LinkLost, SessionEnded::Why::PeerLeft, "No word from the other player for ",
      " seconds: the game has ended."},
-    {Ending::FellBehind, SessionEnded::Why::PeerLeft,
+    {EndReason::FellBehind, SessionEnded::Why::PeerLeft,
      "This window fell behind the match and was dropped.", nullptr},
-    {Ending::MatchOver, SessionEnded::Why::PeerLeft, "The match has ended.", nullptr},
+    {EndReason::MatchOver, SessionEnded::Why::PeerLeft, "The match has ended.", nullptr},
 }};
 
-const Line& line_of(Ending ending) {
+const Line& line_of(EndReason reason) {
   return *std::find_if(kLines.begin(), kLines.end(),
-                       [ending](const Line& l) { return l.ending == ending; });
+                       [reason](const Line& l) { return l.reason == reason; });
 }
 
 }  // namespace
 
-std::string ending_line(Ending ending, const std::string& detail, const Timing& timing) {
-  const Line& line = line_of(ending);
+std::string end_line(EndReason reason, const std::string& detail, const Timing& timing) {
+  const Line& line = line_of(reason);
   if (line.after == nullptr) return line.before;
-  if (ending == Ending::LinkLost) {
+  if (reason == EndReason::LinkLost) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(timing.silence + timing.resume_within);
     return line.before + std::to_string(seconds.count()) + line.after;
   }
-  if (ending == Ending::OutOfStep) {
+  if (reason == EndReason::OutOfStep) {
     return line.before + (detail.empty() ? std::string() : " (" + detail + ")") + line.after;
   }
   return line.before + detail + line.after;
 }
 
-std::string watcher_note(std::size_t count) {
+std::string spectator_note(std::size_t count) {
   if (count == 0) return "";
-  return std::to_string(count) + (count == 1 ? " watcher" : " watchers");
+  return std::to_string(count) + (count == 1 ? " spectator" : " spectators");
 }
 
-Session::Session(Platform& inner, Link& link, Hello ours, Timing timing)
-    : PlatformLayer(inner), link_(link), ours_(std::move(ours)), timing_(timing) {
+Session::Session(contract::Platform& inner, Link& link, Hello ours, Timing timing)
+    : contract::PlatformLayer(inner), link_(link), ours_(std::move(ours)), timing_(timing) {
   window_wakes_ = this->inner().wake_on_readable(link_.descriptor());
 }
 
@@ -101,29 +102,31 @@ void Session::farewell(const std::vector<Link::PeerId>& peers, StopReason stop) 
   link_.farewell(kFarewell);
 }
 
-void Session::end(Ending ending, const std::string& detail) {
+void Session::end(EndReason reason, const std::string& detail) {
   state_ = State::Closed;
   stop_waking();
-  throw SessionEnded{line_of(ending).why, ending_line(ending, detail, timing_)};
+  throw SessionEnded{line_of(reason).why, end_line(reason, detail, timing_)};
 }
 
-void Session::serve_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline) {
+void Session::serve_window(contract::Moment moment, contract::InputSink& sink,
+                           contract::ScreenView screen, contract::Nanos deadline) {
   if (overlay_ != nullptr && !notice_.empty()) screen = overlay_->over(screen, notice_);
-  if (deadline == kForever) {
+  if (deadline == contract::kForever) {
     inner().poll(moment, sink, screen);
   } else {
     inner().wait_until(deadline, moment, sink, screen);
   }
 }
 
-void Session::wait_window(Moment moment, InputSink& sink, ScreenView screen, Nanos deadline) {
+void Session::wait_window(contract::Moment moment, contract::InputSink& sink,
+                          contract::ScreenView screen, contract::Nanos deadline) {
   if (window_wakes_) {
-    const Nanos turn = inner().now() + Nanos(kNetworkTurn);
+    const contract::Nanos turn = inner().now() + contract::Nanos(kNetworkTurn);
     serve_window(moment, sink, screen, std::min(deadline, turn));
-  } else if (deadline == kForever) {
-    serve_window(moment, sink, screen, kForever);
+  } else if (deadline == contract::kForever) {
+    serve_window(moment, sink, screen, contract::kForever);
   } else {
-    const Nanos step = inner().now() + Nanos(std::chrono::milliseconds(10));
+    const contract::Nanos step = inner().now() + contract::Nanos(std::chrono::milliseconds(10));
     serve_window(moment, sink, screen, std::min(deadline, step));
   }
 }
@@ -139,4 +142,4 @@ std::string Session::lost_notice() const {
   return "connection lost, waiting for the other player (" + std::to_string(seconds) + " s)";
 }
 
-}  // namespace platform::net
+}  // namespace net

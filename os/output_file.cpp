@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace platform {
+namespace os {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
@@ -282,4 +282,4 @@ void remove_temporaries_on_signal() {
   take_quit_signals(remove_and_end);
 }
 
-}  // namespace platform
+}  // namespace os

@@ -38,7 +38,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace os {
 
 struct OutputPath;
 
@@ -104,4 +104,4 @@ void ignore_broken_pipes();
 // this is called stay ignored.
 void remove_temporaries_on_signal();
 
-}  // namespace platform
+}  // namespace os

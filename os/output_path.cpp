@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace os {
 namespace {
 
 constexpr int kMostLinks = 40;  // the kernel's limit too
@@ -183,4 +183,4 @@ OutputPath resolve_output_path(const std::string& path) {
   fail(path, "is a directory");  // "/", ".", "a/.."
 }
 
-}  // namespace platform
+}  // namespace os

@@ -18,7 +18,7 @@
 
 #include <string>
 
-namespace platform {
+namespace os {
 
 struct OutputPath {
   enum class Kind {
@@ -38,4 +38,4 @@ struct OutputPath {
 // Throws std::runtime_error "PATH: reason" when the path is refused.
 OutputPath resolve_output_path(const std::string& path);
 
-}  // namespace platform
+}  // namespace os

@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-namespace platform {
+namespace os {
 
 namespace {
 
@@ -65,4 +65,4 @@ QuitSignalsHeld::~QuitSignalsHeld() {
   sigprocmask(SIG_SETMASK, &old_, nullptr);
 }
 
-}  // namespace platform
+}  // namespace os

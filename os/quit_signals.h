@@ -9,7 +9,7 @@
 
 #include <array>
 
-namespace platform {
+namespace os {
 
 inline constexpr std::array<int, 3> kQuitSignals = {SIGINT, SIGTERM, SIGHUP};
 
@@ -44,4 +44,4 @@ class QuitSignalsHeld {
   sigset_t old_;
 };
 
-}  // namespace platform
+}  // namespace os

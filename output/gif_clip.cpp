@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace output {
 namespace {
 
 // A time on the GIF's scale of hundredths of a second, rounded to nearest.
-long centiseconds(Nanos t) {
+long centiseconds(contract::Nanos t) {
   return (t.count() + 5'000'000) / 10'000'000;
 }
 
 }  // namespace
 
-void GifClip::start(ScreenView screen, Nanos t) {
+void GifClip::start(contract::ScreenView screen, contract::Nanos t) {
   if (started_) return;
   started_ = true;
   pending_.copy(screen);
@@ -21,7 +21,7 @@ void GifClip::start(ScreenView screen, Nanos t) {
   written_cs_ = centiseconds(t);
 }
 
-void GifClip::emit(ScreenView screen, Nanos t) {
+void GifClip::emit(contract::ScreenView screen, contract::Nanos t) {
   // Delays are rounded on the clip's own time line, so that rounding does
   // not add up over thousands of frames.
   const long until = centiseconds(t);
@@ -31,13 +31,13 @@ void GifClip::emit(ScreenView screen, Nanos t) {
   pending_at_ = t;
 }
 
-void GifClip::shown(ScreenView screen, Nanos from, Nanos to) {
+void GifClip::shown(contract::ScreenView screen, contract::Nanos from, contract::Nanos to) {
   if (!started_ || stopped_) return;
-  const Nanos at = std::max(from, pending_at_ + kFramePeriod);
+  const contract::Nanos at = std::max(from, pending_at_ + kFramePeriod);
   if (at < to && !pending_.same_as(screen)) emit(screen, at);
 }
 
-void GifClip::stop(ScreenView screen, Nanos t) {
+void GifClip::stop(contract::ScreenView screen, contract::Nanos t) {
   if (!started_ || stopped_) return;
   stopped_ = true;
   if (!pending_.same_as(screen)) emit(screen, std::max(t, pending_at_ + kFramePeriod));
@@ -46,4 +46,4 @@ void GifClip::stop(ScreenView screen, Nanos t) {
   writer_.finish();
 }
 
-}  // namespace platform
+}  // namespace output

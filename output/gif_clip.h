@@ -8,42 +8,42 @@
 #include "contract/platform.h"
 #include "output/gif_writer.h"
 
-namespace platform {
+namespace output {
 
 class GifClip {
  public:
-  static constexpr Nanos kFramePeriod{20'000'000};
+  static constexpr contract::Nanos kFramePeriod{20'000'000};
   // The last picture stays at least this long, so that it is seen before the
   // animation starts again or ends.
-  static constexpr Nanos kLastHold{1'000'000'000};
+  static constexpr contract::Nanos kLastHold{1'000'000'000};
 
   explicit GifClip(GifWriter& writer) : writer_(writer) {}
 
   // The clip begins at `t` with `screen`.
-  void start(ScreenView screen, Nanos t);
+  void start(contract::ScreenView screen, contract::Nanos t);
   // `screen` shows from `from` until `to` (called whenever time passes).
-  void shown(ScreenView screen, Nanos from, Nanos to);
+  void shown(contract::ScreenView screen, contract::Nanos from, contract::Nanos to);
   // The clip ends at `t`, with `screen` as its last picture, and the file is
   // finished. Throws GifError when it cannot be written.
-  void stop(ScreenView screen, Nanos t);
+  void stop(contract::ScreenView screen, contract::Nanos t);
 
   bool started() const { return started_; }
   bool stopped() const { return stopped_; }
   // Virtual time from the first frame to the end of the last one.
-  Nanos length() const { return end_ - first_; }
+  contract::Nanos length() const { return end_ - first_; }
 
  private:
   // The pending frame goes out, shown until `t`, and `screen` is pending from `t`.
-  void emit(ScreenView screen, Nanos t);
+  void emit(contract::ScreenView screen, contract::Nanos t);
 
   GifWriter& writer_;
   bool started_ = false;
   bool stopped_ = false;
-  ScreenCopy pending_;  // the last screen taken, written once its delay is known
-  Nanos pending_at_{0};
+  contract::ScreenCopy pending_;  // the last screen taken, written once its delay is known
+  contract::Nanos pending_at_{0};
   long written_cs_ = 0;  // hundredths of a second of delays written so far
-  Nanos first_{0};
-  Nanos end_{0};
+  contract::Nanos first_{0};
+  contract::Nanos end_{0};
 };
 
-}  // namespace platform
+}  // namespace output

@@ -8,7 +8,7 @@
 
 #include "contract/screen.h"
 
-namespace platform {
+namespace output {
 namespace {
 
 // Where giflib's output goes, and how much of it may.
@@ -35,7 +35,7 @@ struct ColourMap {
 
   explicit ColourMap(const std::array<std::uint8_t, 16>& palette) {
     GifColorType colours[16];
-    const std::array<std::uint32_t, 16> rgb = palette_rgb(palette);
+    const std::array<std::uint32_t, 16> rgb = contract::palette_rgb(palette);
     for (std::size_t i = 0; i < rgb.size(); ++i) {
       colours[i].Red = static_cast<GifByteType>(rgb[i] >> 16);
       colours[i].Green = static_cast<GifByteType>(rgb[i] >> 8);
@@ -52,7 +52,7 @@ struct ColourMap {
 // The output rows whose source row lies in [y0, y1), for `height` output
 // rows over the screen's 350: the first output row of source row y0.
 int first_row(int y, int height) {
-  return (y * height + kScreenHeight - 1) / kScreenHeight;
+  return (y * height + contract::kScreenHeight - 1) / contract::kScreenHeight;
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ GifWriter::GifWriter(const std::string& path, GifOptions options)
 GifWriter::~GifWriter() = default;
 
 int GifWriter::width() const {
-  return kScreenWidth * options_.scale;
+  return contract::kScreenWidth * options_.scale;
 }
 
 int GifWriter::height() const {
@@ -112,24 +112,24 @@ void GifWriter::open(const std::array<std::uint8_t, 16>& palette) {
   }
 }
 
-ScreenArea GifWriter::area_to_store(ScreenView screen) const {
+contract::ScreenArea GifWriter::area_to_store(contract::ScreenView screen) const {
   // The first frame, and any with other colours, cover the whole screen.
   if (frames_ == 0 || *screen.palette != previous_.palette) {
-    return {0, 0, kScreenWidth, kScreenHeight};
+    return {0, 0, contract::kScreenWidth, contract::kScreenHeight};
   }
-  const ScreenArea area = changed_area(previous_.pixels.data(), screen.pixels);
+  const contract::ScreenArea area = contract::changed_area(previous_.pixels.data(), screen.pixels);
   // Nothing changed: one pixel stored again keeps the frame's delay.
-  return area.empty() ? ScreenArea{0, 0, 1, 1} : area;
+  return area.empty() ? contract::ScreenArea{0, 0, 1, 1} : area;
 }
 
-void GifWriter::add_frame(ScreenView screen, int delay) {
+void GifWriter::add_frame(contract::ScreenView screen, int delay) {
   if (frames_ == 0) open(*screen.palette);
   write_frame(screen, delay, area_to_store(screen));
   previous_.copy(screen);
   ++frames_;
 }
 
-void GifWriter::write_frame(ScreenView screen, int delay, ScreenArea area) {
+void GifWriter::write_frame(contract::ScreenView screen, int delay, contract::ScreenArea area) {
   GifFileType* gif = encoder_->gif;
 
   GraphicsControlBlock control{};
@@ -158,7 +158,8 @@ void GifWriter::write_frame(ScreenView screen, int delay, ScreenArea area) {
   }
   std::vector<GifPixelType> line(static_cast<std::size_t>(right - left));
   for (int y = top; y < bottom; ++y) {
-    const std::uint8_t* row = screen.pixels + (y * kScreenHeight / out_height) * kScreenWidth;
+    const std::uint8_t* row =
+        screen.pixels + (y * contract::kScreenHeight / out_height) * contract::kScreenWidth;
     for (int x = left; x < right; ++x) line[static_cast<std::size_t>(x - left)] = row[x / scale];
     if (EGifPutLine(gif, line.data(), right - left) == GIF_ERROR) fail(gif->Error);
   }
@@ -186,4 +187,4 @@ void GifWriter::finish() {
   }
 }
 
-}  // namespace platform
+}  // namespace output

@@ -20,7 +20,7 @@
 #include "contract/platform.h"
 #include "os/output_file.h"
 
-namespace platform {
+namespace output {
 
 // A frame or the end of the file that cannot be written: "PATH: reason".
 class GifError : public std::runtime_error {
@@ -54,7 +54,7 @@ class GifWriter {
 
   // Appends `screen`, shown for `delay` hundredths of a second (at most
   // 65535). Throws GifError when the file cannot be written.
-  void add_frame(ScreenView screen, int delay);
+  void add_frame(contract::ScreenView screen, int delay);
   // Ends the file and puts it in place. Throws GifError.
   void finish();
 
@@ -68,18 +68,18 @@ class GifWriter {
   // Starts the file: the screen, its global colour table, the loop.
   void open(const std::array<std::uint8_t, 16>& palette);
   // The part of `screen` the next frame stores: what changed since the last.
-  ScreenArea area_to_store(ScreenView screen) const;
-  void write_frame(ScreenView screen, int delay, ScreenArea area);
+  contract::ScreenArea area_to_store(contract::ScreenView screen) const;
+  void write_frame(contract::ScreenView screen, int delay, contract::ScreenArea area);
   [[noreturn]] void fail(int error) const;
   // Throws GifTooLarge when the last write was refused for want of room.
   void check_room() const;
 
   std::string path_;
   GifOptions options_;
-  OutputFile out_;
+  os::OutputFile out_;
   std::unique_ptr<Encoder> encoder_;
-  ScreenCopy previous_;
+  contract::ScreenCopy previous_;
   int frames_ = 0;
 };
 
-}  // namespace platform
+}  // namespace output

@@ -9,13 +9,13 @@
 #include "contract/screen.h"
 #include "os/output_file.h"
 
-namespace platform {
+namespace output {
 
-void write_png(const std::string& path, ScreenView screen) {
+void write_png(const std::string& path, contract::ScreenView screen) {
   // The palette as RGB triples: a colour-mapped image of 16 entries, which
   // libpng stores with four bits a pixel.
   png_byte colours[16 * 3];
-  const std::array<std::uint32_t, 16> rgb = palette_rgb(*screen.palette);
+  const std::array<std::uint32_t, 16> rgb = contract::palette_rgb(*screen.palette);
   for (std::size_t i = 0; i < rgb.size(); ++i) {
     colours[i * 3] = static_cast<png_byte>(rgb[i] >> 16);
     colours[i * 3 + 1] = static_cast<png_byte>(rgb[i] >> 8);
@@ -23,15 +23,15 @@ void write_png(const std::string& path, ScreenView screen) {
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = kScreenWidth;
-  image.height = kScreenHeight;
+  image.width = contract::kScreenWidth;
+  image.height = contract::kScreenHeight;
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 16;
 
   try {
-    OutputFile out(path);
-    if (png_image_write_to_stdio(&image, out.stream(), 0, screen.pixels, kScreenWidth, colours) ==
-        0) {
+    os::OutputFile out(path);
+    if (png_image_write_to_stdio(&image, out.stream(), 0, screen.pixels, contract::kScreenWidth,
+                                 colours) == 0) {
       throw std::runtime_error(path + ": " + image.message);
     }
     out.commit();
@@ -40,4 +40,4 @@ void write_png(const std::string& path, ScreenView screen) {
   }
 }
 
-}  // namespace platform
+}  // namespace output

@@ -6,9 +6,9 @@
 
 #include "contract/platform.h"
 
-namespace platform {
+namespace output {
 
 // Throws std::runtime_error when the file cannot be written.
-void write_png(const std::string& path, ScreenView screen);
+void write_png(const std::string& path, contract::ScreenView screen);
 
-}  // namespace platform
+}  // namespace output

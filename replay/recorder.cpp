@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 
 namespace replay {
 namespace {
@@ -21,15 +21,14 @@ std::string reason_of(const std::runtime_error& error) {
 }  // namespace
 
 RecordingFile::RecordingFile(const std::string& path, Notice on_stop)
-    : path_(path),
-      file_(std::make_unique<platform::OutputFile>(path)),
-      on_stop_(std::move(on_stop)) {
-  const std::string header = std::string(kRecordingMagic) + " " + std::to_string(kTokenLanguage) +
+    : path_(path), file_(std::make_unique<os::OutputFile>(path)), on_stop_(std::move(on_stop)) {
+  const std::string header = std::string(input::kRecordingMagic) + " " +
+                             std::to_string(input::kTokenLanguage) +
                              " murgolax " MURGOLAX_VERSION "\n";
   std::fputs(header.c_str(), file_->stream());
 }
 
-Recorder::Recorder(RecordingFile file, platform::Platform& inner)
+Recorder::Recorder(RecordingFile file, contract::Platform& inner)
     : PlatformLayer(inner),
       on_stop_(std::move(file.on_stop_)),
       path_(std::move(file.path_)),
@@ -86,17 +85,17 @@ void Recorder::flush_if_old() {
   if (holding_ && inner().now() - held_since_ >= kFlushEvery) write_line();
 }
 
-void Recorder::poll(platform::Moment moment, platform::InputSink& sink,
-                    platform::ScreenView screen) {
+void Recorder::poll(contract::Moment moment, contract::InputSink& sink,
+                    contract::ScreenView screen) {
   flush_if_old();
   inner().poll(moment, sink, screen);
 }
 
-void Recorder::wait_until(platform::Nanos deadline, platform::Moment moment,
-                          platform::InputSink& sink, platform::ScreenView screen) {
+void Recorder::wait_until(contract::Nanos deadline, contract::Moment moment,
+                          contract::InputSink& sink, contract::ScreenView screen) {
   // Nothing is held through a long wait: it may be the last thing the
   // program does.
-  if (holding_ && (deadline == platform::kForever || deadline - inner().now() >= kFlushEvery)) {
+  if (holding_ && (deadline == contract::kForever || deadline - inner().now() >= kFlushEvery)) {
     write_line();
   } else {
     flush_if_old();
@@ -104,7 +103,7 @@ void Recorder::wait_until(platform::Nanos deadline, platform::Moment moment,
   inner().wait_until(deadline, moment, sink, screen);
 }
 
-void Recorder::key_read(const platform::KeyString& key) {
+void Recorder::key_read(const contract::KeyString& key) {
   ++reads_;
   const std::int64_t ms = millis();
   if (!holding_) {
@@ -117,7 +116,7 @@ void Recorder::key_read(const platform::KeyString& key) {
     flush_if_old();
   } else {
     hold_idle_run();
-    line_ += '@' + std::to_string(ms) + ' ' + token_for(key) + ' ';
+    line_ += '@' + std::to_string(ms) + ' ' + input::token_for(key) + ' ';
     write_line();
   }
   inner().key_read(key);

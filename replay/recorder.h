@@ -1,7 +1,7 @@
 #pragma once
 // Recording: a platform that wraps another one and writes every key read's
 // result to a file as a recording in the key script language (see
-// replay/key_script.h), which murgolax-replay and a watch play back.
+// input/key_script_reader.h), which murgolax-replay and a watch play back.
 //
 // The file is written as the program runs: a line goes out, whole or not at
 // all, at every key, and at least every kFlushEvery of idle reads, so a
@@ -10,7 +10,7 @@
 // key and each run of idle reads is preceded by its time, `@MS`, milliseconds on the wrapped
 // platform's clock since the recorder was made. close() writes the trailer.
 //
-// The file is a platform::OutputFile, opened as a RecordingFile before the
+// The file is a os::OutputFile, opened as a RecordingFile before the
 // platform it records exists and published when the Recorder is made of it:
 // a regular file that was there is replaced whole, header and all, before
 // the first read, never written into, and stays as it was when the program
@@ -41,26 +41,26 @@ class RecordingFile {
  private:
   friend class Recorder;
   std::string path_;
-  std::unique_ptr<platform::OutputFile> file_;
+  std::unique_ptr<os::OutputFile> file_;
   Notice on_stop_;
 };
 
-class Recorder final : public platform::PlatformLayer {
+class Recorder final : public contract::PlatformLayer {
  public:
-  static constexpr platform::Nanos kFlushEvery{100'000'000};
+  static constexpr contract::Nanos kFlushEvery{100'000'000};
 
   // Wraps `inner`, whose clock the times start from now, and puts the file
   // in place. Throws std::runtime_error, naming the path, when it cannot.
-  Recorder(RecordingFile file, platform::Platform& inner);
+  Recorder(RecordingFile file, contract::Platform& inner);
   ~Recorder() override;
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  void poll(platform::Moment moment, platform::InputSink& sink,
-            platform::ScreenView screen) override;
-  void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
-                  platform::ScreenView screen) override;
-  void key_read(const platform::KeyString& key) override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
+  void key_read(const contract::KeyString& key) override;
   // Writes what is still held and the trailer, then closes the wrapped
   // platform.
   void close() override;
@@ -80,12 +80,12 @@ class Recorder final : public platform::PlatformLayer {
 
   RecordingFile::Notice on_stop_;
   std::string path_;
-  std::unique_ptr<platform::OutputFile> file_;  // none once closed or failed
-  platform::Nanos start_{0};
+  std::unique_ptr<os::OutputFile> file_;  // none once closed or failed
+  contract::Nanos start_{0};
   std::string line_;               // tokens waiting to be written
   std::int64_t idle_reads_ = 0;    // the idle run not yet in line_
   std::int64_t idle_at_ = 0;       // its first read's time
-  platform::Nanos held_since_{0};  // when the oldest read not yet written was made
+  contract::Nanos held_since_{0};  // when the oldest read not yet written was made
   bool holding_ = false;
   std::int64_t reads_ = 0;
   bool closed_ = false;

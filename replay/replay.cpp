@@ -17,10 +17,10 @@ Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Ob
   flow::ScreenId screen = flow::ScreenId::TitleMenu;
   const display::Display* shown = nullptr;  // set once the display exists
 
-  platform::HeadlessPlatform platform(
-      [&](platform::Moment moment, platform::HeadlessPlatform& headless) {
+  backends::headless::HeadlessPlatform platform(
+      [&](contract::Moment moment, backends::headless::HeadlessPlatform& headless) {
         const bool more = player.feed(moment, headless);
-        if (moment == platform::Moment::KeyRead && on_read) on_read(*shown, screen);
+        if (moment == contract::Moment::KeyRead && on_read) on_read(*shown, screen);
         if (!more) throw ScriptDone{};
       });
   platform.set_put_time(clock.put_time);
@@ -39,7 +39,7 @@ Outcome run(std::string_view script, const ReadObserver& on_read, const flow::Ob
   try {
     flow::run_program(display, watching);
   } catch (const ScriptDone&) {
-  } catch (const platform::QuitRequested&) {
+  } catch (const contract::QuitRequested&) {
   } catch (const display::ProgramEnd&) {
     // The display has been handed back, but its pixels still hold the
     // closing screen.

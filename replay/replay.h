@@ -1,6 +1,6 @@
 #pragma once
 // The replay engine: the real game from program start on the headless
-// platform, its keyboard a script of tokens (see replay/key_script.h).
+// platform, its keyboard a script of tokens (see input/key_script_reader.h).
 //
 // Delay loops run on the headless platform's virtual clock, so a whole match
 // replays in a fraction of a second. The replay stops at the first key read
@@ -34,24 +34,24 @@ using ReadObserver = std::function<void(const display::Display&, flow::ScreenId)
 // How the run's virtual clock goes, and who is told when it moves: what an
 // animated GIF of the run needs.
 struct ClockOptions {
-  platform::Nanos put_time{0};                       // how long each exclusive-or put lasts
-  platform::HeadlessPlatform::TimeObserver on_time;  // told whenever time passes
-  platform::Nanos read_time{0};                      // how long each key read lasts
+  contract::Nanos put_time{0};  // how long each exclusive-or put lasts
+  backends::headless::HeadlessPlatform::TimeObserver on_time;  // told whenever time passes
+  contract::Nanos read_time{0};                                // how long each key read lasts
 };
 
 // Puts a platform between the game and the headless one (a computer player
 // that reads the screen and adds its keys): the game runs on what it returns.
-using Wrap = std::function<platform::Platform&(platform::HeadlessPlatform&)>;
+using Wrap = std::function<contract::Platform&(backends::headless::HeadlessPlatform&)>;
 
 // Runs the script. `shot:PATH` tokens write screenshots as they are reached;
 // reads the script times with `@MS` happen at those times on the virtual
 // clock (see replay/script_player.h).
-// Throws replay::ScriptError for a bad token, before anything runs.
+// Throws input::ScriptError for a bad token, before anything runs.
 // `observer` is handed to the game as it is (battle passes, screen entries).
 // Lets through what stops the game otherwise: display::Error from a refused
-// display call, platform::Stalled from a pause that no key ends, and
+// display call, backends::headless::Stalled from a pause that no key ends, and
 // std::runtime_error from a screenshot that cannot be written. `clock`
-// changes nothing that the game draws or reads. A platform::QuitRequested
+// changes nothing that the game draws or reads. A contract::QuitRequested
 // thrown by `on_read` or by the wrapping platform ends the run there, as a
 // used-up script does.
 Outcome run(std::string_view script, const ReadObserver& on_read = {},

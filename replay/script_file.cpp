@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 
 namespace replay {
 
@@ -39,10 +39,10 @@ std::string read_script_file(const std::string& path) {
     const std::size_t last_break = text.rfind('\n');
     const std::size_t column =
         text.size() - (last_break == std::string::npos ? 0 : last_break + 1) + 1;
-    throw ScriptError(name + ": line " + std::to_string(line) + ", column " +
-                      std::to_string(column) + ": the file goes on past " +
-                      std::to_string(kMaxScriptBytes >> 20) +
-                      " MiB, longer than any key script or recording");
+    throw input::ScriptError(name + ": line " + std::to_string(line) + ", column " +
+                             std::to_string(column) + ": the file goes on past " +
+                             std::to_string(kMaxScriptBytes >> 20) +
+                             " MiB, longer than any key script or recording");
   }
   return text;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // A key script played as the keyboard of a HeadlessPlatform, one step per
-// key read (see replay/key_script.h for the language). `shot:PATH` writes
-// the screen of its read as a PNG. A read the script times with `@MS` moves
-// the virtual clock on to that time when it is behind, so that a replayed
-// recording keeps the tempo it was recorded at; the read that finds a
-// recording used up moves it to the trailer's end time. A script without
+// key read (see input/key_script_reader.h for the language). `shot:PATH`
+// writes the screen of its read as a PNG. A read the script times with `@MS`
+// moves the virtual clock on to that time when it is behind, so that a
+// replayed recording keeps the tempo it was recorded at; the read that finds
+// a recording used up moves it to the trailer's end time. A script without
 // times leaves the clock alone.
 
 #include <cstdint>
@@ -29,7 +29,7 @@ class ScriptPlayer {
   // false when a key read finds no step left (shots before that point are
   // still written); the read then gets "". Throws std::runtime_error when a
   // shot cannot be written.
-  bool feed(platform::Moment moment, platform::HeadlessPlatform& platform);
+  bool feed(contract::Moment moment, backends::headless::HeadlessPlatform& platform);
 
   // Key reads seen so far, the one that found the script used up included.
   long key_reads() const { return key_reads_; }
@@ -41,7 +41,7 @@ class ScriptPlayer {
   std::int64_t reads_left_ = 0;  // reads the rest of the script covers
   long key_reads_ = 0;
   bool ending_pause_ = false;  // the pause key went out; its ending key waits
-  platform::KeyString pause_end_;
+  contract::KeyString pause_end_;
 };
 
 }  // namespace replay

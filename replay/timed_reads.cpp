@@ -7,7 +7,7 @@
 namespace replay {
 namespace {
 
-using platform::Nanos;
+using contract::Nanos;
 
 Nanos from_ms(std::int64_t ms) {
   return std::chrono::milliseconds(ms);
@@ -19,8 +19,8 @@ TimedReads::TimedReads(std::string_view text, std::optional<Nanos> untimed_gap)
     : reader_(text), gap_(untimed_gap) {}
 
 std::optional<Nanos> TimedReads::end_time() const {
-  if (!reader_.ending()) return std::nullopt;
-  return from_ms(reader_.ending()->ms);
+  if (!reader_.trailer()) return std::nullopt;
+  return from_ms(reader_.trailer()->ms);
 }
 
 std::optional<Nanos> TimedReads::after_last(std::optional<Nanos> at) const {
@@ -28,7 +28,7 @@ std::optional<Nanos> TimedReads::after_last(std::optional<Nanos> at) const {
   return at;
 }
 
-bool TimedReads::next_step(Step& step, std::vector<std::string>* shots) {
+bool TimedReads::next_step(input::Step& step, std::vector<std::string>* shots) {
   // Shots found while looking ahead belong to the step looked at, or to the
   // end.
   for (std::string& path : ahead_shots_) shots->push_back(std::move(path));
@@ -39,7 +39,7 @@ bool TimedReads::next_step(Step& step, std::vector<std::string>* shots) {
     return true;
   }
   while (reader_.next(step)) {
-    if (step.kind != Step::Kind::Shot) return true;
+    if (step.kind != input::Step::Kind::Shot) return true;
     shots->push_back(std::move(step.path));
   }
   return false;
@@ -48,7 +48,7 @@ bool TimedReads::next_step(Step& step, std::vector<std::string>* shots) {
 bool TimedReads::next(TimedRead& read) {
   read = TimedRead{};
   if (run_left_ == 0) {
-    Step step;
+    input::Step step;
     if (!next_step(step, &read.shots)) return false;
     std::optional<Nanos> first;
     if (step.at_ms >= 0) {
@@ -57,7 +57,7 @@ bool TimedReads::next(TimedRead& read) {
       first = last_.value_or(Nanos{0}) + *gap_;
     }
     first = after_last(first);
-    if (step.kind != Step::Kind::Idle) {
+    if (step.kind != input::Step::Kind::Idle) {
       read.kind = step.kind;
       read.key = std::move(step.key);
       read.at = first;
@@ -76,7 +76,7 @@ bool TimedReads::next(TimedRead& read) {
   }
   const std::int64_t k = run_reads_ - run_left_;
   --run_left_;
-  read.kind = Step::Kind::Idle;
+  read.kind = input::Step::Kind::Idle;
   if (run_start_ && run_end_ && *run_end_ >= *run_start_) {
     const double span = static_cast<double>((*run_end_ - *run_start_).count());
     read.at = *run_start_ + Nanos(static_cast<std::int64_t>(span * static_cast<double>(k) /

@@ -7,10 +7,10 @@
 namespace replay {
 namespace {
 
-using platform::KeyEvent;
-using platform::kForever;
-using platform::Moment;
-using platform::Nanos;
+using contract::KeyEvent;
+using contract::kForever;
+using contract::Moment;
+using contract::Nanos;
 
 // The longest stretch of watch time converted at once: keeps the arithmetic
 // far from overflowing; a longer wait just goes round again.
@@ -18,12 +18,12 @@ constexpr Nanos kLongestStretch = std::chrono::hours(1);
 
 }  // namespace
 
-WatchPlatform::WatchPlatform(platform::Platform& inner, std::string recording)
+WatchPlatform::WatchPlatform(contract::Platform& inner, std::string recording)
     : PlatformLayer(inner),
       text_(std::move(recording)),
       reads_(text_, kUntimedRead),
       real_base_(inner.now()) {
-  count_reads(text_);  // the whole recording is checked before it plays
+  input::count_reads(text_);  // the whole recording is checked before it plays
 }
 
 Nanos WatchPlatform::now() {
@@ -71,7 +71,7 @@ void WatchPlatform::obey_typed_keys() {
   for (;;) {
     if (escape_) {
       stopping_ = true;
-      throw platform::QuitRequested{};
+      throw contract::QuitRequested{};
     }
     if (!paused_) return;
     inner().wait_until(kForever, Moment::Paused, typed_, screen_);
@@ -84,28 +84,28 @@ void WatchPlatform::hold_until_key() {
   while (!end_key_) inner().wait_until(kForever, Moment::Paused, typed_, screen_);
 }
 
-bool WatchPlatform::next_read(platform::KeyString& key, Nanos& due) {
+bool WatchPlatform::next_read(contract::KeyString& key, Nanos& due) {
   TimedRead read;
   if (!reads_.next(read)) return false;
   // A `pause K` read returns nothing: K ended the pause.
-  key = read.kind == Step::Kind::Key ? std::move(read.key) : platform::KeyString();
+  key = read.kind == input::Step::Kind::Key ? std::move(read.key) : contract::KeyString();
   due = read.at.value_or(Nanos{0});  // every read is timed, given the gap
   return true;
 }
 
-void WatchPlatform::poll(Moment moment, platform::InputSink& sink, platform::ScreenView screen) {
+void WatchPlatform::poll(Moment moment, contract::InputSink& sink, contract::ScreenView screen) {
   screen_ = screen;
   if (moment != Moment::KeyRead) {
     inner().poll(moment, typed_, screen);
     obey_typed_keys();
     return;
   }
-  platform::KeyString key;
+  contract::KeyString key;
   Nanos due{0};
   if (!next_read(key, due)) {
     hold_until_key();
     stopping_ = true;
-    throw platform::QuitRequested{};
+    throw contract::QuitRequested{};
   }
   // Always once through the wrapped platform, which shows the screen and
   // takes the typed keys; then again until the read is due.
@@ -116,8 +116,8 @@ void WatchPlatform::poll(Moment moment, platform::InputSink& sink, platform::Scr
   if (!key.empty()) sink.deliver(KeyEvent::keystroke(std::move(key)));
 }
 
-void WatchPlatform::wait_until(Nanos deadline, Moment moment, platform::InputSink& sink,
-                               platform::ScreenView screen) {
+void WatchPlatform::wait_until(Nanos deadline, Moment moment, contract::InputSink& sink,
+                               contract::ScreenView screen) {
   static_cast<void>(sink);  // nothing reaches the program but the recorded reads
   screen_ = screen;
   if (deadline == kForever) {
@@ -136,7 +136,7 @@ void WatchPlatform::close() {
     stopping_ = true;
     try {
       hold_until_key();
-    } catch (const platform::QuitRequested&) {
+    } catch (const contract::QuitRequested&) {
       // The window was closed meanwhile.
     }
   }

@@ -1,7 +1,7 @@
 #pragma once
 // Watching a recording: a platform that wraps the one showing the program
 // (the window) and plays a recording's key reads into the program at the
-// pace they were recorded (see replay/key_script.h for the format).
+// pace they were recorded (see input/key_script_reader.h for the format).
 //
 // Each key read gets the recorded result of that read, at the time the
 // recording gives it: a read made early waits, one made late goes at once.
@@ -24,20 +24,20 @@
 
 namespace replay {
 
-class WatchPlatform final : public platform::PlatformLayer {
+class WatchPlatform final : public contract::PlatformLayer {
  public:
-  static constexpr platform::Nanos kUntimedRead{20'000'000};
+  static constexpr contract::Nanos kUntimedRead{20'000'000};
 
   // Throws ScriptError for a bad recording, before anything is played.
-  WatchPlatform(platform::Platform& inner, std::string recording);
+  WatchPlatform(contract::Platform& inner, std::string recording);
   WatchPlatform(const WatchPlatform&) = delete;
   WatchPlatform& operator=(const WatchPlatform&) = delete;
 
-  void poll(platform::Moment moment, platform::InputSink& sink,
-            platform::ScreenView screen) override;
-  void wait_until(platform::Nanos deadline, platform::Moment moment, platform::InputSink& sink,
-                  platform::ScreenView screen) override;
-  platform::Nanos now() override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
+  contract::Nanos now() override;
   // Holds the last picture until a key (unless the watch was ended by the
   // user), then closes the wrapped platform.
   void close() override;
@@ -48,35 +48,35 @@ class WatchPlatform final : public platform::PlatformLayer {
 
  private:
   // Hands the keys typed at the window meanwhile to on_typed().
-  class TypedKeys final : public platform::InputSink {
+  class TypedKeys final : public contract::InputSink {
    public:
     explicit TypedKeys(WatchPlatform& owner) : owner_(owner) {}
-    void deliver(const platform::KeyEvent& event) override { owner_.on_typed(event); }
+    void deliver(const contract::KeyEvent& event) override { owner_.on_typed(event); }
 
    private:
     WatchPlatform& owner_;
   };
 
-  void on_typed(const platform::KeyEvent& event);
+  void on_typed(const contract::KeyEvent& event);
   void rebase();
-  platform::Nanos real_of(platform::Nanos watch_time);
+  contract::Nanos real_of(contract::Nanos watch_time);
   void obey_typed_keys();  // acts on Escape; waits while paused
   void hold_until_key();
-  bool next_read(platform::KeyString& key, platform::Nanos& due);
+  bool next_read(contract::KeyString& key, contract::Nanos& due);
 
   TypedKeys typed_{*this};
   std::string text_;
   TimedReads reads_;
 
-  platform::Nanos watch_base_{0};  // the watch clock at real_base_
-  platform::Nanos real_base_{0};
+  contract::Nanos watch_base_{0};  // the watch clock at real_base_
+  contract::Nanos real_base_{0};
   int halves_ = 2;
   bool paused_ = false;
   bool escape_ = false;
   bool holding_end_ = false;
   bool end_key_ = false;
   bool stopping_ = false;  // the watch is over; close() holds nothing
-  platform::ScreenView screen_{nullptr, nullptr};
+  contract::ScreenView screen_{nullptr, nullptr};
 };
 
 }  // namespace replay

@@ -9,15 +9,15 @@
 
 #include "contract/platform.h"
 
-namespace platform {
+namespace backends::sdl {
 
-inline constexpr Nanos kMaxEventAge{std::chrono::seconds(1)};
+inline constexpr contract::Nanos kMaxEventAge{std::chrono::seconds(1)};
 
 // When an event stamped `stamp` happened, given that SDL_GetTicks() read
 // `ticks` when the platform's clock read `t`. An event stamped after `ticks`
 // (pushed while the batch was gathered: pads read, the queue pumped) is at
 // `t`, not taken for one stamped almost 50 days before; an older one is at
 // most kMaxEventAge old, so that a stale stamp cannot reach far back.
-Nanos sdl_event_time(Nanos t, Uint32 ticks, Uint32 stamp);
+contract::Nanos sdl_event_time(contract::Nanos t, Uint32 ticks, Uint32 stamp);
 
-}  // namespace platform
+}  // namespace backends::sdl

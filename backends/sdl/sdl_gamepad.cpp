@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <optional>
 
-namespace platform {
+namespace backends::sdl {
 
 namespace {
 
 // The pad control of an SDL button, if the game uses it.
-std::optional<PadControl> control_of(Uint8 button) {
+std::optional<contract::PadControl> control_of(Uint8 button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadControl::DpadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadControl::DpadRight;
-    case SDL_CONTROLLER_BUTTON_A: return PadControl::South;
-    case SDL_CONTROLLER_BUTTON_START: return PadControl::Start;
-    case SDL_CONTROLLER_BUTTON_BACK: return PadControl::Back;
-    case SDL_CONTROLLER_BUTTON_X: return PadControl::West;
-    case SDL_CONTROLLER_BUTTON_Y: return PadControl::North;
-    case SDL_CONTROLLER_BUTTON_B: return PadControl::East;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadControl::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return contract::PadControl::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return contract::PadControl::DpadRight;
+    case SDL_CONTROLLER_BUTTON_A: return contract::PadControl::South;
+    case SDL_CONTROLLER_BUTTON_START: return contract::PadControl::Start;
+    case SDL_CONTROLLER_BUTTON_BACK: return contract::PadControl::Back;
+    case SDL_CONTROLLER_BUTTON_X: return contract::PadControl::West;
+    case SDL_CONTROLLER_BUTTON_Y: return contract::PadControl::North;
+    case SDL_CONTROLLER_BUTTON_B: return contract::PadControl::East;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return contract::PadControl::LeftShoulder;
     default: return std::nullopt;
   }
 }
@@ -27,14 +27,19 @@ std::optional<PadControl> control_of(Uint8 button) {
 constexpr int kFirstPadSource = 1 << 16;
 constexpr int kPadSlots = 4096;
 
+// SDL's player index of a pad: 0 or 1, -1 for none.
+int player_index(std::optional<contract::Player> player) {
+  return player ? static_cast<int>(contract::index_of(*player)) : -1;
+}
+
 }  // namespace
 
-Gamepads::Gamepads(KeyRepeat& repeats, Nanos frame_period)
+Gamepads::Gamepads(input::KeyRepeat& repeats, contract::Nanos frame_period)
     : repeats_(repeats), frame_period_(frame_period) {
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
   started_ = true;
-  next_update_ = Nanos(0);
+  next_update_ = contract::Nanos(0);
 }
 
 Gamepads::~Gamepads() {
@@ -42,17 +47,17 @@ Gamepads::~Gamepads() {
   if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-void Gamepads::update(Nanos t) {
+void Gamepads::update(contract::Nanos t) {
   if (!started_ || t < next_update_) return;
   SDL_GameControllerUpdate();
   next_update_ = t + (pads_.empty() ? kHotplugCheck : frame_period_);
 }
 
-int Gamepads::player_of(SDL_JoystickID id) const {
+std::optional<contract::Player> Gamepads::player_of(SDL_JoystickID id) const {
   for (const Pad& pad : pads_) {
     if (pad.id == id) return pad.player;
   }
-  return -1;
+  return std::nullopt;
 }
 
 Gamepads::Pad* Gamepads::find(SDL_JoystickID id) {
@@ -62,8 +67,9 @@ Gamepads::Pad* Gamepads::find(SDL_JoystickID id) {
   return nullptr;
 }
 
-int Gamepads::source(const Pad& pad, PadControl control) const {
-  return kFirstPadSource + (pad.id % kPadSlots) * kPadControls + static_cast<int>(control);
+int Gamepads::source(const Pad& pad, contract::PadControl control) const {
+  return kFirstPadSource + (pad.id % kPadSlots) * contract::kPadControls +
+         static_cast<int>(control);
 }
 
 void Gamepads::added(int device_index) {
@@ -76,41 +82,44 @@ void Gamepads::added(int device_index) {
     SDL_GameControllerClose(controller);
     return;
   }
-  int player = -1;
-  for (int p : {0, 1}) {
+  std::optional<contract::Player> player;
+  for (contract::Player p : contract::kPlayers) {
     if (std::none_of(pads_.begin(), pads_.end(), [p](const Pad& o) { return o.player == p; })) {
       player = p;
       break;
     }
   }
   pads_.push_back({controller, id, player});
-  SDL_GameControllerSetPlayerIndex(controller, player);
+  SDL_GameControllerSetPlayerIndex(controller, player_index(player));
   // Read each frame from now on.
-  next_update_ = std::min(next_update_, Nanos(0));
+  next_update_ = std::min(next_update_, contract::Nanos(0));
 }
 
-void Gamepads::removed(SDL_JoystickID id, Nanos t) {
+void Gamepads::removed(SDL_JoystickID id, contract::Nanos t) {
   Pad* pad = find(id);
   if (pad == nullptr) return;
-  for (const PadBinding& binding : kPadBindings) repeats_.release(source(*pad, binding.control), t);
-  const int freed = pad->player;
+  for (const contract::PadBinding& binding : contract::kPadBindings)
+    repeats_.release(source(*pad, binding.control), t);
+  const std::optional<contract::Player> freed = pad->player;
   SDL_GameControllerClose(pad->controller);
   std::erase_if(pads_, [id](const Pad& p) { return p.id == id; });
-  if (freed < 0) return;
+  if (!freed) return;
   for (Pad& other : pads_) {
-    if (other.player < 0) {
+    if (!other.player) {
       other.player = freed;
-      SDL_GameControllerSetPlayerIndex(other.controller, freed);
+      SDL_GameControllerSetPlayerIndex(other.controller, player_index(freed));
       return;
     }
   }
 }
 
-void Gamepads::control(Pad& pad, PadControl control, bool down, Nanos t,
+void Gamepads::control(Pad& pad, contract::PadControl control, bool down, contract::Nanos t,
                        std::vector<KeyAction>& out) {
-  const PadBinding& binding = pad_binding(control);
+  const contract::PadBinding& binding = contract::pad_binding(control);
   if (!binding.action) {
-    if (down) out.push_back(KeyAction::deliver(KeyEvent::keystroke(KeyString(binding.key))));
+    if (down)
+      out.push_back(
+          KeyAction::deliver(contract::KeyEvent::keystroke(contract::KeyString(binding.key))));
     return;
   }
   const int src = source(pad, control);
@@ -118,45 +127,48 @@ void Gamepads::control(Pad& pad, PadControl control, bool down, Nanos t,
     repeats_.release(src, t);
     return;
   }
-  const KeyString key(player_key(pad.player, *binding.action));
-  out.push_back(KeyAction::deliver(KeyEvent::keystroke(key)));
-  repeats_.press(src, pad.player, key, t);
+  const contract::KeyString key(contract::player_key(*pad.player, *binding.action));
+  out.push_back(KeyAction::deliver(contract::KeyEvent::keystroke(key)));
+  repeats_.press(src, *pad.player, key, t);
 }
 
-void Gamepads::axis(Pad& pad, Uint8 axis, int value, Nanos t, std::vector<KeyAction>& out) {
+void Gamepads::axis(Pad& pad, Uint8 axis, int value, contract::Nanos t,
+                    std::vector<KeyAction>& out) {
   if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
-    const int stick = stick_side(pad.stick, value);
+    const int stick = contract::stick_side(pad.stick, value);
     if (stick == pad.stick) return;
-    const auto side = [](int s) { return s < 0 ? PadControl::StickLeft : PadControl::StickRight; };
+    const auto side = [](int s) {
+      return s < 0 ? contract::PadControl::StickLeft : contract::PadControl::StickRight;
+    };
     if (pad.stick != 0) control(pad, side(pad.stick), false, t, out);
     pad.stick = stick;
     if (stick != 0) control(pad, side(stick), true, t, out);
     return;
   }
   if (axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
-    const bool pulled = trigger_pulled(pad.trigger, value);
+    const bool pulled = contract::trigger_pulled(pad.trigger, value);
     if (pulled == pad.trigger) return;
     pad.trigger = pulled;
-    control(pad, PadControl::RightTrigger, pulled, t, out);
+    control(pad, contract::PadControl::RightTrigger, pulled, t, out);
   }
 }
 
-void Gamepads::handle(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out) {
+void Gamepads::handle(const SDL_Event& event, contract::Nanos t, std::vector<KeyAction>& out) {
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED: added(event.cdevice.which); return;
     case SDL_CONTROLLERDEVICEREMOVED: removed(event.cdevice.which, t); return;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       Pad* pad = find(event.cbutton.which);
-      if (pad == nullptr || pad->player < 0) return;
-      if (const std::optional<PadControl> c = control_of(event.cbutton.button)) {
+      if (pad == nullptr || !pad->player) return;
+      if (const std::optional<contract::PadControl> c = control_of(event.cbutton.button)) {
         control(*pad, *c, event.type == SDL_CONTROLLERBUTTONDOWN, t, out);
       }
       return;
     }
     case SDL_CONTROLLERAXISMOTION: {
       Pad* pad = find(event.caxis.which);
-      if (pad == nullptr || pad->player < 0) return;
+      if (pad == nullptr || !pad->player) return;
       axis(*pad, event.caxis.axis, event.caxis.value, t, out);
       return;
     }
@@ -164,4 +176,4 @@ void Gamepads::handle(const SDL_Event& event, Nanos t, std::vector<KeyAction>& o
   }
 }
 
-}  // namespace platform
+}  // namespace backends::sdl

@@ -20,58 +20,60 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "backends/sdl/sdl_keymap.h"
 #include "contract/controls.h"
 #include "input/key_repeat.h"
 
-namespace platform {
+namespace backends::sdl {
 
 class Gamepads {
  public:
   // Starts SDL's game controller subsystem (SDL's video must be up); without
   // it the game simply has no pads. `repeats` is shared with the keyboard.
-  Gamepads(KeyRepeat& repeats, Nanos frame_period);
+  Gamepads(input::KeyRepeat& repeats, contract::Nanos frame_period);
   ~Gamepads();
   Gamepads(const Gamepads&) = delete;
   Gamepads& operator=(const Gamepads&) = delete;
 
   // Controller events (device added or removed, buttons, axes) at `t`;
   // appends the keystrokes they give. Other events are ignored.
-  void handle(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out);
+  void handle(const SDL_Event& event, contract::Nanos t, std::vector<KeyAction>& out);
   // Reads the pads if due at `t`: their changes come as events.
-  void update(Nanos t);
+  void update(contract::Nanos t);
   // When the next reading is due; kForever without the subsystem.
-  Nanos next_update() const { return next_update_; }
+  contract::Nanos next_update() const { return next_update_; }
 
-  // The player (0 or 1) that the pad with SDL instance `id` drives, -1 for
-  // none or no such pad.
-  int player_of(SDL_JoystickID id) const;
+  // The player that the pad with SDL instance `id` drives: none for a pad
+  // without one, or no such pad.
+  std::optional<contract::Player> player_of(SDL_JoystickID id) const;
 
-  static constexpr Nanos kHotplugCheck{std::chrono::milliseconds(500)};
+  static constexpr contract::Nanos kHotplugCheck{std::chrono::milliseconds(500)};
 
  private:
   struct Pad {
     SDL_GameController* controller;
     SDL_JoystickID id;
-    int player;     // 0, 1 or -1
+    std::optional<contract::Player> player;
     int stick = 0;  // -1 left, 0 centre, 1 right
     bool trigger = false;
   };
 
   void added(int device_index);
-  void removed(SDL_JoystickID id, Nanos t);
-  void control(Pad& pad, PadControl control, bool down, Nanos t, std::vector<KeyAction>& out);
-  void axis(Pad& pad, Uint8 axis, int value, Nanos t, std::vector<KeyAction>& out);
+  void removed(SDL_JoystickID id, contract::Nanos t);
+  void control(Pad& pad, contract::PadControl control, bool down, contract::Nanos t,
+               std::vector<KeyAction>& out);
+  void axis(Pad& pad, Uint8 axis, int value, contract::Nanos t, std::vector<KeyAction>& out);
   Pad* find(SDL_JoystickID id);
-  int source(const Pad& pad, PadControl control) const;
+  int source(const Pad& pad, contract::PadControl control) const;
 
-  KeyRepeat& repeats_;
-  Nanos frame_period_;
-  Nanos next_update_ = kForever;
+  input::KeyRepeat& repeats_;
+  contract::Nanos frame_period_;
+  contract::Nanos next_update_ = contract::kForever;
   bool started_ = false;
   std::vector<Pad> pads_;
 };
 
-}  // namespace platform
+}  // namespace backends::sdl

@@ -1,28 +1,30 @@
 #include "backends/sdl/sdl_keyboard.h"
 
-namespace platform {
+namespace backends::sdl {
 
-SdlKeyboard::SdlKeyboard(KeyRepeat& repeats, bool classic_repeat)
+SdlKeyboard::SdlKeyboard(input::KeyRepeat& repeats, bool classic_repeat)
     : repeats_(repeats), classic_(classic_repeat) {}
 
-void SdlKeyboard::attribute(SDL_Scancode scancode, Nanos t, const std::vector<KeyAction>& out,
-                            std::size_t at) {
+void SdlKeyboard::attribute(SDL_Scancode scancode, contract::Nanos t,
+                            const std::vector<KeyAction>& out, std::size_t at) {
   if (at >= out.size()) return;
   const KeyAction& action = out[at];
-  if (action.type != KeyAction::Type::Deliver || action.event.kind != KeyEvent::Kind::Key) return;
-  const int player = battle_key_player(action.event.key);
-  if (player >= 0) repeats_.press(scancode, player, action.event.key, t);
+  if (action.type != KeyAction::Type::Deliver || action.event.kind != contract::KeyEvent::Kind::Key)
+    return;
+  const std::optional<contract::Player> player = contract::battle_key_player(action.event.key);
+  if (player) repeats_.press(scancode, *player, action.event.key, t);
 }
 
 void SdlKeyboard::stop_repeats_on_pause(const std::vector<KeyAction>& out, std::size_t from) {
   for (std::size_t i = from; i < out.size(); ++i) {
-    if (out[i].type == KeyAction::Type::Deliver && out[i].event.kind == KeyEvent::Kind::Pause) {
+    if (out[i].type == KeyAction::Type::Deliver &&
+        out[i].event.kind == contract::KeyEvent::Kind::Pause) {
       repeats_.stop_repeats();
     }
   }
 }
 
-void SdlKeyboard::feed(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out) {
+void SdlKeyboard::feed(const SDL_Event& event, contract::Nanos t, std::vector<KeyAction>& out) {
   if (event.type == SDL_WINDOWEVENT) {
     if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) repeats_.release_all();
     return;
@@ -75,4 +77,4 @@ void SdlKeyboard::end_batch(std::vector<KeyAction>& out) {
   }
 }
 
-}  // namespace platform
+}  // namespace backends::sdl

@@ -20,15 +20,15 @@
 #include "backends/sdl/sdl_keymap.h"
 #include "input/key_repeat.h"
 
-namespace platform {
+namespace backends::sdl {
 
 class SdlKeyboard {
  public:
   // `repeats` is shared with the pads and outlives the keyboard.
-  SdlKeyboard(KeyRepeat& repeats, bool classic_repeat);
+  SdlKeyboard(input::KeyRepeat& repeats, bool classic_repeat);
 
   // Key down/up, text input and focus loss, at `t`; other events are ignored.
-  void feed(const SDL_Event& event, Nanos t, std::vector<KeyAction>& out);
+  void feed(const SDL_Event& event, contract::Nanos t, std::vector<KeyAction>& out);
   // The end of an event batch (see KeyMapper::end_batch).
   void end_batch(std::vector<KeyAction>& out);
   bool waiting_for_text() const { return mapper_.waiting_for_text(); }
@@ -36,20 +36,21 @@ class SdlKeyboard {
  private:
   // Whether the key down `scancode`, at `t`, made the keystroke `out[at]`,
   // and if so holds it when it is a battle key.
-  void attribute(SDL_Scancode scancode, Nanos t, const std::vector<KeyAction>& out, std::size_t at);
+  void attribute(SDL_Scancode scancode, contract::Nanos t, const std::vector<KeyAction>& out,
+                 std::size_t at);
   // A pause key among out[from..] ends every repeat, as on a PC keyboard.
   void stop_repeats_on_pause(const std::vector<KeyAction>& out, std::size_t from);
 
   struct Pending {
     SDL_Scancode scancode;
-    Nanos time;
+    contract::Nanos time;
   };
 
-  KeyRepeat& repeats_;
+  input::KeyRepeat& repeats_;
   bool classic_;
   KeyMapper mapper_;
   std::optional<Pending> pending_;  // the key down the mapper holds for its text
   bool drop_text_ = false;          // the text of a dropped desktop repeat may follow
 };
 
-}  // namespace platform
+}  // namespace backends::sdl

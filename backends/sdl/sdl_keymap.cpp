@@ -4,14 +4,16 @@
 
 #include "input/pc_keyboard.h"
 
-namespace platform {
+namespace backends::sdl {
 
 namespace {
 
 // SDL's scan codes are the keys' USB HID usages.
-static_assert(SDL_SCANCODE_A == hid::kA && SDL_SCANCODE_0 == hid::k0 &&
-              SDL_SCANCODE_RETURN == hid::kReturn && SDL_SCANCODE_KP_ENTER == hid::kKeypadEnter &&
-              SDL_SCANCODE_LCTRL == hid::kLeftCtrl && SDL_SCANCODE_RGUI == hid::kRightGui);
+static_assert(SDL_SCANCODE_A == input::hid::kA && SDL_SCANCODE_0 == input::hid::k0 &&
+              SDL_SCANCODE_RETURN == input::hid::kReturn &&
+              SDL_SCANCODE_KP_ENTER == input::hid::kKeypadEnter &&
+              SDL_SCANCODE_LCTRL == input::hid::kLeftCtrl &&
+              SDL_SCANCODE_RGUI == input::hid::kRightGui);
 
 bool has(const SDL_Keysym& k, int mods) {
   return (k.mod & mods) != 0;
@@ -20,25 +22,27 @@ bool has(const SDL_Keysym& k, int mods) {
 // The table's row for a key, by scan code; a key whose layout names a letter
 // is that letter's key, as the letter printed there on a US keyboard would
 // be.
-const KeyRow& row_of(const SDL_Keysym& k) {
+const input::KeyRow& row_of(const SDL_Keysym& k) {
   // Any other key whose layout names a printable character gives it alone.
-  static constexpr KeyRow kOtherCharacter{KeyGives::layout(), KeyGives::none(), KeyGives::none(),
-                                          KeyGives::none(),   KeyGives::none(), KeyRow::kText};
-  static constexpr KeyRow kNone{};
-  const KeyRow* listed = pc_key_row(static_cast<int>(k.scancode));
-  const KeyRow& row = listed != nullptr ? *listed : kNone;
-  const bool character_row = (row.flags & KeyRow::kText) != 0 && (row.flags & KeyRow::kKeypad) == 0;
+  static constexpr input::KeyRow kOtherCharacter{input::KeyGives::layout(), input::KeyGives::none(),
+                                                 input::KeyGives::none(),   input::KeyGives::none(),
+                                                 input::KeyGives::none(),   input::KeyRow::kText};
+  static constexpr input::KeyRow kNone{};
+  const input::KeyRow* listed = input::pc_key_row(static_cast<int>(k.scancode));
+  const input::KeyRow& row = listed != nullptr ? *listed : kNone;
+  const bool character_row =
+      (row.flags & input::KeyRow::kText) != 0 && (row.flags & input::KeyRow::kKeypad) == 0;
   const bool unmapped = row.gives_nothing();
   if (character_row || unmapped) {
     if (k.sym >= SDLK_a && k.sym <= SDLK_z) {
-      return *pc_key_row(letter_usage(static_cast<char>(k.sym)));
+      return *input::pc_key_row(input::letter_usage(static_cast<char>(k.sym)));
     }
     if (unmapped && k.sym >= 32 && k.sym <= 126) return kOtherCharacter;
   }
   return row;
 }
 
-KeyState state_of(const SDL_Keysym& k) {
+input::KeyState state_of(const SDL_Keysym& k) {
   return {has(k, KMOD_SHIFT), has(k, KMOD_CTRL), has(k, KMOD_ALT), has(k, KMOD_CAPS),
           has(k, KMOD_NUM)};
 }
@@ -48,7 +52,7 @@ KeyState state_of(const SDL_Keysym& k) {
 // instead; the right Alt (AltGr on many layouts) still produces text.
 bool may_produce_text(const SDL_Keysym& k) {
   if (has(k, KMOD_CTRL | KMOD_LALT)) return false;
-  return (row_of(k).flags & KeyRow::kText) != 0 || (k.sym >= 32 && k.sym <= 126);
+  return (row_of(k).flags & input::KeyRow::kText) != 0 || (k.sym >= 32 && k.sym <= 126);
 }
 
 void append_text(const char* utf8, std::vector<KeyAction>& out) {
@@ -56,12 +60,12 @@ void append_text(const char* utf8, std::vector<KeyAction>& out) {
   // other character a keystroke without a key string.
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0;) {
     if (*p < 0x80) {
-      out.push_back(KeyAction::deliver(*p >= 32 && *p <= 126 ? character_key(static_cast<char>(*p))
-                                                             : no_key()));
+      out.push_back(KeyAction::deliver(
+          *p >= 32 && *p <= 126 ? input::character_key(static_cast<char>(*p)) : input::no_key()));
       ++p;
       continue;
     }
-    out.push_back(KeyAction::deliver(no_key()));
+    out.push_back(KeyAction::deliver(input::no_key()));
     ++p;
     while ((*p & 0xC0) == 0x80) ++p;  // the continuation bytes of the same character
   }
@@ -69,9 +73,9 @@ void append_text(const char* utf8, std::vector<KeyAction>& out) {
 
 }  // namespace
 
-KeyEvent key_without_text(const SDL_Keysym& k) {
+contract::KeyEvent key_without_text(const SDL_Keysym& k) {
   const char layout = k.sym >= 32 && k.sym <= 126 ? static_cast<char>(k.sym) : '\0';
-  return event_of(entry_of(row_of(k), state_of(k)), layout);
+  return input::event_of(input::entry_of(row_of(k), state_of(k)), layout);
 }
 
 void KeyMapper::feed(const SDL_Event& event, std::vector<KeyAction>& out) {
@@ -130,4 +134,4 @@ void KeyMapper::flush(std::vector<KeyAction>& out) {
   pending_.reset();
 }
 
-}  // namespace platform
+}  // namespace backends::sdl

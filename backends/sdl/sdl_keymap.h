@@ -21,7 +21,7 @@
 
 #include "contract/key_event.h"
 
-namespace platform {
+namespace backends::sdl {
 
 struct KeyAction {
   enum class Type {
@@ -29,9 +29,9 @@ struct KeyAction {
     ToggleFullscreen,  // Alt+Enter
   };
   Type type = Type::Deliver;
-  KeyEvent event;
+  contract::KeyEvent event;
 
-  static KeyAction deliver(KeyEvent e) { return {Type::Deliver, std::move(e)}; }
+  static KeyAction deliver(contract::KeyEvent e) { return {Type::Deliver, std::move(e)}; }
   static KeyAction toggle_fullscreen() { return {Type::ToggleFullscreen, {}}; }
 };
 
@@ -59,6 +59,6 @@ class KeyMapper {
 // The keystroke a key down gives when no text comes with it (for keys that
 // produce text, what they give without their text: the scan-code string of
 // their Alt form, or nothing).
-KeyEvent key_without_text(const SDL_Keysym& key);
+contract::KeyEvent key_without_text(const SDL_Keysym& key);
 
-}  // namespace platform
+}  // namespace backends::sdl

@@ -19,7 +19,7 @@
 #include "backends/sdl/trace_pixel.h"
 #include "os/quit_signals.h"
 
-namespace platform {
+namespace backends::sdl {
 
 namespace {
 
@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 // A quit signal only sets a flag (os/quit_signals.h): the SDL event queue
 // is not safe to touch from a signal handler. Every sleep is short enough
 // (kLongestSleep) for the flag to be seen promptly.
-constexpr Nanos kLongestSleep = 50ms;
+constexpr contract::Nanos kLongestSleep = 50ms;
 
 // The trace file named by MURGOLAX_TRACE, line-buffered so that a reader
 // sees each line as it happens; null when not asked for or not openable.
@@ -96,11 +96,11 @@ SdlPlatform::SdlPlatform(const WindowOptions& options)
   x11::watch_window(presenter_->window());
   if (options.fullscreen) presenter_->toggle_fullscreen();
   pads_ = std::make_unique<Gamepads>(repeats_, presenter_->frame_period());
-  repeats_ =
-      KeyRepeat(options.repeat.value_or(desktop_repeat_timing(presenter_->window())),
-                options.classic_repeat ? KeyRepeat::Mode::SingleKey : KeyRepeat::Mode::PerPlayer);
+  repeats_ = input::KeyRepeat(options.repeat.value_or(desktop_repeat_timing(presenter_->window())),
+                              options.classic_repeat ? input::KeyRepeat::Mode::SingleKey
+                                                     : input::KeyRepeat::Mode::PerPlayer);
   SDL_StartTextInput();
-  watch_quit_signals();
+  os::watch_quit_signals();
   counter_origin_ = SDL_GetPerformanceCounter();
   counter_frequency_ = std::max<Uint64>(SDL_GetPerformanceFrequency(), 1);
   trace_ = open_trace();
@@ -130,7 +130,7 @@ void SdlPlatform::close() {
     SDL_StopTextInput();
     SDL_Quit();
   }
-  stop_watching_quit_signals();
+  os::stop_watching_quit_signals();
   if (trace_ != nullptr) {
     std::fclose(trace_);
     trace_ = nullptr;
@@ -143,33 +143,33 @@ void SdlPlatform::set_title_note(const std::string& note) {
                        note.empty() ? "MURGOLAX" : ("MURGOLAX - " + note).c_str());
 }
 
-Nanos SdlPlatform::now() {
+contract::Nanos SdlPlatform::now() {
   const Uint64 ticks = SDL_GetPerformanceCounter() - counter_origin_;
   const Uint64 f = counter_frequency_;
   // Split so that the product cannot overflow: ticks % f < f.
   const Uint64 ns = ticks / f * 1'000'000'000ULL + ticks % f * 1'000'000'000ULL / f;
-  return Nanos(static_cast<Nanos::rep>(ns));
+  return contract::Nanos(static_cast<contract::Nanos::rep>(ns));
 }
 
 void SdlPlatform::ensure_open() const {
-  if (!open_ || quit_signal_arrived()) throw QuitRequested{};
+  if (!open_ || os::quit_signal_arrived()) throw contract::QuitRequested{};
 }
 
-void SdlPlatform::trace_key(const KeyEvent& event) {
-  if (event.kind != KeyEvent::Kind::Key) return;
+void SdlPlatform::trace_key(const contract::KeyEvent& event) {
+  if (event.kind != contract::KeyEvent::Kind::Key) return;
   const int code = event.key.empty() ? -1 : static_cast<unsigned char>(event.key[0]);
   std::fprintf(trace_, "key %lld %d\n", static_cast<long long>(now().count()), code);
 }
 
-void SdlPlatform::trace_present(ScreenView screen) {
+void SdlPlatform::trace_present(contract::ScreenView screen) {
   // The time first: the hash takes a good part of a millisecond.
-  const Nanos shown = now();
+  const contract::Nanos shown = now();
   const int sample = trace_pixel_ < 0 ? -1 : screen.pixels[trace_pixel_];
   std::fprintf(trace_, "present %lld %d %016llx\n", static_cast<long long>(shown.count()), sample,
-               static_cast<unsigned long long>(screen_hash(screen)));
+               static_cast<unsigned long long>(contract::screen_hash(screen)));
 }
 
-void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
+void SdlPlatform::handle(const SDL_Event& event, contract::Nanos t) {
   switch (event.type) {
     case SDL_QUIT: quit_ = true; return;
     case SDL_WINDOWEVENT:
@@ -191,26 +191,27 @@ void SdlPlatform::handle(const SDL_Event& event, Nanos t) {
   }
 }
 
-void SdlPlatform::feed_key(const SDL_Event& event, Nanos t) {
+void SdlPlatform::feed_key(const SDL_Event& event, contract::Nanos t) {
   const std::size_t before = actions_.size();
   keys_.feed(event, t, actions_);
   limit_keystrokes(before);
 }
 
-void SdlPlatform::feed_pad(const SDL_Event& event, Nanos t) {
+void SdlPlatform::feed_pad(const SDL_Event& event, contract::Nanos t) {
   const std::size_t before = actions_.size();
   pads_->handle(event, t, actions_);
   limit_keystrokes(before);
 }
 
-void SdlPlatform::take_repeats(Nanos t) {
+void SdlPlatform::take_repeats(contract::Nanos t) {
   const std::size_t before = actions_.size();
-  deliver_repeats(repeats_, t, repeat_buffer_,
-                  [this](KeyEvent key) { actions_.push_back(KeyAction::deliver(std::move(key))); });
+  input::deliver_repeats(repeats_, t, repeat_buffer_, [this](contract::KeyEvent key) {
+    actions_.push_back(KeyAction::deliver(std::move(key)));
+  });
   limit_keystrokes(before);
 }
 
-Nanos SdlPlatform::next_input() const {
+contract::Nanos SdlPlatform::next_input() const {
   return std::min(repeats_.next_due(), pads_->next_update());
 }
 
@@ -221,7 +222,7 @@ void SdlPlatform::limit_keystrokes(std::size_t before) {
   std::size_t kept = before;
   for (std::size_t i = before; i < actions_.size(); ++i) {
     const bool keystroke = actions_[i].type == KeyAction::Type::Deliver &&
-                           actions_[i].event.kind == KeyEvent::Kind::Key;
+                           actions_[i].event.kind == contract::KeyEvent::Kind::Key;
     if (keystroke && batch_keys_ == kKeysPerDrain) continue;
     if (keystroke) ++batch_keys_;
     if (kept != i) actions_[kept] = std::move(actions_[i]);
@@ -230,12 +231,12 @@ void SdlPlatform::limit_keystrokes(std::size_t before) {
   actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(kept), actions_.end());
 }
 
-int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
+int SdlPlatform::drain(contract::InputSink& sink, const SDL_Event* first) {
   // Each event at its own time on the clock of now() (SDL stamps events in
   // milliseconds), so that the repeats due before it come before it.
-  const Nanos t_now = now();
+  const contract::Nanos t_now = now();
   const Uint32 ticks_now = SDL_GetTicks();
-  Nanos last = Nanos(0);
+  contract::Nanos last = contract::Nanos(0);
   const auto take = [&](const SDL_Event& event) {
     last = std::max(last, sdl_event_time(t_now, ticks_now, event.common.timestamp));
     take_repeats(last);
@@ -251,7 +252,7 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
   std::array<SDL_Event, kEventsPerDrain> batch;
   const int taken = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
                                    SDL_FIRSTEVENT, SDL_LASTEVENT);
-  for (int i = 0; i < taken && !quit_ && !quit_signal_arrived(); ++i) {
+  for (int i = 0; i < taken && !quit_ && !os::quit_signal_arrived(); ++i) {
     take(batch[static_cast<std::size_t>(i)]);
   }
   // A key down still waiting for its text gets its own mapping, unless the
@@ -281,11 +282,11 @@ int SdlPlatform::drain(InputSink& sink, const SDL_Event* first) {
   }
   actions_.clear();
   batch_keys_ = 0;
-  if (quit_ || quit_signal_arrived()) throw QuitRequested{};
+  if (quit_ || os::quit_signal_arrived()) throw contract::QuitRequested{};
   return delivered;
 }
 
-void SdlPlatform::frame(ScreenView screen, Nanos t) {
+void SdlPlatform::frame(contract::ScreenView screen, contract::Nanos t) {
   if (holding_ || t < next_frame_) return;
   const bool presented = presenter_->refresh(screen);
   if (presented) last_present_ = t;
@@ -299,7 +300,7 @@ bool SdlPlatform::wake_on_readable(int descriptor) {
   return true;
 }
 
-SdlPlatform::Woken SdlPlatform::wait_with_descriptor(SDL_Event& event, Nanos timeout) {
+SdlPlatform::Woken SdlPlatform::wait_with_descriptor(SDL_Event& event, contract::Nanos timeout) {
   // SDL's queue first: a drain takes only a batch of it.
   if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     return Woken::Event;
@@ -312,12 +313,12 @@ SdlPlatform::Woken SdlPlatform::wait_with_descriptor(SDL_Event& event, Nanos tim
   return Woken::Time;
 }
 
-SdlPlatform::Woken SdlPlatform::sleep_until(Nanos until, SDL_Event& event, Watch watch) {
-  const Nanos input = next_input();
+SdlPlatform::Woken SdlPlatform::sleep_until(contract::Nanos until, SDL_Event& event, Watch watch) {
+  const contract::Nanos input = next_input();
   until = std::min({until, now() + kLongestSleep, input});
   const bool descriptor = watch == Watch::Descriptor && wake_descriptor_ >= 0;
   for (;;) {
-    const Nanos left = until - now();
+    const contract::Nanos left = until - now();
     if (left <= 0ns) {
       // Woken for the platform's own input: an empty event to drain.
       if (until != input) return Woken::Time;
@@ -329,13 +330,13 @@ SdlPlatform::Woken SdlPlatform::sleep_until(Nanos until, SDL_Event& event, Watch
     if (descriptor) {
       // To the nanosecond: no second wake for the rest of a millisecond.
       const Woken woken = wait_with_descriptor(event, left);
-      if (woken != Woken::Time || quit_signal_arrived()) return woken;
+      if (woken != Woken::Time || os::quit_signal_arrived()) return woken;
       continue;
     }
     if (left >= 1ms) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
       if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) return Woken::Event;
-      if (quit_signal_arrived()) return Woken::Time;
+      if (os::quit_signal_arrived()) return Woken::Time;
       continue;
     }
     // Below SDL's millisecond resolution: a plain short sleep.
@@ -344,9 +345,10 @@ SdlPlatform::Woken SdlPlatform::sleep_until(Nanos until, SDL_Event& event, Watch
   }
 }
 
-void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
+void SdlPlatform::poll(contract::Moment moment, contract::InputSink& sink,
+                       contract::ScreenView screen) {
   ensure_open();
-  const PollPacing::Step step = pacing_.poll(moment, drain(sink, nullptr) > 0);
+  const input::PollPolicy::Step step = policy_.poll(moment, drain(sink, nullptr) > 0);
   // The first key read after the program was busy shows what it drew as
   // soon as the last frame is one period old, without waiting for the next
   // frame of the schedule: the effect of a key shows once it is drawn.
@@ -357,29 +359,31 @@ void SdlPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
   // runs: a frame that falls due meanwhile comes with that call.
   holding_ = step.hold_frame;
   frame(screen, now());
-  if (step.action == PollPacing::Action::Put) {
-    wait(now() + kPutTime, sink, screen, false);
+  if (step.action == input::PollPolicy::Action::Put) {
+    wait(now() + contract::kPutTime, sink, screen, false);
     return;
   }
-  if (step.action == PollPacing::Action::Return) return;
+  if (step.action == input::PollPolicy::Action::Return) return;
   // Nothing can change before the next frame or event: sleep until one of
   // them.
   SDL_Event event;
   if (sleep_until(next_frame_, event, Watch::Descriptor) == Woken::Event &&
       drain(sink, &event) > 0) {
-    pacing_.input_arrived();
+    policy_.input_arrived();
   }
   frame(screen, now());
 }
 
-void SdlPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
+void SdlPlatform::wait_until(contract::Nanos deadline, contract::Moment moment,
+                             contract::InputSink& sink, contract::ScreenView screen) {
   ensure_open();
   holding_ = false;
-  pacing_.waited(moment);
+  policy_.waited(moment);
   wait(deadline, sink, screen, true);
 }
 
-void SdlPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool return_on_key) {
+void SdlPlatform::wait(contract::Nanos deadline, contract::InputSink& sink,
+                       contract::ScreenView screen, bool return_on_key) {
   // The program draws nothing while it waits here, so once one frame has
   // been checked only events and the deadline need waking up for.
   bool checked = false;
@@ -388,13 +392,13 @@ void SdlPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
       frame(screen, now());
       return;
     }
-    const Nanos t = now();
+    const contract::Nanos t = now();
     if (t >= next_frame_) {
       frame(screen, t);
       checked = true;
     }
     if (t >= deadline) return;
-    Nanos wake = deadline;
+    contract::Nanos wake = deadline;
     const bool frame_wanted = !checked || presenter_->repaint_pending();
     if (frame_wanted && !holding_) wake = std::min(wake, next_frame_);
     // A put's hold is not cut short by the descriptor.
@@ -409,4 +413,4 @@ void SdlPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
   }
 }
 
-}  // namespace platform
+}  // namespace backends::sdl

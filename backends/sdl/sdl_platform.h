@@ -49,19 +49,19 @@
 #include "backends/sdl/sdl_present.h"
 #include "contract/platform.h"
 #include "input/key_repeat.h"
-#include "input/pacing.h"
+#include "input/poll_policy.h"
 
-namespace platform {
+namespace backends::sdl {
 
 struct WindowOptions {
   bool fullscreen = false;
   std::optional<SDL_Point> size;  // the first window size; else fitted to the desktop
   // Every key repeats as the desktop repeats it (only the key pressed last).
   bool classic_repeat = false;
-  std::optional<RepeatTiming> repeat;  // else the desktop's
+  std::optional<input::RepeatTiming> repeat;  // else the desktop's
 };
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public contract::Platform {
  public:
   // Opens the window. Throws std::runtime_error when SDL cannot.
   explicit SdlPlatform(const WindowOptions& options = {});
@@ -72,9 +72,11 @@ class SdlPlatform final : public Platform {
   // KeyRead returns at once when something arrived or the program has been
   // busy since its last read, else after at most one frame. Put holds the
   // program for kPutTime, presenting frames as they fall due.
-  void poll(Moment moment, InputSink& sink, ScreenView screen) override;
-  void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
-  Nanos now() override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
+  contract::Nanos now() override;
   // Where the window's events come through X11, which the sleeps can then
   // watch together with `descriptor`.
   bool wake_on_readable(int descriptor) override;
@@ -91,49 +93,50 @@ class SdlPlatform final : public Platform {
   // most this many keystrokes handed over: what the program's key queue
   // holds.
   static constexpr int kEventsPerDrain = 128;
-  static constexpr std::size_t kKeysPerDrain = kKeyQueueSize;
+  static constexpr std::size_t kKeysPerDrain = contract::kKeyQueueSize;
 
  private:
   // Handles every waiting event (and `first`, already taken from the queue)
   // and hands the keystrokes to `sink`; returns how many it handed over.
-  int drain(InputSink& sink, const SDL_Event* first);
-  void handle(const SDL_Event& event, Nanos t);
-  void feed_key(const SDL_Event& event, Nanos t);
-  void feed_pad(const SDL_Event& event, Nanos t);
+  int drain(contract::InputSink& sink, const SDL_Event* first);
+  void handle(const SDL_Event& event, contract::Nanos t);
+  void feed_key(const SDL_Event& event, contract::Nanos t);
+  void feed_pad(const SDL_Event& event, contract::Nanos t);
   // Keeps at most kKeysPerDrain keystrokes of a batch in actions_, from `before` on.
   void limit_keystrokes(std::size_t before);
   // The platform's own input timers (key repeats) that a sleep must wake for.
-  Nanos next_input() const;
+  contract::Nanos next_input() const;
   // Queues the key repeats due by `t`.
-  void take_repeats(Nanos t);
+  void take_repeats(contract::Nanos t);
   // Presents if a frame is due at `t`.
-  void frame(ScreenView screen, Nanos t);
+  void frame(contract::ScreenView screen, contract::Nanos t);
   // Waits until `deadline`, presenting as frames fall due; with
   // `return_on_key` it returns as soon as a keystroke was handed over.
-  void wait(Nanos deadline, InputSink& sink, ScreenView screen, bool return_on_key);
+  void wait(contract::Nanos deadline, contract::InputSink& sink, contract::ScreenView screen,
+            bool return_on_key);
   // Sleeps until `until` or an event, which it then returns in `event`;
   // with Watch::Descriptor also until the descriptor woken on is readable.
   enum class Watch { Window, Descriptor };
   enum class Woken { Event, Descriptor, Time };
-  Woken sleep_until(Nanos until, SDL_Event& event, Watch watch);
+  Woken sleep_until(contract::Nanos until, SDL_Event& event, Watch watch);
   // One wait of up to `timeout` for an event or the descriptor.
-  Woken wait_with_descriptor(SDL_Event& event, Nanos timeout);
+  Woken wait_with_descriptor(SDL_Event& event, contract::Nanos timeout);
   void ensure_open() const;
-  void trace_key(const KeyEvent& event);
-  void trace_present(ScreenView screen);
+  void trace_key(const contract::KeyEvent& event);
+  void trace_present(contract::ScreenView screen);
 
   std::unique_ptr<Presenter> presenter_;
-  KeyRepeat repeats_;
+  input::KeyRepeat repeats_;
   SdlKeyboard keys_;
   std::unique_ptr<Gamepads> pads_;
-  std::vector<TimedKey> repeat_buffer_;
+  std::vector<input::TimedKey> repeat_buffer_;
   std::vector<KeyAction> actions_;
   std::size_t batch_keys_ = 0;  // keystrokes in actions_
   Uint64 counter_origin_ = 0;
   Uint64 counter_frequency_ = 1;
-  Nanos next_frame_{0};
-  Nanos last_present_{0};
-  PollPacing pacing_;
+  contract::Nanos next_frame_{0};
+  contract::Nanos last_present_{0};
+  input::PollPolicy policy_;
   bool holding_ = false;  // no frame until the next poll or wait
   bool quit_ = false;
   bool open_ = false;
@@ -142,4 +145,4 @@ class SdlPlatform final : public Platform {
   int wake_descriptor_ = -1;    // what the sleeps also wake for, -1 for none
 };
 
-}  // namespace platform
+}  // namespace backends::sdl

@@ -8,7 +8,7 @@
 
 #include "contract/screen.h"
 
-namespace platform {
+namespace backends::sdl {
 
 namespace {
 
@@ -39,8 +39,8 @@ Layout layout_for(int output_width, int output_height) {
   if (size.x > kLargestPicture.x || size.y > kLargestPicture.y) size = kLargestPicture;
   Layout layout;
   layout.target = {(output_width - size.x) / 2, (output_height - size.y) / 2, size.x, size.y};
-  layout.multiple_x = std::max(1, size.x / kScreenWidth);
-  layout.multiple_y = std::max(1, size.y / kScreenHeight);
+  layout.multiple_x = std::max(1, size.x / contract::kScreenWidth);
+  layout.multiple_y = std::max(1, size.y / contract::kScreenHeight);
   return layout;
 }
 
@@ -49,7 +49,8 @@ SDL_Point default_window_size(int usable_width, int usable_height) {
   return fit_four_to_three(usable_width, usable_height);
 }
 
-Presenter::Presenter(std::optional<SDL_Point> size) : shown_argb_(kScreenPixels, 0xFF000000U) {
+Presenter::Presenter(std::optional<SDL_Point> size)
+    : shown_argb_(contract::kScreenPixels, 0xFF000000U) {
   // A window surface drawn by the program goes to the window as it is, not
   // through a hidden renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -158,7 +159,7 @@ void Presenter::open_fallback_renderer() {
 void Presenter::create_screen_texture() {
   if (screen_ != nullptr) SDL_DestroyTexture(screen_);
   screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              kScreenWidth, kScreenHeight);
+                              contract::kScreenWidth, contract::kScreenHeight);
   if (screen_ == nullptr) sdl_failure("cannot create the screen texture");
   SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
 }
@@ -168,21 +169,22 @@ void Presenter::update_frame_period() {
   int rate = 0;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0) rate = mode.refresh_rate;
   if (rate <= 0) rate = 60;
-  frame_period_ = Nanos(1'000'000'000LL / rate);
+  frame_period_ = contract::Nanos(1'000'000'000LL / rate);
 }
 
-PixelRect Presenter::take_changes(ScreenView screen) {
-  std::array<std::uint32_t, 16> argb = palette_rgb(*screen.palette);
+PixelRect Presenter::take_changes(contract::ScreenView screen) {
+  std::array<std::uint32_t, 16> argb = contract::palette_rgb(*screen.palette);
   for (std::uint32_t& c : argb) c |= 0xFF000000U;
   if (!shown_any_ || shown_.palette != *screen.palette) {
     shown_.copy(screen);
     shown_any_ = true;
-    for (std::size_t i = 0; i < kScreenPixels; ++i) shown_argb_[i] = argb[shown_.pixels[i] & 0x0FU];
-    return {0, 0, kScreenWidth, kScreenHeight};
+    for (std::size_t i = 0; i < contract::kScreenPixels; ++i)
+      shown_argb_[i] = argb[shown_.pixels[i] & 0x0FU];
+    return {0, 0, contract::kScreenWidth, contract::kScreenHeight};
   }
-  const ScreenArea area =
-      changed_area(shown_.pixels.data(), screen.pixels, [&](int y, int left, int right) {
-        const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+  const contract::ScreenArea area =
+      contract::changed_area(shown_.pixels.data(), screen.pixels, [&](int y, int left, int right) {
+        const std::size_t at = static_cast<std::size_t>(y) * contract::kScreenWidth;
         for (std::size_t i = at + static_cast<std::size_t>(left);
              i < at + static_cast<std::size_t>(right); ++i) {
           shown_.pixels[i] = screen.pixels[i];
@@ -192,7 +194,7 @@ PixelRect Presenter::take_changes(ScreenView screen) {
   return {area.left, area.top, area.right - area.left, area.bottom - area.top};
 }
 
-bool Presenter::refresh(ScreenView screen) {
+bool Presenter::refresh(contract::ScreenView screen) {
   const PixelRect changed = take_changes(screen);
   if (changed.empty() && !repaint_) return false;
   if (renderer_ != nullptr) {
@@ -211,8 +213,9 @@ void Presenter::present_with_renderer(bool changed) {
     if (SDL_LockTexture(screen_, nullptr, &raw, &pitch) == 0) {
       auto* row = static_cast<std::uint8_t*>(raw);
       const std::uint32_t* in = shown_argb_.data();
-      for (int y = 0; y < kScreenHeight; ++y, row += pitch, in += kScreenWidth) {
-        std::memcpy(row, in, kScreenWidth * sizeof(std::uint32_t));
+      for (int y = 0; y < contract::kScreenHeight;
+           ++y, row += pitch, in += contract::kScreenWidth) {
+        std::memcpy(row, in, contract::kScreenWidth * sizeof(std::uint32_t));
       }
       SDL_UnlockTexture(screen_);
     }
@@ -221,7 +224,8 @@ void Presenter::present_with_renderer(bool changed) {
   int out_h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
   const Layout layout = layout_for(out_w, out_h);
-  const SDL_Point want{kScreenWidth * layout.multiple_x, kScreenHeight * layout.multiple_y};
+  const SDL_Point want{contract::kScreenWidth * layout.multiple_x,
+                       contract::kScreenHeight * layout.multiple_y};
   if (targets_supported_ &&
       (scaled_ == nullptr || want.x != scaled_size_.x || want.y != scaled_size_.y)) {
     if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
@@ -256,7 +260,8 @@ bool Presenter::present_on_surface(PixelRect changed) {
       layout.multiple_x != surface_layout_.multiple_x ||
       layout.multiple_y != surface_layout_.multiple_y) {
     surface_layout_ = layout;
-    scaler_.configure(kScreenWidth, kScreenHeight, t.w, t.h, layout.multiple_x, layout.multiple_y);
+    scaler_.configure(contract::kScreenWidth, contract::kScreenHeight, t.w, t.h, layout.multiple_x,
+                      layout.multiple_y);
     full = true;
   }
   const PixelRect out = full ? PixelRect{0, 0, t.w, t.h} : scaler_.affected(changed);
@@ -340,4 +345,4 @@ void Presenter::toggle_fullscreen() {
   repaint_ = true;
 }
 
-}  // namespace platform
+}  // namespace backends::sdl

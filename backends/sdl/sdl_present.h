@@ -29,7 +29,7 @@
 #include "backends/sdl/sdl_scaler.h"
 #include "contract/platform.h"
 
-namespace platform {
+namespace backends::sdl {
 
 // Where the picture goes in an output of the given size.
 struct Layout {
@@ -60,7 +60,7 @@ class Presenter {
 
   // Compares the screen with what was last shown and presents it when it
   // differs or the window needs repainting. Returns whether it presented.
-  bool refresh(ScreenView screen);
+  bool refresh(contract::ScreenView screen);
   bool repaint_pending() const { return repaint_; }
 
   // Window and renderer events: resizes, exposure, lost render targets.
@@ -68,7 +68,7 @@ class Presenter {
   void toggle_fullscreen();
 
   // One refresh period of the display the window is on.
-  Nanos frame_period() const { return frame_period_; }
+  contract::Nanos frame_period() const { return frame_period_; }
 
   SDL_Window* window() const { return window_; }
   // Whether the picture is scaled by a graphics processor (else in software
@@ -78,7 +78,7 @@ class Presenter {
  private:
   // Takes over what differs from the last picture shown; returns the
   // changed rectangle (empty when nothing changed).
-  PixelRect take_changes(ScreenView screen);
+  PixelRect take_changes(contract::ScreenView screen);
   bool open_accelerated_renderer();
   void open_fallback_renderer();
   void create_screen_texture();
@@ -104,9 +104,9 @@ class Presenter {
 
   bool repaint_ = true;
   bool shown_any_ = false;
-  ScreenCopy shown_;                       // the screen shown
+  contract::ScreenCopy shown_;             // the screen shown
   std::vector<std::uint32_t> shown_argb_;  // the picture shown, in colours
-  Nanos frame_period_{16'666'667};
+  contract::Nanos frame_period_{16'666'667};
 };
 
-}  // namespace platform
+}  // namespace backends::sdl

@@ -8,10 +8,10 @@
 #include <X11/XKBlib.h>
 #endif
 
-namespace platform {
+namespace backends::sdl {
 
-RepeatTiming desktop_repeat_timing(SDL_Window* window) {
-  RepeatTiming timing;
+input::RepeatTiming desktop_repeat_timing(SDL_Window* window) {
+  input::RepeatTiming timing;
 #if defined(MURGOLAX_X11) && defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -36,4 +36,4 @@ RepeatTiming desktop_repeat_timing(SDL_Window* window) {
   return timing;
 }
 
-}  // namespace platform
+}  // namespace backends::sdl

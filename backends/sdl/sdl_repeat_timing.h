@@ -5,11 +5,11 @@
 
 #include "input/key_repeat.h"
 
-namespace platform {
+namespace backends::sdl {
 
 // What the X server of `window` says (XKB's auto-repeat of the core
 // keyboard); where it says nothing (another video driver, no XKB, values out
 // of reason) 500 ms and 30 per second.
-RepeatTiming desktop_repeat_timing(SDL_Window* window);
+input::RepeatTiming desktop_repeat_timing(SDL_Window* window);
 
-}  // namespace platform
+}  // namespace backends::sdl

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform {
+namespace backends::sdl {
 
 namespace {
 
@@ -97,4 +97,4 @@ void SharpBilinear::scale(const std::uint32_t* source, PixelRect out_rect, std::
   }
 }
 
-}  // namespace platform
+}  // namespace backends::sdl

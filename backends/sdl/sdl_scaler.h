@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace backends::sdl {
 
 struct PixelRect {
   int x = 0;
@@ -56,4 +56,4 @@ class SharpBilinear {
   int source_w_ = 0;
 };
 
-}  // namespace platform
+}  // namespace backends::sdl

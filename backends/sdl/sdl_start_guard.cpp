@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace platform {
+namespace backends::sdl {
 
 StartGuard::StartGuard(std::chrono::milliseconds limit) {
   thread_ = std::thread([this, limit] {
@@ -32,4 +32,4 @@ StartGuard::~StartGuard() {
   thread_.join();
 }
 
-}  // namespace platform
+}  // namespace backends::sdl

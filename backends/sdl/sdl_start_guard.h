@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-namespace platform {
+namespace backends::sdl {
 
 class StartGuard {
  public:
@@ -29,4 +29,4 @@ class StartGuard {
   std::thread thread_;
 };
 
-}  // namespace platform
+}  // namespace backends::sdl

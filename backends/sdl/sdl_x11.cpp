@@ -16,7 +16,7 @@
 // clang-format on
 #endif
 
-namespace platform::x11 {
+namespace backends::sdl::x11 {
 
 #ifdef MURGOLAX_X11
 
@@ -209,4 +209,4 @@ Readable wait_with_other(int, std::chrono::nanoseconds) {
 
 #endif
 
-}  // namespace platform::x11
+}  // namespace backends::sdl::x11

@@ -23,7 +23,7 @@
 
 #include <chrono>
 
-namespace platform::x11 {
+namespace backends::sdl::x11 {
 
 // Sets the error handler; harmless to call more than once.
 void make_errors_non_fatal();
@@ -54,4 +54,4 @@ enum class Readable { Window, Other, Neither };
 bool can_wait_with_other();
 Readable wait_with_other(int other, std::chrono::nanoseconds timeout);
 
-}  // namespace platform::x11
+}  // namespace backends::sdl::x11

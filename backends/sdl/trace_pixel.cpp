@@ -4,7 +4,7 @@
 
 #include "contract/platform.h"
 
-namespace platform {
+namespace backends::sdl {
 
 namespace {
 
@@ -27,8 +27,9 @@ std::optional<int> parse_trace_pixel(std::string_view text) {
   if (x_error != std::errc{} || comma == end || *comma != ',') return std::nullopt;
   const auto [rest, y_error] = std::from_chars(comma + 1, end, y);
   if (y_error != std::errc{} || rest != end) return std::nullopt;
-  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return std::nullopt;
-  return y * kScreenWidth + x;
+  if (x < 0 || x >= contract::kScreenWidth || y < 0 || y >= contract::kScreenHeight)
+    return std::nullopt;
+  return y * contract::kScreenWidth + x;
 }
 
-}  // namespace platform
+}  // namespace backends::sdl

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
-namespace platform {
+namespace backends::sdl {
 
 // The screen index (y * 640 + x) of "X,Y", two decimal numbers within the
 // screen and nothing else; nothing for any other text.
 std::optional<int> parse_trace_pixel(std::string_view text);
 
-}  // namespace platform
+}  // namespace backends::sdl

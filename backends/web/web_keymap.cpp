@@ -5,13 +5,13 @@
 
 #include "input/pc_keyboard.h"
 
-namespace platform {
+namespace backends::web {
 
 namespace {
 
-using Kind = KeyEvent::Kind;
+using Kind = contract::KeyEvent::Kind;
 
-KeyState state_of(unsigned bits) {
+input::KeyState state_of(unsigned bits) {
   // AltGr is reported as Ctrl+Alt on some systems; it types characters.
   const bool alt_graph = (bits & kDomAltGraph) != 0;
   return {(bits & kDomShift) != 0, (bits & kDomCtrl) != 0 && !alt_graph,
@@ -20,9 +20,9 @@ KeyState state_of(unsigned bits) {
 }
 
 // What the key with `usage` gives in `state`, from the keyboard table.
-KeyEvent table_key(int usage, const KeyState& state) {
-  const KeyRow* row = pc_key_row(usage);
-  return row != nullptr ? event_of(entry_of(*row, state), '\0') : no_key();
+contract::KeyEvent table_key(int usage, const input::KeyState& state) {
+  const input::KeyRow* row = input::pc_key_row(usage);
+  return row != nullptr ? input::event_of(input::entry_of(*row, state), '\0') : input::no_key();
 }
 
 // The keys without a character, in the order a keydown is tried against
@@ -35,25 +35,25 @@ struct SpecialKey {
   std::string_view name;
 };
 constexpr SpecialKey kSpecialKeys[] = {
-    {hid::kLeftAlt, "AltGraph"}, {hid::kRightAlt, {}},
-    {hid::kCapsLock, {}},        {hid::kNumLock, {}},
-    {hid::kScrollLock, {}},      {hid::kPause, "Pause"},
-    {hid::kPause, "Cancel"},     {hid::kReturn, "Enter"},
-    {hid::kKeypadEnter, {}},     {hid::kBackspace, "Backspace"},
-    {hid::kTab, "Tab"},          {hid::kEscape, "Escape"},
-    {hid::kPrintScreen, {}},
+    {input::hid::kLeftAlt, "AltGraph"}, {input::hid::kRightAlt, {}},
+    {input::hid::kCapsLock, {}},        {input::hid::kNumLock, {}},
+    {input::hid::kScrollLock, {}},      {input::hid::kPause, "Pause"},
+    {input::hid::kPause, "Cancel"},     {input::hid::kReturn, "Enter"},
+    {input::hid::kKeypadEnter, {}},     {input::hid::kBackspace, "Backspace"},
+    {input::hid::kTab, "Tab"},          {input::hid::kEscape, "Escape"},
+    {input::hid::kPrintScreen, {}},
 };
 
 // The usage of the key without a character that the event is, or -1.
 int special_usage(const DomKey& k, int usage) {
   // Shift, Ctrl and the logo keys come first, by code.
-  const bool modifier = usage >= hid::kLeftCtrl && usage <= hid::kRightGui;
-  if (modifier && usage != hid::kLeftAlt && usage != hid::kRightAlt) return usage;
+  const bool modifier = usage >= input::hid::kLeftCtrl && usage <= input::hid::kRightGui;
+  if (modifier && usage != input::hid::kLeftAlt && usage != input::hid::kRightAlt) return usage;
   for (const SpecialKey& s : kSpecialKeys) {
     if (usage == s.usage || (!s.name.empty() && k.key == s.name)) return s.usage;
   }
-  if (usage >= hid::kF1 && usage <= hid::kF12) return usage;
-  if (usage >= hid::kKeypadDivide && usage <= hid::kKeypadPlus) return usage;
+  if (usage >= input::hid::kF1 && usage <= input::hid::kF12) return usage;
+  if (usage >= input::hid::kKeypadDivide && usage <= input::hid::kKeypadPlus) return usage;
   return -1;
 }
 
@@ -61,17 +61,19 @@ int special_usage(const DomKey& k, int usage) {
 // their own code, or (on some systems) by their cursor twin's code at the
 // keypad's location; -1 for any other key.
 int cursor_usage(const DomKey& k, int usage) {
-  const KeyRow* row = pc_key_row(usage);
-  if (row != nullptr && (row->flags & KeyRow::kKeypad) != 0) return usage;
-  if (const int twin = keypad_twin(usage); twin >= 0) {
+  const input::KeyRow* row = input::pc_key_row(usage);
+  if (row != nullptr && (row->flags & input::KeyRow::kKeypad) != 0) return usage;
+  if (const int twin = input::keypad_twin(usage); twin >= 0) {
     return k.location == kDomKeypad ? twin : usage;
   }
-  return usage == hid::kClear ? usage : -1;
+  return usage == input::hid::kClear ? usage : -1;
 }
 
 // "KeyQ" -> 'q', the letter printed at that place on a US keyboard; 0 if none.
 char code_letter(int usage) {
-  return usage >= hid::kA && usage <= hid::kZ ? static_cast<char>('a' + (usage - hid::kA)) : '\0';
+  return usage >= input::hid::kA && usage <= input::hid::kZ
+             ? static_cast<char>('a' + (usage - input::hid::kA))
+             : '\0';
 }
 
 // The letter a key stands for: the layout's letter if it has one, else the
@@ -87,9 +89,9 @@ char letter_of(const DomKey& k, int usage) {
 
 // The character a key types: printable ASCII gives itself; any other
 // character (codes the game never reads) a keystroke without a key string.
-KeyEvent typed_character(std::string_view key) {
-  if (key.size() == 1 && key[0] >= 32 && key[0] <= 126) return character_key(key[0]);
-  return no_key();
+contract::KeyEvent typed_character(std::string_view key) {
+  if (key.size() == 1 && key[0] >= 32 && key[0] <= 126) return input::character_key(key[0]);
+  return input::no_key();
 }
 
 // Whether KeyboardEvent.key names one character (one UTF-8 code point)
@@ -103,12 +105,12 @@ bool is_character(std::string_view key) {
 
 }  // namespace
 
-KeyEvent map_dom_key(const DomKey& k) {
-  KeyState state = state_of(k.modifiers);
-  const int usage = usage_of_code(k.code);
+contract::KeyEvent map_dom_key(const DomKey& k) {
+  input::KeyState state = state_of(k.modifiers);
+  const int usage = input::usage_of_code(k.code);
   if (const int special = special_usage(k, usage); special >= 0) {
     // With Ctrl held the Pause key is the Break key ("Cancel" on some systems).
-    if (special == hid::kPause && k.key == "Cancel") return {Kind::Break, {}};
+    if (special == input::hid::kPause && k.key == "Cancel") return {Kind::Break, {}};
     return table_key(special, state);
   }
 
@@ -116,8 +118,8 @@ KeyEvent map_dom_key(const DomKey& k) {
     // A keypad key with Num Lock on (and no Shift to reverse it) is a digit.
     // The system's own reading counts too: a keypad that types its digit
     // has Num Lock on, whatever the lock state says.
-    const KeyRow* row = pc_key_row(cursor);
-    if (row->num_lock.what == KeyGives::What::Character && k.key.size() == 1 &&
+    const input::KeyRow* row = input::pc_key_row(cursor);
+    if (row->num_lock.what == input::KeyGives::What::Character && k.key.size() == 1 &&
         k.key[0] == static_cast<char>(row->num_lock.code)) {
       state.num_lock = true;
     }
@@ -126,11 +128,11 @@ KeyEvent map_dom_key(const DomKey& k) {
 
   // The character keys: letters and the digit row by their place, any other
   // by the character they type.
-  const bool character_place = usage >= hid::kA && usage <= hid::k0;
-  if (!is_character(k.key) && !character_place) return no_key();
+  const bool character_place = usage >= input::hid::kA && usage <= input::hid::k0;
+  if (!is_character(k.key) && !character_place) return input::no_key();
   if (state.alt || state.ctrl) {
     const char letter = letter_of(k, usage);
-    return table_key(letter != 0 ? letter_usage(letter) : usage, state);
+    return table_key(letter != 0 ? input::letter_usage(letter) : usage, state);
   }
   if (is_character(k.key)) return typed_character(k.key);
   // A character key whose character the system did not name: its letter at
@@ -138,4 +140,4 @@ KeyEvent map_dom_key(const DomKey& k) {
   return table_key(usage, state);
 }
 
-}  // namespace platform
+}  // namespace backends::web

@@ -18,7 +18,7 @@
 
 #include "contract/key_event.h"
 
-namespace platform {
+namespace backends::web {
 
 // The modifier state of a keyboard event (KeyboardEvent.getModifierState).
 enum DomModifier : unsigned {
@@ -43,6 +43,6 @@ struct DomKey {
 
 // The keystroke a keydown event gives. Alt+Enter is the page's own key (full
 // screen) and never reaches this mapper.
-KeyEvent map_dom_key(const DomKey& key);
+contract::KeyEvent map_dom_key(const DomKey& key);
 
-}  // namespace platform
+}  // namespace backends::web

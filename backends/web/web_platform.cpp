@@ -16,11 +16,11 @@
 // build allows it here alone), so that a reader shared with the replay tool
 // can refuse a script as it does there.
 extern "C" __attribute__((noinline)) bool murgolax_web_read_script(
-    std::string_view text, std::optional<platform::WebScript>& script, std::string& error) {
+    std::string_view text, std::optional<backends::web::WebScript>& script, std::string& error) {
   try {
     script.emplace(text);
     return true;
-  } catch (const platform::ScriptError& e) {
+  } catch (const input::ScriptError& e) {
     error = e.what();
     return false;
   }
@@ -70,30 +70,30 @@ void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette
                          int reads);
 }
 
-namespace platform {
+namespace backends::web {
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kPixels = kScreenPixels;
+constexpr std::size_t kPixels = contract::kScreenPixels;
 
 // How long an idle polling loop that draws nothing new sleeps between passes
 // when no key comes.
-constexpr Nanos kIdlePass = 100ms;
+constexpr contract::Nanos kIdlePass = 100ms;
 
 // How much earlier than its deadline a wait's timer is set, and the
 // shortest stretch slept: browsers fire timers a little late, and a timer
 // set from a timer's callback (as each of these is) never sooner than after
 // 4 ms. The program's clock may run that much ahead.
-constexpr Nanos kTimerSlack = 4ms;
+constexpr contract::Nanos kTimerSlack = 4ms;
 
-Nanos from_ms(double ms) {
-  return Nanos(static_cast<Nanos::rep>(ms * 1e6));
+contract::Nanos from_ms(double ms) {
+  return contract::Nanos(static_cast<contract::Nanos::rep>(ms * 1e6));
 }
 
-double to_ms(Nanos t) {
-  return t == kForever ? -1.0 : static_cast<double>(t.count()) / 1e6;
+double to_ms(contract::Nanos t) {
+  return t == contract::kForever ? -1.0 : static_cast<double>(t.count()) / 1e6;
 }
 
 // Whether n bytes are equal, a 64-bit word at a time: this build's memcmp
@@ -128,15 +128,15 @@ WebPlatform::WebPlatform() : rgba_(kPixels) {
   std::string error;
   if (!murgolax_web_read_script(text, script_, error)) {
     murgolax_web_test_refused(error.c_str());
-    for (;;) sleep(kForever, false, false);
+    for (;;) sleep(contract::kForever, false, false);
   }
 }
 
-Nanos WebPlatform::real_time() const {
+contract::Nanos WebPlatform::real_time() const {
   return from_ms(emscripten_get_now());
 }
 
-Nanos WebPlatform::now() {
+contract::Nanos WebPlatform::now() {
   clock_ = std::max(clock_, real_time());
   return clock_;
 }
@@ -155,7 +155,7 @@ int source_of(std::string_view code, std::string_view key) {
 }  // namespace
 
 bool WebPlatform::key_event(int type, const char* key, const char* code, int location,
-                            int modifiers, Nanos t, InputSink& sink) {
+                            int modifiers, contract::Nanos t, contract::InputSink& sink) {
   const int source = source_of(code, key);
   if (type == 2) {
     repeats_.release(source, t);
@@ -163,25 +163,26 @@ bool WebPlatform::key_event(int type, const char* key, const char* code, int loc
   }
   // The browser's own repeats of a battle key that repeats here are dropped.
   if (type == 4 && repeats_.holds(source)) return false;
-  const KeyEvent event = map_dom_key({key, code, location, static_cast<unsigned>(modifiers)});
-  if (event.kind == KeyEvent::Kind::Pause) repeats_.stop_repeats();
-  if (event.kind == KeyEvent::Kind::Key) {
-    const int player = battle_key_player(event.key);
-    if (player >= 0) repeats_.press(source, player, event.key, t);
+  const contract::KeyEvent event =
+      map_dom_key({key, code, location, static_cast<unsigned>(modifiers)});
+  if (event.kind == contract::KeyEvent::Kind::Pause) repeats_.stop_repeats();
+  if (event.kind == contract::KeyEvent::Kind::Key) {
+    const std::optional<contract::Player> player = contract::battle_key_player(event.key);
+    if (player) repeats_.press(source, *player, event.key, t);
   }
   sink.deliver(event);
   return true;
 }
 
-int WebPlatform::drain(InputSink& sink) {
+int WebPlatform::drain(contract::InputSink& sink) {
   int delivered = 0;
   char key[32];
   char code[32];
   int location = 0;
   int modifiers = 0;
-  const Nanos t = now();
-  for (KeyString& key : untyped_) {
-    sink.deliver(KeyEvent::keystroke(std::move(key)));
+  const contract::Nanos t = now();
+  for (contract::KeyString& key : untyped_) {
+    sink.deliver(contract::KeyEvent::keystroke(std::move(key)));
     ++delivered;
   }
   untyped_.clear();
@@ -195,34 +196,34 @@ int WebPlatform::drain(InputSink& sink) {
     }
     if (key_event(type, key, code, location, modifiers, t, sink)) ++delivered;
   }
-  deliver_repeats(repeats_, t, repeat_buffer_, [&](const KeyEvent& repeat) {
+  input::deliver_repeats(repeats_, t, repeat_buffer_, [&](const contract::KeyEvent& repeat) {
     sink.deliver(repeat);
     ++delivered;
   });
   return delivered;
 }
 
-Nanos WebPlatform::until_repeat(Nanos t) const {
-  const Nanos due = repeats_.next_due();
-  if (due == kForever) return kForever;
-  return std::max(due - t, Nanos(0));
+contract::Nanos WebPlatform::until_repeat(contract::Nanos t) const {
+  const contract::Nanos due = repeats_.next_due();
+  if (due == contract::kForever) return contract::kForever;
+  return std::max(due - t, contract::Nanos(0));
 }
 
-bool WebPlatform::differs(ScreenView screen) const {
+bool WebPlatform::differs(contract::ScreenView screen) const {
   return !shown_any_ || *screen.palette != shown_.palette ||
          !same_bytes(screen.pixels, shown_.pixels.data(), kPixels);
 }
 
-void WebPlatform::frame(ScreenView screen) {
+void WebPlatform::frame(contract::ScreenView screen) {
   frame_end_ = from_ms(murgolax_web_frame_time() + murgolax_web_frame_period());
   if (!differs(screen)) return;
   // Only the bands with a changed row go to the page (all of them when the
   // palette changed): each band is a canvas of its own there, and the
   // browser copies and composites only the canvases drawn on.
   const bool all = !shown_any_ || *screen.palette != shown_.palette;
-  std::array<std::uint32_t, 16> colours = palette_rgb(*screen.palette);
+  std::array<std::uint32_t, 16> colours = contract::palette_rgb(*screen.palette);
   for (std::uint32_t& c : colours) c = rgba_of(c);
-  constexpr std::size_t kBandPixels = static_cast<std::size_t>(kBandRows) * kScreenWidth;
+  constexpr std::size_t kBandPixels = static_cast<std::size_t>(kBandRows) * contract::kScreenWidth;
   int run = -1;  // the first band of the run of changed bands being collected
   for (int band = 0; band <= kBands; ++band) {
     const std::size_t at = static_cast<std::size_t>(band) * kBandPixels;
@@ -240,52 +241,55 @@ void WebPlatform::frame(ScreenView screen) {
       run = -1;
     }
   }
-  murgolax_web_presented(screen.pixels[285 * kScreenWidth + 240]);
+  murgolax_web_presented(screen.pixels[285 * contract::kScreenWidth + 240]);
   shown_.palette = *screen.palette;
   shown_any_ = true;
 }
 
-bool WebPlatform::sleep(Nanos timeout, bool want_frame, bool wake_on_key) {
+bool WebPlatform::sleep(contract::Nanos timeout, bool want_frame, bool wake_on_key) {
   return murgolax_web_wait(to_ms(timeout), want_frame ? 1 : 0, wake_on_key ? 1 : 0) == 1;
 }
 
-void WebPlatform::poll(Moment moment, InputSink& sink, ScreenView screen) {
+void WebPlatform::poll(contract::Moment moment, contract::InputSink& sink,
+                       contract::ScreenView screen) {
   last_ = screen;
-  if (moment == Moment::KeyRead && script_) type_script_step(screen);
-  const PollPacing::Step step = pacing_.poll(moment, drain(sink) > 0);
-  if (step.action == PollPacing::Action::Put) {
+  if (moment == contract::Moment::KeyRead && script_) type_script_step(screen);
+  const input::PollPolicy::Step step = policy_.poll(moment, drain(sink) > 0);
+  if (step.action == input::PollPolicy::Action::Put) {
     // No frame between the first two puts after a key read: the program's
     // clock runs ahead over both within the frame.
-    if (step.hold_frame) frame_end_ = std::max(frame_end_, now() + 2 * kPutTime);
-    wait(now() + kPutTime, sink, screen, false);
+    if (step.hold_frame) frame_end_ = std::max(frame_end_, now() + 2 * contract::kPutTime);
+    wait(now() + contract::kPutTime, sink, screen, false);
     return;
   }
-  if (step.action == PollPacing::Action::Return) return;
+  if (step.action == input::PollPolicy::Action::Return) return;
   // Sleep until a key, and until the next frame if the screen has changed.
   // A loop that draws nothing new (the battle reprinting its status line)
   // asks for no frames, which would cost the browser a rendering pass each;
   // it still runs a few passes a second.
-  const Nanos t = now();
+  const contract::Nanos t = now();
   const bool changed = differs(screen);
-  if (sleep(std::min(until_repeat(t), changed ? kForever : kIdlePass), changed, true)) {
+  if (sleep(std::min(until_repeat(t), changed ? contract::kForever : kIdlePass), changed, true)) {
     frame(screen);
   }
-  if (drain(sink) > 0) pacing_.input_arrived();
+  if (drain(sink) > 0) policy_.input_arrived();
 }
 
-void WebPlatform::wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) {
+void WebPlatform::wait_until(contract::Nanos deadline, contract::Moment moment,
+                             contract::InputSink& sink, contract::ScreenView screen) {
   last_ = screen;
-  if (moment == Moment::Paused && script_) {
-    if (std::optional<KeyString> ending = script_->while_paused()) type(*ending);
+  if (moment == contract::Moment::Paused && script_) {
+    if (std::optional<contract::KeyString> ending = script_->while_paused()) type(*ending);
   }
-  pacing_.waited(moment);
+  policy_.waited(moment);
   wait(deadline, sink, screen, true);
 }
 
-void WebPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool return_on_key) {
+void WebPlatform::wait(contract::Nanos deadline, contract::InputSink& sink,
+                       contract::ScreenView screen, bool return_on_key) {
   for (;;) {
     if (drain(sink) > 0 && return_on_key) return;
-    const Nanos t = now();
+    const contract::Nanos t = now();
     if (t >= deadline) return;
     if (deadline <= frame_end_) {
       // Ends before the frame on its way begins: nothing drawn until then
@@ -294,7 +298,7 @@ void WebPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
       return;
     }
     // Keys wake a wait that returns on them, and so do the repeats of held keys.
-    const Nanos until_key = return_on_key ? until_repeat(t) : kForever;
+    const contract::Nanos until_key = return_on_key ? until_repeat(t) : contract::kForever;
     bool frame_began = false;
     if (!differs(screen)) {
       // What is shown is up to date and stays so while the program waits:
@@ -304,7 +308,8 @@ void WebPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
         clock_ = deadline;
         return;
       }
-      const Nanos until_deadline = deadline == kForever ? kForever : deadline - t - kTimerSlack;
+      const contract::Nanos until_deadline =
+          deadline == contract::kForever ? contract::kForever : deadline - t - kTimerSlack;
       frame_began = sleep(std::min(until_deadline, until_key), false, return_on_key);
     } else {
       frame_began = sleep(until_key, true, return_on_key);
@@ -313,11 +318,11 @@ void WebPlatform::wait(Nanos deadline, InputSink& sink, ScreenView screen, bool 
   }
 }
 
-void WebPlatform::type(const KeyString& key) {
+void WebPlatform::type(const contract::KeyString& key) {
   if (murgolax_web_type(0, key.data(), static_cast<int>(key.size())) == 0) untyped_.push_back(key);
 }
 
-void WebPlatform::type_script_step(ScreenView screen) {
+void WebPlatform::type_script_step(contract::ScreenView screen) {
   if (murgolax_web_test_stop() != 0) stop(screen, false);
   WebScript::Typed step = script_->at_key_read();
   switch (step.kind) {
@@ -336,22 +341,22 @@ void WebPlatform::show_menu_keys(std::string_view letters) {
   murgolax_web_menu_keys(letters.data(), static_cast<int>(letters.size()));
 }
 
-void WebPlatform::key_read(const KeyString& key) {
+void WebPlatform::key_read(const contract::KeyString& key) {
   murgolax_web_key_read(key.empty() ? -1 : static_cast<unsigned char>(key[0]));
 }
 
 void WebPlatform::close() {
   // The screen the program last handed over is still its screen now.
   if (last_.pixels != nullptr) stop(last_, true);
-  for (;;) sleep(kForever, false, false);
+  for (;;) sleep(contract::kForever, false, false);
 }
 
-void WebPlatform::stop(ScreenView screen, bool ended) {
+void WebPlatform::stop(contract::ScreenView screen, bool ended) {
   murgolax_web_finish(screen.pixels, screen.palette->data(), ended ? 1 : 0,
                       script_ ? static_cast<int>(script_->key_reads()) : 0);
   // Nothing wakes this sleep: the program stays where it is, and the page
   // goes on showing its last picture.
-  for (;;) sleep(kForever, false, false);
+  for (;;) sleep(contract::kForever, false, false);
 }
 
-}  // namespace platform
+}  // namespace backends::web

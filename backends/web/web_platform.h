@@ -44,19 +44,21 @@
 #include "contract/platform.h"
 #include "contract/screen.h"
 #include "input/key_repeat.h"
-#include "input/pacing.h"
+#include "input/poll_policy.h"
 
-namespace platform {
+namespace backends::web {
 
-class WebPlatform final : public Platform {
+class WebPlatform final : public contract::Platform {
  public:
   WebPlatform();
 
-  void poll(Moment moment, InputSink& sink, ScreenView screen) override;
-  void wait_until(Nanos deadline, Moment moment, InputSink& sink, ScreenView screen) override;
-  Nanos now() override;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override;
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override;
+  contract::Nanos now() override;
   // Tells the page (its figures and checks) what each key read returned.
-  void key_read(const KeyString& key) override;
+  void key_read(const contract::KeyString& key) override;
   // The opponent the page's control asks for: 0 for two players, or the
   // number of the control's choice (its meaning is the program's).
   int opponent_choice() const;
@@ -70,41 +72,42 @@ class WebPlatform final : public Platform {
   // The page shows the screen in bands of this many rows (a text row), each
   // on a canvas of its own, and is handed only the bands that changed.
   static constexpr int kBandRows = 14;
-  static constexpr int kBands = kScreenHeight / kBandRows;
+  static constexpr int kBands = contract::kScreenHeight / kBandRows;
 
  private:
-  int drain(InputSink& sink);
+  int drain(contract::InputSink& sink);
   // A key down or up of the page, at `t`, into `sink`; true when it gave a keystroke.
-  bool key_event(int type, const char* key, const char* code, int location, int modifiers, Nanos t,
-                 InputSink& sink);
+  bool key_event(int type, const char* key, const char* code, int location, int modifiers,
+                 contract::Nanos t, contract::InputSink& sink);
   // How long a sleep at `t` may last before a repeat falls due.
-  Nanos until_repeat(Nanos t) const;
-  void wait(Nanos deadline, InputSink& sink, ScreenView screen, bool return_on_key);
+  contract::Nanos until_repeat(contract::Nanos t) const;
+  void wait(contract::Nanos deadline, contract::InputSink& sink, contract::ScreenView screen,
+            bool return_on_key);
   // One yield to the browser; returns true when it ended because a frame began.
-  bool sleep(Nanos timeout, bool want_frame, bool wake_on_key);
+  bool sleep(contract::Nanos timeout, bool want_frame, bool wake_on_key);
   // After a frame began: presents if the screen changed.
-  void frame(ScreenView screen);
-  bool differs(ScreenView screen) const;
-  Nanos real_time() const;
-  // Hands `screen` to the page as the last one and sleeps for good.
+  void frame(contract::ScreenView screen);
+  bool differs(contract::ScreenView screen) const;
+  contract::Nanos real_time() const;
   // The test mode: types a key string as the page's key events, or hands
   // it to the game directly when no key event of the page gives it; and
   // types the script's step for a key read.
-  void type(const KeyString& key);
-  void type_script_step(ScreenView screen);
-  [[noreturn]] void stop(ScreenView screen, bool ended);
+  void type(const contract::KeyString& key);
+  void type_script_step(contract::ScreenView screen);
+  // Hands `screen` to the page as the last one and sleeps for good.
+  [[noreturn]] void stop(contract::ScreenView screen, bool ended);
 
-  KeyRepeat repeats_;
-  std::optional<WebScript> script_;  // the page's test mode
-  std::vector<KeyString> untyped_;   // test keys no page key event gives
-  std::vector<TimedKey> repeat_buffer_;
+  input::KeyRepeat repeats_;
+  std::optional<WebScript> script_;           // the page's test mode
+  std::vector<contract::KeyString> untyped_;  // test keys no page key event gives
+  std::vector<input::TimedKey> repeat_buffer_;
   std::vector<std::uint32_t> rgba_;  // the canvas's picture, R G B A bytes
-  ScreenCopy shown_;                 // the screen last presented
+  contract::ScreenCopy shown_;       // the screen last presented
   bool shown_any_ = false;
-  Nanos clock_{0};      // the program's time: real time, or ahead of it within a frame
-  Nanos frame_end_{0};  // when the frame after the current one is expected
-  PollPacing pacing_;
-  ScreenView last_{nullptr, nullptr};  // as last handed to a poll or wait
+  contract::Nanos clock_{0};      // the program's time: real time, or ahead of it within a frame
+  contract::Nanos frame_end_{0};  // when the frame after the current one is expected
+  input::PollPolicy policy_;
+  contract::ScreenView last_{nullptr, nullptr};  // as last handed to a poll or wait
 };
 
-}  // namespace platform
+}  // namespace backends::web

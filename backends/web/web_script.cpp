@@ -2,13 +2,13 @@
 
 #include <utility>
 
-namespace platform {
+namespace backends::web {
 
-WebScript::WebScript(std::string_view text) : steps_(parse_script(text)) {
-  for (const Step& step : steps_) {
-    if (step.kind == Step::Kind::Shot) {
-      throw ScriptError("\"shot:" + step.path +
-                        "\": the page writes no files, so it takes no shots");
+WebScript::WebScript(std::string_view text) : steps_(input::parse_script(text)) {
+  for (const input::Step& step : steps_) {
+    if (step.kind == input::Step::Kind::Shot) {
+      throw input::ScriptError("\"shot:" + step.path +
+                               "\": the page writes no files, so it takes no shots");
     }
   }
 }
@@ -20,18 +20,20 @@ WebScript::Typed WebScript::at_key_read() {
     return {};
   }
   if (next_ == steps_.size()) return {Typed::Kind::UsedUp, {}};
-  Step& step = steps_[next_++];
+  input::Step& step = steps_[next_++];
   switch (step.kind) {
-    case Step::Kind::Idle: idle_left_ = step.reads - 1; return {};
-    case Step::Kind::Key: return {Typed::Kind::Key, std::move(step.key)};
-    case Step::Kind::Pause: pause_end_ = step.key; return {Typed::Kind::Pause, std::move(step.key)};
-    case Step::Kind::Shot: break;  // refused by the constructor
+    case input::Step::Kind::Idle: idle_left_ = step.reads - 1; return {};
+    case input::Step::Kind::Key: return {Typed::Kind::Key, std::move(step.key)};
+    case input::Step::Kind::Pause:
+      pause_end_ = step.key;
+      return {Typed::Kind::Pause, std::move(step.key)};
+    case input::Step::Kind::Shot: break;  // refused by the constructor
   }
   return {};
 }
 
-std::optional<KeyString> WebScript::while_paused() {
+std::optional<contract::KeyString> WebScript::while_paused() {
   return std::exchange(pause_end_, std::nullopt);
 }
 
-}  // namespace platform
+}  // namespace backends::web

@@ -14,7 +14,7 @@
 #include "contract/key_event.h"
 #include "input/key_script_reader.h"
 
-namespace platform {
+namespace backends::web {
 
 class WebScript {
  public:
@@ -29,22 +29,22 @@ class WebScript {
       UsedUp,   // no step is left: the test is over
     };
     Kind kind = Kind::Nothing;
-    KeyString key;
+    contract::KeyString key;
   };
   // What to type for the next key read.
   Typed at_key_read();
   // While paused: the key that ends the pause the last step started, once.
-  std::optional<KeyString> while_paused();
+  std::optional<contract::KeyString> while_paused();
 
   // Key reads seen so far, the one that found the script used up included.
   long key_reads() const { return key_reads_; }
 
  private:
-  Script steps_;
+  input::Script steps_;
   std::size_t next_ = 0;
   std::int64_t idle_left_ = 0;
   long key_reads_ = 0;
-  std::optional<KeyString> pause_end_;
+  std::optional<contract::KeyString> pause_end_;
 };
 
-}  // namespace platform
+}  // namespace backends::web

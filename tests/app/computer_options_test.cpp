@@ -18,7 +18,6 @@ app::ParseResult parse(std::initializer_list<const char*> words) {
 }
 
 using computer::Level;
-using computer::Side;
 
 // The computer's options: what each sets, and the words refused with one
 // line before any window opens.

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/ending.h"
+#include "app/exit.h"
 #include "backends/headless/headless.h"
 #include "display/errors.h"
+#include "input/key_script_reader.h"
 #include "net/net_link.h"
 #include "net/net_play.h"
 #include "output/gif_writer.h"
-#include "replay/key_script.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ class GameStackTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Plays `program` recorded on `window`; returns the exit status.
-  int play_recorded(platform::Platform& window,
+  int play_recorded(contract::Platform& window,
                     const std::function<void(display::Display&)>& program) {
     app::GameOptions options;
     options.record = file_.string();
@@ -72,12 +72,12 @@ TEST_F(GameStackTest, EveryEndingClosesTheWholeStackWithItsStatus) {
     int status;
   } cases[] = {
       {"a display error", [] { display::fail(display::kIllegalFunctionCall); }, 1},
-      {"the window closed", [] { throw platform::QuitRequested{}; }, 0},
+      {"the window closed", [] { throw contract::QuitRequested{}; }, 0},
       {"a failure below the game", [] { throw std::runtime_error("lost"); }, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::HeadlessPlatform window;
+    backends::headless::HeadlessPlatform window;
     EXPECT_EQ(play_recorded(window, reads_then(c.end)), c.status);
     EXPECT_TRUE(window.closed());
     const std::string recording = slurp(file_);
@@ -86,7 +86,7 @@ TEST_F(GameStackTest, EveryEndingClosesTheWholeStackWithItsStatus) {
 }
 
 TEST_F(GameStackTest, TheProgramsOwnEndKeepsItsStatus) {
-  platform::HeadlessPlatform window;
+  backends::headless::HeadlessPlatform window;
   EXPECT_EQ(play_recorded(window,
                           [](display::Display& d) {
                             static_cast<void>(d.read_key());
@@ -127,7 +127,7 @@ class TakenPort {
 TEST_F(GameStackTest, ANetworkThatCannotBeUsedClosesTheRestWith2) {
   const TakenPort taken;
   ASSERT_NE(taken.port(), 0);
-  platform::HeadlessPlatform window;
+  backends::headless::HeadlessPlatform window;
   app::GameOptions options;
   options.host = taken.port();
   options.bind = "127.0.0.1";
@@ -145,9 +145,10 @@ TEST_F(GameStackTest, ANetworkThatCannotBeUsedClosesTheRestWith2) {
 // was played.
 TEST_F(GameStackTest, TheWaitingNoticeIsNotRecorded) {
   int polls = 0;
-  platform::HeadlessPlatform window([&](platform::Moment, platform::HeadlessPlatform& h) {
-    if (++polls == 3) h.push_key("\x1b");
-  });
+  backends::headless::HeadlessPlatform window(
+      [&](contract::Moment, backends::headless::HeadlessPlatform& h) {
+        if (++polls == 3) h.push_key("\x1b");
+      });
   app::GameOptions options;
   options.host = 0;  // any free port
   options.bind = "127.0.0.1";
@@ -160,9 +161,8 @@ TEST_F(GameStackTest, TheWaitingNoticeIsNotRecorded) {
   EXPECT_NE(slurp(file_).find("\nend reads=0 "), std::string::npos) << slurp(file_);
 }
 
-// The statuses both programs' manuals list, one row per ending.
-TEST(Ending, EachEndingHasItsStatus) {
-  namespace net = platform::net;
+// The statuses both programs' manuals list, one row per way a run ends.
+TEST(Exit, EachWayARunEndsHasItsStatus) {
   const struct {
     std::exception_ptr error;
     int status;
@@ -170,7 +170,7 @@ TEST(Ending, EachEndingHasItsStatus) {
     bool show;
   } cases[] = {
       {std::make_exception_ptr(display::ProgramEnd{0}), 0, "", false},
-      {std::make_exception_ptr(platform::QuitRequested{}), 0, "", false},
+      {std::make_exception_ptr(contract::QuitRequested{}), 0, "", false},
       {std::make_exception_ptr(net::SessionEnded{net::SessionEnded::Why::PeerLeft, "left"}), 0,
        "left", true},
       {std::make_exception_ptr(net::SessionEnded{net::SessionEnded::Why::OutOfStep, "step"}), 1,
@@ -178,19 +178,19 @@ TEST(Ending, EachEndingHasItsStatus) {
       {std::make_exception_ptr(net::SessionEnded{net::SessionEnded::Why::Refused, "no"}), 1, "no",
        true},
       {std::make_exception_ptr(net::NetError("port taken")), 2, "port taken", false},
-      {std::make_exception_ptr(replay::ScriptError("line 1")), 2, "line 1", false},
-      {std::make_exception_ptr(platform::Stalled{}), 1,
+      {std::make_exception_ptr(input::ScriptError("line 1")), 2, "line 1", false},
+      {std::make_exception_ptr(backends::headless::Stalled{}), 1,
        "the game waits in a pause that no key ends", false},
-      {std::make_exception_ptr(platform::GifError("a.gif: full")), 1,
-       "cannot write GIF a.gif: full", false},
+      {std::make_exception_ptr(output::GifError("a.gif: full")), 1, "cannot write GIF a.gif: full",
+       false},
       {std::make_exception_ptr(display::Error(display::kOverflow)), 1, "Overflow", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    const app::Ending ending = app::ending_of(c.error);
-    EXPECT_EQ(ending.status, c.status);
-    EXPECT_EQ(ending.message, c.message);
-    EXPECT_EQ(ending.show, c.show);
+    const app::Exit exit = app::exit_of(c.error);
+    EXPECT_EQ(exit.status, c.status);
+    EXPECT_EQ(exit.message, c.message);
+    EXPECT_EQ(exit.show, c.show);
   }
 }
 

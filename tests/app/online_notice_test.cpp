@@ -33,12 +33,12 @@ TEST(OnlineNotice, LinesBreakAtSpacesAndKeepEveryWord) {
 }
 
 TEST(OnlineNotice, TheNoticeGoesOverACopyInTheBrightestColour) {
-  std::vector<std::uint8_t> game(platform::kScreenWidth * platform::kScreenHeight, 3);
+  std::vector<std::uint8_t> game(contract::kScreenWidth * contract::kScreenHeight, 3);
   std::array<std::uint8_t, 16> palette{};
   palette[3] = 0x01;  // dark blue
   palette[9] = 0x3f;  // white
   app::NoticeOverlay overlay;
-  const platform::ScreenView shown =
+  const contract::ScreenView shown =
       overlay.over({game.data(), &palette}, "paused by the other player");
   EXPECT_TRUE(std::all_of(game.begin(), game.end(), [](std::uint8_t p) { return p == 3; }))
       << "the game's picture changed";

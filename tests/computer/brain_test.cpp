@@ -12,7 +12,7 @@
 namespace {
 
 using computer::Level;
-using platform::Nanos;
+using contract::Nanos;
 
 struct Pressed {
   Nanos at;
@@ -30,7 +30,7 @@ std::vector<Pressed> keys_at_a_still_field(Level level) {
   field.barrier_count = 2;
   field.barriers[0] = {560, 100};
   field.barriers[1] = {600, 200};
-  computer::Brain brain(computer::Side::Top, level, 7);
+  computer::Brain brain(contract::Player::One, level, 7);
   std::vector<Pressed> keys;
   for (int read = 0; read < 90; ++read) {
     const Nanos now = Nanos(16'666'667) * read;

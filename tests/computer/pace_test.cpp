@@ -21,10 +21,10 @@
 namespace {
 
 using computer::Level;
-using platform::Nanos;
+using contract::Nanos;
 
 // Watches the keys the computer presses and the fields the screen shows.
-class KeySpy final : public platform::Platform {
+class KeySpy final : public contract::Platform {
  public:
   struct Pressed {
     Nanos at;
@@ -32,11 +32,11 @@ class KeySpy final : public platform::Platform {
     Nanos field_since;  // when the field on the screen then first showed
   };
 
-  explicit KeySpy(platform::Platform& inner) : inner_(inner) {}
+  explicit KeySpy(contract::Platform& inner) : inner_(inner) {}
 
-  void poll(platform::Moment moment, platform::InputSink& sink,
-            platform::ScreenView screen) override {
-    if (moment == platform::Moment::KeyRead) {
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override {
+    if (moment == contract::Moment::KeyRead) {
       const computer::Sight sight = computer::read_screen(screen);
       if (sight.scene != field_.scene || sight.barriers != field_.barriers) {
         field_ = sight;
@@ -46,32 +46,32 @@ class KeySpy final : public platform::Platform {
     Spy spy(*this, sink);
     inner_.poll(moment, spy, screen);
   }
-  void wait_until(Nanos deadline, platform::Moment moment, platform::InputSink& sink,
-                  platform::ScreenView screen) override {
+  void wait_until(Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override {
     Spy spy(*this, sink);
     inner_.wait_until(deadline, moment, spy, screen);
   }
-  void key_read(const platform::KeyString& key) override { inner_.key_read(key); }
+  void key_read(const contract::KeyString& key) override { inner_.key_read(key); }
   Nanos now() override { return inner_.now(); }
   void close() override { inner_.close(); }
 
   const std::vector<Pressed>& pressed() const { return pressed_; }
 
  private:
-  class Spy final : public platform::InputSink {
+  class Spy final : public contract::InputSink {
    public:
-    Spy(KeySpy& owner, platform::InputSink& sink) : owner_(owner), sink_(sink) {}
-    void deliver(const platform::KeyEvent& event) override {
+    Spy(KeySpy& owner, contract::InputSink& sink) : owner_(owner), sink_(sink) {}
+    void deliver(const contract::KeyEvent& event) override {
       owner_.pressed_.push_back({owner_.inner_.now(), event.key, owner_.field_since_});
       sink_.deliver(event);
     }
 
    private:
     KeySpy& owner_;
-    platform::InputSink& sink_;
+    contract::InputSink& sink_;
   };
 
-  platform::Platform& inner_;
+  contract::Platform& inner_;
   computer::Sight field_;
   Nanos field_since_{0};
   std::vector<Pressed> pressed_;
@@ -79,7 +79,7 @@ class KeySpy final : public platform::Platform {
 
 // The run of a demo from program start to the first final result, the
 // computer wrapped by `outer` (made from the computer), if given.
-using Outer = std::function<platform::Platform&(platform::Platform&)>;
+using Outer = std::function<contract::Platform&(contract::Platform&)>;
 
 replay::Outcome demo(const computer::Players& players, const Outer& outer,
                      std::string_view script = "idle*1000000") {
@@ -88,10 +88,10 @@ replay::Outcome demo(const computer::Players& players, const Outer& outer,
   clock.put_time = app::kPutTime;
   clock.read_time = app::kReadTime;
   const auto stop = [](const display::Display&, flow::ScreenId screen) {
-    if (screen == flow::ScreenId::FinalResult) throw platform::QuitRequested{};
+    if (screen == flow::ScreenId::FinalResult) throw contract::QuitRequested{};
   };
   return replay::run(script, stop, {}, clock,
-                     [&](platform::HeadlessPlatform& headless) -> platform::Platform& {
+                     [&](backends::headless::HeadlessPlatform& headless) -> contract::Platform& {
                        return outer(computer.emplace(headless, players));
                      });
 }
@@ -117,7 +117,7 @@ TEST(Pace, NoFasterThanTheKeyRateAndNeverBeforeTheReactionTime) {
     std::optional<KeySpy> spy;
     const replay::Outcome outcome =
         demo({top, bottom, 7},
-             [&](platform::Platform& inner) -> platform::Platform& { return spy.emplace(inner); });
+             [&](contract::Platform& inner) -> contract::Platform& { return spy.emplace(inner); });
     ASSERT_EQ(outcome.screen, flow::ScreenId::FinalResult);
     for (const auto& [level, mine] : {std::pair{top, &top_key}, std::pair{bottom, &bottom_key}}) {
       const computer::Profile& profile = computer::profile(level);
@@ -137,10 +137,10 @@ TEST(Pace, NoFasterThanTheKeyRateAndNeverBeforeTheReactionTime) {
   }
 }
 
-TEST(Pace, TheWatcherPressesOnlyMenuKeysAndOnlyInADemo) {
+TEST(Pace, TheDemoKeysAreOnlyMenuKeysAndOnlyInADemo) {
   std::optional<KeySpy> spy;
   demo({Level::Hard, Level::Normal, 3},
-       [&](platform::Platform& inner) -> platform::Platform& { return spy.emplace(inner); });
+       [&](contract::Platform& inner) -> contract::Platform& { return spy.emplace(inner); });
   int menu = 0;
   for (const KeySpy::Pressed& p : spy->pressed()) {
     if (top_key(p.key) || bottom_key(p.key)) continue;
@@ -153,7 +153,7 @@ TEST(Pace, TheWatcherPressesOnlyMenuKeysAndOnlyInADemo) {
   std::optional<KeySpy> versus;
   demo(
       {std::nullopt, Level::Hard, 3},
-      [&](platform::Platform& inner) -> platform::Platform& { return versus.emplace(inner); },
+      [&](contract::Platform& inner) -> contract::Platform& { return versus.emplace(inner); },
       human_keys());
   int own = 0;
   for (const KeySpy::Pressed& p : versus->pressed()) {
@@ -188,10 +188,11 @@ Recorded recorded(const computer::Players& players, std::string_view script,
   clock.put_time = app::kPutTime;
   clock.read_time = app::kReadTime;
   Recorded result;
-  result.outcome = replay::run(
-      script, {}, {}, clock, [&](platform::HeadlessPlatform& headless) -> platform::Platform& {
-        return computer.emplace(recorder.emplace(std::move(*file), headless), players);
-      });
+  result.outcome =
+      replay::run(script, {}, {}, clock,
+                  [&](backends::headless::HeadlessPlatform& headless) -> contract::Platform& {
+                    return computer.emplace(recorder.emplace(std::move(*file), headless), players);
+                  });
   recorder.reset();
   result.recording = read_file(path);
   std::filesystem::remove(path);

@@ -12,32 +12,32 @@ namespace {
 
 using computer::Level;
 
-struct Keys final : platform::InputSink {
-  std::vector<platform::KeyString> got;
-  void deliver(const platform::KeyEvent& event) override { got.push_back(event.key); }
+struct Keys final : contract::InputSink {
+  std::vector<contract::KeyString> got;
+  void deliver(const contract::KeyEvent& event) override { got.push_back(event.key); }
 };
 
-platform::ScreenView view(const replay::Outcome& outcome) {
+contract::ScreenView view(const replay::Outcome& outcome) {
   return {outcome.pixels.data(), &outcome.palette};
 }
 
 TEST(Players, AChangeWaitsForTheBattleInPlayToEnd) {
   const replay::Outcome battle = replay::run("P");
   const replay::Outcome title = replay::run("");
-  platform::HeadlessPlatform headless;
+  backends::headless::HeadlessPlatform headless;
   computer::ComputerPlatform computer(headless, {});
   Keys keys;
   // Nobody: the keyboard's keys pass as they are.
   headless.push_key("6");
-  computer.poll(platform::Moment::KeyRead, keys, view(battle));
-  EXPECT_EQ(keys.got, std::vector<platform::KeyString>{"6"});
+  computer.poll(contract::Moment::KeyRead, keys, view(battle));
+  EXPECT_EQ(keys.got, std::vector<contract::KeyString>{"6"});
   EXPECT_FALSE(computer.demo());
 
   computer.set_players({Level::Hard, Level::Hard, 1});
   EXPECT_FALSE(computer.demo());  // a battle is in play
-  computer.poll(platform::Moment::KeyRead, keys, view(battle));
+  computer.poll(contract::Moment::KeyRead, keys, view(battle));
   EXPECT_FALSE(computer.demo());
-  computer.poll(platform::Moment::KeyRead, keys, view(title));
+  computer.poll(contract::Moment::KeyRead, keys, view(title));
   EXPECT_TRUE(computer.demo());
   computer.set_players({std::nullopt, Level::Easy, 1});
   EXPECT_FALSE(computer.demo());  // at the title: at once
@@ -47,15 +47,15 @@ TEST(Players, ADemosKeysEndItOrAreIgnored) {
   const replay::Outcome title = replay::run("");
   for (const computer::KeysInDemo keys_in_demo :
        {computer::KeysInDemo::EndIt, computer::KeysInDemo::Ignored}) {
-    platform::HeadlessPlatform headless;
+    backends::headless::HeadlessPlatform headless;
     computer::ComputerPlatform computer(headless, {Level::Hard, Level::Hard, 1, keys_in_demo});
     Keys keys;
     headless.push_key("x");
     if (keys_in_demo == computer::KeysInDemo::EndIt) {
-      EXPECT_THROW(computer.poll(platform::Moment::KeyRead, keys, view(title)),
-                   platform::QuitRequested);
+      EXPECT_THROW(computer.poll(contract::Moment::KeyRead, keys, view(title)),
+                   contract::QuitRequested);
     } else {
-      computer.poll(platform::Moment::KeyRead, keys, view(title));
+      computer.poll(contract::Moment::KeyRead, keys, view(title));
     }
     EXPECT_TRUE(keys.got.empty());  // the typed key never reaches the program
   }

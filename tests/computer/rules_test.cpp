@@ -149,25 +149,25 @@ TEST(Choice, TheWalkerIgnoresBarriers) {
 }
 
 struct KeyCase {
-  computer::Side side;
+  contract::Player player;
   const char* typed;
   const char* becomes;
 };
 
 // Either set of battle keys drives the human's tank.
 TEST(TankKeys, TheOtherTanksKeysDriveTheHumansTank) {
-  using computer::Side;
-  for (const KeyCase& c :
-       {KeyCase{Side::Top, "4", ","}, KeyCase{Side::Top, "6", "."}, KeyCase{Side::Top, "0", " "},
-        KeyCase{Side::Top, ",", ","}, KeyCase{Side::Top, "q", "q"}, KeyCase{Side::Bottom, ",", "4"},
-        KeyCase{Side::Bottom, "<", "4"}, KeyCase{Side::Bottom, ".", "6"},
-        KeyCase{Side::Bottom, ">", "6"}, KeyCase{Side::Bottom, " ", "0"},
-        KeyCase{Side::Bottom, "6", "6"}, KeyCase{Side::Bottom, "P", "P"}}) {
-    EXPECT_EQ(computer::as_side_key(c.side, c.typed), c.becomes) << c.typed;
+  using contract::Player;
+  for (const KeyCase& c : {KeyCase{Player::One, "4", ","}, KeyCase{Player::One, "6", "."},
+                           KeyCase{Player::One, "0", " "}, KeyCase{Player::One, ",", ","},
+                           KeyCase{Player::One, "q", "q"}, KeyCase{Player::Two, ",", "4"},
+                           KeyCase{Player::Two, "<", "4"}, KeyCase{Player::Two, ".", "6"},
+                           KeyCase{Player::Two, ">", "6"}, KeyCase{Player::Two, " ", "0"},
+                           KeyCase{Player::Two, "6", "6"}, KeyCase{Player::Two, "P", "P"}}) {
+    EXPECT_EQ(contract::as_player_key(c.player, c.typed), c.becomes) << c.typed;
   }
-  EXPECT_EQ(computer::key_for(Side::Top, Action::Fire), " ");
-  EXPECT_EQ(computer::key_for(Side::Bottom, Action::Left), "4");
-  EXPECT_EQ(computer::key_for(Side::Bottom, Action::None), "");
+  EXPECT_EQ(computer::key_for(Player::One, Action::Fire), " ");
+  EXPECT_EQ(computer::key_for(Player::Two, Action::Left), "4");
+  EXPECT_EQ(computer::key_for(Player::Two, Action::None), "");
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include "computer/sight.h"
 #include "replay/replay.h"
 
-namespace computer_test {
+namespace test_support {
 
 // The screen at the key read where `script` runs out.
 inline replay::Outcome screen_after(std::string_view script) {
   return replay::run(script);
 }
 
-inline platform::ScreenView view(const replay::Outcome& outcome) {
-  return platform::ScreenView{outcome.pixels.data(), &outcome.palette};
+inline contract::ScreenView view(const replay::Outcome& outcome) {
+  return contract::ScreenView{outcome.pixels.data(), &outcome.palette};
 }
 
-}  // namespace computer_test
+}  // namespace test_support

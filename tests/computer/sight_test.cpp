@@ -18,8 +18,8 @@ namespace {
 using computer::Barrier;
 using computer::Scene;
 using computer::Sight;
-using computer_test::screen_after;
-using computer_test::view;
+using test_support::screen_after;
+using test_support::view;
 
 std::string times(int n, const std::string& token) {
   std::string script;
@@ -118,7 +118,7 @@ TEST(RoundResult, IsAMessageOverTheField) {
   run.on_read = [](const display::Display&, flow::ScreenId screen) {
     if (screen == flow::ScreenId::RoundWonByPlayer1 ||
         screen == flow::ScreenId::RoundWonByPlayer2) {
-      throw platform::QuitRequested{};
+      throw contract::QuitRequested{};
     }
   };
   const app::ComputerOutcome played = app::play_computer("idle*100000", run);

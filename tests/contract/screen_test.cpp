@@ -9,9 +9,9 @@
 
 namespace {
 
-using platform::kScreenHeight;
-using platform::kScreenWidth;
-using platform::ScreenArea;
+using contract::kScreenHeight;
+using contract::kScreenWidth;
+using contract::ScreenArea;
 
 TEST(Screen, PaletteValuesShowAsEgaColours) {
   const std::vector<std::pair<std::uint8_t, std::uint32_t>> cases = {
@@ -21,13 +21,13 @@ TEST(Screen, PaletteValuesShowAsEgaColours) {
       {63, 0xFFFFFF}, {64 + 1, 0x0000AA},  // only the low six bits count
   };
   for (const auto& [value, rgb] : cases) {
-    EXPECT_EQ(platform::ega_rgb(value), rgb) << int{value};
+    EXPECT_EQ(contract::ega_rgb(value), rgb) << int{value};
   }
   const std::array<std::uint8_t, 16> palette = {0,  1,  2,  3,  4,  5,  20, 7,
                                                 56, 57, 58, 59, 60, 61, 62, 63};
-  const std::array<std::uint32_t, 16> rgb = platform::palette_rgb(palette);
+  const std::array<std::uint32_t, 16> rgb = contract::palette_rgb(palette);
   for (std::size_t i = 0; i < rgb.size(); ++i)
-    EXPECT_EQ(rgb[i], platform::ega_rgb(palette[i])) << i;
+    EXPECT_EQ(rgb[i], contract::ega_rgb(palette[i])) << i;
 }
 
 struct Pixel {
@@ -57,52 +57,52 @@ TEST(Screen, ChangedAreaBoundsTheChangedPixelsRowByRow) {
        {{0, 0, 640}, {349, 0, 640}}},
   };
   for (const Case& c : cases) {
-    std::vector<std::uint8_t> was(platform::kScreenPixels, 6);
+    std::vector<std::uint8_t> was(contract::kScreenPixels, 6);
     std::vector<std::uint8_t> now = was;
     for (const Pixel& p : c.changed) now[static_cast<std::size_t>(p.y * kScreenWidth + p.x)] = 14;
     std::vector<std::tuple<int, int, int>> rows;
-    const ScreenArea area = platform::changed_area(
+    const ScreenArea area = contract::changed_area(
         was.data(), now.data(),
         [&](int y, int left, int right) { rows.emplace_back(y, left, right); });
     EXPECT_EQ(area, c.want) << c.name;
     EXPECT_EQ(area.empty(), c.changed.empty()) << c.name;
     EXPECT_EQ(rows, c.rows) << c.name;
-    EXPECT_EQ(platform::changed_area(was.data(), now.data()), c.want) << c.name;
+    EXPECT_EQ(contract::changed_area(was.data(), now.data()), c.want) << c.name;
   }
 }
 
 TEST(Screen, ChangedRowsCopiedAsTheyComeLeaveTheScreensEqual) {
-  std::vector<std::uint8_t> was(platform::kScreenPixels, 0);
-  std::vector<std::uint8_t> now(platform::kScreenPixels, 0);
+  std::vector<std::uint8_t> was(contract::kScreenPixels, 0);
+  std::vector<std::uint8_t> now(contract::kScreenPixels, 0);
   for (std::size_t i = 0; i < now.size(); i += 997) now[i] = static_cast<std::uint8_t>(1 + i % 15);
-  platform::changed_area(was.data(), now.data(), [&](int y, int left, int right) {
+  contract::changed_area(was.data(), now.data(), [&](int y, int left, int right) {
     const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
     std::copy(now.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(left)),
               now.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(right)),
               was.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(left)));
   });
   EXPECT_EQ(was, now);
-  EXPECT_TRUE(platform::changed_area(was.data(), now.data()).empty());
+  EXPECT_TRUE(contract::changed_area(was.data(), now.data()).empty());
 }
 
 TEST(Screen, HashTellsEveryPixelAndPaletteEntryApart) {
-  std::vector<std::uint8_t> pixels(platform::kScreenPixels);
+  std::vector<std::uint8_t> pixels(contract::kScreenPixels);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     pixels[i] = static_cast<std::uint8_t>((i * 7 + i / kScreenWidth) % 16);
   }
   std::array<std::uint8_t, 16> palette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-  const std::uint64_t base = platform::screen_hash({pixels.data(), &palette});
+  const std::uint64_t base = contract::screen_hash({pixels.data(), &palette});
   // FNV-1a of the pixels, then the palette: online peers and the game's
   // fingerprint depend on this exact value, so a change of the algorithm
   // would part this build from every other.
   EXPECT_EQ(base, 0x63a5e7f38021ea7bULL);
   for (std::size_t at : {std::size_t{0}, std::size_t{kScreenWidth * 100 + 7}, pixels.size() - 1}) {
     ++pixels[at];
-    EXPECT_NE(platform::screen_hash({pixels.data(), &palette}), base) << "pixel " << at;
+    EXPECT_NE(contract::screen_hash({pixels.data(), &palette}), base) << "pixel " << at;
     --pixels[at];
   }
   palette[15] = 0;
-  EXPECT_NE(platform::screen_hash({pixels.data(), &palette}), base) << "palette";
+  EXPECT_NE(contract::screen_hash({pixels.data(), &palette}), base) << "palette";
 }
 
 }  // namespace

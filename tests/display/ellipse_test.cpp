@@ -16,8 +16,8 @@
 namespace {
 
 using display::Display;
-using display_test::Screen;
-using display_test::ScreenIs;
+using test_support::Screen;
+using test_support::ScreenIs;
 
 class EllipseTest : public ::testing::Test {
  protected:

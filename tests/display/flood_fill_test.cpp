@@ -18,8 +18,8 @@ namespace {
 
 using display::Display;
 using display::Shape;
-using display_test::Screen;
-using display_test::ScreenIs;
+using test_support::Screen;
+using test_support::ScreenIs;
 
 class FloodFillTest : public ::testing::Test {
  protected:

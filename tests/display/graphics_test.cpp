@@ -19,14 +19,14 @@ namespace {
 using display::Display;
 using display::Image;
 using display::Shape;
-using display_test::Screen;
-using display_test::ScreenIs;
+using test_support::Screen;
+using test_support::ScreenIs;
 
 class GraphicsTest : public ::testing::Test {
  protected:
   test_support::HeadlessDisplay machine;
   Display& d = machine.display();
-  platform::HeadlessPlatform& platform = machine.platform();
+  backends::headless::HeadlessPlatform& platform = machine.platform();
 };
 
 struct Point {
@@ -262,7 +262,7 @@ TEST_F(GraphicsTest, PlotOffScreenDrawsNothing) {
 // --- Mode switch, colours, clear ---------------------------------------------
 
 TEST(SwitchToGraphics, StartsFromTheInitialState) {
-  platform::HeadlessPlatform platform;
+  backends::headless::HeadlessPlatform platform;
   Display d(platform);
   EXPECT_FALSE(d.graphics_active());
   d.switch_to_graphics();
@@ -327,7 +327,7 @@ TEST_F(GraphicsTest, BackgroundBecomesPaletteEntryZeroOnly) {
 }
 
 TEST(SetColours, WorksBeforeTheGraphicsScreen) {
-  platform::HeadlessPlatform platform;
+  backends::headless::HeadlessPlatform platform;
   Display d(platform);
   d.set_colours(5, 3);
   EXPECT_EQ(d.foreground(), 5);
@@ -396,9 +396,9 @@ TEST_F(GraphicsTest, PutTwiceRestoresTheScreen) {
 
 TEST_F(GraphicsTest, PutReachingTheLastPixelIsAllowedAndPacesTheWindow) {
   const Image shot{6, 11, std::vector<std::uint8_t>(66, 10)};
-  const long polls = platform.polls(platform::Moment::Put);
+  const long polls = platform.polls(contract::Moment::Put);
   d.xor_put(634, 339, shot);
-  EXPECT_EQ(platform.polls(platform::Moment::Put), polls + 1);
+  EXPECT_EQ(platform.polls(contract::Moment::Put), polls + 1);
   Screen want;
   want.fill_rect(634, 339, 639, 349, 10);
   EXPECT_TRUE(ScreenIs(d, want));
@@ -491,7 +491,7 @@ void PrintTo(const NotGraphicsCase& c, std::ostream* os) {
 class NotGraphicsTest : public ::testing::TestWithParam<NotGraphicsCase> {};
 
 TEST_P(NotGraphicsTest, RefusedBeforeTheSwitch) {
-  platform::HeadlessPlatform platform;
+  backends::headless::HeadlessPlatform platform;
   Display d(platform);
   try {
     GetParam().op(d);

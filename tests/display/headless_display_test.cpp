@@ -13,8 +13,8 @@
 
 namespace {
 
-using platform::KeyEvent;
-using platform::Moment;
+using contract::KeyEvent;
+using contract::Moment;
 
 // Every part of a display and its platform that anything can observe.
 void expect_same(test_support::HeadlessDisplay& got, test_support::HeadlessDisplay& want) {
@@ -41,8 +41,8 @@ void expect_same(test_support::HeadlessDisplay& got, test_support::HeadlessDispl
   EXPECT_EQ(g.keyboard().paused(), w.keyboard().paused());
   EXPECT_EQ(g.random_state(), w.random_state());
 
-  platform::HeadlessPlatform& gp = got.platform();
-  platform::HeadlessPlatform& wp = want.platform();
+  backends::headless::HeadlessPlatform& gp = got.platform();
+  backends::headless::HeadlessPlatform& wp = want.platform();
   EXPECT_EQ(gp.now(), wp.now());
   EXPECT_EQ(gp.closed(), wp.closed());
   EXPECT_EQ(gp.last_screen() == nullptr, wp.last_screen() == nullptr);
@@ -60,13 +60,13 @@ void expect_same(test_support::HeadlessDisplay& got, test_support::HeadlessDispl
 TEST(HeadlessDisplay, ResetGivesExactlyAFreshOne) {
   // The feeder types one key at the third key read, so a reset that loses
   // the feeder, or keeps the platform's count of reads, shows.
-  const auto feeder = [](Moment moment, platform::HeadlessPlatform& p) {
+  const auto feeder = [](Moment moment, backends::headless::HeadlessPlatform& p) {
     if (moment == Moment::KeyRead && p.polls(Moment::KeyRead) == 3) p.push_key("k");
   };
   test_support::HeadlessDisplay used(feeder);
   {
     display::Display& d = used.display();
-    platform::HeadlessPlatform& p = used.platform();
+    backends::headless::HeadlessPlatform& p = used.platform();
     d.set_colours(3, 7);
     d.line(0, 0, 639, 349, 4, display::Shape::FilledBox);
     d.plot(17, 23, 9);

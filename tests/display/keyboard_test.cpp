@@ -11,8 +11,8 @@
 
 namespace {
 
-using platform::KeyEvent;
-using Kind = platform::KeyEvent::Kind;
+using contract::KeyEvent;
+using Kind = contract::KeyEvent::Kind;
 
 KeyEvent key(std::string k) {
   return KeyEvent::keystroke(std::move(k));
@@ -71,16 +71,17 @@ TEST(Pause, HoldsUntilAKeyThatEndsIt) {
   };
   for (const Row& row : rows) {
     std::size_t next = 0;
-    test_support::HeadlessDisplay m([&](platform::Moment moment, platform::HeadlessPlatform& self) {
-      if (moment == platform::Moment::Paused && next < row.during_pause.size()) {
-        self.push(row.during_pause[next++]);
-      }
-    });
-    platform::HeadlessPlatform& p = m.platform();
+    test_support::HeadlessDisplay m(
+        [&](contract::Moment moment, backends::headless::HeadlessPlatform& self) {
+          if (moment == contract::Moment::Paused && next < row.during_pause.size()) {
+            self.push(row.during_pause[next++]);
+          }
+        });
+    backends::headless::HeadlessPlatform& p = m.platform();
     display::Display& d = m.display();
     p.push(event(Kind::Pause));
     EXPECT_EQ(d.read_key(), "") << row.name << ": the key that ends a pause is taken away";
-    EXPECT_EQ(p.polls(platform::Moment::Paused), row.waits) << row.name;
+    EXPECT_EQ(p.polls(contract::Moment::Paused), row.waits) << row.name;
     EXPECT_FALSE(d.keyboard().paused()) << row.name;
     EXPECT_EQ(d.keyboard().waiting(), 0U) << row.name;
   }
@@ -89,7 +90,7 @@ TEST(Pause, HoldsUntilAKeyThatEndsIt) {
 TEST(Pause, WithNoKeyToEndItTheHeadlessPlatformStalls) {
   test_support::HeadlessDisplay m;
   m.platform().push(event(Kind::Pause));
-  EXPECT_THROW(m.display().step_check(), platform::Stalled);
+  EXPECT_THROW(m.display().step_check(), backends::headless::Stalled);
 }
 
 TEST(Pause, KeysBeforeThePauseStayQueued) {
@@ -118,13 +119,14 @@ TEST(DelayLoop, LastsItsIterationsOnTheClock) {
 
 TEST(DelayLoop, PauseInsideResumesWithTheSameCount) {
   std::chrono::nanoseconds paused_at{-1};
-  test_support::HeadlessDisplay m([&](platform::Moment moment, platform::HeadlessPlatform& self) {
-    if (moment == platform::Moment::Paused) {
-      paused_at = self.now();
-      self.push(key("A"));
-    }
-  });
-  platform::HeadlessPlatform& p = m.platform();
+  test_support::HeadlessDisplay m(
+      [&](contract::Moment moment, backends::headless::HeadlessPlatform& self) {
+        if (moment == contract::Moment::Paused) {
+          paused_at = self.now();
+          self.push(key("A"));
+        }
+      });
+  backends::headless::HeadlessPlatform& p = m.platform();
   display::Display& d = m.display();
   p.push(event(Kind::Pause));
   d.delay_loop(5500);

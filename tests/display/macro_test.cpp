@@ -635,7 +635,7 @@ TEST_F(MacroTest, FiveDigitNumberIsAcceptedOnlyAtTheEnd) {
 }
 
 TEST(MacroWithoutGraphics, IsRefusedBeforeReading) {
-  platform::HeadlessPlatform p;
+  backends::headless::HeadlessPlatform p;
   Display d(p);
   EXPECT_EQ(error_of([&] { d.draw_macro(""); }), display::kIllegalFunctionCall);
   EXPECT_EQ(error_of([&] { d.draw_macro("R5"); }), display::kIllegalFunctionCall);

@@ -10,7 +10,7 @@
 
 #include "display/display.h"
 
-namespace display_test {
+namespace test_support {
 
 // A screen as a test expects it: colour numbers, row by row.
 class Screen {
@@ -57,4 +57,4 @@ inline ::testing::AssertionResult ScreenIs(const display::Display& d, const Scre
   return ::testing::AssertionFailure() << wrong << " pixels differ\n" << out.str();
 }
 
-}  // namespace display_test
+}  // namespace test_support

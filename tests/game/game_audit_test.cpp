@@ -16,25 +16,26 @@
 
 namespace {
 
-using gametest::Keys;
+using test_support::Keys;
 // Used on std::vector, which argument-dependent lookup does not search.
-using gametest::operator+;  // NOLINT(misc-unused-using-decls)
-using gametest::pixel_is;
-using gametest::read_text;
-using gametest::repeat;
-using gametest::ScreenId;
-using gametest::Session;
+using test_support::operator+;  // NOLINT(misc-unused-using-decls)
+using test_support::pixel_is;
+using test_support::read_text;
+using test_support::repeat;
+using test_support::ScreenId;
+using test_support::Session;
 
 // The game on the headless platform with a hook at every moment it hands
 // control over; the hook types keys and throws Stop to end the run.
 struct Machine {
   struct Stop {};
-  using Hook = std::function<void(platform::Moment, Machine&)>;
+  using Hook = std::function<void(contract::Moment, Machine&)>;
 
   explicit Machine(Hook h)
       : hook(std::move(h)),
-        platform(
-            [this](platform::Moment moment, platform::HeadlessPlatform&) { hook(moment, *this); }),
+        platform([this](contract::Moment moment, backends::headless::HeadlessPlatform&) {
+          hook(moment, *this);
+        }),
         display(platform) {}
 
   void run() {
@@ -51,7 +52,7 @@ struct Machine {
   long iterations_now() { return platform.now() / display::kDelayIteration; }
 
   Hook hook;
-  platform::HeadlessPlatform platform;
+  backends::headless::HeadlessPlatform platform;
   display::Display display;
   std::vector<ScreenId> entered;
 };
@@ -143,13 +144,13 @@ TEST(TitleAudit, CycleStepsAndDelays) {
   };
   std::vector<Seen> delays;
   long read_at = -1;
-  Machine m([&](platform::Moment moment, Machine& mm) {
-    if (moment == platform::Moment::KeyRead) {
+  Machine m([&](contract::Moment moment, Machine& mm) {
+    if (moment == contract::Moment::KeyRead) {
       read_at = mm.iterations_now();
       throw Machine::Stop{};
     }
     // A delay loop shows itself at least once, at its start time.
-    if (moment == platform::Moment::Delay &&
+    if (moment == contract::Moment::Delay &&
         (delays.empty() || delays.back().at != mm.iterations_now())) {
       delays.push_back({mm.iterations_now(), mm.display.pixels()});
     }
@@ -245,15 +246,15 @@ TEST(TitleAudit, KeysTypedDuringACycle) {
     long title_reads = 0;
     long reads_when_left = -1;
     long reads = 0;
-    Machine m([&](platform::Moment moment, Machine& mm) {
-      if (mm.entered.size() == 1 && moment == platform::Moment::KeyRead) ++title_reads;
+    Machine m([&](contract::Moment moment, Machine& mm) {
+      if (mm.entered.size() == 1 && moment == contract::Moment::KeyRead) ++title_reads;
       if (mm.entered.size() > 1 && reads_when_left < 0) reads_when_left = title_reads;
-      if (!typed && moment == platform::Moment::Delay) {
+      if (!typed && moment == contract::Moment::Delay) {
         for (const auto& key : c.typed) mm.platform.push_key(key);
         typed = true;
       }
       // Stop once the queue has run dry in the last screen entered.
-      if (moment != platform::Moment::KeyRead) return;
+      if (moment != contract::Moment::KeyRead) return;
       ++reads;
       if (reads > 50) throw Machine::Stop{};  // the keys went somewhere else
       if (mm.entered.size() == c.entered.size() && mm.display.keyboard().waiting() == 0) {
@@ -338,7 +339,7 @@ TEST(BattleAudit, QuitPromptAnsweredNoLeavesTheScreen) {
   ASSERT_TRUE(after.last_state);
   EXPECT_EQ(after.last_state->player1.x, 220);
   EXPECT_EQ(after.last_state->player2.x, 290);
-  EXPECT_TRUE(gametest::same_screen(after.display.pixels(), before.display.pixels()));
+  EXPECT_TRUE(test_support::same_screen(after.display.pixels(), before.display.pixels()));
 }
 
 // A beam that reaches the other tank is 23 puts each way: 245, 234, ..., 3

@@ -5,13 +5,13 @@
 
 namespace {
 
-using gametest::Keys;
+using test_support::Keys;
 // Used on std::vector, which argument-dependent lookup does not search.
-using gametest::operator+;  // NOLINT(misc-unused-using-decls)
-using gametest::pixel_is;
-using gametest::PutAt;
-using gametest::repeat;
-using gametest::Session;
+using test_support::operator+;  // NOLINT(misc-unused-using-decls)
+using test_support::pixel_is;
+using test_support::PutAt;
+using test_support::repeat;
+using test_support::Session;
 
 // The first field after start-up has its barriers at (218, 105) and
 // (590, 194); one hit later the second field has them at (118, 208) and
@@ -171,7 +171,13 @@ TEST(Battle, MovesAndShots) {
        10,
        {{12, 250}, {22, 250}}},
       {"bottom tank stops at 580", repeat("6", 30), 200, 580, 10, 10, {{580, 250}, {580, 250}}},
-      {"other keys do nothing", Keys{"a", "5", "P", gametest::extended(75)}, 200, 300, 10, 10, {}},
+      {"other keys do nothing",
+       Keys{"a", "5", "P", test_support::extended(75)},
+       200,
+       300,
+       10,
+       10,
+       {}},
       {"player 1 blocked by barrier 1", {" "}, 200, 300, 10, 10, beam(218, 30, 11, 100)},
       {"player 2 misses", {"0"}, 200, 300, 10, 10, beam(318, 245, -11, 1)},
       {"player 2 blocked by barrier 2", repeat("6", 26) + Keys{"0"}, 200, 560, 10, 10,

@@ -6,13 +6,13 @@
 
 namespace {
 
-using gametest::extended;
-using gametest::KeyString;
-using gametest::repeat;
-using gametest::ScreenId;
-using gametest::Session;
+using test_support::extended;
+using test_support::KeyString;
+using test_support::repeat;
+using test_support::ScreenId;
+using test_support::Session;
 // Used on std::vector, which argument-dependent lookup does not search.
-using gametest::operator+;  // NOLINT(misc-unused-using-decls)
+using test_support::operator+;  // NOLINT(misc-unused-using-decls)
 
 constexpr ScreenId T = ScreenId::TitleMenu;
 constexpr ScreenId I = ScreenId::Instructions;
@@ -97,8 +97,8 @@ TEST(ScreenFlow, ScreensPrintTheirTexts) {
       {"player 2 armour", {"P"}, 23, 77, " 10 ", 15},
       {"round wins", {"P"}, 23, 10, status, 15},
       // " 9 " over " 10 " keeps the old trailing blank in column 80.
-      {"armour after a hit", gametest::Keys{"P"} + repeat(".", 10) + gametest::Keys{" "}, 23, 77,
-       " 9  ", 15},
+      {"armour after a hit", test_support::Keys{"P"} + repeat(".", 10) + test_support::Keys{" "},
+       23, 77, " 9  ", 15},
       {"battle's quit prompt", {"P", "q"}, 23, 10, "ARE YOU SURE<Y/N>?         ", 15},
       {"status back after N", {"P", "q", "n"}, 23, 10, status + std::string(15, ' '), 15},
       {"tie at 0 and 0", {"P", "q", "y"}, 23, 10, "You have tied!! 0 / 0 ", 15},
@@ -108,9 +108,9 @@ TEST(ScreenFlow, ScreensPrintTheirTexts) {
     SCOPED_TRACE(c.name);
     Session s(Session::keys(c.keys));
     s.run();
-    EXPECT_EQ(
-        gametest::read_text(s.display, c.row, c.column, static_cast<int>(c.text.size()), c.colour),
-        c.text);
+    EXPECT_EQ(test_support::read_text(s.display, c.row, c.column, static_cast<int>(c.text.size()),
+                                      c.colour),
+              c.text);
   }
 }
 
@@ -130,20 +130,20 @@ TEST(ScreenFlow, ClosingScreenLayout) {
   for (const Line& line : lines) {
     SCOPED_TRACE(line.row);
     // Column 1 also holds the frame's left edge.
-    EXPECT_EQ(gametest::read_text(d, line.row, 2, line.words_at - 2, line.colour),
+    EXPECT_EQ(test_support::read_text(d, line.row, 2, line.words_at - 2, line.colour),
               std::string(static_cast<std::size_t>(line.words_at - 2), ' '));
-    std::string first = gametest::read_text(d, line.row, line.words_at, 1, line.colour);
+    std::string first = test_support::read_text(d, line.row, line.words_at, 1, line.colour);
     EXPECT_NE(first, " ");
     EXPECT_NE(first, "?");
   }
-  for (int x = 1; x <= 639; ++x) EXPECT_TRUE(gametest::pixel_is(d, x, 1, 4));
-  for (int x = 0; x <= 639; ++x) EXPECT_TRUE(gametest::pixel_is(d, x, 301, 4));
+  for (int x = 1; x <= 639; ++x) EXPECT_TRUE(test_support::pixel_is(d, x, 1, 4));
+  for (int x = 0; x <= 639; ++x) EXPECT_TRUE(test_support::pixel_is(d, x, 301, 4));
   for (int y = 1; y <= 301; ++y) {
-    EXPECT_TRUE(gametest::pixel_is(d, 0, y, 4));
-    EXPECT_TRUE(gametest::pixel_is(d, 639, y, 4));
+    EXPECT_TRUE(test_support::pixel_is(d, 0, y, 4));
+    EXPECT_TRUE(test_support::pixel_is(d, 639, y, 4));
   }
-  EXPECT_TRUE(gametest::pixel_is(d, 0, 0, 0));
-  EXPECT_TRUE(gametest::pixel_is(d, 639, 0, 0));
+  EXPECT_TRUE(test_support::pixel_is(d, 0, 0, 0));
+  EXPECT_TRUE(test_support::pixel_is(d, 639, 0, 0));
   EXPECT_EQ(d.palette()[0], 0);
 }
 

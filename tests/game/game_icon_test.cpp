@@ -26,11 +26,11 @@ constexpr int kTankHeight = 29;
 
 // The colour of pixel (x, y) of an 8-bit RGBA image as 0xRRGGBB, and its
 // opacity.
-std::uint32_t rgb(const testsupport::PngImage& image, int x, int y) {
+std::uint32_t rgb(const test_support::PngImage& image, int x, int y) {
   return (std::uint32_t{image.sample(x, y, 0)} << 16) |
          (std::uint32_t{image.sample(x, y, 1)} << 8) | image.sample(x, y, 2);
 }
-int alpha(const testsupport::PngImage& image, int x, int y) {
+int alpha(const test_support::PngImage& image, int x, int y) {
   return image.sample(x, y, 3);
 }
 
@@ -117,9 +117,9 @@ TEST_P(IconSizeTest, ShowsTheTankScaledAndCentredOnTransparency) {
   const SizeCase c = GetParam();
   const std::string out = (dir_ / "icon.png").string();
   ASSERT_EQ(run({out, std::to_string(c.size)}), 0);
-  const auto read = testsupport::read_png(out);
+  const auto read = test_support::read_png(out);
   ASSERT_TRUE(read) << "no readable PNG at " << out;
-  const testsupport::PngImage& icon = *read;
+  const test_support::PngImage& icon = *read;
   ASSERT_EQ(icon.bit_depth, 8);
   ASSERT_EQ(icon.color_type, PNG_COLOR_TYPE_RGB_ALPHA);
   ASSERT_EQ(icon.width, static_cast<std::uint32_t>(c.size));

@@ -8,7 +8,7 @@
 
 namespace {
 
-using gametest::Session;
+using test_support::Session;
 
 struct Star {
   int x;
@@ -97,8 +97,8 @@ TEST(Instructions, StarsFromTheSequenceUnderTheTexts) {
 
   Session s(Session::keys({"i"}));
   s.run();
-  ASSERT_EQ(s.screen(), gametest::ScreenId::Instructions);
-  EXPECT_TRUE(gametest::same_screen(s.display.pixels(), want));
+  ASSERT_EQ(s.screen(), test_support::ScreenId::Instructions);
+  EXPECT_TRUE(test_support::same_screen(s.display.pixels(), want));
   EXPECT_EQ(s.display.palette()[0], 0);
 }
 

@@ -6,10 +6,10 @@
 
 namespace {
 
-using gametest::KeyString;
-using gametest::read_text;
-using gametest::ScreenId;
-using gametest::Session;
+using test_support::KeyString;
+using test_support::read_text;
+using test_support::ScreenId;
+using test_support::Session;
 
 // Brings both tanks to one column and fires from `shooter`'s tank, trying
 // columns from the middle outwards: after a shot that took no armour (a
@@ -122,7 +122,7 @@ TEST(Match, RoundsResultsAndPlayingAgain) {
         case ScreenId::FinalResult:
           if (reads_here == 1) {
             final_text = read_text(d, 23, 10, static_cast<int>(c.final_text.size()), 15);
-            return gametest::extended(59);
+            return test_support::extended(59);
           }
           prompt_text = read_text(d, 23, 10, 30, 15);
           done = true;

@@ -20,10 +20,10 @@
 #include "display/font.h"
 #include "flow/program.h"
 
-namespace gametest {
+namespace test_support {
 
+using contract::KeyString;
 using flow::ScreenId;
-using platform::KeyString;
 using Keys = std::vector<KeyString>;
 
 // A key without a character: NUL and its scan code.
@@ -58,8 +58,9 @@ class Session {
 
   explicit Session(KeySource source)
       : source_(std::move(source)),
-        platform_(
-            [this](platform::Moment moment, platform::HeadlessPlatform& p) { feed(moment, p); }),
+        platform_([this](contract::Moment moment, backends::headless::HeadlessPlatform& p) {
+          feed(moment, p);
+        }),
         display(platform_) {}
 
   // A keyboard that types `keys`, one per read, and then stops.
@@ -95,18 +96,18 @@ class Session {
   ScreenId screen() const { return entered.back(); }
 
   // Called at every moment the platform sees, before the key source.
-  std::function<void(platform::Moment, Session&)> on_moment;
+  std::function<void(contract::Moment, Session&)> on_moment;
 
  private:
   struct Stop {};
 
-  void feed(platform::Moment moment, platform::HeadlessPlatform& p) {
+  void feed(contract::Moment moment, backends::headless::HeadlessPlatform& p) {
     if (on_moment) on_moment(moment, *this);
-    if (moment == platform::Moment::Put) {
+    if (moment == contract::Moment::Put) {
       puts.push_back({display.cursor().x, display.cursor().y});
       return;
     }
-    if (moment != platform::Moment::KeyRead) return;
+    if (moment != contract::Moment::KeyRead) return;
     ++key_reads;
     if (key_reads > kMaxReads) ADD_FAILURE() << "the game kept reading keys";
     std::optional<KeyString> key = key_reads > kMaxReads ? std::nullopt : source_(*this);
@@ -120,7 +121,7 @@ class Session {
   static constexpr long kMaxReads = 100000;
 
   KeySource source_;
-  platform::HeadlessPlatform platform_;
+  backends::headless::HeadlessPlatform platform_;
 
  public:
   display::Display display;
@@ -186,4 +187,4 @@ inline ::testing::AssertionResult pixel_is(const display::Display& d, int x, int
          << "pixel (" << x << "," << y << ") got " << got << " want " << want;
 }
 
-}  // namespace gametest
+}  // namespace test_support

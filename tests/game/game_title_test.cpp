@@ -5,10 +5,10 @@
 
 namespace {
 
-using gametest::pixel_is;
-using gametest::same_screen;
-using gametest::ScreenId;
-using gametest::Session;
+using test_support::pixel_is;
+using test_support::same_screen;
+using test_support::ScreenId;
+using test_support::Session;
 
 // The screen at every title-menu key read, i.e. after each complete cycle,
 // and once as the first cycle's first delay starts (beams just drawn).
@@ -17,15 +17,15 @@ struct TitleRun {
   std::optional<display::Pixels> first_delay;
 };
 
-TitleRun run_title(const gametest::Keys& keys) {
+TitleRun run_title(const test_support::Keys& keys) {
   TitleRun run;
   Session s(Session::keys(keys));
-  s.on_moment = [&run](platform::Moment moment, Session& session) {
+  s.on_moment = [&run](contract::Moment moment, Session& session) {
     if (session.entered.empty() || session.screen() != ScreenId::TitleMenu) return;
-    if (moment == platform::Moment::Delay && !run.first_delay) {
+    if (moment == contract::Moment::Delay && !run.first_delay) {
       run.first_delay = session.display.pixels();
     }
-    if (moment == platform::Moment::KeyRead) run.after_cycle.push_back(session.display.pixels());
+    if (moment == contract::Moment::KeyRead) run.after_cycle.push_back(session.display.pixels());
   };
   s.run();
   return run;

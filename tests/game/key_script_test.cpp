@@ -1,4 +1,4 @@
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -18,23 +18,23 @@ namespace replay {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = Step::Kind;
-using platform::Moment;
+using Kind = input::Step::Kind;
+using contract::Moment;
 
-Step key(std::string k) {
+input::Step key(std::string k) {
   return {Kind::Key, "", std::move(k)};
 }
-Step pause_ended_by(std::string k) {
+input::Step pause_ended_by(std::string k) {
   return {Kind::Pause, "", std::move(k)};
 }
-Step shot(std::string path) {
+input::Step shot(std::string path) {
   return {Kind::Shot, std::move(path), ""};
 }
-Step idle() {
+input::Step idle() {
   return {Kind::Idle, "", ""};
 }
 
-std::string describe(const Step& s) {
+std::string describe(const input::Step& s) {
   static const char* const kNames[] = {"shot", "idle", "key", "pause"};
   std::string out = kNames[static_cast<int>(s.kind)];
   out += " path=\"" + s.path + "\" key=[";
@@ -42,16 +42,16 @@ std::string describe(const Step& s) {
   return out + "]";
 }
 
-std::string describe(const Script& script) {
+std::string describe(const input::Script& script) {
   std::string out;
-  for (const Step& s : script) out += describe(s) + "; ";
+  for (const input::Step& s : script) out += describe(s) + "; ";
   return out;
 }
 
 TEST(ParseScript, TokensBecomeSteps) {
   const struct {
     std::string text;
-    Script want;
+    input::Script want;
   } cases[] = {
       {"a", {key("a")}},
       {"Q", {key("Q")}},
@@ -84,7 +84,7 @@ TEST(ParseScript, TokensBecomeSteps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("script \"" + c.text + "\"");
-    Script got = parse_script(c.text);
+    input::Script got = input::parse_script(c.text);
     EXPECT_EQ(got, c.want) << "got " << describe(got) << "\nwant " << describe(c.want);
   }
 }
@@ -126,28 +126,28 @@ TEST(ParseScript, BadScriptsAreRefusedNamingTheToken) {
   for (const auto& c : cases) {
     SCOPED_TRACE("script \"" + c.text + "\"");
     try {
-      Script got = parse_script(c.text);
+      input::Script got = input::parse_script(c.text);
       ADD_FAILURE() << "accepted as " << describe(got);
-    } catch (const ScriptError& e) {
+    } catch (const input::ScriptError& e) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << "message: " << e.what();
     }
   }
 }
 
-Step timed(Step s, std::int64_t ms) {
+input::Step timed(input::Step s, std::int64_t ms) {
   s.at_ms = ms;
   return s;
 }
-Step idles(std::int64_t n) {
-  Step s = idle();
+input::Step idles(std::int64_t n) {
+  input::Step s = idle();
   s.reads = n;
   return s;
 }
 
 // Reads every step `reader` gives and compares them with `want`.
-void expect_steps(ScriptReader& reader, const Script& want) {
-  Script got;
-  Step step;
+void expect_steps(input::ScriptReader& reader, const input::Script& want) {
+  input::Script got;
+  input::Step step;
   while (reader.next(step)) got.push_back(step);
   EXPECT_EQ(got, want) << "got " << describe(got) << "\nwant " << describe(want);
 }
@@ -155,9 +155,9 @@ void expect_steps(ScriptReader& reader, const Script& want) {
 TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
   const struct {
     std::string text;
-    Script want;
+    input::Script want;
     bool recording;
-    std::optional<Ending> ending;
+    std::optional<input::Trailer> trailer;
   } cases[] = {
       {"idle*3", {idles(3)}, false, {}},
       {"idle*1 idle*9999999", {idles(1), idles(9'999'999)}, false, {}},
@@ -173,7 +173,7 @@ TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
       {"murgolax-recording 1 murgolax 1.0.0\n@0 idle*2 @7 P\nend reads=3 ms=9\n",
        {timed(idles(2), 0), timed(key("P"), 7)},
        true,
-       Ending{3, 9}},
+       input::Trailer{3, 9}},
       {"murgolax-recording 1 x\r\n@3 idle\r\n", {timed(idle(), 3)}, true, {}},
       // A byte-order mark is skipped; a key script written by hand keeps its shots.
       {"\xEF\xBB\xBFq", {key("q")}, false, {}},
@@ -183,13 +183,13 @@ TEST(ParseScript, RunsTimesQuotedPathsAndRecordingsBecomeSteps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("script \"" + c.text + "\"");
-    ScriptReader reader(c.text);
+    input::ScriptReader reader(c.text);
     expect_steps(reader, c.want);
     EXPECT_EQ(reader.is_recording(), c.recording);
-    ASSERT_EQ(reader.ending().has_value(), c.ending.has_value());
-    if (c.ending) {
-      EXPECT_EQ(reader.ending()->reads, c.ending->reads);
-      EXPECT_EQ(reader.ending()->ms, c.ending->ms);
+    ASSERT_EQ(reader.trailer().has_value(), c.trailer.has_value());
+    if (c.trailer) {
+      EXPECT_EQ(reader.trailer()->reads, c.trailer->reads);
+      EXPECT_EQ(reader.trailer()->ms, c.trailer->ms);
     }
   }
 }
@@ -271,9 +271,9 @@ TEST(ParseScript, FaultsAreNamedByLineAndColumn) {
   for (const auto& c : cases) {
     SCOPED_TRACE("script \"" + c.text + "\"");
     try {
-      Script got = parse_script(c.text);
+      input::Script got = input::parse_script(c.text);
       ADD_FAILURE() << "accepted as " << describe(got);
-    } catch (const ScriptError& e) {
+    } catch (const input::ScriptError& e) {
       const std::string message = e.what();
       EXPECT_EQ(message.substr(0, c.start.size()), c.start) << "message: " << message;
       EXPECT_EQ(message.find('\n'), std::string::npos) << "more than one line: " << message;
@@ -287,7 +287,7 @@ TEST(ParseScript, CutOffRecordingsPlayUpToTheirLastWholeLine) {
   const std::string head = "murgolax-recording 1 x\n";
   const struct {
     std::string text;
-    Script want;
+    input::Script want;
     std::optional<std::int64_t> cut_line;
   } cases[] = {
       {head + "@0 idle*3 @4 a\n@9 id", {timed(idles(3), 0), timed(key("a"), 4)}, 3},
@@ -301,13 +301,13 @@ TEST(ParseScript, CutOffRecordingsPlayUpToTheirLastWholeLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("script \"" + c.text + "\"");
-    ScriptReader reader(c.text);
+    input::ScriptReader reader(c.text);
     expect_steps(reader, c.want);
     EXPECT_EQ(reader.cut_line(), c.cut_line);
-    EXPECT_FALSE(reader.ending());
-    EXPECT_EQ(check_script(c.text).cut_line, c.cut_line);
+    EXPECT_FALSE(reader.trailer());
+    EXPECT_EQ(input::check_script(c.text).cut_line, c.cut_line);
   }
-  EXPECT_EQ(cut_warning(3),
+  EXPECT_EQ(input::cut_warning(3),
             "line 3: the recording is cut off in this line (its writing stopped there); it plays "
             "up to the end of line 2");
 }
@@ -315,21 +315,21 @@ TEST(ParseScript, CutOffRecordingsPlayUpToTheirLastWholeLine) {
 // What the recorder writes for every key string a read can return reads
 // back as that key string.
 TEST(TokenFor, EveryKeyStringReadsBackAsItself) {
-  std::vector<platform::KeyString> keys = {""};
+  std::vector<contract::KeyString> keys = {""};
   for (int code = 0; code < 256; ++code) {
     keys.emplace_back(1, static_cast<char>(code));
     keys.push_back(std::string(1, '\0') + static_cast<char>(code));
   }
-  for (const platform::KeyString& k : keys) {
-    const std::string token = token_for(k);
+  for (const contract::KeyString& k : keys) {
+    const std::string token = input::token_for(k);
     SCOPED_TRACE("token " + token);
-    const Script got = parse_script(token);
+    const input::Script got = input::parse_script(token);
     ASSERT_EQ(got.size(), 1U);
     EXPECT_EQ(got[0], k.empty() ? idle() : key(k));
   }
   // Key strings no token stands for stand in as ext:0, which no screen tells apart.
-  EXPECT_EQ(token_for("ab"), "ext:0");
-  EXPECT_EQ(token_for(std::string("\0ab", 3)), "ext:0");
+  EXPECT_EQ(input::token_for("ab"), "ext:0");
+  EXPECT_EQ(input::token_for(std::string("\0ab", 3)), "ext:0");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "backends/headless/headless.h"
 #include "display/display.h"
 #include "flow/program.h"
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 #include "replay/replay.h"
 #include "replay/script_player.h"
 
@@ -32,14 +32,14 @@ namespace replay {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Moment;
+using contract::Moment;
 using namespace std::chrono_literals;
 
 constexpr const char* kHeader = "murgolax-recording 1 murgolax " MURGOLAX_VERSION "\n";
 
-class NoSink final : public platform::InputSink {
+class NoSink final : public contract::InputSink {
  public:
-  void deliver(const platform::KeyEvent&) override {}
+  void deliver(const contract::KeyEvent&) override {}
 };
 
 std::string slurp(const fs::path& file) {
@@ -60,18 +60,18 @@ class RecorderTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Lets `time` pass on the headless clock, as a delay loop does.
-  void pass(Recorder& recorder, platform::Nanos time) {
+  void pass(Recorder& recorder, contract::Nanos time) {
     recorder.wait_until(headless_.now() + time, Moment::Delay, sink_, screen_);
   }
   std::string written() const { return slurp(file_); }
 
   fs::path dir_;
   fs::path file_;
-  platform::HeadlessPlatform headless_;
+  backends::headless::HeadlessPlatform headless_;
   NoSink sink_;
   display::Pixels pixels_{};
   display::Palette palette_{};
-  platform::ScreenView screen_{pixels_.data(), &palette_};
+  contract::ScreenView screen_{pixels_.data(), &palette_};
 };
 
 TEST_F(RecorderTest, IdleRunsAndKeysGoOutWithTheirTimesAsTheProgramRuns) {
@@ -123,12 +123,12 @@ TEST_F(RecorderTest, IdleRunsAndKeysGoOutWithTheirTimesAsTheProgramRuns) {
   EXPECT_EQ(written(), want) << "close writes what is held and the trailer";
   EXPECT_TRUE(headless_.closed()) << "and closes the wrapped platform";
 
-  ScriptReader reader(want);
-  Step step;
+  input::ScriptReader reader(want);
+  input::Step step;
   while (reader.next(step)) {
   }
-  ASSERT_TRUE(reader.ending());
-  EXPECT_EQ(reader.ending()->reads, 14);
+  ASSERT_TRUE(reader.trailer());
+  EXPECT_EQ(reader.trailer()->reads, 14);
   EXPECT_EQ(reader.reads(), 14);
 }
 
@@ -139,7 +139,7 @@ TEST_F(RecorderTest, EndedByAnErrorKeepsTheReadsWithoutATrailer) {
     recorder.key_read("");
   }
   EXPECT_EQ(written(), std::string(kHeader) + "@0 idle*2\n");
-  EXPECT_EQ(count_reads(written()), 2) << "a recording without its trailer still plays";
+  EXPECT_EQ(input::count_reads(written()), 2) << "a recording without its trailer still plays";
 }
 
 TEST_F(RecorderTest, AnExistingFileIsReplacedWholeNotWrittenInto) {
@@ -210,7 +210,7 @@ TEST_F(RecorderTest, AFailedWriteStopsTheRecordingAfterItsLastWholeLine) {
     recorder.close();
     EXPECT_TRUE(headless_.closed());
     EXPECT_EQ(written(), header + "@0 a\n") << "no trailer after the recording stopped";
-    EXPECT_EQ(check_script(written()).cut_line, std::nullopt);
+    EXPECT_EQ(input::check_script(written()).cut_line, std::nullopt);
   }
   told.clear();
   {
@@ -219,7 +219,7 @@ TEST_F(RecorderTest, AFailedWriteStopsTheRecordingAfterItsLastWholeLine) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    platform::HeadlessPlatform inner;
+    backends::headless::HeadlessPlatform inner;
     Recorder recorder(RecordingFile(fifo.string(), tell), inner);
     recorder.key_read("q");
     ::close(reader);
@@ -273,9 +273,10 @@ struct ScriptDone {};
 
 RecordedRun record(const fs::path& file, bool close) {
   ScriptPlayer player(match_script());
-  platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
-    if (!player.feed(moment, h)) throw ScriptDone{};
-  });
+  backends::headless::HeadlessPlatform headless(
+      [&](Moment moment, backends::headless::HeadlessPlatform& h) {
+        if (!player.feed(moment, h)) throw ScriptDone{};
+      });
   auto run = std::make_unique<RecordedRun>();
   {
     Recorder recorder(RecordingFile(file.string()), headless);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "flow/program.h"
-#include "replay/key_script.h"
+#include "input/key_script_reader.h"
 #include "replay/replay.h"
 #include "tests/support/png_read.h"
 
@@ -41,7 +41,7 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c) {
 }
 
 // A screenshot read back: a 640x350 palette PNG, or why the file is none.
-::testing::AssertionResult is_screenshot(const std::optional<testsupport::PngImage>& image) {
+::testing::AssertionResult is_screenshot(const std::optional<test_support::PngImage>& image) {
   if (!image) return ::testing::AssertionFailure() << "no readable PNG";
   if (image->width != kW || image->height != kH) {
     return ::testing::AssertionFailure() << image->width << "x" << image->height << " pixels";
@@ -53,10 +53,10 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c) {
 }
 
 // The colour number at (x, y) and the colour of palette entry i.
-int at(const testsupport::PngImage& image, int x, int y) {
+int at(const test_support::PngImage& image, int x, int y) {
   return image.sample(x, y);
 }
-Rgb colour(const testsupport::PngImage& image, std::size_t i) {
+Rgb colour(const test_support::PngImage& image, std::size_t i) {
   const png_color& c = image.palette.at(i);
   return {c.red, c.green, c.blue};
 }
@@ -133,7 +133,7 @@ TEST_F(ReplayToolTest, EmptyScriptPhotographsTheTitleMenuAfterItsFirstCycle) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, status_line(ScreenId::TitleMenu, 1));
   EXPECT_EQ(r.err, "");
-  const auto got = testsupport::read_png(png);
+  const auto got = test_support::read_png(png);
   ASSERT_TRUE(is_screenshot(got)) << "no 640x350 palette PNG at " << png;
   ASSERT_GE(got->palette.size(), 16U);
   EXPECT_EQ(colour(*got, 0), kLightGrey) << "background 7 shows in palette entry 0";
@@ -172,7 +172,7 @@ TEST_F(ReplayToolTest, QuitAndLeaveTheClosingScreen) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, status_line(ScreenId::ClosingScreen, 3));
 
-  const auto quit = testsupport::read_png(shot);
+  const auto quit = test_support::read_png(shot);
   ASSERT_TRUE(is_screenshot(quit)) << "no shot of the quit confirmation";
   EXPECT_EQ(colour(*quit, 0), kBlack);
   EXPECT_EQ(at(*quit, 5, 5), 0) << "the quit confirmation clears the screen";
@@ -182,7 +182,7 @@ TEST_F(ReplayToolTest, QuitAndLeaveTheClosingScreen) {
   }
   EXPECT_GT(white, 0) << "the question in white on row 10";
 
-  const auto closing = testsupport::read_png(png);
+  const auto closing = test_support::read_png(png);
   ASSERT_TRUE(is_screenshot(closing)) << "no PNG of the closing screen";
   EXPECT_EQ(colour(*closing, 0), kBlack);
   const struct {
@@ -272,8 +272,8 @@ TEST_F(ReplayToolTest, KeysFileTakesScriptsAndRecordingsFromFilesAndStandardInpu
   const Result in = run_tool({"--keys-file", "-", "--png", png, "<", piped.string()});
   EXPECT_EQ(in.exit_code, 0) << in.err;
   EXPECT_EQ(in.out, status_line(ScreenId::ClosingScreen, 3));
-  EXPECT_TRUE(is_screenshot(testsupport::read_png(shot)));
-  EXPECT_TRUE(is_screenshot(testsupport::read_png(png)));
+  EXPECT_TRUE(is_screenshot(test_support::read_png(shot)));
+  EXPECT_TRUE(is_screenshot(test_support::read_png(png)));
 }
 
 TEST_F(ReplayToolTest, BadFilesExitWith2NamingFileLineAndColumn) {
@@ -391,7 +391,7 @@ TEST(ReplayRun, UsedUpScriptStopsAtTheRead) {
 TEST(ReplayRun, BadScriptIsRefusedBeforeTheGameRuns) {
   int reads = 0;
   EXPECT_THROW(replay::run("q y ab", [&](const display::Display&, ScreenId) { ++reads; }),
-               replay::ScriptError);
+               input::ScriptError);
   EXPECT_EQ(reads, 0);
 }
 

@@ -21,7 +21,7 @@ namespace replay {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Moment;
+using contract::Moment;
 
 // One script played into a bare display, as the replay tool does.
 class ScriptPlayerTest : public ::testing::Test {
@@ -38,7 +38,7 @@ class ScriptPlayerTest : public ::testing::Test {
     platform_.reset();
     used_up_reads_ = 0;
     player_.emplace(std::string(text));
-    platform_.emplace([this](Moment moment, platform::HeadlessPlatform& p) {
+    platform_.emplace([this](Moment moment, backends::headless::HeadlessPlatform& p) {
       if (!player_->feed(moment, p)) ++used_up_reads_;
     });
     display_.emplace(*platform_);
@@ -48,7 +48,7 @@ class ScriptPlayerTest : public ::testing::Test {
 
   fs::path dir_;
   std::optional<ScriptPlayer> player_;
-  std::optional<platform::HeadlessPlatform> platform_;
+  std::optional<backends::headless::HeadlessPlatform> platform_;
   std::optional<display::Display> display_;
   int used_up_reads_ = 0;  // reads at which feed() reported the script used up
 };
@@ -125,7 +125,7 @@ TEST_F(ScriptPlayerTest, ShotHoldsTheScreenOfItsRead) {
   display_->read_key();
   display_->plot(3, 4, 12);
 
-  const auto shot = testsupport::read_png(path("a.png"));
+  const auto shot = test_support::read_png(path("a.png"));
   ASSERT_TRUE(shot) << "no readable PNG at " << path("a.png");
   ASSERT_EQ(shot->width, std::uint32_t{display::kWidth});
   ASSERT_EQ(shot->height, std::uint32_t{display::kHeight});

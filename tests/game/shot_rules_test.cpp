@@ -22,7 +22,7 @@ namespace {
 
 using battle::Barrier;
 using battle::RoundOutcome;
-using gametest::PutAt;
+using test_support::PutAt;
 
 enum class Shooter { Player1, Player2 };
 
@@ -47,8 +47,8 @@ std::ostream& operator<<(std::ostream& out, const Beam& b) {
 class ShotField {
  public:
   ShotField()
-      : platform_([this](platform::Moment moment, platform::HeadlessPlatform&) {
-          if (moment == platform::Moment::Put)
+      : platform_([this](contract::Moment moment, backends::headless::HeadlessPlatform&) {
+          if (moment == contract::Moment::Put)
             puts.push_back({display.cursor().x, display.cursor().y});
         }),
         display(platform_) {
@@ -104,7 +104,7 @@ class ShotField {
   }
 
  private:
-  platform::HeadlessPlatform platform_;
+  backends::headless::HeadlessPlatform platform_;
 
  public:
   display::Display display;
@@ -153,14 +153,14 @@ void check_shot(const Case& c) {
     EXPECT_EQ(f.state.barrier1.y, kFirstFieldBarrier1.y);
     EXPECT_EQ(f.state.barrier2.x, kFirstFieldBarrier2.x);
     EXPECT_EQ(f.state.barrier2.y, kFirstFieldBarrier2.y);
-    EXPECT_TRUE(gametest::pixel_is(f.display, kFirstFieldBarrier1.x, kFirstFieldBarrier1.y, 8));
+    EXPECT_TRUE(test_support::pixel_is(f.display, kFirstFieldBarrier1.x, kFirstFieldBarrier1.y, 8));
   } else {
     EXPECT_TRUE(f.after_beam.empty()) << "puts after a shot that hit nothing";
     EXPECT_EQ(f.shooter(c.shooter).x, c.shooter_x);
     EXPECT_EQ(f.target(c.shooter).x, c.target_x);
     EXPECT_EQ(f.state.barrier1.x, c.barrier1.x);
     EXPECT_EQ(f.state.barrier2.x, c.barrier2.x);
-    EXPECT_TRUE(gametest::same_screen(f.display.pixels(), before)) << "the beam was not erased";
+    EXPECT_TRUE(test_support::same_screen(f.display.pixels(), before)) << "the beam was not erased";
   }
 }
 
@@ -297,7 +297,7 @@ TEST(ShotRules, LastArmourPointEndsTheRoundForTheShooter) {
     if (e.outcome) {
       EXPECT_TRUE(f.after_beam.empty()) << "a new field after the round's last hit";
       EXPECT_EQ(f.state.barrier1.x, 40);
-      EXPECT_TRUE(gametest::same_screen(f.display.pixels(), before));
+      EXPECT_TRUE(test_support::same_screen(f.display.pixels(), before));
     } else {
       EXPECT_EQ(f.after_beam, kNewFieldTanks);
     }

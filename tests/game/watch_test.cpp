@@ -18,8 +18,8 @@
 namespace replay {
 namespace {
 
-using platform::Moment;
-using platform::Nanos;
+using contract::Moment;
+using contract::Nanos;
 using namespace std::chrono_literals;
 
 long long ms(Nanos t) {
@@ -32,7 +32,7 @@ class WatchTest : public ::testing::Test {
   // window for a read (1 = the first; a read that is not due yet may wait
   // more than once), or at the n-th wait in a pause (typed_paused_).
   void watch(const std::string& recording) {
-    headless_.emplace([this](Moment moment, platform::HeadlessPlatform& h) {
+    headless_.emplace([this](Moment moment, backends::headless::HeadlessPlatform& h) {
       if (moment == Moment::KeyRead) {
         ++inner_reads_;
         if (auto it = typed_.find(inner_reads_); it != typed_.end()) h.push_key(it->second);
@@ -41,8 +41,8 @@ class WatchTest : public ::testing::Test {
         ++paused_waits_;
         // Shift alone, when nothing else is typed: a wait for a key returns.
         const auto it = typed_paused_.find(paused_waits_);
-        h.push(it != typed_paused_.end() ? platform::KeyEvent::keystroke(it->second)
-                                         : platform::KeyEvent{platform::KeyEvent::Kind::Shift, {}});
+        h.push(it != typed_paused_.end() ? contract::KeyEvent::keystroke(it->second)
+                                         : contract::KeyEvent{contract::KeyEvent::Kind::Shift, {}});
       }
     });
     watch_.emplace(*headless_, recording);
@@ -63,7 +63,7 @@ class WatchTest : public ::testing::Test {
   std::map<int, std::string> typed_paused_;
   int inner_reads_ = 0;
   int paused_waits_ = 0;
-  std::optional<platform::HeadlessPlatform> headless_;
+  std::optional<backends::headless::HeadlessPlatform> headless_;
   std::optional<WatchPlatform> watch_;
   std::optional<display::Display> display_;
 };
@@ -144,7 +144,7 @@ TEST_F(WatchTest, EscapeEndsTheWatchAtOnce) {
   typed_ = {{3, "\x1b"}};
   watch(kRecording);
   read(2);
-  EXPECT_THROW(display_->read_key(), platform::QuitRequested);
+  EXPECT_THROW(display_->read_key(), contract::QuitRequested);
   watch_->close();
   EXPECT_TRUE(headless_->closed());
   EXPECT_EQ(paused_waits_, 0) << "nothing held after Escape";
@@ -154,7 +154,7 @@ TEST_F(WatchTest, TheEndHoldsTheLastPictureUntilAKey) {
   typed_paused_ = {{3, "z"}};
   watch(kRecording);
   read(8);
-  EXPECT_THROW(display_->read_key(), platform::QuitRequested) << "the recording is used up";
+  EXPECT_THROW(display_->read_key(), contract::QuitRequested) << "the recording is used up";
   EXPECT_EQ(paused_waits_, 3) << "held until the key";
   watch_->close();
   EXPECT_TRUE(headless_->closed());
@@ -171,8 +171,8 @@ TEST_F(WatchTest, TheProgramEndingHoldsTheLastPictureUntilAKey) {
 }
 
 TEST(Watch, ABadRecordingIsRefusedBeforeItPlays) {
-  platform::HeadlessPlatform headless;
-  EXPECT_THROW(WatchPlatform(headless, "murgolax-recording 1 x\nidle ab\n"), ScriptError);
+  backends::headless::HeadlessPlatform headless;
+  EXPECT_THROW(WatchPlatform(headless, "murgolax-recording 1 x\nidle ab\n"), input::ScriptError);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kW = platform::kScreenWidth;
-constexpr int kH = platform::kScreenHeight;
+constexpr int kW = contract::kScreenWidth;
+constexpr int kH = contract::kScreenHeight;
 
 // The title menu for two animation cycles, then a battle: the tanks line up
 // (ten moves from 200 and 300) and player 1 fires; the beam hits, and a new
@@ -84,7 +84,7 @@ std::vector<std::uint32_t> expected_rgb(const replay::Outcome& outcome, int scal
     const int row = y * kH / height;
     for (int x = 0; x < kW * scale; ++x) {
       const int colour = outcome.pixels[static_cast<std::size_t>(row * kW + x / scale)];
-      rgb.push_back(platform::ega_rgb(outcome.palette[static_cast<std::size_t>(colour)]));
+      rgb.push_back(contract::ega_rgb(outcome.palette[static_cast<std::size_t>(colour)]));
     }
   }
   return rgb;
@@ -161,7 +161,7 @@ TEST_F(GifTest, FramesAddUpToTheFinalScreen) {
   const replay::Outcome title = replay::run("idle");
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(rgb_of(gif->SColorMap->Colors[i]),
-              platform::ega_rgb(title.palette[static_cast<std::size_t>(i)]))
+              contract::ega_rgb(title.palette[static_cast<std::size_t>(i)]))
         << "entry " << i;
   }
 
@@ -268,8 +268,8 @@ TEST_F(GifTest, PutTimeChangesNoPicture) {
   long intervals = 0;
   const replay::Outcome timed = replay::run(
       script, {}, {},
-      replay::ClockOptions{platform::Nanos{2'500'000}, [&](platform::ScreenView, platform::Nanos,
-                                                           platform::Nanos) { ++intervals; }});
+      replay::ClockOptions{contract::Nanos{2'500'000}, [&](contract::ScreenView, contract::Nanos,
+                                                           contract::Nanos) { ++intervals; }});
   EXPECT_GT(intervals, 100);
   EXPECT_EQ(timed.key_reads, plain.key_reads);
   EXPECT_EQ(timed.screen, plain.screen);

@@ -11,52 +11,54 @@
 
 namespace {
 
-using platform::PadControl;
-using platform::TankAction;
+using contract::PadControl;
+using contract::Player;
+using contract::TankAction;
 
 TEST(Controls, EachKeyBelongsToItsPlayer) {
-  for (const testsupport::BattleKeyCase& c : testsupport::battle_key_cases()) {
-    EXPECT_EQ(platform::battle_key_player(c.key), c.player) << '"' << c.key << '"';
-    for (int player : {0, 1}) {
-      EXPECT_EQ(platform::as_player_key(player, c.key), c.as_player[player])
-          << '"' << c.key << "\" as player " << player + 1;
+  for (const test_support::BattleKeyCase& c : test_support::battle_key_cases()) {
+    EXPECT_EQ(contract::battle_key_player(c.key), c.player) << '"' << c.key << '"';
+    for (Player player : contract::kPlayers) {
+      const std::size_t i = contract::index_of(player);
+      EXPECT_EQ(contract::as_player_key(player, c.key), c.as_player[i])
+          << '"' << c.key << "\" as player " << i + 1;
     }
   }
 }
 
 TEST(Controls, EachPlayerHasOneKeyForEachAction) {
-  for (int player : {0, 1}) {
+  for (Player player : contract::kPlayers) {
     for (TankAction action : {TankAction::Left, TankAction::Right, TankAction::Fire}) {
-      const std::string key(platform::player_key(player, action));
+      const std::string key(contract::player_key(player, action));
       ASSERT_FALSE(key.empty());
-      EXPECT_EQ(platform::battle_key_player(key), player) << key;
-      EXPECT_EQ(platform::find_battle_key(key)->action, action) << key;
+      EXPECT_EQ(contract::battle_key_player(key), player) << key;
+      EXPECT_EQ(contract::find_battle_key(key)->action, action) << key;
     }
   }
-  EXPECT_EQ(platform::player_key(0, TankAction::Left), ",");
-  EXPECT_EQ(platform::player_key(1, TankAction::Fire), "0");
+  EXPECT_EQ(contract::player_key(Player::One, TankAction::Left), ",");
+  EXPECT_EQ(contract::player_key(Player::Two, TankAction::Fire), "0");
 }
 
 TEST(Controls, HeldPadControlsRepeatTheirPlayersKeysAndMenuButtonsNone) {
   // A pad's held controls give its player's battle keys; the repeat holds
   // them for that player and no other.
-  for (int player : {0, 1}) {
-    platform::KeyRepeat repeat({platform::Nanos(100), platform::Nanos(10'000'000)});
+  for (Player player : contract::kPlayers) {
+    input::KeyRepeat repeat({contract::Nanos(100), contract::Nanos(10'000'000)});
     int source = 0;
-    for (const platform::PadBinding& b : platform::kPadBindings) {
+    for (const contract::PadBinding& b : contract::kPadBindings) {
       if (!b.action) continue;
-      const platform::KeyString key(platform::player_key(player, *b.action));
-      repeat.press(++source, platform::battle_key_player(key), key, platform::Nanos(0));
+      const contract::KeyString key(contract::player_key(player, *b.action));
+      repeat.press(++source, *contract::battle_key_player(key), key, contract::Nanos(0));
     }
-    std::vector<platform::TimedKey> due;
-    repeat.take_due(platform::Nanos(100), due);
+    std::vector<input::TimedKey> due;
+    repeat.take_due(contract::Nanos(100), due);
     ASSERT_EQ(due.size(), 1u) << "one player's keys repeat as one";
-    EXPECT_EQ(platform::battle_key_player(due[0].key), player);
+    EXPECT_EQ(contract::battle_key_player(due[0].key), player);
   }
   std::string menu;
-  for (const platform::PadBinding& b : platform::kPadBindings) {
+  for (const contract::PadBinding& b : contract::kPadBindings) {
     if (b.action) continue;
-    EXPECT_EQ(platform::battle_key_player(b.key), -1) << b.key;
+    EXPECT_EQ(contract::battle_key_player(b.key), std::nullopt) << b.key;
     menu += b.key;
   }
   EXPECT_EQ(menu, "PQCYNI");
@@ -82,8 +84,8 @@ TEST(Controls, AnalogueControlsSwitchWithHysteresis) {
   int stick = 0;
   bool pulled = false;
   for (const Step& s : sweep) {
-    stick = platform::stick_side(stick, s.value);
-    pulled = platform::trigger_pulled(pulled, s.value);
+    stick = contract::stick_side(stick, s.value);
+    pulled = contract::trigger_pulled(pulled, s.value);
     EXPECT_EQ(stick, s.stick) << "stick at " << s.value;
     EXPECT_EQ(pulled, s.pulled) << "trigger at " << s.value;
   }

@@ -9,25 +9,26 @@
 
 namespace {
 
-using platform::KeyRepeat;
-using platform::Nanos;
-using platform::TimedKey;
+using contract::Nanos;
+using contract::Player;
+using input::KeyRepeat;
+using input::TimedKey;
 
 Nanos ms(long long n) {
   return Nanos(n * 1'000'000);
 }
 
 // 100 ms to the first repeat, then one every 20 ms.
-constexpr platform::RepeatTiming kTiming{Nanos(100'000'000), Nanos(20'000'000)};
+constexpr input::RepeatTiming kTiming{Nanos(100'000'000), Nanos(20'000'000)};
 
 struct Step {
   enum Kind { Press, Release, FocusLost, PauseKey } kind;
   long long at_ms;
   int source = 0;
-  int player = 0;
+  Player player = Player::One;
   const char* key = "";
 };
-Step press(long long at, int source, int player, const char* key) {
+Step press(long long at, int source, Player player, const char* key) {
   return {Step::Press, at, source, player, key};
 }
 Step release(long long at, int source) {
@@ -97,13 +98,13 @@ constexpr int kComma = 1, kPeriod = 2, kSpace = 3, kPad4 = 4, kPad6 = 5;
 const std::vector<Timeline> kTimelines = {
     {"one player holds a key",
      kPerPlayer,
-     {press(0, kPeriod, 0, "."), release(190, kPeriod)},
+     {press(0, kPeriod, Player::One, "."), release(190, kPeriod)},
      400,
      {{100, "."}, {120, "."}, {140, "."}, {160, "."}, {180, "."}}},
     {"both players hold their keys at once",
      kPerPlayer,
-     {press(0, kPeriod, 0, "."), press(50, kPad6, 1, "6"), release(205, kPeriod),
-      release(245, kPad6)},
+     {press(0, kPeriod, Player::One, "."), press(50, kPad6, Player::Two, "6"),
+      release(205, kPeriod), release(245, kPad6)},
      400,
      {{100, "."},
       {120, "."},
@@ -118,58 +119,60 @@ const std::vector<Timeline> kTimelines = {
       {230, "6"}}},
     {"equal times: player 1 first",
      kPerPlayer,
-     {press(0, kSpace, 0, " "), press(0, kPad4, 1, "4"), release(125, kSpace), release(125, kPad4)},
+     {press(0, kSpace, Player::One, " "), press(0, kPad4, Player::Two, "4"), release(125, kSpace),
+      release(125, kPad4)},
      300,
      {{100, " "}, {100, "4"}, {120, " "}, {120, "4"}}},
     {"one player's left then right, overlapping: the later one repeats, then the earlier again",
      kPerPlayer,
-     {press(0, kComma, 0, ","), press(130, kPeriod, 0, "."), release(260, kPeriod),
-      release(310, kComma)},
+     {press(0, kComma, Player::One, ","), press(130, kPeriod, Player::One, "."),
+      release(260, kPeriod), release(310, kComma)},
      500,
      {{100, ","}, {120, ","}, {230, "."}, {250, "."}, {280, ","}, {300, ","}}},
     {"the earlier key held again after a short tap waits for its own delay",
      kPerPlayer,
-     {press(0, kComma, 0, ","), press(20, kPeriod, 0, "."), release(30, kPeriod),
-      release(130, kComma)},
+     {press(0, kComma, Player::One, ","), press(20, kPeriod, Player::One, "."),
+      release(30, kPeriod), release(130, kComma)},
      300,
      {{100, ","}, {120, ","}}},
     {"releasing the earlier key changes nothing for the one that repeats",
      kPerPlayer,
-     {press(0, kComma, 0, ","), press(50, kPeriod, 0, "."), release(90, kComma),
+     {press(0, kComma, Player::One, ","), press(50, kPeriod, Player::One, "."), release(90, kComma),
       release(175, kPeriod)},
      300,
      {{150, "."}, {170, "."}}},
     {"released during the delay: no repeat; pressed again: a new delay",
      kPerPlayer,
-     {press(0, kComma, 0, "<"), release(60, kComma), press(80, kComma, 0, "<"),
+     {press(0, kComma, Player::One, "<"), release(60, kComma), press(80, kComma, Player::One, "<"),
       release(199, kComma)},
      400,
      {{180, "<"}}},
     {"focus lost: every held key stops, later key ups change nothing",
      kPerPlayer,
-     {press(0, kComma, 0, ","), press(10, kPad4, 1, "4"), focus_lost(135), release(300, kComma),
-      release(300, kPad4)},
+     {press(0, kComma, Player::One, ","), press(10, kPad4, Player::Two, "4"), focus_lost(135),
+      release(300, kComma), release(300, kPad4)},
      500,
      {{100, ","}, {110, "4"}, {120, ","}, {130, "4"}}},
     {"the pause key ends both players' repeats; a key held through it repeats once pressed anew",
      kPerPlayer,
-     {press(0, kPeriod, 0, "."), press(10, kPad6, 1, "6"), pause_key(135),
-      press(200, kPeriod, 0, "."), release(350, kPeriod)},
+     {press(0, kPeriod, Player::One, "."), press(10, kPad6, Player::Two, "6"), pause_key(135),
+      press(200, kPeriod, Player::One, "."), release(350, kPeriod)},
      500,
      {{100, "."}, {110, "6"}, {120, "."}, {130, "6"}, {300, "."}, {320, "."}, {340, "."}}},
     {"a key held through the pause stays silent when a later key is let go",
      kPerPlayer,
-     {press(0, kComma, 0, ","), pause_key(50), press(60, kPeriod, 0, "."), release(200, kPeriod)},
+     {press(0, kComma, Player::One, ","), pause_key(50), press(60, kPeriod, Player::One, "."),
+      release(200, kPeriod)},
      400,
      {{160, "."}, {180, "."}, {200, "."}}},
-    {"a release of a key never pressed and a press of no player's key do nothing",
+    {"a release of a key never pressed does nothing",
      kPerPlayer,
-     {release(10, kComma), press(20, kSpace, 2, "x"), release(200, kSpace)},
+     {release(10, kComma), release(200, kSpace)},
      300,
      {}},
     {"single key: the second player's key stops the first one's, as on a PC keyboard",
      kSingle,
-     {press(0, kPeriod, 0, "."), press(130, kPad6, 1, "6"), release(260, kPad6),
+     {press(0, kPeriod, Player::One, "."), press(130, kPad6, Player::Two, "6"), release(260, kPad6),
       release(290, kPeriod)},
      400,
      {{100, "."}, {120, "."}, {230, "6"}, {250, "6"}, {280, "."}}},
@@ -188,9 +191,9 @@ TEST(KeyRepeatTest, TimelinesGiveTheirKeysAtTheirTimes) {
 
 TEST(KeyRepeatTest, NextDueIsWhenTheNextRepeatComes) {
   KeyRepeat repeat(kTiming);
-  EXPECT_EQ(repeat.next_due(), platform::kForever);
-  repeat.press(kPeriod, 0, ".", ms(0));
-  repeat.press(kPad6, 1, "6", ms(30));
+  EXPECT_EQ(repeat.next_due(), contract::kForever);
+  repeat.press(kPeriod, Player::One, ".", ms(0));
+  repeat.press(kPad6, Player::Two, "6", ms(30));
   EXPECT_EQ(repeat.next_due(), ms(100));
   std::vector<TimedKey> out;
   repeat.take_due(ms(99), out);
@@ -202,13 +205,13 @@ TEST(KeyRepeatTest, NextDueIsWhenTheNextRepeatComes) {
   EXPECT_EQ(repeat.next_due(), ms(130));
   repeat.release(kPeriod, ms(126));
   repeat.release(kPad6, ms(126));
-  EXPECT_EQ(repeat.next_due(), platform::kForever);
+  EXPECT_EQ(repeat.next_due(), contract::kForever);
   EXPECT_FALSE(repeat.holds(kPeriod));
 }
 
 TEST(KeyRepeatTest, AStallDeliversNoBurstOfOldRepeats) {
   KeyRepeat repeat(kTiming);
-  repeat.press(kComma, 0, ",", ms(0));
+  repeat.press(kComma, Player::One, ",", ms(0));
   std::vector<TimedKey> out;
   repeat.take_due(ms(10'000), out);
   ASSERT_FALSE(out.empty());

@@ -7,10 +7,10 @@
 
 #include <string>
 
-namespace platform {
+namespace backends::web {
 namespace {
 
-using Kind = KeyEvent::Kind;
+using Kind = contract::KeyEvent::Kind;
 
 std::string ext(int scan) {
   return std::string{'\0', static_cast<char>(scan)};
@@ -30,7 +30,7 @@ constexpr unsigned S = kDomShift, C = kDomCtrl, A = kDomAlt, N = kDomNumLock;
 template <std::size_t Count>
 void check_all(const Case (&cases)[Count]) {
   for (const Case& c : cases) {
-    const KeyEvent event = map_dom_key({c.key, c.code, c.location, c.modifiers});
+    const contract::KeyEvent event = map_dom_key({c.key, c.code, c.location, c.modifiers});
     EXPECT_EQ(event.kind, c.kind) << c.key << " " << c.code << " modifiers " << c.modifiers;
     EXPECT_EQ(event.key, c.expected) << c.key << " " << c.code << " modifiers " << c.modifiers;
   }
@@ -154,4 +154,4 @@ TEST(WebKeymap, ShiftLocksPauseAndBreak) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace backends::web

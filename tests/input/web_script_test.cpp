@@ -9,7 +9,7 @@
 
 namespace {
 
-using platform::WebScript;
+using backends::web::WebScript;
 using Kind = WebScript::Typed::Kind;
 
 // What each key read types, as text: "-" nothing, the key, "pause>" and
@@ -66,7 +66,7 @@ TEST(WebScriptTest, KeyReadsCountTheOneThatFoundTheScriptUsedUp) {
 TEST(WebScriptTest, BadScriptsAndShotsAreRefusedBeforeAnythingRuns) {
   for (const char* script : {"p shot:a.png", "p idle*0", "pause", "@5 @4 p", "xyz"}) {
     SCOPED_TRACE(script);
-    EXPECT_THROW(WebScript{script}, platform::ScriptError);
+    EXPECT_THROW(WebScript{script}, input::ScriptError);
   }
 }
 

@@ -31,12 +31,11 @@
 
 namespace {
 
-using platform::KeyString;
-using platform::Moment;
-using platform::Nanos;
-using platform::ScreenView;
+using contract::KeyString;
+using contract::Moment;
+using contract::Nanos;
+using contract::ScreenView;
 using namespace std::chrono_literals;
-namespace net = platform::net;
 
 struct Options {
   std::optional<std::uint16_t> host;
@@ -52,13 +51,13 @@ struct Options {
   long corrupt_at = -1;  // draws a stray pixel before this read
   long pause_at = -1;    // guest: the pause key after this read, and a key once the host stopped
   std::string version = "test";
-  long resume_ms = -1;  // how long a lost link may take to come back
-  long attack_ms = 0;   // guest: a key and the pause key this often
-  long lease_s = -1;    // host: asks the router to forward its port for this long
-  long type_ms = 0;     // host: ',' this often, whatever the program does,
-  long type_count = 0;  // this many times
-  bool watch = false;   // joins as a watcher
-  std::string replay;   // plays this key script on one machine instead
+  long resume_ms = -1;    // how long a lost link may take to come back
+  long attack_ms = 0;     // guest: a key and the pause key this often
+  long lease_s = -1;      // host: asks the router to forward its port for this long
+  long type_ms = 0;       // host: ',' this often, whatever the program does,
+  long type_count = 0;    // this many times
+  bool spectate = false;  // joins as a spectator
+  std::string replay;     // plays this key script on one machine instead
 };
 
 bool number(const std::string& text, long& value) {
@@ -115,9 +114,9 @@ bool parse(int argc, char** argv, Options& o) {
       o.attack_ms = n;
     } else if (arg == "--resume-ms" && number(value, n)) {
       o.resume_ms = n;
-    } else if (arg == "--watch") {
+    } else if (arg == "--spectate") {
       o.join = value;
-      o.watch = true;
+      o.spectate = true;
     } else {
       return false;
     }
@@ -126,14 +125,14 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 // Between the online platform and the headless one: notes every read.
-class Recorder final : public platform::Platform {
+class Recorder final : public contract::Platform {
  public:
-  Recorder(platform::Platform& inner, std::function<void()> on_read)
+  Recorder(contract::Platform& inner, std::function<void()> on_read)
       : inner_(inner), on_read_(std::move(on_read)) {}
-  void poll(Moment m, platform::InputSink& sink, ScreenView screen) override {
+  void poll(Moment m, contract::InputSink& sink, ScreenView screen) override {
     inner_.poll(m, sink, screen);
   }
-  void wait_until(Nanos deadline, Moment m, platform::InputSink& sink, ScreenView screen) override {
+  void wait_until(Nanos deadline, Moment m, contract::InputSink& sink, ScreenView screen) override {
     inner_.wait_until(deadline, m, sink, screen);
   }
   void key_read(const KeyString& key) override {
@@ -148,7 +147,7 @@ class Recorder final : public platform::Platform {
   std::vector<net::Clock::time_point> key_times;
 
  private:
-  platform::Platform& inner_;
+  contract::Platform& inner_;
   std::function<void()> on_read_;
 };
 
@@ -162,7 +161,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
                  " [--pace-us N] [--linger-ms N] [--repeat 0|1] [--probe-ms N] [--corrupt-at N]"
-                 " [--version TEXT] [--resume-ms N] [--watch HOST:PORT]\n";
+                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT]\n";
     return 2;
   }
   if (!o.replay.empty()) {
@@ -170,14 +169,14 @@ int main(int argc, char** argv) {
     std::ostringstream text;
     text << in.rdbuf();
     const replay::Outcome outcome = replay::run(text.str());
-    if (!o.png.empty()) platform::write_png(o.png, {outcome.pixels.data(), &outcome.palette});
+    if (!o.png.empty()) output::write_png(o.png, {outcome.pixels.data(), &outcome.palette});
     std::cout << "screen=" << flow::screen_name(outcome.screen)
               << " ended=" << outcome.program_ended << std::endl;
     return 0;
   }
   auto player = std::make_unique<replay::ScriptPlayer>(o.keys);
   const bool hosting = o.host.has_value();
-  const net::Hello hello{net::kProtocolVersion, replay::game_fingerprint(), o.version};
+  const net::Hello hello{net::kProtocolVersion, app::game_fingerprint(), o.version};
 
   std::unique_ptr<net::Link> link;
   try {
@@ -236,13 +235,14 @@ int main(int argc, char** argv) {
   bool saw_lost = false;
   std::string lost_notice;
   long long lost_at_ms = 0;  // since the epoch: the two sides' clocks are one
-  std::size_t most_watchers = 0;
+  std::size_t most_spectators = 0;
   net::Clock::time_point last_attack = net::Clock::now();
   const auto unpause_due = [&] {
     const auto now = net::Clock::now();
     return now - std::max(*paused_at, last_read) >= 300ms || now - *paused_at >= 10s;
   };
-  platform::HeadlessPlatform headless([&](Moment moment, platform::HeadlessPlatform& h) {
+  backends::headless::HeadlessPlatform headless([&](Moment moment,
+                                                    backends::headless::HeadlessPlatform& h) {
     // The guest counts its reads where they take the host's results, below.
     if (moment == Moment::KeyRead && hosting) at_read();
     if (link_lost() && !saw_lost) {
@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
                        .count();
     }
     tell_mapping();
-    if (host) most_watchers = std::max(most_watchers, host->watchers());
+    if (host) most_spectators = std::max(most_spectators, host->spectators());
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
       probes.push_back(last_probe);
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
       // A key that ends the last pause, and a new pause behind it.
       last_attack = net::Clock::now();
       h.push_key(".");
-      h.push({platform::KeyEvent::Kind::Pause, ""});
+      h.push({contract::KeyEvent::Kind::Pause, ""});
     }
     if (hosting && o.type_count > 0 &&
         net::Clock::now() - last_attack >= std::chrono::milliseconds(o.type_ms)) {
@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
     if (hosting) return;
     at_read();
     if (reads == o.pause_at) {
-      headless.push({platform::KeyEvent::Kind::Pause, ""});
+      headless.push({contract::KeyEvent::Kind::Pause, ""});
       paused_at = net::Clock::now();
     }
     // Nothing is typed behind the pause key until the key that ends it: a
@@ -307,9 +307,10 @@ int main(int argc, char** argv) {
   if (hosting) {
     host.emplace(recorder, *link, hello, timing);
   } else {
-    guest.emplace(recorder, *link, hello, o.watch ? net::Role::Watcher : net::Role::Player, timing);
+    guest.emplace(recorder, *link, hello, o.spectate ? net::Role::Spectator : net::Role::Player,
+                  timing);
   }
-  platform::Platform& online = hosting ? static_cast<platform::Platform&>(*host) : *guest;
+  contract::Platform& online = hosting ? static_cast<contract::Platform&>(*host) : *guest;
   session = hosting ? static_cast<net::Session*>(&*host) : &*guest;
 
   int status = 0;
@@ -338,10 +339,10 @@ int main(int argc, char** argv) {
                                                           : 5;
   }
 
-  if (!o.png.empty()) platform::write_png(o.png, display.view());
+  if (!o.png.empty()) output::write_png(o.png, display.view());
   if (!o.sequence.empty()) {
     std::ofstream out(o.sequence);
-    for (const KeyString& key : recorder.reads) out << replay::token_for(key) << '\n';
+    for (const KeyString& key : recorder.reads) out << input::token_for(key) << '\n';
   }
   if (!probes.empty()) {
     // Each probe key comes back as the guest's next key read.
@@ -357,7 +358,7 @@ int main(int argc, char** argv) {
     }
   }
   std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost
-            << " watchers=" << most_watchers << '\n';
+            << " spectators=" << most_spectators << '\n';
   if (saw_lost) {
     std::cout << "lost-at-ms=" << lost_at_ms << " lost-reads=" << lost_reads << '\n'
               << "lost-notice=" << lost_notice << '\n';

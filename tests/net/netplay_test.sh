@@ -2,7 +2,7 @@
 # Online play between two headless programs on 127.0.0.1.
 #   netplay_test.sh CASE PEER RELAY REPLAY
 # CASE: match, faults, pause, pause_attack, kill_guest, kill_host, garbage, out_of_step,
-# refused, forged_disconnect, watchers, watcher_behind. (Cuts and partitions
+# refused, forged_disconnect, spectators, spectator_behind. (Cuts and partitions
 # are netns_fault_test.sh's.)
 set -euo pipefail
 CASE=$1 PEER=$2 RELAY=$3
@@ -185,8 +185,8 @@ case "$CASE" in
     [ "$read_keys" -eq 60 ] || fail "the host read $read_keys of its 60 battle keys"
     echo "the host read all its 60 battle keys through the guest's pauses ($paused polls paused)"
     ;;
-  watchers)
-    # Nine watchers come in mid-match: eight see it to its end, with the
+  spectators)
+    # Nine spectators come in mid-match: eight see it to its end, with the
     # host's last picture; the ninth is refused with the reason.
     start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us 300 \
       --png "$WORK/host.png"
@@ -194,59 +194,59 @@ case "$CASE" in
       --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
     guest_pid=$!
     sleep 1
-    watcher_pids=()
+    spectator_pids=()
     for w in 1 2 3 4 5 6 7 8 9; do
-      "$PEER" --watch "127.0.0.1:$HOST_PORT" --png "$WORK/watcher$w.png" \
-        >"$WORK/watcher$w.out" 2>"$WORK/watcher$w.err" &
-      watcher_pids+=($!)
+      "$PEER" --spectate "127.0.0.1:$HOST_PORT" --png "$WORK/spectator$w.png" \
+        >"$WORK/spectator$w.out" 2>"$WORK/spectator$w.err" &
+      spectator_pids+=($!)
       sleep 0.1
     done
     wait "$guest_pid" || fail "the guest failed"
     wait "$HOST_PID" || fail "the host failed"
-    refused=0 watched=0
+    refused=0 seen=0
     for w in 1 2 3 4 5 6 7 8 9; do
       status=0
-      wait "${watcher_pids[$((w - 1))]}" || status=$?
+      wait "${spectator_pids[$((w - 1))]}" || status=$?
       if [ "$status" -eq 5 ]; then
-        grep -q 'watchers' "$WORK/watcher$w.err" || fail "watcher $w refused without the reason"
+        grep -q 'spectators' "$WORK/spectator$w.err" || fail "spectator $w refused without the reason"
         refused=$((refused + 1))
       else
-        grep -q 'ended=1' "$WORK/watcher$w.out" || fail "watcher $w did not see the end"
-        cmp -s "$WORK/host.png" "$WORK/watcher$w.png" || fail "watcher $w saw another picture"
-        watched=$((watched + 1))
+        grep -q 'ended=1' "$WORK/spectator$w.out" || fail "spectator $w did not see the end"
+        cmp -s "$WORK/host.png" "$WORK/spectator$w.png" || fail "spectator $w saw another picture"
+        seen=$((seen + 1))
       fi
     done
-    [ "$refused" -eq 1 ] && [ "$watched" -eq 8 ] || fail "$watched watched, $refused refused"
-    grep -q 'watchers=8' "$WORK/host.out" || fail "the host did not count 8 watchers"
+    [ "$refused" -eq 1 ] && [ "$seen" -eq 8 ] || fail "$seen saw it, $refused refused"
+    grep -q 'spectators=8' "$WORK/host.out" || fail "the host did not count 8 spectators"
     cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the players' screens differ"
-    echo "8 watchers saw the match from the middle to its end; the ninth: $(cat "$WORK"/watcher*.err | grep -m1 watchers)"
+    echo "8 spectators saw the match from the middle to its end; the ninth: $(cat "$WORK"/spectator*.err | grep -m1 spectators)"
     ;;
-  watcher_behind)
-    # A watcher that stops for 3 s is dropped with a word; the players go on.
+  spectator_behind)
+    # A spectator that stops for 3 s is dropped with a word; the players go on.
     start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us 100 \
       --png "$WORK/host.png"
     "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" \
       --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
     guest_pid=$!
-    "$PEER" --watch "127.0.0.1:$HOST_PORT" >"$WORK/watcher.out" 2>"$WORK/watcher.err" &
-    watcher_pid=$!
+    "$PEER" --spectate "127.0.0.1:$HOST_PORT" >"$WORK/spectator.out" 2>"$WORK/spectator.err" &
+    spectator_pid=$!
     for _ in $(seq 100); do
-      grep -q '^joined' "$WORK/watcher.out" && break
+      grep -q '^joined' "$WORK/spectator.out" && break
       sleep 0.05
     done
-    grep -q '^joined' "$WORK/watcher.out" || fail "the watcher did not get in"
+    grep -q '^joined' "$WORK/spectator.out" || fail "the spectator did not get in"
     sleep 0.5
-    kill -STOP "$watcher_pid"
+    kill -STOP "$spectator_pid"
     sleep 3
-    kill -CONT "$watcher_pid"
+    kill -CONT "$spectator_pid"
     status=0
-    wait "$watcher_pid" || status=$?
+    wait "$spectator_pid" || status=$?
     wait "$guest_pid" || fail "the guest failed"
     wait "$HOST_PID" || fail "the host failed"
-    grep -q 'fell behind' "$WORK/watcher.err" || fail "the watcher was not told: $(cat "$WORK/watcher.err")"
-    [ "$status" -eq 3 ] || fail "the dropped watcher exited with $status"
+    grep -q 'fell behind' "$WORK/spectator.err" || fail "the spectator was not told: $(cat "$WORK/spectator.err")"
+    [ "$status" -eq 3 ] || fail "the dropped spectator exited with $status"
     cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the players' screens differ"
-    echo "a stopped watcher was dropped: $(cat "$WORK/watcher.err")"
+    echo "a stopped spectator was dropped: $(cat "$WORK/spectator.err")"
     ;;
   *) echo "unknown case $CASE" >&2; exit 2 ;;
 esac

@@ -38,7 +38,7 @@ TEST(EnetResends, APacketToASilentPeerGoesAgainWithinTheBound) {
   const auto start = Clock::now();
   while (Clock::now() - start < 3s) {
     enet_host_service(sender, &e, 5);
-    platform::net::bound_resend_times(sender, 100, 400, 1);
+    net::bound_resend_times(sender, 100, 400, 1);
     char buffer[2048];
     while (recv(receiver->socket, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
       arrivals.push_back(Clock::now());

@@ -6,7 +6,6 @@
 #include "net/net_play.h"
 #include "tests/support/battle_key_cases.h"
 
-namespace net = platform::net;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -17,12 +16,12 @@ std::vector<net::Message> samples() {
           net::Refuse{"a game is already being played on this host"},
           net::Reads{7, {{3, ""}, {0, "q"}, {12, std::string("\0Q", 2)}}},
           net::Check{99, 0xdeadbeefULL},
-          net::Keys{{platform::KeyEvent::keystroke(","),
-                     {platform::KeyEvent::Kind::Pause, ""},
-                     {platform::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
+          net::Keys{{contract::KeyEvent::keystroke(","),
+                     {contract::KeyEvent::Kind::Pause, ""},
+                     {contract::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
           net::Alive{1500},
           net::Stop{net::StopReason::OutOfStep},
-          net::Join{net::Role::Watcher, 0x0102030405060708ULL, 12345},
+          net::Join{net::Role::Spectator, 0x0102030405060708ULL, 12345},
           net::Status{net::PausedBy::Guest, 8}};
 }
 
@@ -76,10 +75,10 @@ TEST(NetMessage, EachKindHasItsDocumentedBytes) {
       {net::Reads{0x01020304, {{3, ""}, {0, "q"}, {0x050403, std::string("\0Q", 2)}}},
        {4, 4, 3, 2, 1, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'q', 3, 4, 5, 0, 2, 0, 'Q'}},
       {net::Check{99, 0xdeadbeefULL}, {5, 99, 0, 0, 0, 0xef, 0xbe, 0xad, 0xde, 0, 0, 0, 0}},
-      {net::Keys{{platform::KeyEvent::keystroke(","),
-                  {platform::KeyEvent::Kind::Pause, ""},
-                  {platform::KeyEvent::Kind::Break, ""},
-                  {platform::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
+      {net::Keys{{contract::KeyEvent::keystroke(","),
+                  {contract::KeyEvent::Kind::Pause, ""},
+                  {contract::KeyEvent::Kind::Break, ""},
+                  {contract::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
        {6, 4, 0, 1, ',', 1, 0, 2, 0, 4, 2, 0, 'R'}},
       {net::Alive{0x0102}, {7, 2, 1}},
       {net::Stop{net::StopReason::Ended}, {8, 0}},
@@ -118,7 +117,7 @@ TEST(NetMessage, AHelloOfAnyVersionKeepsItsLayout) {
 }
 
 TEST(NetKeys, EachSideGetsItsOwnTank) {
-  using net::Player;
+  using contract::Player;
   const std::vector<std::tuple<Player, std::string, std::string>> cases = {
       {Player::Two, ",", "4"}, {Player::Two, "<", "4"}, {Player::Two, ".", "6"},
       {Player::Two, ">", "6"}, {Player::Two, " ", "0"}, {Player::Two, "4", "4"},
@@ -126,24 +125,25 @@ TEST(NetKeys, EachSideGetsItsOwnTank) {
       {Player::One, "0", " "}, {Player::One, ",", ","}, {Player::One, "c", "c"},
   };
   for (const auto& [player, in, out] : cases) {
-    EXPECT_EQ(net::as_player_key(player, in), out) << in;
+    EXPECT_EQ(contract::as_player_key(player, in), out) << in;
   }
-  EXPECT_EQ(net::as_player_key(Player::Two, std::string("\0K", 2)), std::string("\0K", 2));
+  EXPECT_EQ(contract::as_player_key(Player::Two, std::string("\0K", 2)), std::string("\0K", 2));
 }
 
 TEST(NetKeys, EachSidesSinkHandsOnKeysAsItsPlayers) {
-  struct Keys final : platform::InputSink {
-    std::vector<platform::KeyEvent> got;
-    void deliver(const platform::KeyEvent& e) override { got.push_back(e); }
+  struct Keys final : contract::InputSink {
+    std::vector<contract::KeyEvent> got;
+    void deliver(const contract::KeyEvent& e) override { got.push_back(e); }
   };
-  for (const testsupport::BattleKeyCase& c : testsupport::battle_key_cases()) {
-    for (int player : {0, 1}) {
+  for (const test_support::BattleKeyCase& c : test_support::battle_key_cases()) {
+    for (contract::Player player : contract::kPlayers) {
+      const std::size_t i = contract::index_of(player);
       Keys keys;
-      net::PlayerSink sink(keys, player == 0 ? net::Player::One : net::Player::Two);
-      sink.deliver(platform::KeyEvent::keystroke(c.key));
-      sink.deliver({platform::KeyEvent::Kind::Lock, c.key});
+      net::PlayerSink sink(keys, player);
+      sink.deliver(contract::KeyEvent::keystroke(c.key));
+      sink.deliver({contract::KeyEvent::Kind::Lock, c.key});
       ASSERT_EQ(keys.got.size(), 2u);
-      EXPECT_EQ(keys.got[0].key, c.as_player[player]) << '"' << c.key << "\" player " << player;
+      EXPECT_EQ(keys.got[0].key, c.as_player[i]) << '"' << c.key << "\" player " << i + 1;
       // Only keystrokes drive a tank: a lock key's key string passes as it is.
       EXPECT_EQ(keys.got[1].key, c.key);
     }
@@ -154,21 +154,22 @@ TEST(NetKeys, EachSidesSinkHandsOnKeysAsItsPlayers) {
 
 namespace {
 
-TEST(NetEndings, EveryLineAndTheLostLinkFromItsTimes) {
+TEST(NetEndReasons, EveryLineAndTheLostLinkFromItsTimes) {
   const net::Timing timing;
-  const auto line = [&](net::Ending e, const std::string& detail = "") {
-    return net::ending_line(e, detail, timing);
+  const auto line = [&](net::EndReason e, const std::string& detail = "") {
+    return net::end_line(e, detail, timing);
   };
-  EXPECT_EQ(line(net::Ending::PeerLeft), "The other player has left the game.");
-  EXPECT_EQ(line(net::Ending::OutOfStep), "The two games are out of step: the game has stopped.");
-  EXPECT_EQ(line(net::Ending::OutOfStep, "the pictures differ"),
+  EXPECT_EQ(line(net::EndReason::PeerLeft), "The other player has left the game.");
+  EXPECT_EQ(line(net::EndReason::OutOfStep),
+            "The two games are out of step: the game has stopped.");
+  EXPECT_EQ(line(net::EndReason::OutOfStep, "the pictures differ"),
             "The two games are out of step (the pictures differ): the game has stopped.");
-  EXPECT_EQ(line(net::Ending::Refused, "no"), "The host refuses: no.");
-  EXPECT_EQ(line(net::Ending::NoAnswer), "The host does not answer.");
-  EXPECT_EQ(line(net::Ending::LinkLost),
+  EXPECT_EQ(line(net::EndReason::Refused, "no"), "The host refuses: no.");
+  EXPECT_EQ(line(net::EndReason::NoAnswer), "The host does not answer.");
+  EXPECT_EQ(line(net::EndReason::LinkLost),
             "No word from the other player for 32 seconds: the game has ended.");
-  EXPECT_EQ(net::ending_line(net::Ending::LinkLost, "",
-                             net::Timing{std::chrono::seconds(2), std::chrono::seconds(5)}),
+  EXPECT_EQ(net::end_line(net::EndReason::LinkLost, "",
+                          net::Timing{std::chrono::seconds(2), std::chrono::seconds(5)}),
             "No word from the other player for 7 seconds: the game has ended.");
 }
 

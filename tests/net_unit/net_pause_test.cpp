@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-namespace net = platform::net;
-using Kind = platform::KeyEvent::Kind;
+using Kind = contract::KeyEvent::Kind;
 
 namespace {
 
-struct Program final : platform::InputSink {
+struct Program final : contract::InputSink {
   std::string got;  // one letter an event: the key, P pause, B break, S shift
-  void deliver(const platform::KeyEvent& e) override {
+  void deliver(const contract::KeyEvent& e) override {
     got += e.kind == Kind::Pause   ? "P"
            : e.kind == Kind::Break ? "B"
            : e.kind == Kind::Shift ? "S"
@@ -30,13 +29,13 @@ net::PauseRule::Clock::time_point frozen_clock() {
 // Events as `1x` (player one types x), `2P` (player two pauses) ...
 void type(net::PauseRule& rule, Program& program, const std::vector<std::string>& events) {
   for (const std::string& e : events) {
-    const net::Player side = e[0] == '1' ? net::Player::One : net::Player::Two;
+    const contract::Player player = e[0] == '1' ? contract::Player::One : contract::Player::Two;
     const char c = e[1];
-    const platform::KeyEvent event = c == 'P'   ? platform::KeyEvent{Kind::Pause, ""}
-                                     : c == 'B' ? platform::KeyEvent{Kind::Break, ""}
-                                     : c == 'S' ? platform::KeyEvent{Kind::Shift, ""}
-                                                : platform::KeyEvent::keystroke(std::string(1, c));
-    rule.deliver(side, event, program);
+    const contract::KeyEvent event = c == 'P'   ? contract::KeyEvent{Kind::Pause, ""}
+                                     : c == 'B' ? contract::KeyEvent{Kind::Break, ""}
+                                     : c == 'S' ? contract::KeyEvent{Kind::Shift, ""}
+                                                : contract::KeyEvent::keystroke(std::string(1, c));
+    rule.deliver(player, event, program);
   }
 }
 

@@ -9,14 +9,13 @@
 #include "backends/headless/headless.h"
 #include "net/net_play.h"
 
-namespace net = platform::net;
 using namespace std::chrono_literals;
 
 namespace {
 
-struct Events final : platform::InputSink {
-  std::vector<platform::KeyEvent> got;
-  void deliver(const platform::KeyEvent& e) override { got.push_back(e); }
+struct Events final : contract::InputSink {
+  std::vector<contract::KeyEvent> got;
+  void deliver(const contract::KeyEvent& e) override { got.push_back(e); }
 };
 
 struct Pair {
@@ -24,11 +23,11 @@ struct Pair {
   net::Timing timing;
   std::array<std::uint8_t, 640 * 350> pixels{};
   std::array<std::uint8_t, 16> palette{};
-  platform::ScreenView screen{pixels.data(), &palette};
+  contract::ScreenView screen{pixels.data(), &palette};
   net::Hello hello{net::kProtocolVersion, 42, "test"};
   std::unique_ptr<net::Link> host_link = net::Link::listen("127.0.0.1", 0);
   std::unique_ptr<net::Link> guest_link = net::Link::connect("127.0.0.1", host_link->port());
-  platform::HeadlessPlatform host_local, guest_local;
+  backends::headless::HeadlessPlatform host_local, guest_local;
   net::NetHost host{host_local, *host_link, hello, timing};
   net::NetGuest guest{guest_local, *guest_link, hello, net::Role::Player, timing};
 
@@ -47,18 +46,18 @@ TEST(NetPlay, GuestKeysReachTheHostAsPlayerTwosIncludingThePause) {
   p.connect();
   p.guest_local.push_key(",");
   p.guest_local.push_key(" ");
-  p.guest_local.push({platform::KeyEvent::Kind::Pause, ""});
+  p.guest_local.push({contract::KeyEvent::Kind::Pause, ""});
   Events guest_program, host_program;
-  p.guest.poll(platform::Moment::Delay, guest_program, p.screen);
+  p.guest.poll(contract::Moment::Delay, guest_program, p.screen);
   EXPECT_TRUE(guest_program.got.empty()) << "the guest's own keys go to the host only";
   for (int i = 0; i < 200 && host_program.got.size() < 3; ++i) {
-    p.host.poll(platform::Moment::Delay, host_program, p.screen);
+    p.host.poll(contract::Moment::Delay, host_program, p.screen);
     std::this_thread::sleep_for(1ms);
   }
   ASSERT_EQ(host_program.got.size(), 3u);
   EXPECT_EQ(host_program.got[0].key, "4");
   EXPECT_EQ(host_program.got[1].key, "0");
-  EXPECT_EQ(host_program.got[2].kind, platform::KeyEvent::Kind::Pause);
+  EXPECT_EQ(host_program.got[2].kind, contract::KeyEvent::Kind::Pause);
 }
 
 TEST(NetPlay, TheGuestReadsExactlyTheHostsResults) {
@@ -67,14 +66,14 @@ TEST(NetPlay, TheGuestReadsExactlyTheHostsResults) {
   Events host_program;
   const std::vector<std::string> results = {"", "", "p", "", std::string("\0Q", 2), ""};
   for (const std::string& key : results) {
-    p.host.poll(platform::Moment::KeyRead, host_program, p.screen);
+    p.host.poll(contract::Moment::KeyRead, host_program, p.screen);
     p.host.key_read(key);
   }
   std::this_thread::sleep_for(net::kRunFlush + 20ms);
-  p.host.poll(platform::Moment::KeyRead, host_program, p.screen);  // sends what waited
+  p.host.poll(contract::Moment::KeyRead, host_program, p.screen);  // sends what waited
   for (const std::string& key : results) {
     Events guest_program;
-    p.guest.poll(platform::Moment::KeyRead, guest_program, p.screen);
+    p.guest.poll(contract::Moment::KeyRead, guest_program, p.screen);
     ASSERT_EQ(guest_program.got.size(), key.empty() ? 0u : 1u);
     if (!key.empty()) {
       EXPECT_EQ(guest_program.got[0].key, key);
@@ -87,9 +86,9 @@ TEST(NetPlay, AReadOtherThanTheHostsIsOutOfStep) {
   Pair p;
   p.connect();
   Events host_program, guest_program;
-  p.host.poll(platform::Moment::KeyRead, host_program, p.screen);
+  p.host.poll(contract::Moment::KeyRead, host_program, p.screen);
   p.host.key_read("p");
-  p.guest.poll(platform::Moment::KeyRead, guest_program, p.screen);
+  p.guest.poll(contract::Moment::KeyRead, guest_program, p.screen);
   try {
     p.guest.key_read("q");
     FAIL() << "no out of step";
@@ -99,7 +98,7 @@ TEST(NetPlay, AReadOtherThanTheHostsIsOutOfStep) {
   // And the host hears of it.
   try {
     for (int i = 0; i < 500; ++i) {
-      p.host.poll(platform::Moment::Delay, host_program, p.screen);
+      p.host.poll(contract::Moment::Delay, host_program, p.screen);
       std::this_thread::sleep_for(1ms);
     }
     FAIL() << "the host did not stop";
@@ -112,7 +111,7 @@ TEST(NetPlay, AReadOtherThanTheHostsIsOutOfStep) {
 // Notes the notices shown over the picture.
 struct Notices final : net::Overlay {
   std::vector<std::string> seen;
-  platform::ScreenView over(platform::ScreenView game, const std::string& text) override {
+  contract::ScreenView over(contract::ScreenView game, const std::string& text) override {
     seen.push_back(text);
     return game;
   }
@@ -133,14 +132,14 @@ TEST(NetPlay, ASideWhoseWordsNoLongerArriveLearnsItFromTheOther) {
     Pair p(timing);
     p.connect();
     for (int i = 0; i < 300 && !lost(p.guest.notice()); ++i) {
-      p.guest.poll(platform::Moment::Delay, program, p.screen);
+      p.guest.poll(contract::Moment::Delay, program, p.screen);
       std::this_thread::sleep_for(5ms);
     }
     ASSERT_TRUE(lost(p.guest.notice()));
     Notices notices;
     p.host.set_overlay(&notices);
     try {
-      p.host.poll(platform::Moment::Delay, program, p.screen);  // holds, then ends
+      p.host.poll(contract::Moment::Delay, program, p.screen);  // holds, then ends
       FAIL() << "the host went on";
     } catch (const net::SessionEnded& e) {
       EXPECT_NE(e.message.find("No word from the other player"), std::string::npos);
@@ -153,20 +152,20 @@ TEST(NetPlay, ASideWhoseWordsNoLongerArriveLearnsItFromTheOther) {
     p.connect();
     try {
       for (int i = 0; i < 300; ++i) {
-        p.host.poll(platform::Moment::Delay, program, p.screen);
+        p.host.poll(contract::Moment::Delay, program, p.screen);
         std::this_thread::sleep_for(5ms);
       }
       FAIL() << "the host did not give the link up";
     } catch (const net::SessionEnded&) {
     }
-    p.guest.poll(platform::Moment::Delay, program, p.screen);
+    p.guest.poll(contract::Moment::Delay, program, p.screen);
     EXPECT_TRUE(lost(p.guest.notice())) << "the guest's notice: " << p.guest.notice();
   }
 }
 
 TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
   std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
-  platform::HeadlessPlatform local;
+  backends::headless::HeadlessPlatform local;
   net::NetHost host(local, *link, net::Hello{net::kProtocolVersion, 42, "test"});
   // A raw ENet peer that sends packets no decoder accepts, then a hello.
   ENetHost* raw = enet_host_create(nullptr, 1, 2, 0, 0);
@@ -222,33 +221,33 @@ TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
 namespace {
 
 // Notes what the online platform puts on the title bar.
-struct Titled final : platform::Platform {
-  platform::HeadlessPlatform inner;
+struct Titled final : contract::Platform {
+  backends::headless::HeadlessPlatform inner;
   std::string note = "(none)";
-  void poll(platform::Moment m, platform::InputSink& s, platform::ScreenView v) override {
+  void poll(contract::Moment m, contract::InputSink& s, contract::ScreenView v) override {
     inner.poll(m, s, v);
   }
-  void wait_until(platform::Nanos d, platform::Moment m, platform::InputSink& s,
-                  platform::ScreenView v) override {
+  void wait_until(contract::Nanos d, contract::Moment m, contract::InputSink& s,
+                  contract::ScreenView v) override {
     inner.wait_until(d, m, s, v);
   }
-  platform::Nanos now() override { return inner.now(); }
+  contract::Nanos now() override { return inner.now(); }
   void close() override { inner.close(); }
   void set_title_note(const std::string& n) override { note = n; }
 };
 
-TEST(NetPlay, BothPlayersTitleBarsCountTheWatchers) {
+TEST(NetPlay, BothPlayersTitleBarsCountTheSpectators) {
   std::array<std::uint8_t, 640 * 350> pixels{};
   std::array<std::uint8_t, 16> palette{};
-  const platform::ScreenView screen{pixels.data(), &palette};
+  const contract::ScreenView screen{pixels.data(), &palette};
   const net::Hello hello{net::kProtocolVersion, 42, "test"};
   auto host_link = net::Link::listen("127.0.0.1", 0);
   auto guest_link = net::Link::connect("127.0.0.1", host_link->port());
-  auto watcher_link = net::Link::connect("127.0.0.1", host_link->port());
-  Titled host_local, guest_local, watcher_local;
+  auto spectator_link = net::Link::connect("127.0.0.1", host_link->port());
+  Titled host_local, guest_local, spectator_local;
   net::NetHost host(host_local, *host_link, hello);
   net::NetGuest guest(guest_local, *guest_link, hello);
-  net::NetGuest watcher(watcher_local, *watcher_link, hello, net::Role::Watcher);
+  net::NetGuest spectator(spectator_local, *spectator_link, hello, net::Role::Spectator);
   bool welcomed = false, joined = false;
   for (int i = 0; i < 400 && !(welcomed && joined); ++i) {
     welcomed = welcomed || host.accept(2ms);
@@ -256,17 +255,17 @@ TEST(NetPlay, BothPlayersTitleBarsCountTheWatchers) {
   }
   ASSERT_TRUE(welcomed && joined);
   Events program;
-  bool watching = false;
-  for (int i = 0; i < 500 && !(watching && guest_local.note == "1 watcher"); ++i) {
-    host.poll(platform::Moment::Delay, program, screen);
-    guest.poll(platform::Moment::Delay, program, screen);
-    watching = watching || watcher.join(1ms);
+  bool spectating = false;
+  for (int i = 0; i < 500 && !(spectating && guest_local.note == "1 spectator"); ++i) {
+    host.poll(contract::Moment::Delay, program, screen);
+    guest.poll(contract::Moment::Delay, program, screen);
+    spectating = spectating || spectator.join(1ms);
   }
-  EXPECT_TRUE(watching);
-  EXPECT_EQ(host_local.note, "1 watcher");
-  EXPECT_EQ(guest_local.note, "1 watcher");
-  EXPECT_EQ(net::watcher_note(0), "");
-  EXPECT_EQ(net::watcher_note(8), "8 watchers");
+  EXPECT_TRUE(spectating);
+  EXPECT_EQ(host_local.note, "1 spectator");
+  EXPECT_EQ(guest_local.note, "1 spectator");
+  EXPECT_EQ(net::spectator_note(0), "");
+  EXPECT_EQ(net::spectator_note(8), "8 spectators");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "backends/headless/headless.h"
 #include "net/net_play.h"
 
-namespace net = platform::net;
 using namespace std::chrono_literals;
 
 namespace {
@@ -27,7 +26,7 @@ TEST_P(Refusal, TheGuestIsToldWhy) {
   const net::Hello host_hello{net::kProtocolVersion, 42, "1.0.0"};
   const std::unique_ptr<net::Link> host_link = net::Link::listen("127.0.0.1", 0);
   const std::unique_ptr<net::Link> guest_link = net::Link::connect("127.0.0.1", host_link->port());
-  platform::HeadlessPlatform host_local, guest_local;
+  backends::headless::HeadlessPlatform host_local, guest_local;
   net::NetHost host{host_local, *host_link, host_hello};
   net::NetGuest guest{guest_local, *guest_link, GetParam().guest};
   try {

@@ -16,7 +16,6 @@
 #include "backends/headless/headless.h"
 #include "net/net_play.h"
 
-namespace net = platform::net;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -61,7 +60,7 @@ struct Stranger {
 
 TEST(Strangers, AForgedRequestDrawsAtMostThreeTimesItsBytesWithinThreeSeconds) {
   std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
-  platform::HeadlessPlatform local;
+  backends::headless::HeadlessPlatform local;
   net::NetHost host(local, *link, kHello);
   // Without a cookie (as a guest of an older version would ask), and with
   // a made-up one.
@@ -166,7 +165,7 @@ class Flood {
 
 TEST(Strangers, ARealGuestJoinsWhileForgedRequestsComeAThousandASecond) {
   std::unique_ptr<net::Link> host_link = net::Link::listen("127.0.0.1", 0);
-  platform::HeadlessPlatform host_local, guest_local;
+  backends::headless::HeadlessPlatform host_local, guest_local;
   net::NetHost host(host_local, *host_link, kHello);
   Flood flood(host_link->port(), 1000);
   // Let the forged requests take what they can first.
@@ -189,7 +188,7 @@ TEST(Strangers, ARealGuestJoinsWhileForgedRequestsComeAThousandASecond) {
 TEST(Strangers, AGuestOfAnOlderVersionIsToldWhy) {
   // A guest of protocol 1 asks without a cookie and says hello at once.
   std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
-  platform::HeadlessPlatform local;
+  backends::headless::HeadlessPlatform local;
   net::NetHost host(local, *link, kHello);
   ENetHost* old = enet_host_create(nullptr, 1, 2, 0, 0);
   ENetAddress to = loopback(link->port());

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace platform {
+namespace os {
 namespace {
 
 namespace fs = std::filesystem;
@@ -266,4 +266,4 @@ TEST_F(OutputFileTest, PublishedFileIsTheTargetFromThenOn) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace os

@@ -30,7 +30,7 @@
 
 #include "os/output_file.h"
 
-namespace platform {
+namespace os {
 namespace {
 
 namespace fs = std::filesystem;
@@ -408,4 +408,4 @@ TEST_F(OutputRulesTest, AFifoWithoutAReaderIsAnnouncedBeforeTheOpenWaits) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace os

@@ -25,23 +25,23 @@ void (*handler_of(int signal_number))(int) {
 class QuitSignals : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int s : platform::kQuitSignals) std::signal(s, own_handler);
+    for (int s : os::kQuitSignals) std::signal(s, own_handler);
     g_own = 0;
   }
   void TearDown() override {
-    for (int s : platform::kQuitSignals) std::signal(s, own_handler);
+    for (int s : os::kQuitSignals) std::signal(s, own_handler);
   }
 };
 
 TEST_F(QuitSignals, EachSetsTheFlagOnceAndTheHandlersComeBack) {
-  for (int s : platform::kQuitSignals) {
-    platform::watch_quit_signals();
-    EXPECT_FALSE(platform::quit_signal_arrived());
+  for (int s : os::kQuitSignals) {
+    os::watch_quit_signals();
+    EXPECT_FALSE(os::quit_signal_arrived());
     std::raise(s);
-    EXPECT_TRUE(platform::quit_signal_arrived()) << s;
+    EXPECT_TRUE(os::quit_signal_arrived()) << s;
     // Taken once: a second signal would have its default effect.
     EXPECT_EQ(handler_of(s), SIG_DFL) << s;
-    platform::stop_watching_quit_signals();
+    os::stop_watching_quit_signals();
     EXPECT_EQ(handler_of(s), &own_handler) << s;
     EXPECT_EQ(g_own, 0);
   }
@@ -49,25 +49,25 @@ TEST_F(QuitSignals, EachSetsTheFlagOnceAndTheHandlersComeBack) {
 
 TEST_F(QuitSignals, AnIgnoredSignalStaysIgnored) {
   std::signal(SIGHUP, SIG_IGN);
-  platform::watch_quit_signals();
+  os::watch_quit_signals();
   EXPECT_EQ(handler_of(SIGHUP), SIG_IGN);
   std::raise(SIGHUP);
-  EXPECT_FALSE(platform::quit_signal_arrived());
+  EXPECT_FALSE(os::quit_signal_arrived());
   EXPECT_NE(handler_of(SIGTERM), &own_handler) << "the others are taken";
-  platform::stop_watching_quit_signals();
+  os::stop_watching_quit_signals();
   EXPECT_EQ(handler_of(SIGHUP), SIG_IGN);
   EXPECT_EQ(handler_of(SIGTERM), &own_handler);
 }
 
 TEST_F(QuitSignals, HeldSignalsArriveWhenLetGo) {
-  platform::watch_quit_signals();
+  os::watch_quit_signals();
   {
-    const platform::QuitSignalsHeld held;
+    const os::QuitSignalsHeld held;
     std::raise(SIGTERM);
-    EXPECT_FALSE(platform::quit_signal_arrived());
+    EXPECT_FALSE(os::quit_signal_arrived());
   }
-  EXPECT_TRUE(platform::quit_signal_arrived());
-  platform::stop_watching_quit_signals();
+  EXPECT_TRUE(os::quit_signal_arrived());
+  os::stop_watching_quit_signals();
 }
 
 }  // namespace

@@ -14,13 +14,13 @@
 
 #include "tests/support/png_read.h"
 
-namespace platform {
+namespace output {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kW = kScreenWidth;
-constexpr int kH = kScreenHeight;
+constexpr int kW = contract::kScreenWidth;
+constexpr int kH = contract::kScreenHeight;
 
 class PngWriterTest : public ::testing::Test {
  protected:
@@ -76,9 +76,9 @@ TEST_F(PngWriterTest, WritesPaletteImageOfTheScreen) {
   }};
   const std::string path = (dir_ / "shot.png").string();
 
-  write_png(path, ScreenView{pixels.data(), &palette});
+  write_png(path, contract::ScreenView{pixels.data(), &palette});
 
-  const auto got = testsupport::read_png(path);
+  const auto got = test_support::read_png(path);
   ASSERT_TRUE(got) << "not a readable PNG: " << path;
   ASSERT_EQ(got->width, std::uint32_t{kW});
   ASSERT_EQ(got->height, std::uint32_t{kH});
@@ -114,9 +114,9 @@ TEST_F(PngWriterTest, ReplacesAnExistingFile) {
   const std::array<std::uint8_t, 16> palette = {0,  1,  2,  3,  4,  5,  20, 7,
                                                 56, 57, 58, 59, 60, 61, 62, 63};
 
-  write_png(path, ScreenView{pixels.data(), &palette});
+  write_png(path, contract::ScreenView{pixels.data(), &palette});
 
-  const auto got = testsupport::read_png(path);
+  const auto got = test_support::read_png(path);
   ASSERT_TRUE(got) << "not a readable PNG: " << path;
   ASSERT_EQ(got->width, std::uint32_t{kW});
   ASSERT_EQ(got->height, std::uint32_t{kH});
@@ -138,7 +138,7 @@ TEST_F(PngWriterTest, FailedWriteThrowsAndLeavesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     try {
-      write_png(c.path, ScreenView{pixels.data(), &palette});
+      write_png(c.path, contract::ScreenView{pixels.data(), &palette});
       ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
@@ -148,4 +148,4 @@ TEST_F(PngWriterTest, FailedWriteThrowsAndLeavesNothing) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace output

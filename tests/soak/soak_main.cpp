@@ -94,38 +94,38 @@ class KeyStream {
 
   // In a battle, half the keys steer the tanks together and fire, so that
   // rounds and matches get played to their end.
-  platform::KeyEvent next(const battle::BattleState* battle) {
+  contract::KeyEvent next(const battle::BattleState* battle) {
     if (battle != nullptr && random_() % 2 == 0) {
       int gap = battle->player2.x - battle->player1.x;
       bool player1 = random_() % 2 == 0;
       if (gap > 10 || gap < -10) {
-        if (player1) return platform::KeyEvent::keystroke(gap > 0 ? "." : ",");
-        return platform::KeyEvent::keystroke(gap > 0 ? "4" : "6");
+        if (player1) return contract::KeyEvent::keystroke(gap > 0 ? "." : ",");
+        return contract::KeyEvent::keystroke(gap > 0 ? "4" : "6");
       }
-      return platform::KeyEvent::keystroke(player1 ? " " : "0");
+      return contract::KeyEvent::keystroke(player1 ? " " : "0");
     }
     if (burst_left_ > 0) {
       --burst_left_;
-      return platform::KeyEvent::keystroke(burst_key_);
+      return contract::KeyEvent::keystroke(burst_key_);
     }
     if (sweep_ < 256)
-      return platform::KeyEvent::keystroke(std::string{'\0', static_cast<char>(sweep_++)});
+      return contract::KeyEvent::keystroke(std::string{'\0', static_cast<char>(sweep_++)});
     unsigned pick = random_() % 1000;
     if (pick < 3) {
       sweep_ = 0;  // every two-byte key string once
       return next(nullptr);
     }
-    if (pick < 5) return {platform::KeyEvent::Kind::Pause, {}};
-    if (pick < 8) return {platform::KeyEvent::Kind::Break, {}};
-    if (pick < 12) return {platform::KeyEvent::Kind::Shift, {}};
+    if (pick < 5) return {contract::KeyEvent::Kind::Pause, {}};
+    if (pick < 8) return {contract::KeyEvent::Kind::Break, {}};
+    if (pick < 12) return {contract::KeyEvent::Kind::Shift, {}};
     if (pick < 300) {
       burst_key_ = game_key();
       burst_left_ = static_cast<int>(random_() % 15);
-      return platform::KeyEvent::keystroke(burst_key_);
+      return contract::KeyEvent::keystroke(burst_key_);
     }
     if (pick < 100)
-      return platform::KeyEvent::keystroke(std::string(1, static_cast<char>(random_() % 256)));
-    return platform::KeyEvent::keystroke(game_key());
+      return contract::KeyEvent::keystroke(std::string(1, static_cast<char>(random_() % 256)));
+    return contract::KeyEvent::keystroke(game_key());
   }
 
  private:
@@ -184,13 +184,13 @@ int main(int argc, char** argv) {
     ++runs;
     battle::BattleState last_battle;
     bool in_battle = false;
-    platform::HeadlessPlatform platform(
-        [&](platform::Moment moment, platform::HeadlessPlatform& p) {
-          if (moment == platform::Moment::Paused) {
+    backends::headless::HeadlessPlatform platform(
+        [&](contract::Moment moment, backends::headless::HeadlessPlatform& p) {
+          if (moment == contract::Moment::Paused) {
             p.push_key("x");  // the key that ends a pause
             return;
           }
-          if (moment != platform::Moment::KeyRead) return;
+          if (moment != contract::Moment::KeyRead) return;
           if (sent >= total) throw StopSoak{};
           int here = 0;
           auto sp = reinterpret_cast<std::uintptr_t>(&here);
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
             warm_heap = live_heap_bytes;
             warm_deepest = deepest;
           }
-          platform::KeyEvent event = keys.next(in_battle ? &last_battle : nullptr);
+          contract::KeyEvent event = keys.next(in_battle ? &last_battle : nullptr);
           in_battle = false;
           p.push(std::move(event));
           ++sent;
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
       if (end.status != 0) fail("program ended with a non-zero status", sent);
     } catch (const display::Error& e) {
       fail(std::string("display error: ") + e.what(), sent);
-    } catch (const platform::Stalled&) {
+    } catch (const backends::headless::Stalled&) {
       fail("the program waited for a key that could not come", sent);
     }
   }

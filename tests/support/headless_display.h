@@ -15,8 +15,8 @@ namespace test_support {
 class HeadlessDisplay {
  public:
   // `feeder` hands in keys at the moments the display polls (see
-  // platform::HeadlessPlatform); it is kept for every reset().
-  explicit HeadlessDisplay(platform::HeadlessPlatform::Feeder feeder = {})
+  // backends::headless::HeadlessPlatform); it is kept for every reset().
+  explicit HeadlessDisplay(backends::headless::HeadlessPlatform::Feeder feeder = {})
       : feeder_(std::move(feeder)) {
     start();
   }
@@ -25,7 +25,7 @@ class HeadlessDisplay {
 
   display::Display& display() { return *display_; }
   const display::Display& display() const { return *display_; }
-  platform::HeadlessPlatform& platform() { return *platform_; }
+  backends::headless::HeadlessPlatform& platform() { return *platform_; }
 
   // Makes the display and its platform exactly what a newly built
   // HeadlessDisplay with the same feeder holds: both are built again in the
@@ -44,8 +44,8 @@ class HeadlessDisplay {
     display_->switch_to_graphics();
   }
 
-  platform::HeadlessPlatform::Feeder feeder_;
-  std::optional<platform::HeadlessPlatform> platform_;
+  backends::headless::HeadlessPlatform::Feeder feeder_;
+  std::optional<backends::headless::HeadlessPlatform> platform_;
   std::optional<display::Display> display_;
 };
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace testsupport {
+namespace test_support {
 namespace {
 
 // What libpng's simplified reader neither keeps nor checks, taken from the
@@ -71,4 +71,4 @@ std::optional<PngImage> read_png(const std::string& path) {
   return out;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 struct PngImage {
   std::uint32_t width = 0;
@@ -35,4 +35,4 @@ struct PngImage {
 inline constexpr std::uint32_t kMaxPngSide = 4096;
 std::optional<PngImage> read_png(const std::string& path);
 
-}  // namespace testsupport
+}  // namespace test_support

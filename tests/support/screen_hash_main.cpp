@@ -1,5 +1,5 @@
 // murgolax-screen-hash PNG: prints the hash the window's timing trace gives
-// a frame (platform::screen_hash) for the screen in a 640x350 palette PNG
+// a frame (contract::screen_hash) for the screen in a 640x350 palette PNG
 // written by murgolax-replay, so that a test can find that screen among the
 // frames a window showed.
 #include <array>
@@ -17,7 +17,7 @@ namespace {
 std::optional<std::uint8_t> palette_value(const png_color& c) {
   const std::uint32_t rgb = std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
   for (std::uint8_t v = 0; v < 64; ++v) {
-    if (platform::ega_rgb(v) == rgb) return v;
+    if (contract::ega_rgb(v) == rgb) return v;
   }
   return std::nullopt;
 }
@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: murgolax-screen-hash SCREEN.png\n");
     return 2;
   }
-  const auto image = testsupport::read_png(argv[1]);
-  if (!image || image->width != std::uint32_t{platform::kScreenWidth} ||
-      image->height != std::uint32_t{platform::kScreenHeight} || image->palette.size() != 16) {
+  const auto image = test_support::read_png(argv[1]);
+  if (!image || image->width != std::uint32_t{contract::kScreenWidth} ||
+      image->height != std::uint32_t{contract::kScreenHeight} || image->palette.size() != 16) {
     std::fprintf(stderr, "murgolax-screen-hash: %s: no 640x350 screen\n", argv[1]);
     return 1;
   }
@@ -46,12 +46,12 @@ int main(int argc, char** argv) {
     palette[i] = *v;
   }
   std::vector<std::uint8_t> pixels;
-  for (int y = 0; y < platform::kScreenHeight; ++y) {
-    for (int x = 0; x < platform::kScreenWidth; ++x) {
+  for (int y = 0; y < contract::kScreenHeight; ++y) {
+    for (int x = 0; x < contract::kScreenWidth; ++x) {
       pixels.push_back(static_cast<std::uint8_t>(image->sample(x, y)));
     }
   }
   std::printf("%016llx\n",
-              static_cast<unsigned long long>(platform::screen_hash({pixels.data(), &palette})));
+              static_cast<unsigned long long>(contract::screen_hash({pixels.data(), &palette})));
   return 0;
 }

@@ -5,7 +5,7 @@
 
 #include <SDL2/SDL.h>
 
-namespace testsupport {
+namespace test_support {
 
 // Attaches one virtual pad; its device index, or -1 when SDL cannot.
 inline int attach_virtual_pad() {
@@ -18,4 +18,4 @@ inline int attach_virtual_pad() {
   return SDL_JoystickAttachVirtualEx(&desc);
 }
 
-}  // namespace testsupport
+}  // namespace test_support

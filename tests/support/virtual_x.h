@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-namespace testsupport {
+namespace test_support {
 
 inline bool on_path(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -56,4 +56,4 @@ class VirtualX {
   std::string display_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platform::Nanos;
+using contract::Nanos;
 
-struct Sink final : platform::InputSink {
+struct Sink final : contract::InputSink {
   std::string keys;  // each keystroke's first byte; '_' for one without
-  void deliver(const platform::KeyEvent& e) override {
-    if (e.kind == platform::KeyEvent::Kind::Key) keys += e.key.empty() ? '_' : e.key[0];
+  void deliver(const contract::KeyEvent& e) override {
+    if (e.kind == contract::KeyEvent::Kind::Key) keys += e.key.empty() ? '_' : e.key[0];
   }
 };
 
@@ -34,7 +35,7 @@ struct Sink final : platform::InputSink {
 class VirtualPad {
  public:
   VirtualPad() {
-    device_ = testsupport::attach_virtual_pad();
+    device_ = test_support::attach_virtual_pad();
     joystick_ = device_ < 0 ? nullptr : SDL_JoystickOpen(device_);
     // A trigger at rest is at the bottom of the axis.
     if (joystick_ != nullptr) axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
@@ -69,20 +70,20 @@ class VirtualPad {
 
 struct Screen {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(
-      static_cast<std::size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
+      static_cast<std::size_t>(contract::kScreenWidth) * contract::kScreenHeight, 0);
   std::array<std::uint8_t, 16> palette = display::kStartPalette;
-  platform::ScreenView view() const { return {pixels.data(), &palette}; }
+  contract::ScreenView view() const { return {pixels.data(), &palette}; }
 };
 
 constexpr Nanos kRepeatDelay = 200ms;
 
-platform::WindowOptions test_options() {
+backends::sdl::WindowOptions test_options() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   // The dummy driver's window never has the focus, without which SDL holds
   // back the pads' input.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  platform::WindowOptions options;
-  options.repeat = platform::RepeatTiming{kRepeatDelay, 20ms};
+  backends::sdl::WindowOptions options;
+  options.repeat = input::RepeatTiming{kRepeatDelay, 20ms};
   return options;
 }
 
@@ -95,7 +96,7 @@ class GamepadTest : public ::testing::Test {
     sink_.keys.clear();
     const Nanos end = window_.now() + span;
     while (window_.now() < end) {
-      window_.wait_until(end, platform::Moment::Delay, sink_, screen_.view());
+      window_.wait_until(end, contract::Moment::Delay, sink_, screen_.view());
     }
     return sink_.keys;
   }
@@ -106,7 +107,7 @@ class GamepadTest : public ::testing::Test {
     const Nanos before = window_.pads().next_update();
     const Nanos give_up = window_.now() + 10s;
     while (window_.pads().next_update() == before && window_.now() < give_up) {
-      window_.wait_until(window_.now() + 1ms, platform::Moment::Delay, sink_, screen_.view());
+      window_.wait_until(window_.now() + 1ms, contract::Moment::Delay, sink_, screen_.view());
     }
     return sink_.keys;
   }
@@ -127,9 +128,11 @@ class GamepadTest : public ::testing::Test {
     ADD_FAILURE() << "no tap shorter than the repeat delay in 10 tries";
     return {};
   }
-  int player(const VirtualPad& pad) const { return window_.pads().player_of(pad.id()); }
+  std::optional<contract::Player> player(const VirtualPad& pad) const {
+    return window_.pads().player_of(pad.id());
+  }
 
-  platform::SdlPlatform window_;
+  backends::sdl::SdlPlatform window_;
   Screen screen_;
   Sink sink_;
 };
@@ -138,26 +141,26 @@ TEST_F(GamepadTest, PadsTakeThePlayersInTheOrderTheyCome) {
   VirtualPad first;
   ASSERT_TRUE(first.attached()) << SDL_GetError();
   read_pads();
-  EXPECT_EQ(player(first), 0);
+  EXPECT_EQ(player(first), contract::Player::One);
   EXPECT_EQ(tap(first, SDL_CONTROLLER_BUTTON_DPAD_LEFT), ",");
   EXPECT_EQ(tap(first, SDL_CONTROLLER_BUTTON_A), " ");
 
   VirtualPad second;
   read_pads();
-  EXPECT_EQ(player(second), 1);
+  EXPECT_EQ(player(second), contract::Player::Two);
   EXPECT_EQ(tap(second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT), "6");
   EXPECT_EQ(tap(second, SDL_CONTROLLER_BUTTON_A), "0");
 
   // A third pad finds no free player and is not heard...
   VirtualPad third;
   read_pads();
-  EXPECT_EQ(player(third), -1);
+  EXPECT_EQ(player(third), std::nullopt);
   EXPECT_EQ(tap(third, SDL_CONTROLLER_BUTTON_START), "");
   // ...until the first one is pulled out and frees player 1.
   first.detach();
   read_pads();
-  EXPECT_EQ(player(second), 1);
-  EXPECT_EQ(player(third), 0);
+  EXPECT_EQ(player(second), contract::Player::Two);
+  EXPECT_EQ(player(third), contract::Player::One);
   EXPECT_EQ(tap(third, SDL_CONTROLLER_BUTTON_DPAD_RIGHT), ".");
 
   // Pulled out and plugged in again: player 2 is free and taken again.
@@ -165,7 +168,7 @@ TEST_F(GamepadTest, PadsTakeThePlayersInTheOrderTheyCome) {
   read_pads();
   VirtualPad again;
   read_pads();
-  EXPECT_EQ(player(again), 1);
+  EXPECT_EQ(player(again), contract::Player::Two);
   EXPECT_EQ(tap(again, SDL_CONTROLLER_BUTTON_DPAD_LEFT), "4");
 }
 
@@ -270,21 +273,21 @@ TEST_F(GamepadTest, APulledPadsHeldControlStopsAtOnce) {
 // (the game's observer) and press buttons. Both drive their tanks to the
 // same edge and player 1 fires; when a shot took no armour (a barrier stood
 // in the way) they meet at the other edge.
-class PadPlayers final : public platform::Platform {
+class PadPlayers final : public contract::Platform {
  public:
-  PadPlayers(platform::SdlPlatform& window, VirtualPad& one, VirtualPad& two)
+  PadPlayers(backends::sdl::SdlPlatform& window, VirtualPad& one, VirtualPad& two)
       : window_(window), one_(one), two_(two), give_up_(window.now() + 120s) {}
 
-  void poll(platform::Moment m, platform::InputSink& s, platform::ScreenView v) override {
+  void poll(contract::Moment m, contract::InputSink& s, contract::ScreenView v) override {
     play();
     window_.poll(m, s, v);
   }
-  void wait_until(Nanos deadline, platform::Moment m, platform::InputSink& s,
-                  platform::ScreenView v) override {
+  void wait_until(Nanos deadline, contract::Moment m, contract::InputSink& s,
+                  contract::ScreenView v) override {
     play();
     window_.wait_until(deadline, m, s, v);
   }
-  void key_read(const platform::KeyString& key) override { window_.key_read(key); }
+  void key_read(const contract::KeyString& key) override { window_.key_read(key); }
   Nanos now() override { return window_.now(); }
   void close() override { window_.close(); }
 
@@ -336,7 +339,7 @@ class PadPlayers final : public platform::Platform {
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, move && target == 580);
   }
 
-  platform::SdlPlatform& window_;
+  backends::sdl::SdlPlatform& window_;
   VirtualPad& one_;
   VirtualPad& two_;
   Nanos give_up_;
@@ -346,10 +349,10 @@ class PadPlayers final : public platform::Platform {
 };
 
 TEST(GamepadMatchTest, TwoPadsPlayAWholeMatch) {
-  platform::WindowOptions options = test_options();
+  backends::sdl::WindowOptions options = test_options();
   // Fast repeats, after a delay longer than a button's 40 ms press.
-  options.repeat = platform::RepeatTiming{60ms, 10ms};
-  platform::SdlPlatform window(options);
+  options.repeat = input::RepeatTiming{60ms, 10ms};
+  backends::sdl::SdlPlatform window(options);
   VirtualPad one;
   VirtualPad two;
   ASSERT_TRUE(one.attached() && two.attached()) << SDL_GetError();

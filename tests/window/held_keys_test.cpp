@@ -12,8 +12,8 @@
 
 namespace {
 
-using platform::KeyAction;
-using platform::Nanos;
+using backends::sdl::KeyAction;
+using contract::Nanos;
 
 SDL_Event key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
               bool repeat = false) {
@@ -64,14 +64,14 @@ struct Fixture {
     return keys;
   }
   std::string repeats_until(long long t) {
-    std::vector<platform::TimedKey> due;
+    std::vector<input::TimedKey> due;
     repeats.take_due(ms(t), due);
     std::string keys;
     for (const auto& k : due) keys += k.key;
     return keys;
   }
-  platform::KeyRepeat repeats;
-  platform::SdlKeyboard keyboard;
+  input::KeyRepeat repeats;
+  backends::sdl::SdlKeyboard keyboard;
 };
 
 constexpr SDL_Scancode kComma = SDL_SCANCODE_COMMA;
@@ -107,13 +107,15 @@ TEST(HeldKeysTest, ExactlyTheBattleKeysAreHeldEachForItsPlayer) {
   // Each one-character key typed on a key, with a battle key of player 1
   // held on another: a key of player 2 repeats beside it, a key of player 1
   // takes over its repeat, any other key is not held.
-  for (const testsupport::BattleKeyCase& c : testsupport::battle_key_cases()) {
+  for (const test_support::BattleKeyCase& c : test_support::battle_key_cases()) {
     if (c.key.size() != 1 || c.key[0] < ' ') continue;
     Fixture f;
     f.feed({down(kComma, SDLK_COMMA), text(","), down(SDL_SCANCODE_A, SDLK_a), text(c.key.c_str())},
            0);
-    EXPECT_EQ(f.repeats.holds(SDL_SCANCODE_A), c.player >= 0) << '"' << c.key << '"';
-    const std::string want = c.player < 0 ? "," : c.player == 0 ? c.key : "," + c.key;
+    EXPECT_EQ(f.repeats.holds(SDL_SCANCODE_A), c.player.has_value()) << '"' << c.key << '"';
+    const std::string want = !c.player                           ? ","
+                             : c.player == contract::Player::One ? c.key
+                                                                 : "," + c.key;
     EXPECT_EQ(f.repeats_until(100), want) << '"' << c.key << '"';
   }
 }
@@ -123,7 +125,7 @@ TEST(HeldKeysTest, OtherKeysKeepTheDesktopsRepeat) {
   EXPECT_EQ(f.feed({down(SDL_SCANCODE_Q, SDLK_q), text("q")}, 0), "q");
   EXPECT_EQ(f.feed({repeat(SDL_SCANCODE_Q, SDLK_q), text("q")}, 500), "q");
   EXPECT_FALSE(f.repeats.holds(SDL_SCANCODE_Q));
-  EXPECT_EQ(f.repeats.next_due(), platform::kForever);
+  EXPECT_EQ(f.repeats.next_due(), contract::kForever);
 }
 
 TEST(HeldKeysTest, FocusLossReleasesEveryHeldKey) {

@@ -12,9 +12,9 @@
 
 namespace {
 
-using platform::KeyAction;
-using platform::KeyEvent;
-using platform::KeyMapper;
+using backends::sdl::KeyAction;
+using backends::sdl::KeyMapper;
+using contract::KeyEvent;
 
 SDL_Event down(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
                bool repeat = false) {
@@ -298,7 +298,7 @@ TEST(KeyMapper, PendingKeyWaitsForItsTextAcrossFeeds) {
 // and no text coming: the mapper gives what the table says. (The tests
 // above check the table's key strings against the PC keyboard's.)
 TEST(KeyMapper, EveryKeyOfTheTableGivesItsEntry) {
-  using platform::KeyGives;
+  using input::KeyGives;
   using W = KeyGives::What;
   // A layout character key is given the symbol '#'.
   const auto expected = [](const KeyGives& g) -> std::string {
@@ -319,23 +319,23 @@ TEST(KeyMapper, EveryKeyOfTheTableGivesItsEntry) {
   const struct {
     const char* name;
     Uint16 mod;
-    KeyGives platform::KeyRow::*entry;
+    KeyGives input::KeyRow::*entry;
   } states[] = {
-      {"alone", KMOD_NONE, &platform::KeyRow::plain},
-      {"Shift", KMOD_LSHIFT, &platform::KeyRow::shift},
-      {"Ctrl", KMOD_RCTRL, &platform::KeyRow::ctrl},
-      {"Alt", KMOD_LALT, &platform::KeyRow::alt},
-      {"Num Lock", KMOD_NUM, &platform::KeyRow::num_lock},
+      {"alone", KMOD_NONE, &input::KeyRow::plain},
+      {"Shift", KMOD_LSHIFT, &input::KeyRow::shift},
+      {"Ctrl", KMOD_RCTRL, &input::KeyRow::ctrl},
+      {"Alt", KMOD_LALT, &input::KeyRow::alt},
+      {"Num Lock", KMOD_NUM, &input::KeyRow::num_lock},
   };
   int checked = 0;
-  for (const platform::PcKey& key : platform::pc_keys()) {
+  for (const input::PcKey& key : input::pc_keys()) {
     // A key that gives nothing is as a key not listed (its layout decides).
     if (key.row.gives_nothing()) continue;
     const auto scancode = static_cast<SDL_Scancode>(key.usage);
     const bool letter = scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z;
     const SDL_Keycode sym = letter ? SDLK_a + (scancode - SDL_SCANCODE_A) : '#';
     for (const auto& state : states) {
-      const bool keypad = (key.row.flags & platform::KeyRow::kKeypad) != 0;
+      const bool keypad = (key.row.flags & input::KeyRow::kKeypad) != 0;
       if (state.mod == KMOD_NUM && !keypad) continue;
       const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
       if (state.mod == KMOD_LALT && enter) continue;  // Alt+Enter: full screen
@@ -349,7 +349,7 @@ TEST(KeyMapper, EveryKeyOfTheTableGivesItsEntry) {
 
 TEST(KeyMapper, PageDownIsNotCapitalQ) {
   const KeyEvent e =
-      platform::key_without_text({SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE, 0});
+      backends::sdl::key_without_text({SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE, 0});
   EXPECT_EQ(e.key, std::string("\0Q", 2));
   EXPECT_NE(e.key, "Q");
 }

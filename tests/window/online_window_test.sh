@@ -8,7 +8,7 @@
 # With "resumed" the guest joins through the relay, which is frozen for 3 s:
 # both windows hold the game and say so, and once the line is back play goes
 # on where it was, both windows showing the same picture again. With
-# "watched" a watcher joins: the players' title bars count it and its
+# "spectated" a spectator joins: the players' title bars count it and its
 # window shows the same picture. With "lost" the guest is killed instead: the host holds the game with a
 # notice that counts down, and SIGTERM then ends it within a second. With
 # "closed" the guest's window is closed mid-match: it ends within a second,
@@ -31,7 +31,7 @@ xsession_init online
 HOST_PID="" GUEST_PID=""
 cleanup_peers() {
   # shellcheck disable=SC2086
-  xsession_end $HOST_PID $GUEST_PID ${WATCHER_PID:-} ${RELAY_PID:-}
+  xsession_end $HOST_PID $GUEST_PID ${SPECTATOR_PID:-} ${RELAY_PID:-}
   xsession_cleanup
 }
 trap cleanup_peers EXIT
@@ -182,41 +182,41 @@ if [ "$MODE" = resumed ]; then
   exit 0
 fi
 
-if [ "$MODE" = watched ]; then
-  # A watcher comes in mid-match: both players' title bars count it, and
+if [ "$MODE" = spectated ]; then
+  # A spectator comes in mid-match: both players' title bars count it, and
   # its window shows the same picture.
-  "$GAME" --spectate "127.0.0.1:$PORT" --window 640x480 >"$WORK/watcher.log" 2>&1 &
-  WATCHER_PID=$!
-  # (The watcher's own window may come to be titled so too.)
-  counted() { xdotool search --name '^MURGOLAX - 1 watcher$' 2>/dev/null | grep -cxF -e "$HOST_WIN" -e "$GUEST_WIN"; }
+  "$GAME" --spectate "127.0.0.1:$PORT" --window 640x480 >"$WORK/spectator.log" 2>&1 &
+  SPECTATOR_PID=$!
+  # (The spectator's own window may come to be titled so too.)
+  counted() { xdotool search --name '^MURGOLAX - 1 spectator$' 2>/dev/null | grep -cxF -e "$HOST_WIN" -e "$GUEST_WIN"; }
   for _ in $(seq 50); do
     [ "$(counted)" = 2 ] && break
     sleep 0.1
   done
-  [ "$(counted)" = 2 ] || fail "the players' title bars do not count the watcher"
-  WATCHER_WIN=""
+  [ "$(counted)" = 2 ] || fail "the players' title bars do not count the spectator"
+  SPECTATOR_WIN=""
   for _ in $(seq 50); do
-    WATCHER_WIN=$(xdotool search --name '^MURGOLAX' 2>/dev/null | grep -vxF -e "$HOST_WIN" -e "$GUEST_WIN" | head -n1)
-    [ -n "$WATCHER_WIN" ] && break
+    SPECTATOR_WIN=$(xdotool search --name '^MURGOLAX' 2>/dev/null | grep -vxF -e "$HOST_WIN" -e "$GUEST_WIN" | head -n1)
+    [ -n "$SPECTATOR_WIN" ] && break
     sleep 0.1
   done
-  [ -n "$WATCHER_WIN" ] || fail "no watcher window"
-  xdotool windowmove --sync "$WATCHER_WIN" 0 500 2>/dev/null || xdotool windowmove "$WATCHER_WIN" 0 500
-  # The watcher catches up from the first read on: give it a few tries.
+  [ -n "$SPECTATOR_WIN" ] || fail "no spectator window"
+  xdotool windowmove --sync "$SPECTATOR_WIN" 0 500 2>/dev/null || xdotool windowmove "$SPECTATOR_WIN" 0 500
+  # The spectator catches up from the first read on: give it a few tries.
   diff=""
   for _ in $(seq 10); do
     sleep 0.5
     shot "$HOST_WIN" host
-    shot "$WATCHER_WIN" watcher
-    diff=$(compare -metric AE "$WORK/host.png" "$WORK/watcher.png" null: 2>&1) || true
+    shot "$SPECTATOR_WIN" spectator
+    diff=$(compare -metric AE "$WORK/host.png" "$WORK/spectator.png" null: 2>&1) || true
     [ "$diff" = "0" ] && break
   done
-  [ "$diff" = "0" ] || fail "the watcher's window differs from the host's in $diff pixels"
+  [ "$diff" = "0" ] || fail "the spectator's window differs from the host's in $diff pixels"
   # Each window closed while the X server is still there.
-  kill "$WATCHER_PID" "$HOST_PID" "$GUEST_PID" 2>/dev/null
-  for pid in "$WATCHER_PID" "$HOST_PID" "$GUEST_PID"; do ms_until_gone "$pid" >/dev/null; done
+  kill "$SPECTATOR_PID" "$HOST_PID" "$GUEST_PID" 2>/dev/null
+  for pid in "$SPECTATOR_PID" "$HOST_PID" "$GUEST_PID"; do ms_until_gone "$pid" >/dev/null; done
   HOST_PID="" GUEST_PID=""
-  echo "PASS: both title bars counted the watcher, whose window showed the host's picture"
+  echo "PASS: both title bars counted the spectator, whose window showed the host's picture"
   exit 0
 fi
 

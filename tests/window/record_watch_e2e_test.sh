@@ -79,7 +79,7 @@ out=$("$REPLAY" --keys-file "$REC" --png "$WORK/final.png") || fail "murgolax-re
 [ "$out" = "screen=battle reads=$((reads + 1))" ] || fail "the replay ended as '$out'"
 replayed=$("$HASH" "$WORK/final.png") || fail "no hash of the replay's final screen"
 [ "$replayed" = "$shown" ] || fail "the replay ends on $replayed, the window showed $shown"
-# As the README compares them: the replay's own hash of its last screen.
+# As docs/recording-and-replay.md compares them: the replay's own hash of its last screen.
 out=$("$REPLAY" --keys-file "$REC" --hash) || fail "murgolax-replay --hash failed: $out"
 [ "$out" = "$(printf 'screen=battle reads=%d\nhash=%s' $((reads + 1)) "$shown")" ] ||
   fail "murgolax-replay --hash printed '$out', the window showed $shown"

@@ -15,8 +15,8 @@
 namespace {
 
 using std::chrono::milliseconds;
-using testsupport::on_path;
-using testsupport::VirtualX;
+using test_support::on_path;
+using test_support::VirtualX;
 
 TEST(DesktopRepeatTiming, ReadFromTheXServerWithinItsLimits) {
   if (!on_path("Xvfb") || !on_path("xset")) GTEST_SKIP() << "needs Xvfb and xset";
@@ -28,12 +28,12 @@ TEST(DesktopRepeatTiming, ReadFromTheXServerWithinItsLimits) {
   SDL_Window* window = SDL_CreateWindow("repeat", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
 
-  const platform::RepeatTiming defaults;
+  const input::RepeatTiming defaults;
   const struct {
     int delay_ms;  // xset r rate DELAY RATE
     int rate;      // repeats per second: the server keeps 1000 / RATE ms
-    platform::Nanos want_delay;
-    platform::Nanos want_interval;
+    contract::Nanos want_delay;
+    contract::Nanos want_interval;
   } cases[] = {
       {300, 40, milliseconds(300), milliseconds(25)},
       {660, 25, milliseconds(660), milliseconds(40)},
@@ -47,12 +47,12 @@ TEST(DesktopRepeatTiming, ReadFromTheXServerWithinItsLimits) {
     const std::string command = "xset -display " + x.display() + " r rate " +
                                 std::to_string(c.delay_ms) + " " + std::to_string(c.rate);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const platform::RepeatTiming timing = platform::desktop_repeat_timing(window);
+    const input::RepeatTiming timing = backends::sdl::desktop_repeat_timing(window);
     EXPECT_EQ(timing.delay, c.want_delay) << command;
     EXPECT_EQ(timing.interval, c.want_interval) << command;
   }
   // No window to ask: the defaults.
-  const platform::RepeatTiming none = platform::desktop_repeat_timing(nullptr);
+  const input::RepeatTiming none = backends::sdl::desktop_repeat_timing(nullptr);
   EXPECT_EQ(none.delay, defaults.delay);
   EXPECT_EQ(none.interval, defaults.interval);
   SDL_DestroyWindow(window);

@@ -11,8 +11,8 @@
 
 namespace {
 
-using platform::PixelRect;
-using platform::SharpBilinear;
+using backends::sdl::PixelRect;
+using backends::sdl::SharpBilinear;
 
 TEST(Layout, FourToThreeRectangleAndWholeMultiples) {
   struct Case {
@@ -33,7 +33,7 @@ TEST(Layout, FourToThreeRectangleAndWholeMultiples) {
       {32767, 32767, {14079, 14655, 4608, 3456}, 7, 9},
   };
   for (const Case& c : cases) {
-    const platform::Layout l = platform::layout_for(c.w, c.h);
+    const backends::sdl::Layout l = backends::sdl::layout_for(c.w, c.h);
     EXPECT_EQ(l.target.x, c.target.x) << c.w << "x" << c.h;
     EXPECT_EQ(l.target.y, c.target.y) << c.w << "x" << c.h;
     EXPECT_EQ(l.target.w, c.target.w) << c.w << "x" << c.h;
@@ -52,7 +52,7 @@ TEST(Layout, DefaultWindowFitsTheDesktop) {
       {1024, 768, 1024, 768},  {1000, 1000, 1000, 750},
   };
   for (const Case& c : cases) {
-    const SDL_Point p = platform::default_window_size(c.uw, c.uh);
+    const SDL_Point p = backends::sdl::default_window_size(c.uw, c.uh);
     EXPECT_EQ(p.x, c.w) << c.uw << "x" << c.uh;
     EXPECT_EQ(p.y, c.h) << c.uw << "x" << c.uh;
   }

@@ -11,8 +11,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platform::Nanos;
-using platform::sdl_event_time;
+using backends::sdl::sdl_event_time;
+using contract::Nanos;
 
 TEST(SdlEventTimeTest, StampsGiveTimesOnThePlatformsClock) {
   const Nanos t = 5s;

@@ -21,23 +21,23 @@
 
 namespace {
 
-using platform::KeyEvent;
-using platform::Nanos;
+using contract::KeyEvent;
+using contract::Nanos;
 
-struct Sink final : platform::InputSink {
+struct Sink final : contract::InputSink {
   std::vector<KeyEvent> events;
   void deliver(const KeyEvent& e) override { events.push_back(e); }
 };
 
 struct Screen {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(
-      static_cast<std::size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
+      static_cast<std::size_t>(contract::kScreenWidth) * contract::kScreenHeight, 0);
   std::array<std::uint8_t, 16> palette = display::kStartPalette;
-  platform::ScreenView view() const { return {pixels.data(), &palette}; }
+  contract::ScreenView view() const { return {pixels.data(), &palette}; }
   void box(int x0, int y0, int x1, int y1, std::uint8_t colour) {
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x)
-        pixels[static_cast<std::size_t>(y) * platform::kScreenWidth + x] = colour;
+        pixels[static_cast<std::size_t>(y) * contract::kScreenWidth + x] = colour;
     }
   }
 };
@@ -51,7 +51,7 @@ class PresenterTest : public ::testing::Test {
   void SetUp() override {
     use_dummy_driver();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
-    presenter_ = std::make_unique<platform::Presenter>();
+    presenter_ = std::make_unique<backends::sdl::Presenter>();
   }
   void TearDown() override {
     presenter_.reset();
@@ -61,9 +61,9 @@ class PresenterTest : public ::testing::Test {
   // 0xRRGGBB of the window pixel at the centre of screen pixel (x, y).
   std::uint32_t shown(int x, int y) const {
     SDL_Surface* s = SDL_GetWindowSurface(presenter_->window());
-    const platform::Layout l = platform::layout_for(s->w, s->h);
-    const int wx = l.target.x + (2 * x + 1) * l.target.w / (2 * platform::kScreenWidth);
-    const int wy = l.target.y + (2 * y + 1) * l.target.h / (2 * platform::kScreenHeight);
+    const backends::sdl::Layout l = backends::sdl::layout_for(s->w, s->h);
+    const int wx = l.target.x + (2 * x + 1) * l.target.w / (2 * contract::kScreenWidth);
+    const int wy = l.target.y + (2 * y + 1) * l.target.h / (2 * contract::kScreenHeight);
     Uint8 r = 0, g = 0, b = 0;
     const auto* row =
         static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(wy) * s->pitch;
@@ -80,7 +80,7 @@ class PresenterTest : public ::testing::Test {
                          << want;
   }
 
-  std::unique_ptr<platform::Presenter> presenter_;
+  std::unique_ptr<backends::sdl::Presenter> presenter_;
 };
 
 TEST_F(PresenterTest, ShowsTheScreenThroughThePalette) {
@@ -150,11 +150,11 @@ class SdlPlatformTest : public ::testing::Test {
 };
 
 TEST_F(SdlPlatformTest, KeystrokesReachTheProgramInOrder) {
-  platform::SdlPlatform p;
+  backends::sdl::SdlPlatform p;
   push_key(SDL_SCANCODE_P, SDLK_p, "p");
   push_key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, nullptr);
   push_key(SDL_SCANCODE_KP_4, SDLK_KP_4, "4");
-  p.poll(platform::Moment::KeyRead, sink_, screen_.view());
+  p.poll(contract::Moment::KeyRead, sink_, screen_.view());
   ASSERT_EQ(sink_.events.size(), 3U);
   EXPECT_EQ(sink_.events[0].key, "p");
   EXPECT_EQ(sink_.events[1].key, std::string("\0Q", 2));
@@ -165,7 +165,7 @@ TEST_F(SdlPlatformTest, KeystrokesReachTheProgramInOrder) {
 // over no more keystrokes than the program's key queue holds; the rest of
 // the batch's keys are dropped, the pause key still passes.
 TEST_F(SdlPlatformTest, AFloodOfKeysIsTakenInBoundedBatches) {
-  platform::SdlPlatform p;
+  backends::sdl::SdlPlatform p;
   constexpr int kKeys = 200;  // 600 events: several batches
   for (int i = 0; i < kKeys; ++i) push_key(SDL_SCANCODE_A, SDLK_a, "a");
   SDL_Event pause{};
@@ -174,35 +174,35 @@ TEST_F(SdlPlatformTest, AFloodOfKeysIsTakenInBoundedBatches) {
   pause.key.keysym.mod = KMOD_LCTRL;
   SDL_PushEvent(&pause);
 
-  p.poll(platform::Moment::Delay, sink_, screen_.view());
-  EXPECT_EQ(sink_.events.size(), platform::SdlPlatform::kKeysPerDrain);
+  p.poll(contract::Moment::Delay, sink_, screen_.view());
+  EXPECT_EQ(sink_.events.size(), backends::sdl::SdlPlatform::kKeysPerDrain);
   EXPECT_GT(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0)
       << "one poll took the whole flood";
 
   int polls = 1;
   while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
          polls < 100) {
-    p.poll(platform::Moment::Delay, sink_, screen_.view());
+    p.poll(contract::Moment::Delay, sink_, screen_.view());
     ++polls;
   }
-  const int batches = (3 * kKeys + 1 + platform::SdlPlatform::kEventsPerDrain - 1) /
-                      platform::SdlPlatform::kEventsPerDrain;
+  const int batches = (3 * kKeys + 1 + backends::sdl::SdlPlatform::kEventsPerDrain - 1) /
+                      backends::sdl::SdlPlatform::kEventsPerDrain;
   EXPECT_EQ(polls, batches);
-  EXPECT_LE(sink_.events.size(), batches * platform::SdlPlatform::kKeysPerDrain + 1);
+  EXPECT_LE(sink_.events.size(), batches * backends::sdl::SdlPlatform::kKeysPerDrain + 1);
   ASSERT_FALSE(sink_.events.empty());
   EXPECT_EQ(sink_.events.back().kind, KeyEvent::Kind::Pause);
 }
 
 TEST_F(SdlPlatformTest, WaitReturnsEarlyForAKeyAndNotBeforeItsDeadlineWithout) {
-  platform::SdlPlatform p;
+  backends::sdl::SdlPlatform p;
   const Nanos start = p.now();
   const Nanos deadline = start + Nanos(30'000'000);
-  p.wait_until(deadline, platform::Moment::Delay, sink_, screen_.view());
+  p.wait_until(deadline, contract::Moment::Delay, sink_, screen_.view());
   EXPECT_GE(p.now(), deadline);
   EXPECT_TRUE(sink_.events.empty());
 
   push_key(SDL_SCANCODE_A, SDLK_a, "a");
-  p.wait_until(platform::kForever, platform::Moment::Paused, sink_, screen_.view());
+  p.wait_until(contract::kForever, contract::Moment::Paused, sink_, screen_.view());
   ASSERT_EQ(sink_.events.size(), 1U);
   EXPECT_EQ(sink_.events[0].key, "a");
 }
@@ -210,24 +210,24 @@ TEST_F(SdlPlatformTest, WaitReturnsEarlyForAKeyAndNotBeforeItsDeadlineWithout) {
 // Without X11 underneath, a descriptor cannot be watched with the window's
 // events: online play then waits for its socket itself.
 TEST_F(SdlPlatformTest, CannotWakeForADescriptorWithoutX11) {
-  platform::SdlPlatform p;
+  backends::sdl::SdlPlatform p;
   EXPECT_FALSE(p.wake_on_readable(0));
   EXPECT_TRUE(p.wake_on_readable(-1));
 }
 
 TEST_F(SdlPlatformTest, PutTakesItsShareOfRealTime) {
-  platform::SdlPlatform p;
+  backends::sdl::SdlPlatform p;
   const Nanos start = p.now();
-  for (int i = 0; i < 4; ++i) p.poll(platform::Moment::Put, sink_, screen_.view());
-  EXPECT_GE(p.now() - start, 4 * platform::kPutTime);
+  for (int i = 0; i < 4; ++i) p.poll(contract::Moment::Put, sink_, screen_.view());
+  EXPECT_GE(p.now() - start, 4 * contract::kPutTime);
 }
 
 TEST_F(SdlPlatformTest, ClosingTheWindowQuits) {
-  platform::SdlPlatform p;
+  backends::sdl::SdlPlatform p;
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  EXPECT_THROW(p.poll(platform::Moment::KeyRead, sink_, screen_.view()), platform::QuitRequested);
+  EXPECT_THROW(p.poll(contract::Moment::KeyRead, sink_, screen_.view()), contract::QuitRequested);
 }
 
 // One signal per test: each test runs in a process of its own, with SDL
@@ -251,10 +251,10 @@ class SignalTest : public SdlPlatformTest, public ::testing::WithParamInterface<
 };
 
 TEST_P(SignalTest, SignalQuits) {
-  platform::SdlPlatform p;
+  backends::sdl::SdlPlatform p;
   std::raise(GetParam());
-  EXPECT_THROW(p.wait_until(platform::kForever, platform::Moment::Paused, sink_, screen_.view()),
-               platform::QuitRequested);
+  EXPECT_THROW(p.wait_until(contract::kForever, contract::Moment::Paused, sink_, screen_.view()),
+               contract::QuitRequested);
 }
 
 INSTANTIATE_TEST_SUITE_P(SdlPlatform, SignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
@@ -268,10 +268,10 @@ TEST_P(SignalTest, SignalIgnoredAtStartStaysIgnored) {
   struct sigaction before {};
   ASSERT_EQ(sigaction(GetParam(), &ignore, &before), 0);
   {
-    platform::SdlPlatform p;
+    backends::sdl::SdlPlatform p;
     std::raise(GetParam());
     EXPECT_NO_THROW(
-        p.wait_until(p.now() + Nanos(20'000'000), platform::Moment::Delay, sink_, screen_.view()));
+        p.wait_until(p.now() + Nanos(20'000'000), contract::Moment::Delay, sink_, screen_.view()));
   }
   struct sigaction after {};
   ASSERT_EQ(sigaction(GetParam(), nullptr, &after), 0);
@@ -285,7 +285,7 @@ TEST_P(SignalTest, SecondSignalEndsTheProcessAtOnce) {
   const int signal = GetParam();
   EXPECT_EXIT(
       {
-        platform::SdlPlatform p;
+        backends::sdl::SdlPlatform p;
         std::raise(signal);
         std::raise(signal);
         std::exit(0);
@@ -294,9 +294,9 @@ TEST_P(SignalTest, SecondSignalEndsTheProcessAtOnce) {
 }
 
 TEST_F(SdlPlatformTest, AfterCloseEveryCallQuits) {
-  platform::SdlPlatform p;
+  backends::sdl::SdlPlatform p;
   p.close();
-  EXPECT_THROW(p.poll(platform::Moment::KeyRead, sink_, screen_.view()), platform::QuitRequested);
+  EXPECT_THROW(p.poll(contract::Moment::KeyRead, sink_, screen_.view()), contract::QuitRequested);
   p.close();  // closing twice is harmless
 }
 

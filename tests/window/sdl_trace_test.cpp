@@ -20,11 +20,11 @@
 
 namespace {
 
-using platform::Nanos;
+using contract::Nanos;
 
-struct Sink final : platform::InputSink {
+struct Sink final : contract::InputSink {
   int keys = 0;
-  void deliver(const platform::KeyEvent&) override { ++keys; }
+  void deliver(const contract::KeyEvent&) override { ++keys; }
 };
 
 struct Line {
@@ -40,7 +40,7 @@ class TraceTest : public ::testing::Test {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     path_ = ::testing::TempDir() + "murgolax-trace-" + std::to_string(::getpid()) + ".txt";
     std::remove(path_.c_str());
-    pixels_.assign(static_cast<std::size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
+    pixels_.assign(static_cast<std::size_t>(contract::kScreenWidth) * contract::kScreenHeight, 0);
     // The pixel whose colour each present line gives.
     ASSERT_EQ(::setenv("MURGOLAX_TRACE_PIXEL", "17,303", 1), 0);
   }
@@ -50,8 +50,8 @@ class TraceTest : public ::testing::Test {
     std::remove(path_.c_str());
   }
 
-  platform::ScreenView view() const { return {pixels_.data(), &palette_}; }
-  void set_sample(std::uint8_t colour) { pixels_[303 * platform::kScreenWidth + 17] = colour; }
+  contract::ScreenView view() const { return {pixels_.data(), &palette_}; }
+  void set_sample(std::uint8_t colour) { pixels_[303 * contract::kScreenWidth + 17] = colour; }
 
   static void push_period_key() {
     SDL_Event e{};
@@ -72,14 +72,14 @@ class TraceTest : public ::testing::Test {
   void run_session() {
     // Again for each session: SDL_Quit forgets every hint.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    platform::SdlPlatform p;
+    backends::sdl::SdlPlatform p;
     set_sample(4);
-    p.poll(platform::Moment::KeyRead, sink_, view());
-    p.wait_until(p.now() + Nanos(40'000'000), platform::Moment::Delay, sink_, view());
+    p.poll(contract::Moment::KeyRead, sink_, view());
+    p.wait_until(p.now() + Nanos(40'000'000), contract::Moment::Delay, sink_, view());
     push_period_key();
-    p.poll(platform::Moment::KeyRead, sink_, view());
+    p.poll(contract::Moment::KeyRead, sink_, view());
     set_sample(0);
-    p.wait_until(p.now() + Nanos(40'000'000), platform::Moment::Delay, sink_, view());
+    p.wait_until(p.now() + Nanos(40'000'000), contract::Moment::Delay, sink_, view());
     p.close();
   }
 
@@ -153,15 +153,15 @@ TEST_F(TraceTest, AppendsToWhatTheFileHolds) {
 TEST_F(TraceTest, AKeyReadAfterDrawingPresentsAtOnceWhenTheLastFrameIsOld) {
   ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
   {
-    platform::SdlPlatform p;
+    backends::sdl::SdlPlatform p;
     set_sample(4);
-    p.poll(platform::Moment::KeyRead, sink_, view());
+    p.poll(contract::Moment::KeyRead, sink_, view());
     // Frames are checked during the wait but nothing changed: the next one
     // of the schedule lies a period ahead when it ends.
-    p.wait_until(p.now() + Nanos(40'000'000), platform::Moment::Delay, sink_, view());
+    p.wait_until(p.now() + Nanos(40'000'000), contract::Moment::Delay, sink_, view());
     set_sample(1);
     before_ = p.now().count();
-    p.poll(platform::Moment::KeyRead, sink_, view());
+    p.poll(contract::Moment::KeyRead, sink_, view());
     after_ = p.now().count();
     p.close();
   }
@@ -176,14 +176,14 @@ TEST_F(TraceTest, AKeyReadAfterDrawingPresentsAtOnceWhenTheLastFrameIsOld) {
 TEST_F(TraceTest, NoFrameShowsTheScreenBetweenTheFirstTwoPutsAfterAKeyRead) {
   ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
   {
-    platform::SdlPlatform p;
+    backends::sdl::SdlPlatform p;
     set_sample(4);
-    p.poll(platform::Moment::KeyRead, sink_, view());
+    p.poll(contract::Moment::KeyRead, sink_, view());
     std::this_thread::sleep_for(std::chrono::milliseconds(40));  // a frame is due
     set_sample(1);                                               // the old picture taken off
-    p.poll(platform::Moment::Put, sink_, view());
+    p.poll(contract::Moment::Put, sink_, view());
     set_sample(2);  // and the new one put on
-    p.poll(platform::Moment::Put, sink_, view());
+    p.poll(contract::Moment::Put, sink_, view());
     p.close();
   }
   const std::vector<std::string> shown = presented_colours();
@@ -195,25 +195,25 @@ TEST_F(TraceTest, NoFrameShowsTheScreenBetweenTheFirstTwoPutsAfterAKeyRead) {
 // that falls due meanwhile waits for the second.
 TEST_F(TraceTest, NoFrameShowsTheScreenBetweenTheFirstTwoPutsHoweverSlowTheFirst) {
   ASSERT_EQ(::setenv("MURGOLAX_TRACE", path_.c_str(), 1), 0);
-  struct SlowSink final : platform::InputSink {
+  struct SlowSink final : contract::InputSink {
     int keys = 0;
-    void deliver(const platform::KeyEvent&) override {
+    void deliver(const contract::KeyEvent&) override {
       ++keys;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   } slow;
   {
-    platform::SdlPlatform p;
+    backends::sdl::SdlPlatform p;
     set_sample(4);
-    p.poll(platform::Moment::KeyRead, slow, view());
-    for (int i = 0; i < platform::SdlPlatform::kEventsPerDrain; ++i) push_period_key();
+    p.poll(contract::Moment::KeyRead, slow, view());
+    for (int i = 0; i < backends::sdl::SdlPlatform::kEventsPerDrain; ++i) push_period_key();
     set_sample(1);
-    p.poll(platform::Moment::Put, slow, view());
+    p.poll(contract::Moment::Put, slow, view());
     const int during_first_put = slow.keys;
     set_sample(2);
-    p.poll(platform::Moment::Put, slow, view());
+    p.poll(contract::Moment::Put, slow, view());
     p.close();
-    ASSERT_GT(during_first_put, static_cast<int>(platform::SdlPlatform::kKeysPerDrain))
+    ASSERT_GT(during_first_put, static_cast<int>(backends::sdl::SdlPlatform::kKeysPerDrain))
         << "keys were handed over after the first drain of the put";
   }
   const std::vector<std::string> shown = presented_colours();
@@ -233,12 +233,12 @@ TEST_F(TraceTest, AMalformedTracedPixelIsRefused) {
   for (const char* bad : {"240", "240,", ",285", "640,0", "0,350", "-1,0", "1,2,3", "1 ,2", "1,2x",
                           "99999999999999999999,1", "0x10,1", "-0,5", "+1,2", "1,-0", " 1,2"}) {
     ASSERT_EQ(::setenv("MURGOLAX_TRACE_PIXEL", bad, 1), 0);
-    EXPECT_THROW(platform::SdlPlatform p, std::runtime_error) << bad;
+    EXPECT_THROW(backends::sdl::SdlPlatform p, std::runtime_error) << bad;
   }
   for (const char* good : {"0,0", "639,349"}) {
     ASSERT_EQ(::setenv("MURGOLAX_TRACE_PIXEL", good, 1), 0);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // SDL_Quit forgets every hint
-    EXPECT_NO_THROW(platform::SdlPlatform p) << good;
+    EXPECT_NO_THROW(backends::sdl::SdlPlatform p) << good;
   }
 }
 

@@ -21,31 +21,31 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platform::Moment;
-using platform::Nanos;
+using contract::Moment;
+using contract::Nanos;
 
-struct Sink final : platform::InputSink {
-  void deliver(const platform::KeyEvent&) override {}
+struct Sink final : contract::InputSink {
+  void deliver(const contract::KeyEvent&) override {}
 };
 
 class WakeOnReadable : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::on_path("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    if (!test_support::on_path("Xvfb")) GTEST_SKIP() << "needs Xvfb";
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, fds_), 0);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    platform::WindowOptions options;
+    backends::sdl::WindowOptions options;
     options.size = SDL_Point{320, 240};
     // Servers started at the same moment by other tests may race for a
     // display number and lose it: a few tries.
     std::string why = "Xvfb did not start";
     for (int attempt = 0; attempt < 5 && !window_; ++attempt) {
       if (attempt > 0) std::this_thread::sleep_for(100ms * attempt);
-      x_ = std::make_unique<testsupport::VirtualX>();
+      x_ = std::make_unique<test_support::VirtualX>();
       if (x_->display().empty()) continue;
       setenv("DISPLAY", x_->display().c_str(), 1);
       try {
-        window_ = std::make_unique<platform::SdlPlatform>(options);
+        window_ = std::make_unique<backends::sdl::SdlPlatform>(options);
       } catch (const std::exception& e) {
         why = e.what();
       }
@@ -71,13 +71,13 @@ class WakeOnReadable : public ::testing::Test {
     char byte = 0;
     ASSERT_EQ(read(fds_[0], &byte, 1), 1);
   }
-  platform::ScreenView view() const { return {pixels_.data(), &palette_}; }
+  contract::ScreenView view() const { return {pixels_.data(), &palette_}; }
 
-  std::unique_ptr<testsupport::VirtualX> x_;
+  std::unique_ptr<test_support::VirtualX> x_;
   int fds_[2] = {-1, -1};
-  std::unique_ptr<platform::SdlPlatform> window_;
+  std::unique_ptr<backends::sdl::SdlPlatform> window_;
   Sink sink_;
-  std::vector<std::uint8_t> pixels_ = std::vector<std::uint8_t>(platform::kScreenPixels, 0);
+  std::vector<std::uint8_t> pixels_ = std::vector<std::uint8_t>(contract::kScreenPixels, 0);
   std::array<std::uint8_t, 16> palette_{};
 };
 
@@ -104,7 +104,7 @@ TEST_F(WakeOnReadable, APutsHoldIsNotCutShort) {
   send();
   const Nanos start = window_->now();
   for (int i = 0; i < 4; ++i) window_->poll(Moment::Put, sink_, view());
-  EXPECT_GE(window_->now() - start, 4 * platform::kPutTime);
+  EXPECT_GE(window_->now() - start, 4 * contract::kPutTime);
 }
 
 TEST_F(WakeOnReadable, MinusOneGivesTheSleepsBackToTheWindow) {

@@ -8,9 +8,9 @@ namespace {
 TEST(WindowOptionsTest, TheFirstSizeAndFullscreenAreTheOnesAskedFor) {
   {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    platform::WindowOptions options;
+    backends::sdl::WindowOptions options;
     options.size = SDL_Point{800, 600};
-    platform::SdlPlatform window(options);
+    backends::sdl::SdlPlatform window(options);
     int w = 0, h = 0;
     SDL_GetWindowSize(window.window(), &w, &h);
     EXPECT_EQ(w, 800);
@@ -19,9 +19,9 @@ TEST(WindowOptionsTest, TheFirstSizeAndFullscreenAreTheOnesAskedFor) {
   }
   {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // SDL_Quit forgot it
-    platform::WindowOptions options;
+    backends::sdl::WindowOptions options;
     options.fullscreen = true;
-    platform::SdlPlatform window(options);
+    backends::sdl::SdlPlatform window(options);
     EXPECT_EQ(SDL_GetWindowFlags(window.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP,
               static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
   }

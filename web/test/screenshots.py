@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The README's pictures of the page, taken in headless Chromium:
+"""The pictures of the page in README.md and docs/browser.md, taken in
+headless Chromium:
 
   web-tablet.png   a tablet (1024x768, landscape, touch) in a battle, with
                    both players' controls on their edges

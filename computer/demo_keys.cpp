@@ -1,8 +1,8 @@
-#include "computer/watcher.h"
+#include "computer/demo_keys.h"
 
 namespace computer {
 
-void Watcher::see(const Sight& sight, platform::Nanos now) {
+void DemoKeys::see(const Sight& sight, contract::Nanos now) {
   if (sight.scene == scene_ && sight.status == status_) return;
   scene_ = sight.scene;
   status_ = sight.status;
@@ -10,7 +10,7 @@ void Watcher::see(const Sight& sight, platform::Nanos now) {
   tries_ = 0;
 }
 
-platform::KeyString Watcher::act(platform::Nanos now) {
+contract::KeyString DemoKeys::act(contract::Nanos now) {
   if (scene_ == Scene::Title) {
     if (now < since_ + kReadingTime + kTitleRetry * tries_) return {};
     ++tries_;

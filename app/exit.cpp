@@ -1,35 +1,33 @@
-#include "app/ending.h"
+#include "app/exit.h"
 
 #include <iostream>
 
 #include "backends/headless/headless.h"
 #include "display/errors.h"
+#include "input/key_script_reader.h"
 #include "net/net_link.h"
 #include "net/net_play.h"
 #include "output/gif_writer.h"
-#include "replay/key_script.h"
 
 namespace app {
 
-namespace net = platform::net;
-
-Ending ending_of(std::exception_ptr error) {
+Exit exit_of(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const display::ProgramEnd& end) {
     return {end.status, ""};
-  } catch (const platform::QuitRequested&) {
+  } catch (const contract::QuitRequested&) {
     return {0, ""};
   } catch (const net::SessionEnded& ended) {
     return {ended.why == net::SessionEnded::Why::PeerLeft ? 0 : 1, ended.message,
-            Ending::Close::BelowOnline, true};
+            Exit::Close::BelowOnline, true};
   } catch (const net::NetError& e) {
-    return {2, e.what(), Ending::Close::BelowOnline};
-  } catch (const replay::ScriptError& e) {
+    return {2, e.what(), Exit::Close::BelowOnline};
+  } catch (const input::ScriptError& e) {
     return {2, e.what()};
-  } catch (const platform::Stalled&) {
+  } catch (const backends::headless::Stalled&) {
     return {1, "the game waits in a pause that no key ends"};
-  } catch (const platform::GifError& e) {
+  } catch (const output::GifError& e) {
     return {1, std::string("cannot write GIF ") + e.what()};
   } catch (const std::exception& e) {
     // display::Error among them: its text is the error's name.
@@ -39,9 +37,9 @@ Ending ending_of(std::exception_ptr error) {
   }
 }
 
-int report(const Ending& ending, const char* program) {
-  if (!ending.message.empty()) std::cerr << program << ": " << ending.message << '\n';
-  return ending.status;
+int report(const Exit& exit, const char* program) {
+  if (!exit.message.empty()) std::cerr << program << ": " << exit.message << '\n';
+  return exit.status;
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #pragma once
 // How a run of murgolax or murgolax-replay ended, and the exit status that
-// says so. Both programs send every ending through ending_of(), so the
+// says so. Both programs send every way a run ends through exit_of(), so the
 // statuses their manuals list are decided here and nowhere else:
 //   0  the program ended itself from its closing screen, the user quit (the
 //      window closed, a quit signal, Escape), or the other online player left
@@ -17,7 +17,7 @@
 
 namespace app {
 
-struct Ending {
+struct Exit {
   // What is still to be closed of the platforms the program ran on.
   enum class Close {
     Whole,        // the whole stack (already closed when the program ended itself)
@@ -30,13 +30,13 @@ struct Ending {
   bool show = false;  // the message also stays in the window until a key
 };
 
-// The ending that `error`, thrown out of a run, stands for. Knows the
+// The exit that `error`, thrown out of a run, stands for. Knows the
 // exceptions of the display, the platforms, the key scripts, the GIF writer
 // and online play; any other std::exception is a failure (1).
-Ending ending_of(std::exception_ptr error);
+Exit exit_of(std::exception_ptr error);
 
-// Writes the ending's message, if any, as "PROGRAM: message" on standard
+// Writes the exit's message, if any, as "PROGRAM: message" on standard
 // error and returns its status.
-int report(const Ending& ending, const char* program);
+int report(const Exit& exit, const char* program);
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // How the window and the browser pace the program: runs of polls and waits
 // against what each call is told to do.
-#include "input/pacing.h"
+#include "input/poll_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-using platform::Moment;
-using platform::PollPacing;
+using contract::Moment;
+using input::PollPolicy;
 
 struct Call {
   Moment moment;
@@ -22,17 +22,17 @@ struct Call {
 // One letter per call: R return, P put, S sleep, W a wait; then '+' when the
 // frame is held, '!' when the read comes after the program was busy.
 std::string run(const std::vector<Call>& calls) {
-  PollPacing pacing;
+  PollPolicy policy;
   std::string out;
   for (const Call& c : calls) {
     if (c.wait) {
-      pacing.waited(c.moment);
+      policy.waited(c.moment);
       out += "W ";
       continue;
     }
-    const PollPacing::Step step = pacing.poll(c.moment, c.arrived);
-    out += step.action == PollPacing::Action::Put     ? 'P'
-           : step.action == PollPacing::Action::Sleep ? 'S'
+    const PollPolicy::Step step = policy.poll(c.moment, c.arrived);
+    out += step.action == PollPolicy::Action::Put     ? 'P'
+           : step.action == PollPolicy::Action::Sleep ? 'S'
                                                       : 'R';
     if (step.hold_frame) out += '+';
     if (step.read_after_busy) out += '!';
@@ -44,7 +44,7 @@ std::string run(const std::vector<Call>& calls) {
 constexpr Moment kRead = Moment::KeyRead;
 constexpr Moment kPut = Moment::Put;
 
-TEST(PollPacing, CallsAgainstWhatTheyDo) {
+TEST(PollPolicy, CallsAgainstWhatTheyDo) {
   const struct {
     const char* name;
     std::vector<Call> calls;
@@ -75,30 +75,30 @@ TEST(PollPacing, CallsAgainstWhatTheyDo) {
   for (const auto& c : cases) EXPECT_EQ(run(c.calls), c.want) << c.name;
 }
 
-TEST(PollPacing, SleepingReadsStartOverWhenInputArrivesMeanwhile) {
-  PollPacing pacing;
-  EXPECT_EQ(pacing.poll(kRead, false).action, PollPacing::Action::Return);
-  EXPECT_EQ(pacing.poll(kRead, false).action, PollPacing::Action::Sleep);
-  pacing.input_arrived();
-  const PollPacing::Step next = pacing.poll(kRead, false);
-  EXPECT_EQ(next.action, PollPacing::Action::Return);
+TEST(PollPolicy, SleepingReadsStartOverWhenInputArrivesMeanwhile) {
+  PollPolicy policy;
+  EXPECT_EQ(policy.poll(kRead, false).action, PollPolicy::Action::Return);
+  EXPECT_EQ(policy.poll(kRead, false).action, PollPolicy::Action::Sleep);
+  policy.input_arrived();
+  const PollPolicy::Step next = policy.poll(kRead, false);
+  EXPECT_EQ(next.action, PollPolicy::Action::Return);
   EXPECT_TRUE(next.read_after_busy);
 }
 
-TEST(PollPacing, DueRepeatsComeAsKeystrokesInTimeOrder) {
+TEST(PollPolicy, DueRepeatsComeAsKeystrokesInTimeOrder) {
   using std::chrono::milliseconds;
-  platform::KeyRepeat repeats({milliseconds(100), milliseconds(50)});
-  repeats.press(1, 0, ",", milliseconds(0));
-  repeats.press(2, 1, "6", milliseconds(20));
-  std::vector<platform::TimedKey> buffer;
+  input::KeyRepeat repeats({milliseconds(100), milliseconds(50)});
+  repeats.press(1, contract::Player::One, ",", milliseconds(0));
+  repeats.press(2, contract::Player::Two, "6", milliseconds(20));
+  std::vector<input::TimedKey> buffer;
   std::string keys;
-  const auto deliver = [&](const platform::KeyEvent& e) {
-    EXPECT_EQ(e.kind, platform::KeyEvent::Kind::Key);
+  const auto deliver = [&](const contract::KeyEvent& e) {
+    EXPECT_EQ(e.kind, contract::KeyEvent::Kind::Key);
     keys += e.key;
   };
-  platform::deliver_repeats(repeats, milliseconds(99), buffer, deliver);
+  input::deliver_repeats(repeats, milliseconds(99), buffer, deliver);
   EXPECT_EQ(keys, "");
-  platform::deliver_repeats(repeats, milliseconds(200), buffer, deliver);
+  input::deliver_repeats(repeats, milliseconds(200), buffer, deliver);
   // Player 1 at 100 and 150, player 2 at 120 and 170, then player 1 at 200.
   EXPECT_EQ(keys, ",6,6,");
 }

@@ -1,6 +1,7 @@
 #pragma once
-// How a backend that a person watches paces the program at each call, the
-// same for the window and the browser whatever shows the picture:
+// What a real-time backend (one that shows the picture to a person as it is
+// drawn) does at each call, the same for the window and the browser
+// whatever shows the picture:
 //
 // - An exclusive-or put is held kPutTime (contract/screen.h), so that a
 //   beam is seen growing. The first put after a key read starts what the
@@ -20,9 +21,9 @@
 #include "contract/platform.h"
 #include "input/key_repeat.h"
 
-namespace platform {
+namespace input {
 
-class PollPacing {
+class PollPolicy {
  public:
   enum class Action {
     Put,     // hold the put for kPutTime, presenting meanwhile
@@ -39,25 +40,26 @@ class PollPacing {
   };
 
   // A poll at `moment`; `arrived` when it delivered input just now.
-  Step poll(Moment moment, bool arrived);
+  Step poll(contract::Moment moment, bool arrived);
   // A wait_until at `moment`.
-  void waited(Moment moment);
+  void waited(contract::Moment moment);
   // Input arrived while the poll slept: the next read is again the first
   // after something happened.
   void input_arrived() { idle_reads_ = 0; }
 
  private:
-  Moment last_ = Moment::Delay;  // of the last poll or wait
-  int idle_reads_ = 0;           // key reads in a row with nothing arriving
+  contract::Moment last_ = contract::Moment::Delay;  // of the last poll or wait
+  int idle_reads_ = 0;                               // key reads in a row with nothing arriving
 };
 
 // Hands the repeats that `repeats` has due by `t` to `deliver` as
 // keystrokes, in time order; `buffer` is reused between calls.
 template <typename Deliver>
-void deliver_repeats(KeyRepeat& repeats, Nanos t, std::vector<TimedKey>& buffer, Deliver deliver) {
+void deliver_repeats(KeyRepeat& repeats, contract::Nanos t, std::vector<TimedKey>& buffer,
+                     Deliver deliver) {
   buffer.clear();
   repeats.take_due(t, buffer);
-  for (TimedKey& key : buffer) deliver(KeyEvent::keystroke(std::move(key.key)));
+  for (TimedKey& key : buffer) deliver(contract::KeyEvent::keystroke(std::move(key.key)));
 }
 
-}  // namespace platform
+}  // namespace input
