@@ -15,9 +15,9 @@ namespace {
 
 using computer::Action;
 using computer::Barrier;
-using contract::Player;
 using computer::Sight;
 using contract::Nanos;
+using contract::Player;
 
 constexpr Nanos ms(long long n) {
   return Nanos(n * 1'000'000);
@@ -79,7 +79,10 @@ class Camp final : public Plan {
  public:
   enum class Where { Open, Corner, BarrierEdge };
   Camp(Player player, Where where, double rate, std::uint64_t seed)
-      : player_(player), where_(where), period_(static_cast<long long>(1e9 / rate)), chance_(seed) {}
+      : player_(player),
+        where_(where),
+        period_(static_cast<long long>(1e9 / rate)),
+        chance_(seed) {}
 
   void act(const Sight& sight, contract::Moment, Nanos now, Hands& hands) override {
     if (!same_field(sight, field_)) {
@@ -111,19 +114,20 @@ class Camp final : public Plan {
     int at = me;
     switch (where_) {
       case Where::Open:
-        computer::nearest(me, [&](int x) { return !covered(x, barriers); }, steps, at);
+        computer::nearest(
+            me, [&](int x) { return !covered(x, barriers); }, steps, at);
         return at;
       case Where::Corner:
         return me - computer::kLeftmost <= computer::kRightmost - me ? computer::kLeftmost
                                                                      : computer::kRightmost;
       case Where::BarrierEdge: {
         const auto beside = [&](int x) {
-          return !covered(x, barriers) &&
-                 (covered(computer::moved(x, Action::Left), barriers) ||
-                  covered(computer::moved(x, Action::Right), barriers));
+          return !covered(x, barriers) && (covered(computer::moved(x, Action::Left), barriers) ||
+                                           covered(computer::moved(x, Action::Right), barriers));
         };
         if (!computer::nearest(me, beside, steps, at)) {
-          computer::nearest(me, [&](int x) { return !covered(x, barriers); }, steps, at);
+          computer::nearest(
+              me, [&](int x) { return !covered(x, barriers); }, steps, at);
         }
         return at;
       }
@@ -304,9 +308,8 @@ std::unique_ptr<Plan> make_plan(std::string_view name, Player player, std::uint6
 }
 
 std::vector<std::string> plan_names() {
-  return {"camp6",    "camp9",     "camp12",    "corner",   "edge",
-          "walk3@25", "walk10@10", "walk30@10", "walk30@5", "left30@10",
-          "left10@25", "reactive", "random",    "walker"};
+  return {"camp6",     "camp9",    "camp12",    "corner",    "edge",     "walk3@25", "walk10@10",
+          "walk30@10", "walk30@5", "left30@10", "left10@25", "reactive", "random",   "walker"};
 }
 
 bool is_plan(std::string_view name) {
@@ -316,8 +319,7 @@ bool is_plan(std::string_view name) {
 Person::Person(contract::Platform& inner, Player player, std::unique_ptr<Plan> plan)
     : PlatformLayer(inner), player_(player), plan_(std::move(plan)) {}
 
-void Person::type(contract::Moment moment, contract::InputSink& sink,
-                  contract::ScreenView screen) {
+void Person::type(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen) {
   if (moment == contract::Moment::Paused) return;
   const Nanos now = inner().now();
   const Sight& sight = eye_.look(moment, screen);
@@ -338,13 +340,11 @@ void Person::type(contract::Moment moment, contract::InputSink& sink,
       key(held);
     }
   }
-  input::deliver_repeats(repeats_, now, due_, [&sink](contract::KeyEvent event) {
-    sink.deliver(event);
-  });
+  input::deliver_repeats(repeats_, now, due_,
+                         [&sink](contract::KeyEvent event) { sink.deliver(event); });
 }
 
-void Person::poll(contract::Moment moment, contract::InputSink& sink,
-                  contract::ScreenView screen) {
+void Person::poll(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen) {
   inner().poll(moment, sink, screen);
   type(moment, sink, screen);
 }

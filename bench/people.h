@@ -41,9 +41,9 @@
 #include <string_view>
 #include <vector>
 
+#include "computer/demo_keys.h"
 #include "computer/sight.h"
 #include "computer/tank_keys.h"
-#include "computer/demo_keys.h"
 #include "contract/platform_layer.h"
 #include "input/key_repeat.h"
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "computer/rules.h"
 #include "contract/controls.h"
@@ -46,14 +44,13 @@ void PlayFigures::add(const PlayFigures& o) {
   steps += o.steps;
   step_sum += o.step_sum;
   step_squares += o.step_squares;
-  field_reactions.insert(field_reactions.end(), o.field_reactions.begin(),
-                         o.field_reactions.end());
+  field_reactions.insert(field_reactions.end(), o.field_reactions.begin(), o.field_reactions.end());
   target_reactions.insert(target_reactions.end(), o.target_reactions.begin(),
                           o.target_reactions.end());
 }
 
-Referee::Referee(contract::Platform& inner,
-                 std::array<std::optional<computer::Level>, 2> levels, Nanos field_limit)
+Referee::Referee(contract::Platform& inner, std::array<std::optional<computer::Level>, 2> levels,
+                 Nanos field_limit)
     : PlatformLayer(inner), field_limit_(field_limit) {
   for (std::size_t t = 0; t < 2; ++t) seats_[t].played = levels[t].has_value();
 }
@@ -110,12 +107,16 @@ void Referee::battle_pass(const battle::BattleState& state) {
     const int me = x_of(state, t);
     const int them = x_of(state, 1 - t);
     if (new_field) {
-      seat.always_covered = true;
+      seat.covered_since.reset();
       seat.keyed_this_field = false;
       seat.target_since.reset();
       seat.run = 0;
     }
-    if (!computer::covered(me, barriers)) seat.always_covered = false;
+    if (!computer::covered(me, barriers)) {
+      seat.covered_since.reset();
+    } else if (!seat.covered_since) {
+      seat.covered_since = now;
+    }
     const bool hittable = computer::hits(me, them, barriers);
     if (!hittable) {
       seat.target_since.reset();
@@ -128,10 +129,11 @@ void Referee::battle_pass(const battle::BattleState& state) {
   if (!first_battle_) first_battle_ = now;
   state_ = state;
   last_ = state;
-  if (now - field_start_ >= field_limit_ &&
-      (seats_[0].always_covered || seats_[1].always_covered)) {
-    cannot_end_ = true;
-    throw contract::QuitRequested{};
+  for (const Seat& seat : seats_) {
+    if (seat.covered_since && now - *seat.covered_since >= field_limit_) {
+      cannot_end_ = true;
+      throw contract::QuitRequested{};
+    }
   }
 }
 
@@ -140,12 +142,6 @@ void Referee::key_read(const contract::KeyString& key) {
   if (!state_) return;
   const battle::BattleState state = *state_;
   state_.reset();
-  if (std::getenv("REFEREE_TRACE") && !key.empty()) {
-    std::fprintf(stderr, "%.3f top=%d bottom=%d b1=%d b2=%d key='%s' arm=%d/%d\n",
-                 std::chrono::duration<double>(inner().now()).count(), state.player1.x,
-                 state.player2.x, state.barrier1.x, state.barrier2.x, key.c_str(),
-                 state.player1.armour, state.player2.armour);
-  }
   const contract::BattleKey* battle_key = contract::find_battle_key(key);
   if (battle_key == nullptr) return;
   const auto tank = static_cast<std::size_t>(battle_key->player);

@@ -6,9 +6,10 @@
 // runs of shots from a column that cannot reach, the gaps between its steps,
 // how soon it answers a new field and a tank that comes into its reach.
 //
-// It also calls a match that cannot end: one in which a field has lasted
-// `field_limit` while a tank never left the columns a barrier covers, so
-// that nothing can hit it there or be hit by it (the match stops there).
+// It also calls a match that cannot end: one in which a tank has stayed in
+// the columns a barrier covers for `field_limit` of a field, where its shots
+// are stopped and, unless a column beside it is open, none can reach it
+// (the match stops there).
 
 #include <array>
 #include <optional>
@@ -26,10 +27,10 @@ namespace bench {
 struct PlayFigures {
   long shots = 0;
   long hits = 0;
-  long blind_volleys = 0;   // runs of more than 3 shots from one column that cannot reach
-  int longest_blind = 0;    // the longest such run
-  long steps = 0;           // gaps between steps, under a second, measured
-  double step_sum = 0;      // their sum and sum of squares, in seconds
+  long blind_volleys = 0;  // runs of more than 3 shots from one column that cannot reach
+  int longest_blind = 0;   // the longest such run
+  long steps = 0;          // gaps between steps, under a second, measured
+  double step_sum = 0;     // their sum and sum of squares, in seconds
   double step_squares = 0;
   std::vector<double> field_reactions;   // seconds from a new field to its first key
   std::vector<double> target_reactions;  // from a tank coming into its reach to its shot
@@ -58,7 +59,9 @@ class Referee final : public contract::PlatformLayer {
   // battle began (none before).
   long reads(int tank) const { return seats_[static_cast<std::size_t>(tank)].reads; }
   std::optional<contract::Nanos> first_battle() const { return first_battle_; }
-  const PlayFigures& figures(int tank) const { return seats_[static_cast<std::size_t>(tank)].figures; }
+  const PlayFigures& figures(int tank) const {
+    return seats_[static_cast<std::size_t>(tank)].figures;
+  }
 
  private:
   class Keys final : public contract::InputSink {
@@ -77,8 +80,8 @@ class Referee final : public contract::PlatformLayer {
     int run_x = -1;
     std::optional<contract::Nanos> last_step;
     bool keyed_this_field = false;
-    std::optional<contract::Nanos> target_since;  // the other tank came into its reach
-    bool always_covered = true;                   // in this field
+    std::optional<contract::Nanos> target_since;   // the other tank came into its reach
+    std::optional<contract::Nanos> covered_since;  // in this field
     long reads = 0;
   };
 

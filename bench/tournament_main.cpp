@@ -114,7 +114,11 @@ The people (name: plan):
 
 With --share it measures instead how many of its keys each level gets read
 in the first 20 s of a battle with the person idle, holding one fire key,
-and holding two, --matches times from each side.
+and holding two, --matches times from each side, and how many of the keys
+it pressed there the game read (the rest were still on their way when the
+20 s ended). As the bottom tank, on the first field, where the person's
+tank stands under a barrier, neither tank can hit the other and the field
+lasts; as the top one, the held key fires real shots and the fields differ.
 
 Options:)";
 
@@ -155,12 +159,13 @@ struct Result {
   bench::PlayFigures a;
   bench::PlayFigures b;
   long a_reads = 0;
+  long pressed = 0;  // keys the computer pressed, menu keys included
 };
 
 // One match of A against B; A plays the top tank when `a_top`. With a
 // `share_time`, it stops that long after the battle began.
-Result play(const Player& a, const Player& b, bool a_top, std::uint64_t seed,
-            Nanos field_limit, std::optional<Nanos> share_time = std::nullopt) {
+Result play(const Player& a, const Player& b, bool a_top, std::uint64_t seed, Nanos field_limit,
+            std::optional<Nanos> share_time = std::nullopt) {
   const std::array<const Player*, 2> seats{a_top ? &a : &b, a_top ? &b : &a};
   app::ComputerRun run;
   run.players.top = seats[0]->level;
@@ -174,7 +179,8 @@ Result play(const Player& a, const Player& b, bool a_top, std::uint64_t seed,
     if (seats[static_cast<std::size_t>(t)]->level) continue;
     const contract::Player side = t == 0 ? contract::Player::One : contract::Player::Two;
     const std::string name = seats[static_cast<std::size_t>(t)]->name;
-    run.below = [&person, side, name, seed](backends::headless::HeadlessPlatform& h) -> contract::Platform& {
+    run.below = [&person, side, name,
+                 seed](backends::headless::HeadlessPlatform& h) -> contract::Platform& {
       return person.emplace(h, side, bench::make_plan(name, side, seed * 0x9e3779b97f4a7c15ULL));
     };
   }
@@ -198,6 +204,7 @@ Result play(const Player& a, const Player& b, bool a_top, std::uint64_t seed,
   result.a = referee->figures(a_tank);
   result.b = referee->figures(1 - a_tank);
   result.a_reads = referee->reads(a_tank);
+  result.pressed = outcome.computer_keys;
   if (!outcome.matches.empty()) {
     const app::MatchResult& match = outcome.matches.front();
     const bool top_won = match.winner() == 1;
@@ -285,16 +292,16 @@ void print_figures(const std::string& who, const bench::PlayFigures& f) {
   std::printf("%-22s %7ld %6.1f%% %8ld %6d %7.2f %6.0f ms %5.0f-%-5.0f %6.0f ms %5.0f-%-5.0f\n",
               who.c_str(), f.shots,
               f.shots > 0 ? 100.0 * static_cast<double>(f.hits) / static_cast<double>(f.shots) : 0,
-              f.blind_volleys, f.longest_blind, cv,
-              1000 * percentile(f.field_reactions, 0.5), 1000 * percentile(f.field_reactions, 0.1),
-              1000 * percentile(f.field_reactions, 0.9), 1000 * percentile(f.target_reactions, 0.5),
+              f.blind_volleys, f.longest_blind, cv, 1000 * percentile(f.field_reactions, 0.5),
+              1000 * percentile(f.field_reactions, 0.1), 1000 * percentile(f.field_reactions, 0.9),
+              1000 * percentile(f.target_reactions, 0.5),
               1000 * percentile(f.target_reactions, 0.1),
               1000 * percentile(f.target_reactions, 0.9));
 }
 
 void print_figures_heading() {
-  std::printf("%-22s %7s %7s %8s %6s %7s %21s %21s\n", "level (pairing)", "shots", "hit",
-              "volleys", "most", "step", "field reaction", "target reaction");
+  std::printf("%-22s %7s %7s %8s %6s %7s %21s %21s\n", "level (pairing)", "shots", "hit", "volleys",
+              "most", "step", "field reaction", "target reaction");
   std::printf("%-22s %7s %7s %8s %6s %7s %21s %21s\n", "", "", "", "blind>3", "blind", "CV",
               "median  p10-p90", "median  p10-p90");
 }
@@ -372,11 +379,13 @@ int tournament(const Options& options) {
 }
 
 int share(const Options& options) {
-  std::printf("%-8s %-6s %8s %8s %8s %10s %10s\n", "level", "side", "idle", "hold1", "hold2",
-              "hold1/idle", "hold2/idle");
+  std::printf("%-8s %-6s %8s %8s %8s %10s %10s %10s\n", "level", "side", "idle", "hold1", "hold2",
+              "hold1/idle", "hold2/idle", "read/press");
   for (const std::string& level : options.levels) {
     for (const bool computer_top : {false, true}) {
       std::array<double, 3> mean{};
+      long reads_all = 0;
+      long pressed_all = 0;
       const char* plans[] = {"idle", "hold1", "hold2"};
       for (std::size_t p = 0; p < 3; ++p) {
         const std::vector<Result> results = play_all(options.matches, options.jobs, [&](long i) {
@@ -385,13 +394,20 @@ int share(const Options& options) {
                       std::chrono::seconds(options.field_limit), kShareTime);
         });
         long reads = 0;
-        for (const Result& r : results) reads += r.a_reads;
+        for (const Result& r : results) {
+          reads += r.a_reads;
+          pressed_all += r.pressed;
+        }
+        reads_all += reads;
         mean[p] = static_cast<double>(reads) / static_cast<double>(results.size());
       }
-      std::printf("%-8s %-6s %8.1f %8.1f %8.1f %9.0f%% %9.0f%%\n", level.c_str(),
+      std::printf("%-8s %-6s %8.1f %8.1f %8.1f %9.0f%% %9.0f%% %9.1f%%\n", level.c_str(),
                   computer_top ? "top" : "bottom", mean[0], mean[1], mean[2],
                   mean[0] > 0 ? 100 * mean[1] / mean[0] : 0,
-                  mean[0] > 0 ? 100 * mean[2] / mean[0] : 0);
+                  mean[0] > 0 ? 100 * mean[2] / mean[0] : 0,
+                  pressed_all > 0
+                      ? 100.0 * static_cast<double>(reads_all) / static_cast<double>(pressed_all)
+                      : 0);
       std::fflush(stdout);
     }
   }

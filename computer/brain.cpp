@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstdio>
 
 #include "computer/rules.h"
 
@@ -194,11 +193,6 @@ bool Brain::last_beat(Nanos now, Nanos& at) const {
 }
 
 bool Brain::press(Action action, Nanos now, Hand& hand) {
-  if (std::getenv("BRAIN_TRACE")) {
-    std::fprintf(stderr, "  brain %zu %.3f press %d me=%d them=%d chord=%zu\n", contract::index_of(player_),
-                 now.count() / 1e9, static_cast<int>(action), own_x(), estimate(now, own_x()).x,
-                 chord_.size());
-  }
   const std::int64_t id = hand.press(key_for(player_, action));
   own_.push_back(OwnKey{id, action});
   if (action == Action::Fire) {
@@ -208,9 +202,9 @@ bool Brain::press(Action action, Nanos now, Hand& hand) {
   }
   last_key_ = now;
   next_key_ = now + step_gap();
-  idle_limit_ = now + profile_.restless_least +
-                Nanos(chance_.below(
-                    (profile_.restless_most - profile_.restless_least).count() + 1));
+  idle_limit_ =
+      now + profile_.restless_least +
+      Nanos(chance_.below((profile_.restless_most - profile_.restless_least).count() + 1));
   return true;
 }
 
@@ -240,12 +234,12 @@ bool Brain::act(Nanos now, Hand& hand) {
   std::size_t under_way = 0;
   for (const OwnKey& key : own_) under_way += key.read == 0 ? 1 : 0;
   if (under_way >= kKeysUnderWay) return false;
-  const Action action = decide(now);
+  const Action action = decide(now, under_way);
   if (action == Action::None) return false;
   return press(action, now, hand);
 }
 
-Action Brain::decide(Nanos now) {
+Action Brain::decide(Nanos now, std::size_t under_way) {
   const std::span<const Barrier> barriers = barriers_of(known_.sight);
   const int me = own_x();
   const Estimate seen = estimate(now, me);
@@ -266,14 +260,15 @@ Action Brain::decide(Nanos now) {
       (gap <= kReach || (gap <= kReach + kStep && misjudges_))) {
     return Action::Fire;
   }
-  if (they_can_hit && !free) {
-    // Out of its reach, the shorter way (away from it at equal length).
+  if (they_can_hit) {
+    // Its own shot under way, it sees what it does; else out of the other
+    // tank's reach, the shorter way.
+    if (free && shot_under_way) return Action::None;
     int steps = 0;
     int at = 0;
     const auto out = [&](int x) { return !in_reach(x, them); };
     if (nearest(me, out, steps, at)) return toward(steps);
   }
-  if (they_can_hit) return Action::None;  // its shot is under way: see what it does
   // A tank coming this way is let come, and met with a shot as it arrives,
   // where a shot can be fired from.
   if (seen.toward && free) return Action::None;
@@ -290,6 +285,8 @@ Action Brain::decide(Nanos now) {
   const int next = moved(me, step);
   const bool entering = in_reach(next, them) && !covered(them, barriers);
   if (!entering) return step;
+  // Only from where its tank is: its keys still on their way first.
+  if (under_way > 0) return Action::None;
   // Into its reach: the steps that take it to where it can fire, then the
   // shot, as one movement.
   // Against a tank that fires in a rhythm, just after one of its shots.

@@ -86,7 +86,9 @@ class Brain {
   bool last_beat(contract::Nanos now, contract::Nanos& at) const;
   bool press(Action action, contract::Nanos now, Hand& hand);
   // The decision at `now` when nothing is under way; None to wait.
-  Action decide(contract::Nanos now);
+  // The decision at `now`, with `under_way` of its keys not yet read; None
+  // to wait.
+  Action decide(contract::Nanos now, std::size_t under_way);
   Action lurk(int me, int them, contract::Nanos now);
   Action restless(int me, contract::Nanos now);
 
@@ -98,8 +100,8 @@ class Brain {
   std::deque<Percept> coming_;  // pictures not yet taken in, oldest first
   Percept known_{};             // the picture it acts on
   bool knows_ = false;
-  Sight latest_;                     // the screen as it shows now
-  std::deque<Sighting> their_track_;  // where the other tank was seen, oldest first
+  Sight latest_;                             // the screen as it shows now
+  std::deque<Sighting> their_track_;         // where the other tank was seen, oldest first
   std::deque<contract::Nanos> their_shots_;  // when its beams began showing, oldest first
   int their_shot_count_ = 0;
 

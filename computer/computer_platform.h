@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "computer/brain.h"
+#include "computer/demo_keys.h"
 #include "computer/hand.h"
 #include "computer/level.h"
 #include "computer/sight.h"
-#include "computer/demo_keys.h"
 #include "contract/platform_layer.h"
 
 namespace computer {

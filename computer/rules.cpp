@@ -33,7 +33,8 @@ int moved(int x, Action action) {
 }
 
 bool firing_column(int from, int target, std::span<const Barrier> barriers, int& steps, int& at) {
-  return nearest(from, [&](int x) { return hits(x, target, barriers); }, steps, at);
+  return nearest(
+      from, [&](int x) { return hits(x, target, barriers); }, steps, at);
 }
 
 }  // namespace computer
