@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "app/computer_match.h"
 #include "bench/people.h"
 #include "bench/referee.h"
@@ -50,21 +50,21 @@ std::vector<std::string> split(const char* value) {
 }
 
 template <long Options::*field>
-app::Problem set_count(Options& o, const char* value) {
-  const auto n = app::parse_whole(value, 1, 1'000'000);
+cli::Problem set_count(Options& o, const char* value) {
+  const auto n = cli::parse_whole(value, 1, 1'000'000);
   if (!n) return "takes a whole number from 1, not '" + std::string(value) + "'";
   o.*field = static_cast<long>(*n);
   return {};
 }
 
-app::Problem set_seed_base(Options& o, const char* value) {
-  const auto n = app::parse_whole(value, 0, 1'000'000'000'000'000LL);
+cli::Problem set_seed_base(Options& o, const char* value) {
+  const auto n = cli::parse_whole(value, 0, 1'000'000'000'000'000LL);
   if (!n) return "takes a whole number, not '" + std::string(value) + "'";
   o.seed_base = *n;
   return {};
 }
 
-app::Problem set_levels(Options& o, const char* value) {
+cli::Problem set_levels(Options& o, const char* value) {
   o.levels = split(value);
   for (const std::string& name : o.levels) {
     if (!computer::parse_level(name)) return "takes easy, normal or hard, not '" + name + "'";
@@ -72,7 +72,7 @@ app::Problem set_levels(Options& o, const char* value) {
   return o.levels.empty() ? "takes at least one level" : "";
 }
 
-app::Problem set_against(Options& o, const char* value) {
+cli::Problem set_against(Options& o, const char* value) {
   o.against = split(value);
   for (const std::string& name : o.against) {
     if (!computer::parse_level(name) && !bench::is_plan(name)) {
@@ -122,26 +122,26 @@ lasts; as the top one, the held key fires real shots and the fields differ.
 
 Options:)";
 
-constexpr app::OptionRow<Options> kRows[] = {
-    {"matches", app::Value::Required, "N", "matches per pairing (default 800)",
+constexpr cli::OptionRow<Options> kRows[] = {
+    {"matches", cli::Value::Required, "N", "matches per pairing (default 800)",
      set_count<&Options::matches>},
-    {"jobs", app::Value::Required, "J", "matches played at once (default 4)",
+    {"jobs", cli::Value::Required, "J", "matches played at once (default 4)",
      set_count<&Options::jobs>},
-    {"seed-base", app::Value::Required, "BASE", "the first match's seed (default 1)",
+    {"seed-base", cli::Value::Required, "BASE", "the first match's seed (default 1)",
      set_seed_base},
-    {"field-limit", app::Value::Required, "SECONDS",
+    {"field-limit", cli::Value::Required, "SECONDS",
      "how long a field with a tank under cover may last\n(default 180)",
      set_count<&Options::field_limit>},
-    {"levels", app::Value::Required, "LIST", "the levels that play, comma-separated (default all)",
+    {"levels", cli::Value::Required, "LIST", "the levels that play, comma-separated (default all)",
      set_levels},
-    {"against", app::Value::Required, "LIST",
+    {"against", cli::Value::Required, "LIST",
      "their opponents, levels and people (default every\nperson and every other level)",
      set_against},
-    {"share", app::Value::None, "", "measures the share of the key queue instead",
-     app::set_flag<Options, &Options::share>},
+    {"share", cli::Value::None, "", "measures the share of the key queue instead",
+     cli::set_flag<Options, &Options::share>},
 };
 
-const app::CommandLine<Options> kCommandLine{
+const cli::CommandLine<Options> kCommandLine{
     {"murgolax-tournament", "1", kBefore, ""}, kRows, nullptr};
 
 struct Player {
@@ -418,7 +418,7 @@ int share(const Options& options) {
 
 int main(int argc, char** argv) {
   auto parsed = kCommandLine.parse(argc, argv);
-  if (auto* finish = std::get_if<app::Finish>(&parsed)) {
+  if (auto* finish = std::get_if<cli::Finish>(&parsed)) {
     std::fputs(finish->text.c_str(), finish->status == 0 ? stdout : stderr);
     return finish->status;
   }

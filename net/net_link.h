@@ -22,10 +22,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "net/net_errors.h"
 #include "net/net_message.h"
 
 struct _ENetHost;
@@ -33,12 +33,6 @@ struct _ENetPeer;
 struct _ENetEvent;
 
 namespace net {
-
-// The network cannot be used: the port is taken, the name does not resolve.
-class NetError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 inline constexpr std::chrono::milliseconds kHalfOpen{1200};
 inline constexpr int kUncookiedSlots = 2;  // at a time, for guests that cannot knock

@@ -1,9 +1,24 @@
-"""Reads the PNG files the checks need, with the standard library only:
-murgolax-replay's palette images (colour numbers and their palette) and the
-browser's RGB screenshots."""
+"""PNG files with the standard library only. Writes the page's icons and
+the README's pictures of the page (8-bit RGB or RGBA); reads what the
+browser checks need: murgolax-replay's palette images (colour numbers and
+their palette) and the browser's RGB screenshots."""
 
 import struct
 import zlib
+
+
+def encode(width, height, pixel, alpha=False):
+    """The PNG file, as bytes, of the picture whose pixel(x, y) is (r, g, b),
+    or (r, g, b, a) with alpha; unfiltered rows, compressed at zlib's best."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\0" + bytes(v for x in range(width) for v in pixel(x, y))
+                   for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def _paeth(a, b, c):

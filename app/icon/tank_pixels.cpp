@@ -1,4 +1,4 @@
-#include "app/tank_pixels.h"
+#include "app/icon/tank_pixels.h"
 
 #include <array>
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/web_menu_keys.h"
+#include "app/web/web_menu_keys.h"
 #include "backends/web/web_platform.h"
 #include "computer/computer_platform.h"
 #include "contract/platform_layer.h"

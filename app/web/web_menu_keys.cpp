@@ -1,4 +1,4 @@
-#include "app/web_menu_keys.h"
+#include "app/web/web_menu_keys.h"
 
 #include "computer/sight.h"
 

@@ -7,7 +7,7 @@
 // colour as six hex digits, or "-" for the black background.
 #include <cstdio>
 
-#include "app/tank_pixels.h"
+#include "app/icon/tank_pixels.h"
 
 int main() {
   const app::TankPixels tank = app::player2_tank();

@@ -1,4 +1,4 @@
-#include "app/rgba_png.h"
+#include "app/icon/rgba_png.h"
 
 #include <png.h>
 

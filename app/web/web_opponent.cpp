@@ -1,4 +1,4 @@
-#include "app/web_opponent.h"
+#include "app/web/web_opponent.h"
 
 #include "computer/level.h"
 #include "computer/sight.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "app/web_opponent.h"
+#include "app/web/web_opponent.h"
 #include "backends/web/web_platform.h"
 #include "display/display.h"
 #include "flow/program.h"

@@ -1,7 +1,7 @@
 // murgolax-icon OUT.png SIZE: the desktop icon, made from player 2's tank
 // (cannon up) as the game itself draws it.
 //
-// The tank (app/tank_pixels.h) is scaled up by the largest whole factor that
+// The tank (tank_pixels.h) is scaled up by the largest whole factor that
 // fits SIZE and centred. The screen's black background
 // becomes transparent so the icon is the tank alone, on any panel or menu
 // colour.
@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/rgba_png.h"
-#include "app/tank_pixels.h"
+#include "app/icon/rgba_png.h"
+#include "app/icon/tank_pixels.h"
 
 namespace {
 
