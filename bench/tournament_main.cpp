@@ -15,10 +15,10 @@
 #include <variant>
 #include <vector>
 
-#include "cli/command_line.h"
 #include "app/computer_match.h"
 #include "bench/people.h"
 #include "bench/referee.h"
+#include "cli/command_line.h"
 #include "computer/level.h"
 
 namespace {
