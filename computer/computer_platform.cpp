@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "contract/player_sink.h"
+
 namespace computer {
 
 namespace {
@@ -47,11 +49,7 @@ void ComputerPlatform::Human::deliver(const contract::KeyEvent& event) {
   if ((event.kind == Kind::Key || event.kind == Kind::Lock) && !event.key.empty()) {
     owner_.hand_.typed();
   }
-  if (event.kind != Kind::Key || !owner_.human_) {
-    sink_.deliver(event);
-    return;
-  }
-  sink_.deliver(contract::KeyEvent{event.kind, contract::as_player_key(*owner_.human_, event.key)});
+  contract::PlayerSink(sink_, owner_.human_).deliver(event);
 }
 
 void ComputerPlatform::press(contract::KeyString key) {

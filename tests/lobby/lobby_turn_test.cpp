@@ -32,7 +32,8 @@ bool listening(int port, std::chrono::seconds limit) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket(io);
     boost::system::error_code error;
-    socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, error);
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)},
+                   error);
     if (!error) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -62,8 +63,9 @@ TEST(LobbyTurn, CoturnTakesTheLobbysCredentialsAndRefusesForgedAndExpiredOnes) {
                 "--userdb=" + (dir.path() / "turn.db").string()});
   ASSERT_TRUE(listening(port, std::chrono::seconds(10))) << "coturn did not start";
 
-  test_support::Lobby lobby({"--turn=turn:127.0.0.1:" + std::to_string(port), "--turn-lifetime=600"},
-                           {std::string("MURGOLAX_LOBBY_TURN_SECRET=") + kSecret});
+  test_support::Lobby lobby(
+      {"--turn=turn:127.0.0.1:" + std::to_string(port), "--turn-lifetime=600"},
+      {std::string("MURGOLAX_LOBBY_TURN_SECRET=") + kSecret});
   test_support::Member host(lobby.port);
   const auto room = test_support::open_room(host);
   ASSERT_EQ(room.ice.size(), 1u);

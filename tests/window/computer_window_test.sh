@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One player against the computer in a real window, the player not typing:
-# `murgolax --computer hard` under a virtual X server. The test starts a
+# `murgolax --computer=hard` under a virtual X server. The test starts a
 # match and types nothing more; on the first field the player's tank stands
 # under a barrier, where nothing can reach it, and the computer's tank must
 # still move on its own, drawing it out. Then the test quits the match and
@@ -18,8 +18,8 @@ set -u
 GAME=${1:?usage: computer_window_test.sh PATH/TO/murgolax}
 xsession_test computer Xvfb xdotool import convert
 
-step "starting murgolax --computer hard"
-xsession_start_game "$WORK/game.log" "$GAME" --computer hard --seed 5 --record "$WORK/match.keys"
+step "starting murgolax --computer=hard"
+xsession_start_game "$WORK/game.log" "$GAME" --computer=hard --seed 5 --record "$WORK/match.keys"
 # The window's title says who plays whom.
 WIN=""
 for _ in $(seq 100); do
