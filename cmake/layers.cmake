@@ -9,12 +9,14 @@
 # with a `.` or `..` segment (the one hole left: a quoted include is first
 # looked for beside the file that has it). There is no global include path.
 #
-#   contract  -> the standard library only
+#   contract, cli                    -> the standard library only
 #   display   -> contract            battle -> display        flow -> battle
 #   input, os -> contract            output -> contract, os (its files are os's output files)
 #   backends/<name>                  -> contract, input, os (never another backend or the game)
 #   computer, net                    -> contract
 #   replay    -> flow, backends/headless, input, output, os
+#   net/lobby (the lobby's messages) -> the standard library and its JSON library
+#   lobby     -> cli, net/lobby (nothing else of the project, nothing of the game)
 #   app       -> anything; nothing includes app
 # The top of the source tree, whichever project (the native one or web/)
 # includes this file.

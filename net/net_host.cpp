@@ -173,7 +173,7 @@ void NetHost::handle(Link::Event& e, contract::InputSink* sink) {
     // Only the player's keys count; nothing but a hello is taken from others.
     if (!from_guest || sink == nullptr) return;
     PauseRule::Sink paused(pause_, contract::Player::Two, *sink);
-    PlayerSink guest_keys(paused, contract::Player::Two);
+    contract::PlayerSink guest_keys(paused, contract::Player::Two);
     for (const contract::KeyEvent& event : keys->events) guest_keys.deliver(event);
     guest_keys_ += guest_keys.delivered();
   }
@@ -255,7 +255,7 @@ void NetHost::key_read(const contract::KeyString& key) {
 void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
                    contract::ScreenView screen) {
   PauseRule::Sink paused(pause_, contract::Player::One, sink);
-  PlayerSink host_keys(paused, contract::Player::One);
+  contract::PlayerSink host_keys(paused, contract::Player::One);
   // A window sleeps up to a frame in a polling loop's key reads. Where it
   // wakes for the network too, it sleeps there as it would alone, and the
   // read after the guest's keys returns at once, as after its own. Where it
@@ -301,7 +301,7 @@ void NetHost::wait_until(contract::Nanos deadline, contract::Moment moment,
                          contract::InputSink& sink, contract::ScreenView screen) {
   flush_reads();
   PauseRule::Sink paused(pause_, contract::Player::One, sink);
-  PlayerSink host_keys(paused, contract::Player::One);
+  contract::PlayerSink host_keys(paused, contract::Player::One);
   // The guest's keys count as input too: they end the guest's pause.
   const int guest_keys = guest_keys_;
   for (;;) {

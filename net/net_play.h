@@ -35,8 +35,8 @@
 
 #include "contract/platform.h"
 #include "contract/platform_layer.h"
+#include "contract/player_sink.h"
 #include "net/net_errors.h"
-#include "net/net_keys.h"
 #include "net/net_link.h"
 #include "net/net_message.h"
 #include "net/net_pause.h"

@@ -1,11 +1,11 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <getopt.h>
 
 #include <algorithm>
 #include <charconv>
 
-namespace app {
+namespace cli {
 
 namespace {
 
@@ -168,4 +168,4 @@ std::optional<long long> parse_whole(std::string_view text, long long low, long 
   return value;
 }
 
-}  // namespace app
+}  // namespace cli

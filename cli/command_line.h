@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-namespace app {
+namespace cli {
 
 enum class Value {
   None,      // --name
@@ -150,4 +150,4 @@ Problem set_text(Options& options, const char* value) {
 // (no sign, no blanks); nothing for any other text.
 std::optional<long long> parse_whole(std::string_view text, long long low, long long high);
 
-}  // namespace app
+}  // namespace cli
