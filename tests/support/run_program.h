@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,5 +39,30 @@ int wait_for(pid_t pid);
 
 // Whether a program `name` is in a folder of PATH, as run() would find it.
 bool on_path(const std::string& name);
+
+// A program that runs beside the test (a server, say), its standard output
+// on a pipe for the test to read line by line; ended (SIGTERM, then waited
+// for) when it goes out of scope.
+class Process {
+ public:
+  // `program` (a path) with `arguments`; `environment` (NAME=VALUE) is set
+  // over the test's own. Throws std::runtime_error when it cannot start.
+  Process(const std::string& program, const std::vector<std::string>& arguments,
+          const std::vector<std::string>& environment = {});
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&&) = delete;
+  ~Process();
+  // The next line of its standard output, waiting at most `timeout`;
+  // nothing at its end or on time-out.
+  std::optional<std::string> line(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  void kill_now();  // SIGKILL, as a crash
+  int wait();       // its exit status, 128 + the signal's number when one ended it
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string pending_;
+};
 
 }  // namespace test_support
