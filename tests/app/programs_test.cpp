@@ -69,7 +69,7 @@ TEST_F(ProgramsTest, EachCommandLineEndsWithItsStreamsAndStatus) {
       {MURGOLAX_EXE, {"--version"}, "", 0, "murgolax " MURGOLAX_VERSION "\n", ""},
       {MURGOLAX_EXE, {"--help"}, "", 0, "Usage: murgolax [OPTION]......", ""},
       {MURGOLAX_EXE,
-       {"--host", "-5"},
+       {"--host=-5"},
        "",
        2,
        "",
