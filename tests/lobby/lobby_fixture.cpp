@@ -105,6 +105,45 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+RedisServer::RedisServer() {
+  const std::string socket = (dir_.path() / "redis.sock").string();
+  process_.emplace("/usr/bin/redis-server",
+                   std::vector<std::string>{"--port", "0", "--unixsocket", socket, "--save", "",
+                                            "--appendonly", "no", "--dir", dir_.path().string()});
+  while (auto line = process_->line()) {
+    if (line->find("ready to accept connections") != std::string::npos) return;
+  }
+  throw std::runtime_error("redis-server did not start");
+}
+
+std::string RedisServer::cli(const std::vector<std::string>& words) {
+  std::vector<std::string> arguments{"-s", (dir_.path() / "redis.sock").string()};
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  Process cli("/usr/bin/redis-cli", arguments);
+  std::string text;
+  while (auto line = cli.line()) text += (text.empty() ? "" : "\n") + *line;
+  cli.wait();
+  return text;
+}
+
+RedisServer::~RedisServer() {
+  go_on();  // a stopped server would not end
+}
+
+// Signals only a server that is still running (a pid of -1 would reach
+// every process).
+void RedisServer::pause() {
+  if (process_->pid() > 0) ::kill(process_->pid(), SIGSTOP);
+}
+
+void RedisServer::go_on() {
+  if (process_ && process_->pid() > 0) ::kill(process_->pid(), SIGCONT);
+}
+
+void RedisServer::kill_now() {
+  process_->kill_now();
+}
+
 Lobby::Lobby(const std::vector<std::string>& options, const std::vector<std::string>& environment)
     : process(
           lobby_program(),

@@ -52,6 +52,24 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A redis-server of the test's own on a unix socket in a temporary
+// directory, saving nothing to disk; ended with the object.
+class RedisServer {
+ public:
+  RedisServer();
+  ~RedisServer();
+  std::string url() const { return "unix:" + (dir_.path() / "redis.sock").string(); }
+  // What redis-cli prints for one command, its lines joined by '\n'.
+  std::string cli(const std::vector<std::string>& words);
+  void pause();     // SIGSTOP: Redis stops answering, its sockets stay open
+  void go_on();     // SIGCONT
+  void kill_now();  // SIGKILL: its sockets close
+
+ private:
+  TempDir dir_;
+  std::optional<Process> process_;
+};
+
 // murgolax-lobby with these options (--port=0 added), once it serves.
 struct Lobby {
   explicit Lobby(const std::vector<std::string>& options,
