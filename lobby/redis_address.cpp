@@ -33,8 +33,8 @@ std::variant<RedisAddress, std::string> parse_redis_url(std::string_view url) {
     const auto query = rest.find('?');
     if (query != std::string_view::npos) {
       const std::string_view option = rest.substr(query + 1);
-      const auto database = option.starts_with("db=") ? number(option.substr(3), 0, 15)
-                                                       : std::optional<int>();
+      const auto database =
+          option.starts_with("db=") ? number(option.substr(3), 0, 15) : std::optional<int>();
       if (!database) return quoted + " is not unix:PATH[?db=0..15]";
       address.database = *database;
       rest = rest.substr(0, query);
@@ -45,7 +45,8 @@ std::variant<RedisAddress, std::string> parse_redis_url(std::string_view url) {
     address.socket = std::string(rest);
     return address;
   }
-  if (!url.starts_with("redis://")) return quoted + " is not a redis://HOST[:PORT] or unix:PATH URL";
+  if (!url.starts_with("redis://"))
+    return quoted + " is not a redis://HOST[:PORT] or unix:PATH URL";
   std::string_view rest = url.substr(8);
   const auto slash = rest.find('/');
   if (slash != std::string_view::npos) {

@@ -1,7 +1,7 @@
 #include "lobby/redis_connection.h"
 
-#include <boost/asio/post.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
 
 namespace lobby {
 
@@ -224,8 +224,9 @@ void RedisConnection::command(const std::vector<std::string>& words, Reply done)
     lengths.push_back(word.size());
   }
   auto pending = std::make_unique<Pending>(Pending{this, std::move(done), true});
-  const int sent = redisAsyncCommandArgv(context_, on_reply, pending.get(),
-                                         static_cast<int>(argv.size()), argv.data(), lengths.data());
+  const int sent =
+      redisAsyncCommandArgv(context_, on_reply, pending.get(), static_cast<int>(argv.size()),
+                            argv.data(), lengths.data());
   if (sent != REDIS_OK) return fail_later(std::move(pending->done));
   (void)pending.release();
   waiting_.push_back(std::chrono::steady_clock::now());

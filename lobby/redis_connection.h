@@ -34,8 +34,8 @@ class RedisConnection {
   // "" when it worked, else the problem (one line).
   using Done = std::function<void(std::string)>;
 
-  RedisConnection(boost::asio::any_io_executor executor, RedisAddress address,
-                  std::string password, std::chrono::milliseconds reply_time);
+  RedisConnection(boost::asio::any_io_executor executor, RedisAddress address, std::string password,
+                  std::chrono::milliseconds reply_time);
   ~RedisConnection();
   RedisConnection(const RedisConnection&) = delete;
   RedisConnection& operator=(const RedisConnection&) = delete;
@@ -79,8 +79,8 @@ class RedisConnection {
   redisAsyncContext* context_ = nullptr;
   std::shared_ptr<Watch> watch_;
   bool ready_ = false;
-  Done connecting_;          // while connect() has not answered
-  std::string failure_;      // why the last connection attempt failed
+  Done connecting_;      // while connect() has not answered
+  std::string failure_;  // why the last connection attempt failed
   Done lost_;
   Done subscribed_;
   std::function<void(std::string_view)> message_;

@@ -24,8 +24,7 @@ constexpr const char* kChannelPrefix = "murgolax-lobby:instance:";
 // What Redis said, read with care: anything of an unexpected shape is
 // treated as no answer.
 std::optional<std::string_view> text_of(const redisReply* reply) {
-  if (reply == nullptr ||
-      (reply->type != REDIS_REPLY_STRING && reply->type != REDIS_REPLY_STATUS))
+  if (reply == nullptr || (reply->type != REDIS_REPLY_STRING && reply->type != REDIS_REPLY_STATUS))
     return std::nullopt;
   return std::string_view(reply->str, reply->len);
 }
@@ -105,31 +104,30 @@ void RedisStore::start(std::function<void()> ready,
 void RedisStore::connect() {
   commands_.connect([this](std::string problem) {
     if (!problem.empty()) return went_down(problem);
-    commands_.command({"SCRIPT", "LOAD", std::string(kRedisScript)},
-                      [this](const redisReply* reply) {
-                        const auto sha = text_of(reply);
-                        if (!sha || sha->size() != 40) {
-                          return went_down(reply != nullptr && reply->type == REDIS_REPLY_ERROR
-                                               ? "Redis refused the lobby's script: " +
-                                                     std::string(reply->str, reply->len)
-                                               : "Redis did not take the lobby's script");
-                        }
-                        script_ = std::string(*sha);
-                        events_.connect([this](std::string problem) {
-                          if (!problem.empty()) return went_down(problem);
-                          events_.subscribe(
-                              kChannelPrefix + instance_,
-                              [this](std::string_view event) { heard(event); },
-                              [this](std::string problem) {
-                                if (!problem.empty()) return went_down(problem);
-                                up_ = true;
-                                schedule_sweep();
-                                if (ready_) return std::exchange(ready_, nullptr)();
-                                complain("Redis at " + redis_url(address_) + " is back");
-                                last_problem_.clear();
-                              });
-                        });
-                      });
+    commands_.command(
+        {"SCRIPT", "LOAD", std::string(kRedisScript)}, [this](const redisReply* reply) {
+          const auto sha = text_of(reply);
+          if (!sha || sha->size() != 40) {
+            return went_down(reply != nullptr && reply->type == REDIS_REPLY_ERROR
+                                 ? "Redis refused the lobby's script: " +
+                                       std::string(reply->str, reply->len)
+                                 : "Redis did not take the lobby's script");
+          }
+          script_ = std::string(*sha);
+          events_.connect([this](std::string problem) {
+            if (!problem.empty()) return went_down(problem);
+            events_.subscribe(
+                kChannelPrefix + instance_, [this](std::string_view event) { heard(event); },
+                [this](std::string problem) {
+                  if (!problem.empty()) return went_down(problem);
+                  up_ = true;
+                  schedule_sweep();
+                  if (ready_) return std::exchange(ready_, nullptr)();
+                  complain("Redis at " + redis_url(address_) + " is back");
+                  last_problem_.clear();
+                });
+          });
+        });
   });
 }
 
@@ -247,8 +245,8 @@ void RedisStore::attach(const Seat& seat, Mailbox& mailbox) {
     others = member_line(seat.peer, seat.resumed ? MemberState::Back : MemberState::Joined);
   }
   held_.at(serial).draining = true;  // the attach brings the mail that waited
-  run({"attach", seat.code, std::to_string(index_of(seat.peer)), seat.token, holder(serial),
-       others, taken_elsewhere()},
+  run({"attach", seat.code, std::to_string(index_of(seat.peer)), seat.token, holder(serial), others,
+       taken_elsewhere()},
       [this, serial](const redisReply* reply) { take_mail(serial, reply); });
 }
 
@@ -361,7 +359,7 @@ void RedisStore::sweep() {
   if (!up_) return;
   run({"sweep", std::to_string(kSweepLimit)}, [this](const redisReply* reply) {
     const auto due = integer_of(reply);
-    if (!due) return;  // a loss is handled as such
+    if (!due) return;                         // a loss is handled as such
     if (*due >= kSweepLimit) return sweep();  // more are due
     schedule_sweep();
   });

@@ -56,8 +56,8 @@ class RedisStore final : public RoomStore {
   void run(std::vector<std::string> words, RedisConnection::Reply done);
   void open_try(std::string key, SeatCallback done, int tries);
   void answer(SeatCallback done, SeatResult result);
-  SeatResult seat_reply(const redisReply* reply, const std::string& code,
-                        const std::string& token, bool spectator, bool resumed);
+  SeatResult seat_reply(const redisReply* reply, const std::string& code, const std::string& token,
+                        bool spectator, bool resumed);
   void heard(std::string_view event);
   void drain(std::uint64_t serial);
   void take_mail(std::uint64_t serial, const redisReply* reply);
