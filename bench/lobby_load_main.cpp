@@ -52,8 +52,9 @@ struct LoadOptions {
 
 cli::Problem set_number(int& field, const char* value, long long low, long long high) {
   const auto number = cli::parse_whole(value, low, high);
-  if (!number) return "'" + std::string(value) + "': give " + std::to_string(low) + " to " +
-                      std::to_string(high);
+  if (!number)
+    return "'" + std::string(value) + "': give " + std::to_string(low) + " to " +
+           std::to_string(high);
   field = static_cast<int>(*number);
   return {};
 }
@@ -142,23 +143,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto self = shared_from_this();
     const asio::ip::tcp::endpoint lobby(asio::ip::make_address("127.0.0.1"),
                                         static_cast<unsigned short>(port_));
-    beast::get_lowest_layer(socket_).async_connect(
-        lobby, [self, open](beast::error_code error) {
-          if (error) return self->end("connect: " + error.message());
-          beast::get_lowest_layer(self->socket_).socket().set_option(asio::ip::tcp::no_delay(true));
-          self->socket_.set_option(websocket::stream_base::decorator(
-              [](websocket::request_type& request) {
-                request.set(beast::http::field::sec_websocket_protocol,
-                            std::string(wire::kProtocol));
-              }));
-          self->socket_.async_handshake(
-              "127.0.0.1:" + std::to_string(self->port_), std::string(wire::kPath),
-              [self, open](beast::error_code error) {
-                if (error) return self->end("handshake: " + error.message());
-                self->read();
-                open();
-              });
-        });
+    beast::get_lowest_layer(socket_).async_connect(lobby, [self, open](beast::error_code error) {
+      if (error) return self->end("connect: " + error.message());
+      beast::get_lowest_layer(self->socket_).socket().set_option(asio::ip::tcp::no_delay(true));
+      self->socket_.set_option(
+          websocket::stream_base::decorator([](websocket::request_type& request) {
+            request.set(beast::http::field::sec_websocket_protocol, std::string(wire::kProtocol));
+          }));
+      self->socket_.async_handshake("127.0.0.1:" + std::to_string(self->port_),
+                                    std::string(wire::kPath),
+                                    [self, open](beast::error_code error) {
+                                      if (error) return self->end("handshake: " + error.message());
+                                      self->read();
+                                      open();
+                                    });
+    });
   }
 
   void send(const wire::MemberMessage& message) {
@@ -422,10 +421,11 @@ int run_cycles(const LoadOptions& options) {
     if (all.first_failure.empty()) all.first_failure = tally.first_failure;
   }
   const int done = static_cast<int>(all.latencies_ms.size());
-  std::printf("rooms=%d answered=%d failed=%d seconds=%.2f join_to_answers_ms: p50=%.2f p99=%.2f "
-              "max=%.2f\n",
-              options.rooms, done, all.failed, seconds, percentile(all.latencies_ms, 0.5),
-              percentile(all.latencies_ms, 0.99), percentile(all.latencies_ms, 1.0));
+  std::printf(
+      "rooms=%d answered=%d failed=%d seconds=%.2f join_to_answers_ms: p50=%.2f p99=%.2f "
+      "max=%.2f\n",
+      options.rooms, done, all.failed, seconds, percentile(all.latencies_ms, 0.5),
+      percentile(all.latencies_ms, 0.99), percentile(all.latencies_ms, 1.0));
   for (std::size_t i = 0; i < options.watch.size(); ++i) {
     std::printf("pid=%d cpu_seconds=%.2f\n", options.watch[i],
                 cpu_seconds(options.watch[i]) - cpu_before[i]);
@@ -485,11 +485,12 @@ int run_idle(const LoadOptions& options) {
               complete ? "yes" : "no");
   for (std::size_t i = 0; i < options.watch.size() && complete; ++i) {
     const double n = options.rooms;
-    std::printf("pid=%d rss_kib_before=%ld opened=%ld joined=%ld bytes_per_room: opened=%.0f "
-                "joined=%.0f\n",
-                options.watch[i], before[i], opened[i], joined[i],
-                static_cast<double>(opened[i] - before[i]) * 1024 / n,
-                static_cast<double>(joined[i] - before[i]) * 1024 / n);
+    std::printf(
+        "pid=%d rss_kib_before=%ld opened=%ld joined=%ld bytes_per_room: opened=%.0f "
+        "joined=%.0f\n",
+        options.watch[i], before[i], opened[i], joined[i],
+        static_cast<double>(opened[i] - before[i]) * 1024 / n,
+        static_cast<double>(joined[i] - before[i]) * 1024 / n);
   }
   if (!tally.first_failure.empty()) std::printf("first failure: %s\n", tally.first_failure.c_str());
   return complete ? 0 : 1;

@@ -14,10 +14,10 @@ namespace test_support {
 namespace beast = boost::beast;
 
 RedisServer::RedisServer() {
-  process_.emplace("/usr/bin/redis-server",
-                   std::vector<std::string>{"--port", "0", "--unixsocket", dir_.file("redis.sock"),
-                                            "--save", "", "--appendonly", "no", "--dir",
-                                            dir_.path().string()});
+  process_.emplace(
+      "/usr/bin/redis-server",
+      std::vector<std::string>{"--port", "0", "--unixsocket", dir_.file("redis.sock"), "--save", "",
+                               "--appendonly", "no", "--dir", dir_.path().string()});
   while (auto line = process_->line()) {
     if (line->find("ready to accept connections") != std::string::npos) return;
   }
