@@ -1,0 +1,152 @@
+// The WebRTC link between a host and members on loopback, set up through a
+// real murgolax-lobby: the data channels both ways, the check value, the
+// lobby's refusals and a key that is not the room's.
+#include "net/rtc/rtc_link.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "net/net_errors.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using net::rtc::RtcLink;
+using Kind = RtcLink::Event::Kind;
+
+struct Lobby {
+  test_support::Process process{MURGOLAX_LOBBY_EXE, {"--port=0", "--bind=127.0.0.1"}};
+  net::rtc::LobbyUrl url;
+  Lobby() {
+    const auto line = process.line();
+    const std::string marker = "serving on port ";
+    if (!line || line->find(marker) == std::string::npos) throw std::runtime_error("no lobby");
+    url.host = "127.0.0.1";
+    url.port = std::to_string(std::stoi(line->substr(line->find(marker) + marker.size())));
+  }
+};
+
+// Serves both links until `done` holds or 20 s have passed; returns the
+// events of each.
+template <class Done>
+void serve(RtcLink& a, std::vector<RtcLink::Event>& a_events, RtcLink& b,
+           std::vector<RtcLink::Event>& b_events, Done done) {
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    for (auto& e : a.receive(5ms)) a_events.push_back(std::move(e));
+    for (auto& e : b.receive(5ms)) b_events.push_back(std::move(e));
+  }
+}
+
+bool has(const std::vector<RtcLink::Event>& events, Kind kind) {
+  for (const auto& e : events) {
+    if (e.kind == kind) return true;
+  }
+  return false;
+}
+
+const RtcLink::Event* received(const std::vector<RtcLink::Event>& events, net::rtc::Channel channel) {
+  for (const auto& e : events) {
+    if (e.kind == Kind::Received && e.channel == channel) return &e;
+  }
+  return nullptr;
+}
+
+TEST(RtcLink, AHostAndItsGuestTalkOnBothChannelsThroughALobby) {
+  Lobby lobby;
+  auto host = RtcLink::host(lobby.url);
+  std::vector<RtcLink::Event> h, g;
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!host->room() && std::chrono::steady_clock::now() < until) host->receive(20ms);
+  ASSERT_TRUE(host->room());
+  const net::rtc::Room room = *host->room();
+  EXPECT_EQ(room.code.size(), 7u);
+  const auto fragment = net::rtc::parse_fragment(room.join.substr(room.join.find('#')));
+  ASSERT_TRUE(fragment);
+  EXPECT_EQ(fragment->code, room.code);
+  EXPECT_EQ(net::rtc::encode_key(*fragment->key), room.key);
+
+  auto guest = RtcLink::member(lobby.url, room.code, false, fragment->key);
+  guest->open();
+  serve(*host, h, *guest, g, [&] { return has(h, Kind::Joined) && has(g, Kind::Joined); });
+  ASSERT_TRUE(has(h, Kind::Joined));
+  ASSERT_TRUE(has(g, Kind::Joined));
+  const auto to_host = g.front().peer, to_guest = h.front().peer;
+  EXPECT_TRUE(guest->sealed(to_host));
+  EXPECT_EQ(host->check(to_guest), guest->check(to_host));
+  EXPECT_EQ(host->check(to_guest).size(), 7u);
+
+  const std::vector<std::uint8_t> word{1, 2, 3}, alive{9};
+  guest->send(to_host, net::rtc::Channel::Reliable, word);
+  host->send(to_guest, net::rtc::Channel::Unreliable, alive);
+  serve(*host, h, *guest, g, [&] {
+    return received(h, net::rtc::Channel::Reliable) && received(g, net::rtc::Channel::Unreliable) &&
+           guest->round_trip(to_host);
+  });
+  ASSERT_TRUE(received(h, net::rtc::Channel::Reliable));
+  EXPECT_EQ(received(h, net::rtc::Channel::Reliable)->bytes, word);
+  ASSERT_TRUE(received(g, net::rtc::Channel::Unreliable));
+  EXPECT_EQ(received(g, net::rtc::Channel::Unreliable)->bytes, alive);
+  EXPECT_TRUE(guest->round_trip(to_host));
+  EXPECT_EQ(guest->path(to_host), net::rtc::Path::Direct);
+  EXPECT_LT(guest->quiet_for(to_host), 2s);
+
+  // A restart: the guest's new connection replaces the old one.
+  guest->open();
+  h.clear();
+  g.clear();
+  serve(*host, h, *guest, g, [&] { return has(h, Kind::Joined) && has(g, Kind::Joined); });
+  EXPECT_TRUE(has(h, Kind::Left));
+  ASSERT_TRUE(has(g, Kind::Joined));
+  EXPECT_NE(h.back().peer, to_guest);
+}
+
+std::string refusal(const std::function<void()>& attempt) {
+  try {
+    attempt();
+  } catch (const net::SessionEnded& ended) {
+    return ended.message;
+  }
+  return "";
+}
+
+TEST(RtcLink, AMemberRefusesAWrongCodeAndAKeyThatIsNotTheRooms) {
+  Lobby lobby;
+  auto host = RtcLink::host(lobby.url);
+  while (!host->room()) host->receive(20ms);
+  const auto serve_member = [&](RtcLink& member) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+      host->receive(5ms);
+      member.receive(5ms);
+    }
+  };
+  auto stranger = RtcLink::member(lobby.url, "2222222", false, std::nullopt);
+  EXPECT_NE(refusal([&] { serve_member(*stranger); }).find("The lobby refused"), std::string::npos);
+
+  auto other_key = *net::rtc::decode_key(host->room()->key);
+  other_key[0] ^= 1;
+  auto fooled = RtcLink::member(lobby.url, host->room()->code, false, other_key);
+  fooled->open();
+  EXPECT_NE(refusal([&] { serve_member(*fooled); }).find("someone is in the middle"),
+            std::string::npos);
+}
+
+TEST(RtcLink, ALobbyThatCannotBeReachedIsOneLine) {
+  net::rtc::LobbyUrl nowhere;
+  nowhere.host = "127.0.0.1";
+  nowhere.port = "1";
+  try {
+    RtcLink::member(nowhere, "ABCDEFG", false, std::nullopt);
+    FAIL();
+  } catch (const net::NetError& error) {
+    EXPECT_NE(std::string(error.what()).find("cannot reach the lobby at http://127.0.0.1:1/"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
