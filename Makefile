@@ -18,7 +18,10 @@ GAME_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev lib
 # package checks.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev xvfb xauth xdotool \
                  x11-utils x11-xserver-utils imagemagick nftables miniupnpd-nftables vde2 dpkg-dev
-PACKAGES := $(GAME_PACKAGES) $(TEST_PACKAGES)
+# The lobby (murgolax-lobby): Boost.Beast, nlohmann's JSON, hiredis; and the
+# Redis and TURN servers its tests start.
+LOBBY_PACKAGES := libboost1.81-dev nlohmann-json3-dev libhiredis-dev redis-server coturn
+PACKAGES := $(GAME_PACKAGES) $(TEST_PACKAGES) $(LOBBY_PACKAGES)
 
 .PHONY: run test build deps configure build-game deps-game configure-game clean check-sanitize check-clang fuzz fuzz-build fuzz-campaign \
         format format-check web check-web measure-web
@@ -27,7 +30,7 @@ PACKAGES := $(GAME_PACKAGES) $(TEST_PACKAGES)
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
 FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message \
-           fuzz_web_keymap fuzz_trace_pixel
+           fuzz_web_keymap fuzz_trace_pixel fuzz_lobby_message
 
 run: build-game
 	./$(BUILD)/app/murgolax
@@ -40,7 +43,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 configure: deps
-	cmake -S . -B $(BUILD) -DMURGOLAX_TESTS=ON -DMURGOLAX_BENCH=ON $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DMURGOLAX_TESTS=ON -DMURGOLAX_BENCH=ON -DMURGOLAX_LOBBY=ON $(CMAKE_ARGS)
 
 deps:
 	@bash tools/install-deps $(PACKAGES)
@@ -52,7 +55,7 @@ build-game: configure-game
 	cmake --build $(BUILD) -j $(JOBS) --target murgolax
 
 configure-game: deps-game
-	cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DMURGOLAX_TESTS=OFF -DMURGOLAX_BENCH=OFF) \
+	cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DMURGOLAX_TESTS=OFF -DMURGOLAX_BENCH=OFF -DMURGOLAX_LOBBY=OFF) \
 	  $(CMAKE_ARGS)
 
 deps-game:

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include "contract/screen.h"
+
 namespace app {
 
 std::string match_line(const MatchResult& result) {
@@ -53,7 +55,7 @@ ComputerOutcome play_computer(std::string_view script, const ComputerRun& run) {
     if (run.time_limit.count() > 0 && now() >= run.time_limit) throw contract::QuitRequested{};
   };
   replay::ClockOptions clock = run.clock;
-  clock.put_time = kPutTime;
+  clock.put_time = contract::kPutTime;
   clock.read_time = kReadTime;
   result.outcome =
       replay::run(script, on_read, observer, clock,

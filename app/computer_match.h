@@ -1,8 +1,9 @@
 #pragma once
 // Matches against the computer on the virtual clock: the replay engine with
 // the computer between the game and the headless platform. Each key read
-// lasts a frame of the window (1/60 s) and each exclusive-or put 2.5 ms, so
-// the computer sees a battle pass at the pace it would in the window.
+// lasts a frame of the window (1/60 s) and each exclusive-or put as long as
+// in the window (contract::kPutTime), so the computer sees a battle pass at
+// the pace it would in the window.
 
 #include <chrono>
 #include <functional>
@@ -16,7 +17,6 @@
 namespace app {
 
 inline constexpr contract::Nanos kReadTime{16'666'667};
-inline constexpr contract::Nanos kPutTime{2'500'000};
 
 struct MatchResult {
   int wins1 = 0;  // rounds won by player 1

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "computer/computer_platform.h"
 #include "computer/level.h"
 #include "computer/tank_keys.h"
@@ -36,13 +36,13 @@ inline constexpr const char* kDefaultDemo = "hard,normal";
 // The option values, for both programs' tables: each stores what `text`
 // says and returns "", or returns what is wrong with it.
 // easy, normal or hard.
-Problem take_level(std::optional<computer::Level>& level, std::string_view text);
+cli::Problem take_level(std::optional<computer::Level>& level, std::string_view text);
 // "top" or "bottom".
-Problem take_side(std::optional<contract::Player>& side, std::string_view text);
+cli::Problem take_side(std::optional<contract::Player>& side, std::string_view text);
 // Two levels, TOP,BOTTOM.
-Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>>& levels,
-                  std::string_view text);
+cli::Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>>& levels,
+                       std::string_view text);
 // Decimal digits, 0 to 2^64 - 1.
-Problem take_seed(std::optional<std::uint64_t>& seed, std::string_view text);
+cli::Problem take_seed(std::optional<std::uint64_t>& seed, std::string_view text);
 
 }  // namespace app

@@ -5,8 +5,7 @@
 #include "backends/headless/headless.h"
 #include "display/errors.h"
 #include "input/key_script_reader.h"
-#include "net/net_link.h"
-#include "net/net_play.h"
+#include "net/net_errors.h"
 #include "output/gif_writer.h"
 
 namespace app {

@@ -25,7 +25,7 @@ void run_game(display::Display& display) {
 
 int main(int argc, char** argv) {
   const app::ParseResult parsed = app::parse_game_options(argc, argv);
-  if (const auto* finish = std::get_if<app::Finish>(&parsed)) {
+  if (const auto* finish = std::get_if<cli::Finish>(&parsed)) {
     (finish->status == 0 ? std::cout : std::cerr) << finish->text;
     return finish->status;
   }

@@ -20,12 +20,12 @@ of step or refused), 2 for a bad command line, a bad --watch file, a --record
 path that cannot be written, or a network that cannot be used.
 )";
 
-Problem set_window(GameOptions& o, const char* value) {
+cli::Problem set_window(GameOptions& o, const char* value) {
   const std::string_view text(value);
   const std::size_t x = text.find('x');
-  const auto width = parse_whole(text.substr(0, x), 1, 16384);
+  const auto width = cli::parse_whole(text.substr(0, x), 1, 16384);
   const auto height =
-      x == std::string_view::npos ? std::nullopt : parse_whole(text.substr(x + 1), 1, 16384);
+      x == std::string_view::npos ? std::nullopt : cli::parse_whole(text.substr(x + 1), 1, 16384);
   if (!width || !height) {
     return "'" + std::string(text) +
            "' is no size: give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960";
@@ -35,24 +35,24 @@ Problem set_window(GameOptions& o, const char* value) {
 }
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
-  const auto port = parse_whole(text, 1, 65535);
+  const auto port = cli::parse_whole(text, 1, 65535);
   if (!port) return std::nullopt;
   return static_cast<std::uint16_t>(*port);
 }
 
-Problem bad_port(std::string_view text) {
+cli::Problem bad_port(std::string_view text) {
   return "'" + std::string(text) + "' is no port: give 1 to 65535";
 }
 
-Problem set_host(GameOptions& o, const char* value) {
+cli::Problem set_host(GameOptions& o, const char* value) {
   o.host = kDefaultPort;
   if (value == nullptr) return {};
   o.host = parse_port(value);
-  return o.host ? Problem() : bad_port(value);
+  return o.host ? cli::Problem() : bad_port(value);
 }
 
 template <std::optional<Address> GameOptions::*field>
-Problem set_address(GameOptions& o, const char* value) {
+cli::Problem set_address(GameOptions& o, const char* value) {
   const std::string text(value);
   const std::size_t colon = text.rfind(':');
   Address address{text.substr(0, colon), kDefaultPort};
@@ -66,77 +66,78 @@ Problem set_address(GameOptions& o, const char* value) {
   return {};
 }
 
-Problem set_computer(GameOptions& o, const char* value) {
+cli::Problem set_computer(GameOptions& o, const char* value) {
   return take_level(o.computer.versus, value != nullptr ? value : kDefaultLevel);
 }
 
-Problem set_computer_side(GameOptions& o, const char* value) {
+cli::Problem set_computer_side(GameOptions& o, const char* value) {
   return take_side(o.computer.side, value);
 }
 
-Problem set_demo(GameOptions& o, const char* value) {
+cli::Problem set_demo(GameOptions& o, const char* value) {
   return take_demo(o.computer.demo, value != nullptr ? value : kDefaultDemo);
 }
 
-Problem set_seed(GameOptions& o, const char* value) {
+cli::Problem set_seed(GameOptions& o, const char* value) {
   return take_seed(o.computer.seed, value);
 }
 
-const OptionRow<GameOptions> kRows[] = {
-    {"fullscreen", Value::None, "", "start in fullscreen (Alt+Enter toggles)",
-     set_flag<GameOptions, &GameOptions::fullscreen>},
-    {"window", Value::Required, "WIDTHxHEIGHT", "the first window size, e.g. 1280x960", set_window},
-    {"classic-repeat", Value::None, "",
+const cli::OptionRow<GameOptions> kRows[] = {
+    {"fullscreen", cli::Value::None, "", "start in fullscreen (Alt+Enter toggles)",
+     cli::set_flag<GameOptions, &GameOptions::fullscreen>},
+    {"window", cli::Value::Required, "WIDTHxHEIGHT", "the first window size, e.g. 1280x960",
+     set_window},
+    {"classic-repeat", cli::Value::None, "",
      "held keys repeat as on a PC keyboard: only the\n"
      "key pressed last (by default each player's held\n"
      "battle key repeats on its own)",
-     set_flag<GameOptions, &GameOptions::classic_repeat>},
-    {"record", Value::Required, "FILE",
+     cli::set_flag<GameOptions, &GameOptions::classic_repeat>},
+    {"record", cli::Value::Required, "FILE",
      "write every key the game reads to FILE, as a\n"
      "recording that murgolax-replay and --watch play;\n"
      "- writes it to standard output",
-     set_text<GameOptions, &GameOptions::record>},
-    {"watch", Value::Required, "FILE",
+     cli::set_text<GameOptions, &GameOptions::record>},
+    {"watch", cli::Value::Required, "FILE",
      "play a recording in the window (space pauses, +\n"
      "and - change the speed, Escape ends); - reads it\n"
      "from standard input",
-     set_text<GameOptions, &GameOptions::watch>},
-    {"host", Value::Optional, "PORT",
+     cli::set_text<GameOptions, &GameOptions::watch>},
+    {"host", cli::Value::Optional, "PORT",
      "play online as player 1: wait for one guest on\n"
      "UDP PORT (default 47470)",
      set_host},
-    {"bind", Value::Required, "ADDRESS", "with --host: the local address to listen on",
-     set_text<GameOptions, &GameOptions::bind>},
-    {"no-port-mapping", Value::None, "",
+    {"bind", cli::Value::Required, "ADDRESS", "with --host: the local address to listen on",
+     cli::set_text<GameOptions, &GameOptions::bind>},
+    {"no-port-mapping", cli::Value::None, "",
      "with --host: ask no router (UPnP, NAT-PMP) to\n"
      "forward the port",
-     set_flag<GameOptions, &GameOptions::no_port_mapping>},
-    {"join", Value::Required, "HOST[:PORT]", "play online as player 2 with the host at HOST",
+     cli::set_flag<GameOptions, &GameOptions::no_port_mapping>},
+    {"join", cli::Value::Required, "HOST[:PORT]", "play online as player 2 with the host at HOST",
      set_address<&GameOptions::join>},
-    {"spectate", Value::Required, "HOST[:PORT]",
+    {"spectate", cli::Value::Required, "HOST[:PORT]",
      "follow the match of the host at HOST as a\n"
      "spectator (at most 8, who send no keys)",
      set_address<&GameOptions::spectate>},
-    {"computer", Value::Optional, "LEVEL",
+    {"computer", cli::Value::Optional, "LEVEL",
      "play alone against the computer, which drives\n"
      "player 2's tank: easy, normal (the default) or\n"
      "hard; either set of battle keys drives yours",
      set_computer},
-    {"computer-side", Value::Required, "SIDE", "top: the computer drives player 1's tank instead",
-     set_computer_side},
-    {"demo", Value::Optional, "TOP,BOTTOM",
+    {"computer-side", cli::Value::Required, "SIDE",
+     "top: the computer drives player 1's tank instead", set_computer_side},
+    {"demo", cli::Value::Optional, "TOP,BOTTOM",
      "the computer plays both tanks at these levels\n"
      "(default hard,normal) and presses the menu keys,\n"
      "until a key is pressed",
      set_demo},
-    {"seed", Value::Required, "N",
+    {"seed", cli::Value::Required, "N",
      "the computer's random numbers\n"
      "(0..18446744073709551615): the same seed and keys\n"
      "at the same times, the same game",
      set_seed},
 };
 
-Problem check(const GameOptions& o) {
+cli::Problem check(const GameOptions& o) {
   if ((o.host ? 1 : 0) + (o.join ? 1 : 0) + (o.spectate ? 1 : 0) > 1) {
     return "options '--host', '--join' and '--spectate' exclude each other";
   }
@@ -159,7 +160,7 @@ Problem check(const GameOptions& o) {
   return {};
 }
 
-constexpr CommandLine<GameOptions> kCommandLine{
+constexpr cli::CommandLine<GameOptions> kCommandLine{
     {"murgolax", MURGOLAX_VERSION, kBefore, kAfter}, kRows, check};
 
 }  // namespace

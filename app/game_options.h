@@ -1,6 +1,6 @@
 #pragma once
 // The game's command line: options a user sets in a desktop entry or an
-// alias, from one table (see app/command_line.h). Parsing never touches the
+// alias, from one table (see cli/command_line.h). Parsing never touches the
 // display; what the options do is up to main and the platforms.
 
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "app/command_line.h"
 #include "app/computer_options.h"
+#include "cli/command_line.h"
 
 namespace app {
 
@@ -43,7 +43,7 @@ struct GameOptions {
   bool operator==(const GameOptions&) const = default;
 };
 
-using ParseResult = std::variant<GameOptions, Finish>;
+using ParseResult = std::variant<GameOptions, cli::Finish>;
 
 ParseResult parse_game_options(int argc, const char* const* argv);
 

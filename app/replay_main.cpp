@@ -65,7 +65,7 @@ int flush_output(int status) {
                  (error != 0 ? std::strerror(error) : "write failed"));
 }
 
-int finish(const app::Finish& finish) {
+int finish(const cli::Finish& finish) {
   if (finish.status != 0) {
     std::cerr << finish.text;
     return finish.status;
@@ -77,7 +77,7 @@ int finish(const app::Finish& finish) {
 // A --from-read or --to-read that no run of the script reaches: the run
 // makes at most one read more than the script holds (the one that finds it
 // used up).
-std::optional<app::Finish> check_reads(const GifRequest& gif, std::int64_t script_reads) {
+std::optional<cli::Finish> check_reads(const GifRequest& gif, std::int64_t script_reads) {
   for (const auto& [name, read] :
        {std::pair{"--from-read", gif.from_read}, std::pair{"--to-read", gif.to_read}}) {
     if (read > script_reads + 1) {
@@ -116,7 +116,7 @@ class GifRecording {
   // At the end of the run: the clip's last picture is the last screen.
   // The program may end before the script does: a read past its end is
   // the option's fault, found only now.
-  std::optional<app::Finish> finish(const replay::Outcome& outcome) {
+  std::optional<cli::Finish> finish(const replay::Outcome& outcome) {
     for (const auto& [name, read] :
          {std::pair{"--from-read", request_.from_read}, std::pair{"--to-read", request_.to_read}}) {
       if (read > outcome.key_reads) {
@@ -258,7 +258,7 @@ int write_results(const app::ReplayOptions& options, const replay::Outcome& outc
 
 int main(int argc, char** argv) {
   const auto parsed = app::parse_replay_options(argc, argv);
-  if (const auto* done = std::get_if<app::Finish>(&parsed)) return finish(*done);
+  if (const auto* done = std::get_if<cli::Finish>(&parsed)) return finish(*done);
   const app::ReplayOptions& options = std::get<app::ReplayOptions>(parsed);
   const GifRequest request = gif_request(options);
   // An interrupted run leaves no temporary file of a screenshot behind.

@@ -44,14 +44,14 @@ constexpr const char* kAfter =
 command line, a bad script or one that cannot be read.
 )";
 
-Problem set_gif_scale(ReplayOptions& o, const char* value) {
+cli::Problem set_gif_scale(ReplayOptions& o, const char* value) {
   const std::string_view text(value);
   if (text != "1" && text != "2") return "takes 1 or 2, not '" + std::string(text) + "'";
   o.gif_scale = text == "2" ? 2 : 1;
   return {};
 }
 
-Problem set_gif_aspect(ReplayOptions& o, const char* value) {
+cli::Problem set_gif_aspect(ReplayOptions& o, const char* value) {
   const std::string_view text(value);
   if (text != "native" && text != "4:3") {
     return "takes native or 4:3, not '" + std::string(text) + "'";
@@ -61,15 +61,15 @@ Problem set_gif_aspect(ReplayOptions& o, const char* value) {
 }
 
 template <std::optional<long> ReplayOptions::*field>
-Problem set_read(ReplayOptions& o, const char* value) {
-  const auto read = parse_whole(value, 1, 999'999'999);
+cli::Problem set_read(ReplayOptions& o, const char* value) {
+  const auto read = cli::parse_whole(value, 1, 999'999'999);
   if (!read) return "takes a read number from 1, not '" + std::string(value) + "'";
   o.*field = static_cast<long>(*read);
   return {};
 }
 
 // Bytes, or with K, M or G (KiB, MiB or GiB) after the number.
-Problem set_gif_max_size(ReplayOptions& o, const char* value) {
+cli::Problem set_gif_max_size(ReplayOptions& o, const char* value) {
   std::string_view text(value);
   int shift = 0;
   for (const auto& [suffix, bits] :
@@ -81,7 +81,7 @@ Problem set_gif_max_size(ReplayOptions& o, const char* value) {
       break;
     }
   }
-  const auto number = parse_whole(text, 1, (std::int64_t{1} << 62) >> shift);
+  const auto number = cli::parse_whole(text, 1, (std::int64_t{1} << 62) >> shift);
   if (!number) {
     return "'" + std::string(value) + "' is no size: give bytes, or a number and K, M or G";
   }
@@ -89,20 +89,20 @@ Problem set_gif_max_size(ReplayOptions& o, const char* value) {
   return {};
 }
 
-Problem set_computer(ReplayOptions& o, const char* value) {
+cli::Problem set_computer(ReplayOptions& o, const char* value) {
   return take_level(o.computer, value);
 }
 
-Problem set_computer_side(ReplayOptions& o, const char* value) {
+cli::Problem set_computer_side(ReplayOptions& o, const char* value) {
   std::optional<contract::Player> side;
-  Problem problem = take_side(side, value);
+  cli::Problem problem = take_side(side, value);
   if (side) o.computer_top = side == contract::Player::One;
   return problem;
 }
 
-Problem set_demo(ReplayOptions& o, const char* value) {
+cli::Problem set_demo(ReplayOptions& o, const char* value) {
   std::optional<std::pair<computer::Level, computer::Level>> levels;
-  Problem problem = take_demo(levels, value);
+  cli::Problem problem = take_demo(levels, value);
   if (levels) {
     o.demo_top = levels->first;
     o.demo_bottom = levels->second;
@@ -110,7 +110,7 @@ Problem set_demo(ReplayOptions& o, const char* value) {
   return problem;
 }
 
-Problem set_seed(ReplayOptions& o, const char* value) {
+cli::Problem set_seed(ReplayOptions& o, const char* value) {
   return take_seed(o.seed, value);
 }
 
@@ -124,60 +124,62 @@ constexpr const char* kGifSection =
     "2.5 ms, as in the window; a frame whenever the screen changed and 1/50 s\n"
     "passed):";
 
-const OptionRow<ReplayOptions> kRows[] = {
-    {"keys", Value::Required, "TOKENS", "the key script (\"\" is valid: stops at the\nfirst read)",
+const cli::OptionRow<ReplayOptions> kRows[] = {
+    {"keys", cli::Value::Required, "TOKENS",
+     "the key script (\"\" is valid: stops at the\nfirst read)",
      [](ReplayOptions& o, const char* value) {
        o.keys = value;
-       return Problem();
+       return cli::Problem();
      }},
-    {"keys-file", Value::Required, "FILE",
+    {"keys-file", cli::Value::Required, "FILE",
      "the key script or recording in FILE; - reads\nstandard input",
-     set_text<ReplayOptions, &ReplayOptions::keys_file>},
-    {"png", Value::Required, "PATH", "where to write the last screen",
-     set_text<ReplayOptions, &ReplayOptions::png>},
-    {"hash", Value::None, "",
+     cli::set_text<ReplayOptions, &ReplayOptions::keys_file>},
+    {"png", cli::Value::Required, "PATH", "where to write the last screen",
+     cli::set_text<ReplayOptions, &ReplayOptions::png>},
+    {"hash", cli::Value::None, "",
      "also prints hash=HEX, the last screen's hash as\n"
      "the window's timing trace (MURGOLAX_TRACE) names\n"
      "its frames",
-     set_flag<ReplayOptions, &ReplayOptions::hash>},
-    {"gif", Value::Required, "PATH", "where to write it",
-     set_text<ReplayOptions, &ReplayOptions::gif>, kGifSection},
-    {"gif-loop", Value::None, "", "plays again from the start, for ever",
-     set_flag<ReplayOptions, &ReplayOptions::gif_loop>},
-    {"gif-scale", Value::Required, "N", "1 (640x350, the default) or 2 (1280x700)", set_gif_scale},
-    {"gif-aspect", Value::Required, "A", "native (the default) or 4:3 (640x480 or\n1280x960)",
+     cli::set_flag<ReplayOptions, &ReplayOptions::hash>},
+    {"gif", cli::Value::Required, "PATH", "where to write it",
+     cli::set_text<ReplayOptions, &ReplayOptions::gif>, kGifSection},
+    {"gif-loop", cli::Value::None, "", "plays again from the start, for ever",
+     cli::set_flag<ReplayOptions, &ReplayOptions::gif_loop>},
+    {"gif-scale", cli::Value::Required, "N", "1 (640x350, the default) or 2 (1280x700)",
+     set_gif_scale},
+    {"gif-aspect", cli::Value::Required, "A", "native (the default) or 4:3 (640x480 or\n1280x960)",
      set_gif_aspect},
-    {"from-read", Value::Required, "N", "begins at the N-th key read (counted from 1)",
+    {"from-read", cli::Value::Required, "N", "begins at the N-th key read (counted from 1)",
      set_read<&ReplayOptions::from_read>},
-    {"to-read", Value::Required, "M", "ends at the M-th key read (M >= N)",
+    {"to-read", cli::Value::Required, "M", "ends at the M-th key read (M >= N)",
      set_read<&ReplayOptions::to_read>},
-    {"gif-max-size", Value::Required, "SIZE",
+    {"gif-max-size", cli::Value::Required, "SIZE",
      "refuses to write a GIF larger than SIZE bytes\n"
      "(K, M or G after the number: KiB, MiB, GiB;\n"
      "default 1G)",
      set_gif_max_size},
-    {"computer", Value::Required, "LEVEL",
+    {"computer", cli::Value::Required, "LEVEL",
      "the computer plays player 2 (easy, normal or\n"
      "hard); the script is player 1's keys, either set\n"
      "of battle keys",
      set_computer, kComputerSection},
-    {"computer-side", Value::Required, "S",
+    {"computer-side", cli::Value::Required, "S",
      "top: the computer plays player 1 instead (S: top,\nbottom)", set_computer_side},
-    {"demo", Value::Required, "TOP,BOTTOM",
+    {"demo", cli::Value::Required, "TOP,BOTTOM",
      "the computer plays both tanks at these levels and\n"
      "presses the menu keys; without a script it plays\n"
      "one match from the title menu to its final\n"
      "result, where the run ends; a key in the script\n"
      "ends the demo",
      set_demo},
-    {"seed", Value::Required, "N",
+    {"seed", cli::Value::Required, "N",
      "the computer's random numbers\n"
      "(0..18446744073709551615, default 1): the same\n"
      "seed plays the same keys",
      set_seed},
 };
 
-Problem check(const ReplayOptions& o) {
+cli::Problem check(const ReplayOptions& o) {
   if (o.keys && o.keys_file) return "options '--keys' and '--keys-file' exclude each other";
   if (!o.keys && !o.keys_file && !o.demo_top) {
     return "option '--keys' or '--keys-file' is required";
@@ -201,12 +203,12 @@ Problem check(const ReplayOptions& o) {
   return {};
 }
 
-constexpr CommandLine<ReplayOptions> kCommandLine{
+constexpr cli::CommandLine<ReplayOptions> kCommandLine{
     {kProgram, MURGOLAX_VERSION, kBefore, kAfter}, kRows, check};
 
 }  // namespace
 
-std::variant<ReplayOptions, Finish> parse_replay_options(int argc, const char* const* argv) {
+std::variant<ReplayOptions, cli::Finish> parse_replay_options(int argc, const char* const* argv) {
   return kCommandLine.parse(argc, argv);
 }
 
@@ -214,8 +216,8 @@ std::string replay_usage() {
   return kCommandLine.usage();
 }
 
-Finish replay_option_error(const std::string& message) {
-  return command_line_error(kProgram, message);
+cli::Finish replay_option_error(const std::string& message) {
+  return cli::command_line_error(kProgram, message);
 }
 
 }  // namespace app

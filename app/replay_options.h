@@ -1,12 +1,12 @@
 #pragma once
-// The replay tool's command line, from one table (see app/command_line.h).
+// The replay tool's command line, from one table (see cli/command_line.h).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "computer/level.h"
 
 namespace app {
@@ -34,12 +34,12 @@ struct ReplayOptions {
   bool operator==(const ReplayOptions&) const = default;
 };
 
-std::variant<ReplayOptions, Finish> parse_replay_options(int argc, const char* const* argv);
+std::variant<ReplayOptions, cli::Finish> parse_replay_options(int argc, const char* const* argv);
 
 std::string replay_usage();
 
 // A command line error found once the script is known: "PROGRAM: MESSAGE"
 // and the line that points to --help.
-Finish replay_option_error(const std::string& message);
+cli::Finish replay_option_error(const std::string& message);
 
 }  // namespace app

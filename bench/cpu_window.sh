@@ -3,8 +3,8 @@
 #
 #   bench/cpu_window.sh [PATH/TO/murgolax] [SECONDS]
 #
-# Measures the share of one core that murgolax uses (all its threads, user
-# and system time from /proc/PID/stat) over SECONDS (default 10) each at the
+# Measures the share of one core that murgolax uses (all its threads' time on
+# a processor, bench_lib.sh's clock) over SECONDS (default 10) each at the
 # title menu, in an idle battle and in a battle with a key held down (the
 # desktop's key repeat moving player 1's tank back and forth).
 set -u
@@ -26,11 +26,11 @@ bench_cpu_over "battle, idle" "$SPAN"
 
 # Hold "," and then "." so that the tank keeps moving within the field.
 HALF=$(awk -v s="$SPAN" 'BEGIN { print s / 2 }')
-a=$(bench_cpu_ticks)
-t0=$(bench_now)
+a=$(bench_cpu_ns "$GAME_PID")
+t0=$(bench_now_ns)
 xdotool keydown comma
 sleep "$HALF"
 xdotool keyup comma keydown period
 sleep "$HALF"
 xdotool keyup period
-bench_cpu_share "battle, key held" "$a" "$(bench_cpu_ticks)" "$t0" "$(bench_now)"
+bench_cpu_share "battle, key held" "$a" "$(bench_cpu_ns "$GAME_PID")" "$t0" "$(bench_now_ns)"

@@ -38,8 +38,8 @@ enter_battle
 bench_cpu_over "battle, idle, before the flood" 3 | tee "$WORK/idle"
 
 # --- One long flood ------------------------------------------------------------
-a=$(bench_cpu_ticks)
-t0=$(bench_now)
+a=$(bench_cpu_ns "$GAME_PID")
+t0=$(bench_now_ns)
 "$FLOOD" "$SPAN" >"$WORK/typed" &
 FLOOD_PID=$!
 peak=0
@@ -49,8 +49,8 @@ while kill -0 "$FLOOD_PID" 2>/dev/null; do
   sleep 0.2
 done
 wait "$FLOOD_PID"
-t1=$(bench_now)
-b=$(bench_cpu_ticks)
+t1=$(bench_now_ns)
+b=$(bench_cpu_ns "$GAME_PID")
 kill -0 "$GAME_PID" 2>/dev/null || { echo "murgolax died in the flood" >&2; exit 1; }
 awk -v n="$(cat "$WORK/typed")" -v t="$SPAN" \
   'BEGIN { printf "%-34s %d keystrokes, %.0f a second\n", "flood of " t " s", n, n / t }'
@@ -76,12 +76,12 @@ for i in $(seq "$STOPS"); do
   "$FLOOD" 30 >/dev/null &
   FLOOD_PID=$!
   sleep "$(awk -v s="$RANDOM" 'BEGIN { printf "%.3f", 0.5 + 4.5 * s / 32767 }')"
-  t0=$(date +%s%N)
+  t0=$(bench_now_ns)
   kill -TERM "$GAME_PID"
-  while kill -0 "$GAME_PID" 2>/dev/null && [ $(($(date +%s%N) - t0)) -lt 5000000000 ]; do
+  while kill -0 "$GAME_PID" 2>/dev/null && [ $(($(bench_now_ns) - t0)) -lt 5000000000 ]; do
     sleep 0.002
   done
-  t1=$(date +%s%N)
+  t1=$(bench_now_ns)
   if kill -0 "$GAME_PID" 2>/dev/null; then
     status=none
   else

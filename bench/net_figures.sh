@@ -16,12 +16,13 @@ RELAY=$BUILD/tests/murgolax-udp-relay
 WORK=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
 source "$(dirname "$0")/../tests/net/netplay_lib.sh"
+source "$(dirname "$0")/bench_lib.sh"
 
 # The median and the maximum of the per-second byte counts, the first and
 # last second left out.
 bytes_per_second() {
-  awk -F'[ =]' '/^second=/{print $4 + $6}' "$WORK/relay.out" | sed '1d;$d' | sort -n |
-    awk '{a[NR] = $1} END {printf "median %d B/s, max %d B/s over %d s\n", a[int((NR + 1) / 2)], a[NR], NR}'
+  awk -F'[ =]' '/^second=/{print $4 + $6}' "$WORK/relay.out" | sed '1d;$d' | sort -g |
+    awk "$BENCH_MEDIAN_AWK"' {a[NR] = $1} END {printf "median %.0f B/s, max %d B/s over %d s\n", median(a, NR), a[NR], NR}'
 }
 
 # The host reads a thousand times a second, as a window's battle loop does

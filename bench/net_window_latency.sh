@@ -11,8 +11,6 @@
 #
 # DELAY_MS (default 0) is added each way by the relay.
 set -u
-# shellcheck source=SCRIPTDIR/../tools/xsession.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../tools/xsession.sh" || exit 1
 # shellcheck source=SCRIPTDIR/net_window_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/net_window_lib.sh" || exit 1
 GAME=${1:?usage: net_window_latency.sh GAME RELAY [DELAY_MS [RUNS]]}
@@ -25,8 +23,9 @@ measure() {
   net_windows_start netlatency "$GAME"
   "$RELAY" relay --to "$PORT" --delay-min "$DELAY" --delay-max "$DELAY" >"$WORK/relay.out" &
   PIDS+=($!)
-  sleep 0.3
-  MURGOLAX_TRACE=$WORK/trace "$GAME" --join "127.0.0.1:$(sed -n 's/^port=//p' "$WORK/relay.out")" \
+  local relay_port
+  relay_port=$(port_of "$WORK/relay.out") || { echo "the relay did not start" >&2; exit 1; }
+  MURGOLAX_TRACE=$WORK/trace "$GAME" --join "127.0.0.1:$relay_port" \
     --window 640x480 >"$WORK/guest.log" 2>&1 &
   PIDS+=($!)
   sleep 1.5
@@ -59,8 +58,8 @@ measure() {
 
 # summary LABEL < TIMES: median and maximum.
 summary() {
-  sort -n | awk -v l="$1" '{ a[NR] = $1 } END {
-    printf "%s: median %.1f ms, max %.1f ms (%d keys)", l, a[int((NR + 1) / 2)], a[NR], NR }'
+  sort -g | awk -v l="$1" "$BENCH_MEDIAN_AWK"' { a[NR] = $1 } END {
+    printf "%s: median %.1f ms, max %.1f ms (%d keys)", l, median(a, NR), a[NR], NR }'
 }
 
 echo "guest key to pixel in the window, ${DELAY} ms added each way by the relay, ${RUNS} runs"

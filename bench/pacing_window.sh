@@ -86,7 +86,7 @@ done
 sleep 0.5
 
 # key codes: "p" 112, "." 46, "4" 52, " " 32.
-awk '
+awk "$BENCH_MEDIAN_AWK"'
   function settle() {
     if (pending && first_present < 0) missing++
     if (pending && first_present >= 0) {
@@ -97,12 +97,13 @@ awk '
     }
     pending = 0
   }
+  # v[0] to v[n - 1], sorted into s[1] to s[n].
   function stats(label, v, n,    i, j, t, sum, s) {
-    for (i = 0; i < n; i++) s[i] = v[i]
-    for (i = 1; i < n; i++) for (j = i; j > 0 && s[j - 1] > s[j]; j--) { t = s[j]; s[j] = s[j - 1]; s[j - 1] = t }
-    for (i = 0; i < n; i++) sum += s[i]
+    for (i = 1; i <= n; i++) s[i] = v[i - 1]
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && s[j - 1] > s[j]; j--) { t = s[j]; s[j] = s[j - 1]; s[j - 1] = t }
+    for (i = 1; i <= n; i++) sum += s[i]
     printf "%-34s mean %6.2f ms, median %6.2f, 90th %6.2f, max %6.2f (%d keys)\n",
-      label, sum / n, s[int(n / 2)], s[int(n * 0.9)], s[n - 1], n
+      label, sum / n, median(s, n), s[int(n * 0.9) + 1], s[n], n
   }
   $1 == "start" { period = $3 / 1e6 }
   $1 == "key" {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "contract/player_sink.h"
+
 namespace computer {
 
 namespace {
@@ -43,11 +45,7 @@ void ComputerPlatform::Human::deliver(const contract::KeyEvent& event) {
     if (typed && owner_.keys_in_demo_ == KeysInDemo::EndIt) owner_.demo_over_ = true;
     return;
   }
-  if (event.kind != contract::KeyEvent::Kind::Key || !owner_.human_) {
-    sink_.deliver(event);
-    return;
-  }
-  sink_.deliver(contract::KeyEvent{event.kind, contract::as_player_key(*owner_.human_, event.key)});
+  contract::PlayerSink(sink_, owner_.human_).deliver(event);
 }
 
 void ComputerPlatform::press(contract::InputSink& sink, contract::KeyString key) {

@@ -62,7 +62,8 @@ class ComputerPlatform final : public contract::PlatformLayer {
   long keys() const { return keys_; }
 
  private:
-  // The human's keys on their way to the program.
+  // The human's keys on their way to the program: none in a demo, either
+  // set of battle keys for the human's own tank against the computer.
   class Human final : public contract::InputSink {
    public:
     Human(ComputerPlatform& owner, contract::InputSink& sink) : owner_(owner), sink_(sink) {}

@@ -52,6 +52,13 @@ void KeyRepeat::release_all() {
   }
 }
 
+void KeyRepeat::keystroke(int source, const contract::KeyEvent& event, contract::Nanos t) {
+  if (event.kind == contract::KeyEvent::Kind::Pause) stop_repeats();
+  if (event.kind != contract::KeyEvent::Kind::Key) return;
+  if (const std::optional<contract::Player> player = contract::battle_key_player(event.key))
+    press(source, *player, event.key, t);
+}
+
 void KeyRepeat::stop_repeats() {
   for (PlayerKeys& p : players_) {
     for (Held& h : p.held) h.silent = true;

@@ -51,6 +51,11 @@ class KeyRepeat {
   // (see battle_key_player in contract/controls.h). A
   // source already held is pressed again (it becomes the last pressed).
   void press(int source, contract::Player player, contract::KeyString key, contract::Nanos t);
+  // The keyboards' rule: `source` went down at `t` and made the keystroke
+  // `event`. A battle key (battle_key_player) is held until `source` goes
+  // up; the pause key ends every repeat; any other keystroke repeats as the
+  // desktop or the browser repeats it.
+  void keystroke(int source, const contract::KeyEvent& event, contract::Nanos t);
   // `source` went up at `t`; a source not held is ignored.
   void release(int source, contract::Nanos t);
   // Everything held goes up (the window lost the keyboard).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "net/net_keys.h"
+#include "contract/player_sink.h"
 
 namespace net {
 
@@ -174,7 +174,7 @@ void NetHost::from_guest(const Message& message, contract::InputSink* sink) {
                  [&](const Keys& keys) {
                    if (sink == nullptr) return;  // none while accepting
                    PauseRule::Sink paused(pause_, contract::Player::Two, *sink);
-                   PlayerSink guest_keys(paused, contract::Player::Two);
+                   contract::PlayerSink guest_keys(paused, contract::Player::Two);
                    for (const contract::KeyEvent& event : keys.events) guest_keys.deliver(event);
                    guest_keys_ += guest_keys.delivered();
                  },
@@ -250,7 +250,7 @@ void NetHost::key_read(const contract::KeyString& key) {
 void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
                    contract::ScreenView screen) {
   PauseRule::Sink paused(pause_, contract::Player::One, sink);
-  PlayerSink host_keys(paused, contract::Player::One);
+  contract::PlayerSink host_keys(paused, contract::Player::One);
   const bool key_read = moment == contract::Moment::KeyRead;
   // A window sleeps up to a frame in a polling loop's key reads. Where it
   // wakes for the network too, it sleeps there as it would alone, and the
@@ -286,7 +286,7 @@ void NetHost::wait_until(contract::Nanos deadline, contract::Moment moment,
                          contract::InputSink& sink, contract::ScreenView screen) {
   send_reads(policy_.flush());
   PauseRule::Sink paused(pause_, contract::Player::One, sink);
-  PlayerSink host_keys(paused, contract::Player::One);
+  contract::PlayerSink host_keys(paused, contract::Player::One);
   // The guest's keys count as input too: they end the guest's pause.
   const int guest_keys = guest_keys_;
   for (;;) {

@@ -14,17 +14,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace net {
+#include "net/net_errors.h"
 
-// The network cannot be used: the port is taken, the name does not resolve.
-class NetError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace net {
 
 enum class Channel : std::uint8_t { Reliable, Unreliable };
 

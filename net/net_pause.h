@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "contract/controls.h"
 #include "contract/key_event.h"
-#include "net/net_keys.h"
 
 namespace net {
 

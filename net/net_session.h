@@ -10,6 +10,7 @@
 
 #include "contract/platform.h"
 #include "contract/platform_layer.h"
+#include "net/net_errors.h"
 #include "net/net_link.h"
 #include "net/net_message.h"
 
@@ -37,12 +38,6 @@ enum class EndReason {
   LinkLost,    // the link did not come back in time
   FellBehind,  // a spectator that could not keep up
   MatchOver,   // a spectator's host ended the game
-};
-
-struct SessionEnded {
-  enum class Why { PeerLeft, OutOfStep, Refused };
-  Why why = Why::PeerLeft;
-  std::string message;  // one line for the player
 };
 
 // The line for `reason`; `detail` is the host's reason or what went out of step.

@@ -12,7 +12,12 @@
 #   GAME_STATUS  the game's exit status, after xsession_wait_game_exit
 # The building blocks fail quietly, for each caller to report a failure in
 # its own way; xsession_require and xsession_start_quiet, for the
-# benchmarks, say on stderr what is missing.
+# benchmarks, say on stderr what is missing. xsession_test starts a window
+# test, and what all scripts share (fail, step, port_of: script_lib.sh)
+# comes with this file.
+
+# shellcheck source=SCRIPTDIR/script_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/script_lib.sh" || return 1
 
 # shellcheck disable=SC2034  # read by the callers
 GAME_STATUS=""
@@ -129,6 +134,39 @@ xsession_wait_window() {
 # Gives WIN the keyboard.
 xsession_focus_window() {
   xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+}
+
+# press KEY...: types the keys (xdotool's names) at the window that has the
+# keyboard.
+press() { xdotool key --clearmodifiers "$@"; }
+
+# xsession_picture: where the game's 4:3 picture lies in WIN. Sets WIDTH and
+# HEIGHT (the window's) and PX, PY, PW, PH (the picture's place and size).
+xsession_picture() {
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  read -r PX PY PW PH < <(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
+    if (w * 3 > h * 4) { pw = int(h * 4 / 3); ph = h } else { pw = w; ph = int(w * 3 / 4) }
+    print int((w - pw) / 2), int((h - ph) / 2), pw, ph }')
+}
+
+# window_x X, window_y Y: the window pixel at the centre of screen pixel
+# (X, Y) of the 640x350 screen, after xsession_picture.
+window_x() { echo $((PX + (2 * $1 + 1) * PW / 1280)); }
+window_y() { echo $((PY + (2 * $1 + 1) * PH / 700)); }
+
+# xsession_test NAME TOOL...: a window test's start. Skips the test (exit
+# 77) without one of the TOOLs, makes WORK, starts Xvfb (the test fails when
+# it does not start). The game's leak checks are off: in a sanitizer build,
+# system libraries (D-Bus, the GL driver) keep memory to the end, and the
+# exit status must be the game's own; the unit tests do the leak checking.
+xsession_test() {
+  local name=$1
+  shift
+  skip_without "$@"
+  xsession_init "$name"
+  xsession_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  unset WAYLAND_DISPLAY
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
 # xsession_start_quiet TRIES COMMAND...: Xvfb, then the game started by

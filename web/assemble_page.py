@@ -13,8 +13,8 @@ import base64
 import hashlib
 import json
 import os
-import struct
-import zlib
+
+import png
 
 # The files the page is made of, all cached by the service worker.
 PAGE_FILES = ["index.html", "page.js", "controls.js", "gamepads.js", "murgolax.js",
@@ -48,15 +48,8 @@ def icon(tank, size, background=None):
     return rows
 
 
-def png(rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
-    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
-            chunk(b"IEND", b""))
+def png_of(rows):
+    return png.encode(len(rows[0]), len(rows), lambda x, y: rows[y][x], alpha=True)
 
 
 def write(path, data):
@@ -74,11 +67,11 @@ def main():
     args = parser.parse_args()
     tank = read_tank(args.tank)
 
-    write(os.path.join(args.out, "icon-192.png"), png(icon(tank, 192)))
-    write(os.path.join(args.out, "icon-512.png"), png(icon(tank, 512)))
+    write(os.path.join(args.out, "icon-192.png"), png_of(icon(tank, 192)))
+    write(os.path.join(args.out, "icon-512.png"), png_of(icon(tank, 512)))
     # Home screens that draw no transparency get the tank on the game's black.
-    write(os.path.join(args.out, "icon-180.png"), png(icon(tank, 180, (0, 0, 0))))
-    favicon = "data:image/png;base64," + base64.b64encode(png(icon(tank, 48))).decode()
+    write(os.path.join(args.out, "icon-180.png"), png_of(icon(tank, 180, (0, 0, 0))))
+    favicon = "data:image/png;base64," + base64.b64encode(png_of(icon(tank, 48))).decode()
 
     for name in ("page.js", "controls.js", "gamepads.js"):
         with open(os.path.join(args.source, name), "rb") as f:

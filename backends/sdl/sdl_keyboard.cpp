@@ -8,20 +8,7 @@ SdlKeyboard::SdlKeyboard(input::KeyRepeat& repeats, bool classic_repeat)
 void SdlKeyboard::attribute(SDL_Scancode scancode, contract::Nanos t,
                             const std::vector<KeyAction>& out, std::size_t at) {
   if (at >= out.size()) return;
-  const KeyAction& action = out[at];
-  if (action.type != KeyAction::Type::Deliver || action.event.kind != contract::KeyEvent::Kind::Key)
-    return;
-  const std::optional<contract::Player> player = contract::battle_key_player(action.event.key);
-  if (player) repeats_.press(scancode, *player, action.event.key, t);
-}
-
-void SdlKeyboard::stop_repeats_on_pause(const std::vector<KeyAction>& out, std::size_t from) {
-  for (std::size_t i = from; i < out.size(); ++i) {
-    if (out[i].type == KeyAction::Type::Deliver &&
-        out[i].event.kind == contract::KeyEvent::Kind::Pause) {
-      repeats_.stop_repeats();
-    }
-  }
+  if (out[at].type == KeyAction::Type::Deliver) repeats_.keystroke(scancode, out[at].event, t);
 }
 
 void SdlKeyboard::feed(const SDL_Event& event, contract::Nanos t, std::vector<KeyAction>& out) {
@@ -64,7 +51,6 @@ void SdlKeyboard::feed(const SDL_Event& event, contract::Nanos t, std::vector<Ke
       attribute(scancode, t, out, next);
     }
   }
-  stop_repeats_on_pause(out, before);
   if (event.type == SDL_KEYUP) repeats_.release(scancode, t);
 }
 

@@ -34,12 +34,10 @@ class SdlKeyboard {
   bool waiting_for_text() const { return mapper_.waiting_for_text(); }
 
  private:
-  // Whether the key down `scancode`, at `t`, made the keystroke `out[at]`,
-  // and if so holds it when it is a battle key.
+  // The key down `scancode`, at `t`, made the keystroke `out[at]` (if there
+  // is one): the repeats hear of it (KeyRepeat::keystroke).
   void attribute(SDL_Scancode scancode, contract::Nanos t, const std::vector<KeyAction>& out,
                  std::size_t at);
-  // A pause key among out[from..] ends every repeat, as on a PC keyboard.
-  void stop_repeats_on_pause(const std::vector<KeyAction>& out, std::size_t from);
 
   struct Pending {
     SDL_Scancode scancode;

@@ -165,11 +165,7 @@ bool WebPlatform::key_event(int type, const char* key, const char* code, int loc
   if (type == 4 && repeats_.holds(source)) return false;
   const contract::KeyEvent event =
       map_dom_key({key, code, location, static_cast<unsigned>(modifiers)});
-  if (event.kind == contract::KeyEvent::Kind::Pause) repeats_.stop_repeats();
-  if (event.kind == contract::KeyEvent::Kind::Key) {
-    const std::optional<contract::Player> player = contract::battle_key_player(event.key);
-    if (player) repeats_.press(source, *player, event.key, t);
-  }
+  repeats_.keystroke(source, event, t);
   sink.deliver(event);
   return true;
 }

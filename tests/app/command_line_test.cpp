@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/game_options.h"
 #include "app/replay_options.h"
+#include "cli/command_line.h"
 
 // The expected options name only the fields a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -17,10 +17,10 @@
 namespace {
 
 using app::Address;
-using app::Finish;
 using app::GameOptions;
 using app::ReplayOptions;
 using app::WindowSize;
+using cli::Finish;
 
 using Words = std::vector<const char*>;
 
@@ -44,7 +44,7 @@ std::string refusal(const std::string& program, const std::string& line) {
 
 GameOptions game(const Words& words) {
   const auto parsed = parse(app::parse_game_options, "murgolax", words);
-  if (const auto* f = std::get_if<Finish>(&parsed))
+  if (const auto* f = std::get_if<cli::Finish>(&parsed))
     ADD_FAILURE() << shown(words) << ": " << f->text;
   return std::holds_alternative<GameOptions>(parsed) ? std::get<GameOptions>(parsed)
                                                      : GameOptions{};
@@ -52,7 +52,7 @@ GameOptions game(const Words& words) {
 
 ReplayOptions replay(const Words& words) {
   const auto parsed = parse(app::parse_replay_options, "murgolax-replay", words);
-  if (const auto* f = std::get_if<Finish>(&parsed))
+  if (const auto* f = std::get_if<cli::Finish>(&parsed))
     ADD_FAILURE() << shown(words) << ": " << f->text;
   return std::holds_alternative<ReplayOptions>(parsed) ? std::get<ReplayOptions>(parsed)
                                                        : ReplayOptions{};
@@ -137,9 +137,9 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(shown(c.words));
     const auto parsed = parse(app::parse_game_options, "murgolax", c.words);
-    ASSERT_TRUE(std::holds_alternative<Finish>(parsed));
-    EXPECT_EQ(std::get<Finish>(parsed).status, 2);
-    EXPECT_EQ(std::get<Finish>(parsed).text, refusal("murgolax", c.line));
+    ASSERT_TRUE(std::holds_alternative<cli::Finish>(parsed));
+    EXPECT_EQ(std::get<cli::Finish>(parsed).status, 2);
+    EXPECT_EQ(std::get<cli::Finish>(parsed).text, refusal("murgolax", c.line));
   }
 }
 
@@ -222,9 +222,9 @@ TEST(ReplayCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(shown(c.words));
     const auto parsed = parse(app::parse_replay_options, "murgolax-replay", c.words);
-    ASSERT_TRUE(std::holds_alternative<Finish>(parsed));
-    EXPECT_EQ(std::get<Finish>(parsed).status, 2);
-    EXPECT_EQ(std::get<Finish>(parsed).text, refusal("murgolax-replay", c.line));
+    ASSERT_TRUE(std::holds_alternative<cli::Finish>(parsed));
+    EXPECT_EQ(std::get<cli::Finish>(parsed).status, 2);
+    EXPECT_EQ(std::get<cli::Finish>(parsed).text, refusal("murgolax-replay", c.line));
   }
 }
 
@@ -233,8 +233,8 @@ TEST(ReplayCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
 TEST(CommandLines, HelpAndVersionPrintAndSucceed) {
   const struct {
     const char* program;
-    std::variant<GameOptions, Finish> (*game)(int, const char* const*);
-    std::variant<ReplayOptions, Finish> (*replay)(int, const char* const*);
+    std::variant<GameOptions, cli::Finish> (*game)(int, const char* const*);
+    std::variant<ReplayOptions, cli::Finish> (*replay)(int, const char* const*);
     std::string usage;
   } programs[] = {
       {"murgolax", app::parse_game_options, nullptr, app::game_usage()},
@@ -242,17 +242,17 @@ TEST(CommandLines, HelpAndVersionPrintAndSucceed) {
   };
   for (const auto& p : programs) {
     const auto run = [&](const Words& words) {
-      return p.game ? std::get<Finish>(parse(p.game, p.program, words))
-                    : std::get<Finish>(parse(p.replay, p.program, words));
+      return p.game ? std::get<cli::Finish>(parse(p.game, p.program, words))
+                    : std::get<cli::Finish>(parse(p.replay, p.program, words));
     };
     for (const Words& words :
          {Words{"--help"}, Words{"-h"}, Words{"--help", "--bogus", "x"}, Words{"--he"}}) {
       SCOPED_TRACE(p.program + shown(words));
-      const Finish f = run(words);
+      const cli::Finish f = run(words);
       EXPECT_EQ(f.status, 0);
       EXPECT_EQ(f.text, p.usage);
     }
-    const Finish v = run({"--version"});
+    const cli::Finish v = run({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.text, std::string(p.program) + " " MURGOLAX_VERSION "\n");
   }

@@ -75,8 +75,8 @@ TEST(ComputerOptions, BadComputerOptionsAreOneLine) {
     std::vector<const char*> argv{"murgolax"};
     argv.insert(argv.end(), words.begin(), words.end());
     const auto parsed = app::parse_game_options(static_cast<int>(argv.size()), argv.data());
-    ASSERT_TRUE(std::holds_alternative<app::Finish>(parsed)) << words.front();
-    const auto& f = std::get<app::Finish>(parsed);
+    ASSERT_TRUE(std::holds_alternative<cli::Finish>(parsed)) << words.front();
+    const auto& f = std::get<cli::Finish>(parsed);
     EXPECT_EQ(f.status, 2);
     const std::size_t first_line = f.text.find('\n');
     EXPECT_EQ(f.text.substr(first_line + 1), "Try 'murgolax --help' for more information.\n")

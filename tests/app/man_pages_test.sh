@@ -3,20 +3,19 @@
 # warnings, naming every option that the programs' --help lists, and giving
 # each exit status a paragraph of its own.
 #
-#   man_pages_test.sh BUILD_DIR MURGOLAX MURGOLAX_REPLAY
+#   man_pages_test.sh BUILD_DIR MURGOLAX MURGOLAX_REPLAY MURGOLAX_LOBBY
 set -u
-BUILD=${1:?usage: man_pages_test.sh BUILD_DIR MURGOLAX MURGOLAX_REPLAY}
+BUILD=${1:?usage: man_pages_test.sh BUILD_DIR MURGOLAX MURGOLAX_REPLAY MURGOLAX_LOBBY}
 GAME=$2
 REPLAY=$3
+LOBBY=$4
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/murgolax-man.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../tools/script_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/script_lib.sh" || exit 1
 
 cmake --install "$BUILD" --prefix "$WORK/prefix" >/dev/null || fail "cmake --install failed"
-for page in man6/murgolax.6.gz man1/murgolax-replay.1.gz; do
+for page in man6/murgolax.6.gz man1/murgolax-replay.1.gz man1/murgolax-lobby.1.gz; do
   [ -s "$WORK/prefix/share/man/$page" ] || fail "share/man/$page is not installed"
 done
 
@@ -38,4 +37,7 @@ check() {
 }
 check "$WORK/prefix/share/man/man6/murgolax.6.gz" "$GAME"
 check "$WORK/prefix/share/man/man1/murgolax-replay.1.gz" "$REPLAY"
+check "$WORK/prefix/share/man/man1/murgolax-lobby.1.gz" "$LOBBY"
+[ -s "$WORK/prefix/lib/systemd/system/murgolax-lobby.service" ] ||
+  fail "the lobby's systemd unit is not installed"
 echo "PASS"

@@ -85,7 +85,7 @@ replay::Outcome demo(const computer::Players& players, const Outer& outer,
                      std::string_view script = "idle*1000000") {
   std::optional<computer::ComputerPlatform> computer;
   replay::ClockOptions clock;
-  clock.put_time = app::kPutTime;
+  clock.put_time = contract::kPutTime;
   clock.read_time = app::kReadTime;
   const auto stop = [](const display::Display&, flow::ScreenId screen) {
     if (screen == flow::ScreenId::FinalResult) throw contract::QuitRequested{};
@@ -185,7 +185,7 @@ Recorded recorded(const computer::Players& players, std::string_view script,
   std::optional<replay::Recorder> recorder;
   std::optional<computer::ComputerPlatform> computer;
   replay::ClockOptions clock;
-  clock.put_time = app::kPutTime;
+  clock.put_time = contract::kPutTime;
   clock.read_time = app::kReadTime;
   Recorded result;
   result.outcome =

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "contract/player_sink.h"
 #include "input/key_repeat.h"
 #include "tests/support/battle_key_cases.h"
 
@@ -22,6 +23,31 @@ TEST(Controls, EachKeyBelongsToItsPlayer) {
       const std::size_t i = contract::index_of(player);
       EXPECT_EQ(contract::as_player_key(player, c.key), c.as_player[i])
           << '"' << c.key << "\" as player " << i + 1;
+    }
+  }
+}
+
+// Online each side, and a person against the computer, drives their own
+// tank with either set of battle keys.
+TEST(Controls, PlayerSinkHandsOnKeysAsItsPlayers) {
+  struct Keys final : contract::InputSink {
+    std::vector<contract::KeyEvent> got;
+    void deliver(const contract::KeyEvent& e) override { got.push_back(e); }
+  };
+  for (const test_support::BattleKeyCase& c : test_support::battle_key_cases()) {
+    for (std::optional<Player> player :
+         {std::optional<Player>(), std::optional(Player::One), std::optional(Player::Two)}) {
+      Keys keys;
+      contract::PlayerSink sink(keys, player);
+      sink.deliver(contract::KeyEvent::keystroke(c.key));
+      sink.deliver({contract::KeyEvent::Kind::Lock, c.key});
+      ASSERT_EQ(keys.got.size(), 2u);
+      EXPECT_EQ(sink.delivered(), 2);
+      const std::string& expected = player ? c.as_player[contract::index_of(*player)] : c.key;
+      EXPECT_EQ(keys.got[0].key, expected)
+          << '"' << c.key << "\" as player " << (player ? 1 + contract::index_of(*player) : 0);
+      // Only keystrokes drive a tank: a lock key's key string passes as it is.
+      EXPECT_EQ(keys.got[1].key, c.key);
     }
   }
 }

@@ -222,3 +222,26 @@ TEST(KeyRepeatTest, AStallDeliversNoBurstOfOldRepeats) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keyboards' rule: which keystrokes are held for their player.
+TEST(KeyRepeatTest, KeystrokesOfBattleKeysAreHeldForTheirPlayers) {
+  KeyRepeat repeat(kTiming);
+  int source = 0;
+  for (const char* key : {",", "6", "a", "q", ""})
+    repeat.keystroke(++source, {contract::KeyEvent::Kind::Key, key}, ms(0));
+  repeat.keystroke(++source, {contract::KeyEvent::Kind::Lock, ","}, ms(0));
+  EXPECT_TRUE(repeat.holds(1));
+  EXPECT_TRUE(repeat.holds(2));
+  for (int other = 3; other <= source; ++other) EXPECT_FALSE(repeat.holds(other)) << other;
+  std::vector<TimedKey> due;
+  repeat.take_due(ms(100), due);
+  EXPECT_EQ(show(due), "','@100 '6'@100 ");
+  // The pause key ends every repeat; the keys stay held until let go.
+  repeat.keystroke(99, {contract::KeyEvent::Kind::Pause, ""}, ms(110));
+  EXPECT_EQ(repeat.next_due(), contract::kForever);
+  EXPECT_TRUE(repeat.holds(1));
+}
+
+}  // namespace

@@ -26,11 +26,6 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$WORK"/*.out "$WORK"/*.err; do [ -f "$f" ] && { echo "== $f"; tail -n 3 "$f"; }; done
-  exit 1
-}
 if ! command -v nft >/dev/null || ! ip netns add "$A" 2>/dev/null; then
   echo "SKIP: network namespaces cannot be made here (needs root, ip and nft)"
   exit 77

@@ -1,5 +1,11 @@
+# shellcheck shell=bash
 # Shared by the online-play test scripts: key scripts for a whole match and
-# starting a host and a guest of murgolax-netplay-peer on loopback.
+# starting a host and a guest of murgolax-netplay-peer on loopback; what all
+# scripts share (fail, port_of) comes with it. The scripts set WORK first.
+# shellcheck source=SCRIPTDIR/../../tools/script_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/script_lib.sh" || exit 1
+# shellcheck disable=SC2034  # read by fail
+FAIL_LOGS="*.out *.err"
 
 # A key script that sweeps a tank across the field: `cycles` times, `left`
 # presses towards the left edge, then `right` steps to the right with a shot
@@ -22,18 +28,6 @@ HOST_KEYS="P $(sweep_script 400 32 30 1) x x"
 # until the match ends: the guest's keys come late there.
 SHORT_HOST_KEYS="P $(sweep_script 60 32 30 1)"
 GUEST_KEYS="$(sweep_script 120 60 58 3)"
-
-# port_of OUTFILE: prints the port a starting program writes to OUTFILE as
-# "port=N"; fails when none comes within 5 s.
-port_of() {
-  local port
-  for _ in $(seq 100); do
-    port=$(sed -n 's/^port=//p' "$1" 2>/dev/null || true)
-    [ -n "$port" ] && { echo "$port"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
 
 # start_host OUTFILE ARGS...: starts a host on a free port; sets HOST_PID
 # and HOST_PORT.

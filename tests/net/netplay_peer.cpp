@@ -354,8 +354,11 @@ int main(int argc, char** argv) {
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
-      std::cout << "latency_ms count=" << ms.size() << " median=" << ms[ms.size() / 2]
-                << " max=" << ms.back() << std::endl;
+      // The benchmarks' median: of an even count, the mean of the middle two.
+      const std::size_t n = ms.size();
+      const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+      std::cout << "latency_ms count=" << n << " median=" << median << " max=" << ms.back()
+                << std::endl;
     }
   }
   std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost

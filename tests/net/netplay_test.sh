@@ -20,12 +20,6 @@ printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 printf '%s\n' "$SHORT_HOST_KEYS" >"$WORK/short.keys"
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$WORK"/*.out "$WORK"/*.err; do [ -f "$f" ] && { echo "== $f"; tail -n "${FAIL_LINES:-3}" "$f"; }; done
-  exit 1
-}
-
 # A whole match; with a relay between them when `via` is given. Both end on
 # the closing screen, with the same picture as one machine replaying the
 # host's reads.

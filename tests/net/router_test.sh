@@ -16,11 +16,8 @@ cleanup() {
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$WORK"/*.out "$WORK"/*.err "$WORK"/*.log; do [ -f "$f" ] && { echo "== $f"; tail -n 5 "$f"; }; done
-  exit 1
-}
+# shellcheck disable=SC2034  # read by fail
+FAIL_LOGS="*.out *.err *.log" FAIL_LINES=${FAIL_LINES:-5}
 command -v miniupnpd >/dev/null || { echo "SKIP: miniupnpd is not installed"; exit 77; }
 netns_setup
 

@@ -1,7 +1,6 @@
 // The message codec: every kind round-trips, and malformed bytes are refused.
 #include <gtest/gtest.h>
 
-#include "net/net_keys.h"
 #include "net/net_message.h"
 #include "net/net_play.h"
 #include "tests/support/battle_key_cases.h"
@@ -128,26 +127,6 @@ TEST(NetKeys, EachSideGetsItsOwnTank) {
     EXPECT_EQ(contract::as_player_key(player, in), out) << in;
   }
   EXPECT_EQ(contract::as_player_key(Player::Two, std::string("\0K", 2)), std::string("\0K", 2));
-}
-
-TEST(NetKeys, EachSidesSinkHandsOnKeysAsItsPlayers) {
-  struct Keys final : contract::InputSink {
-    std::vector<contract::KeyEvent> got;
-    void deliver(const contract::KeyEvent& e) override { got.push_back(e); }
-  };
-  for (const test_support::BattleKeyCase& c : test_support::battle_key_cases()) {
-    for (contract::Player player : contract::kPlayers) {
-      const std::size_t i = contract::index_of(player);
-      Keys keys;
-      net::PlayerSink sink(keys, player);
-      sink.deliver(contract::KeyEvent::keystroke(c.key));
-      sink.deliver({contract::KeyEvent::Kind::Lock, c.key});
-      ASSERT_EQ(keys.got.size(), 2u);
-      EXPECT_EQ(keys.got[0].key, c.as_player[i]) << '"' << c.key << "\" player " << i + 1;
-      // Only keystrokes drive a tank: a lock key's key string passes as it is.
-      EXPECT_EQ(keys.got[1].key, c.key);
-    }
-  }
 }
 
 }  // namespace

@@ -11,10 +11,8 @@ BUILD=${1:?usage: package_test.sh BUILD_DIR SOURCE_DIR}
 SOURCE=${2:?usage: package_test.sh BUILD_DIR SOURCE_DIR}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/murgolax-package.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../tools/script_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/script_lib.sh" || exit 1
 
 if ! bash "$SOURCE/tools/install-deps" lintian appstream desktop-file-utils >"$WORK/deps.log" 2>&1 ||
   ! command -v lintian >/dev/null || ! command -v appstreamcli >/dev/null ||

@@ -47,12 +47,12 @@ session() {
     xsession_focus_window || :
     sleep 2
     import -window "$WIN" "$WORK/shot.$n.png" 2>/dev/null
-    xdotool key --clearmodifiers q
+    press q
     sleep 0.3
-    xdotool key --clearmodifiers y
+    press y
     sleep 0.5
     import -window "$WIN" "$WORK/shot.$n.png" 2>/dev/null
-    xdotool key --clearmodifiers space
+    press space
     if xsession_wait_game_exit 100; then
       echo "$GAME_STATUS" >>"$WORK/results.$n"
       [ "$GAME_STATUS" -eq 0 ] || cp "$WORK/game.$n.log" "$WORK/failed.$n.$RANDOM.log"

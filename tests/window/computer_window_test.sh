@@ -14,23 +14,7 @@ set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh" || exit 1
 
 GAME=${1:?usage: computer_window_test.sh PATH/TO/murgolax}
-if missing=$(xsession_missing_tool Xvfb xdotool import convert); then
-  echo "SKIP: $missing is not installed"
-  exit 77
-fi
-xsession_init computer
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-step() { echo "--- $*"; }
-press() { xdotool key --clearmodifiers "$@"; }
-
-step "starting Xvfb"
-xsession_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-unset WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+xsession_test computer Xvfb xdotool import convert
 
 step "starting murgolax --computer hard"
 xsession_start_game "$WORK/game.log" "$GAME" --computer hard --seed 5 --record "$WORK/match.keys"
@@ -45,12 +29,7 @@ done
 [ -n "$WIN" ] || fail "no window titled 'MURGOLAX: you against the computer (hard)'"
 xsession_focus_window
 
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
-read -r PX PY PW PH < <(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
-  if (w * 3 > h * 4) { pw = int(h * 4 / 3); ph = h } else { pw = w; ph = int(w * 3 / 4) }
-  print int((w - pw) / 2), int((h - ph) / 2), pw, ph }')
-window_x() { echo $((PX + (2 * $1 + 1) * PW / 1280)); }
-window_y() { echo $((PY + (2 * $1 + 1) * PH / 700)); }
+xsession_picture
 
 # The brightest point of the screen's columns 30 to 55 of text row 23: the
 # status line shows blanks there in a battle, a round result shows its text.

@@ -15,32 +15,9 @@ set -u
 
 GAME=${1:?usage: e2e_window_test.sh PATH/TO/murgolax [PATH/TO/key_flood]}
 FLOOD=${2:-}
-if missing=$(xsession_missing_tool Xvfb xdotool import convert); then
-  echo "SKIP: $missing is not installed"
-  exit 77
-fi
-
-xsession_init e2e
-
-fail() {
-  echo "FAIL: $*"
-  if [ -f "$WORK/shot.png" ]; then
-    mkdir -p "${E2E_KEEP:-$WORK}" && cp "$WORK/shot.png" "${E2E_KEEP:-$WORK}/failure.png" 2>/dev/null
-  fi
-  exit 1
-}
-step() { echo "--- $*"; }
-
-# --- The X server, on a display number it picks itself --------------------
-step "starting Xvfb"
-xsession_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-unset WAYLAND_DISPLAY
+xsession_test e2e Xvfb xdotool import convert
 
 # --- The game ---------------------------------------------------------------
-# In a sanitizer build, system libraries (D-Bus, the GL driver) keep memory
-# to the end; the exit status must be the game's own. The unit tests do the
-# leak checking.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 step "starting murgolax on $DISPLAY"
 xsession_start_game "$WORK/game.log" "$GAME"
 xsession_wait_window 100 alive
@@ -50,11 +27,7 @@ case $? in
 esac
 xsession_focus_window
 
-# The window size and where the 4:3 picture lies in it.
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
-read -r PX PY PW PH < <(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
-  if (w * 3 > h * 4) { pw = int(h * 4 / 3); ph = h } else { pw = w; ph = int(w * 3 / 4) }
-  print int((w - pw) / 2), int((h - ph) / 2), pw, ph }')
+xsession_picture
 echo "window ${WIDTH}x${HEIGHT}, picture ${PW}x${PH} at ${PX},${PY}"
 
 shoot() {
@@ -65,10 +38,6 @@ shoot() {
   done
   fail "no screenshot could be taken"
 }
-
-# The window pixel at the centre of screen pixel (x, y) of the 640x350 screen.
-window_x() { echo $((PX + (2 * $1 + 1) * PW / 1280)); }
-window_y() { echo $((PY + (2 * $1 + 1) * PH / 700)); }
 
 # "R G B" (0..255) of screen pixel (x, y) in the last screenshot.
 probe() {
@@ -122,10 +91,6 @@ is_instructions() {
 is_battle() {
   # The brown field, with grass, specks, trees and barriers here and there.
   [ "$(count_near 170 85 0 50 60  150 100  250 150  350 200  450 120  550 220  600 80  100 200  400 60  500 180)" -ge 7 ]
-}
-
-press() {
-  xdotool key --clearmodifiers "$@"
 }
 
 # --- Title menu, instructions and back --------------------------------------

@@ -12,19 +12,7 @@ set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh" || exit 1
 
 GAME=${1:?usage: held_keys_window_test.sh PATH/TO/murgolax}
-if missing=$(xsession_missing_tool Xvfb xdotool import convert); then
-  echo "SKIP: $missing is not installed"
-  exit 77
-fi
-xsession_init held-keys
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-xsession_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-unset WAYLAND_DISPLAY
+xsession_test held-keys Xvfb xdotool import convert
 
 # A 640x480 window shows the screen's columns one to one.
 start() {

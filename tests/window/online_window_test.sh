@@ -23,11 +23,7 @@ set -u
 GAME=${1:?usage: online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay}
 REPLAY=${2:?}
 MODE=${3:-quit}
-if missing=$(xsession_missing_tool Xvfb xdotool import compare); then
-  echo "SKIP: $missing is not installed"
-  exit 77
-fi
-xsession_init online
+xsession_test online Xvfb xdotool import compare
 HOST_PID="" GUEST_PID=""
 cleanup_peers() {
   # shellcheck disable=SC2086
@@ -35,16 +31,8 @@ cleanup_peers() {
   xsession_cleanup
 }
 trap cleanup_peers EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$WORK"/*.log; do echo "== $f"; tail -n 3 "$f"; done
-  [ -f "$WORK/host.png" ] && cp "$WORK"/*.png /tmp/np/ 2>/dev/null
-  exit 1
-}
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-xsession_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start"
-unset WAYLAND_DISPLAY
+# shellcheck disable=SC2034  # read by fail
+FAIL_LOGS="*.log"
 
 windows() { xdotool search --name '^MURGOLAX$' 2>/dev/null | sort; }
 # new_window OLD: waits for a MURGOLAX window not in OLD and prints its id.
@@ -69,8 +57,8 @@ type_into() {
 shot() { import -window "$1" "$WORK/$2.png" 2>/dev/null || fail "no screenshot of $2"; }
 
 # A free port: the host refuses one in use with status 2.
-for try in 1 2 3 4 5; do
-  PORT=$((20000 + (RANDOM * 7 + try) % 40000))
+for _ in 1 2 3 4 5; do
+  PORT=$(free_udp_port) || fail "no free UDP port"
   "$GAME" --host "$PORT" --bind 127.0.0.1 --window 640x480 --record "$WORK/host.keys" \
     >"$WORK/host.log" 2>&1 &
   HOST_PID=$!
@@ -84,12 +72,7 @@ JOIN_PORT=$PORT
 if [ "$MODE" = resumed ]; then
   "${4:?the resumed mode needs the relay}" relay --to "$PORT" >"$WORK/relay.out" &
   RELAY_PID=$!
-  for _ in $(seq 50); do
-    JOIN_PORT=$(sed -n 's/^port=//p' "$WORK/relay.out")
-    [ -n "$JOIN_PORT" ] && break
-    sleep 0.1
-  done
-  [ -n "$JOIN_PORT" ] || fail "the relay did not start"
+  JOIN_PORT=$(port_of "$WORK/relay.out") || fail "the relay did not start"
 fi
 "$GAME" --join "127.0.0.1:$JOIN_PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
 GUEST_PID=$!

@@ -21,25 +21,9 @@ set -u
 GAME=${1:?usage: record_watch_e2e_test.sh MURGOLAX MURGOLAX-REPLAY MURGOLAX-SCREEN-HASH}
 REPLAY=${2:?}
 HASH=${3:?}
-if missing=$(xsession_missing_tool Xvfb xdotool); then
-  echo "SKIP: $missing is not installed"
-  exit 77
-fi
-
-xsession_init record-watch
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-step() { echo "--- $*"; }
-press() { xdotool key --clearmodifiers "$@"; }
+xsession_test record-watch Xvfb xdotool
 # The hash of the last frame the trace in $1 shows.
 last_frame() { awk '$1 == "present" { hash = $4 } END { print hash }' "$1"; }
-
-step "starting Xvfb"
-xsession_start_xvfb "$WORK/xvfb.log" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-unset WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # --- A match played and recorded -----------------------------------------------
 REC="$WORK/a match.rec"

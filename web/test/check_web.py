@@ -33,6 +33,8 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The PNG module is the page build's own (web/png.py).
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import browser  # noqa: E402
 import input_checks  # noqa: E402
 import page_checks  # noqa: E402

@@ -14,30 +14,21 @@ headless Chromium:
 import argparse
 import base64
 import os
-import struct
 import sys
 import tempfile
 import time
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The PNG module is the page build's own (web/png.py).
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import browser  # noqa: E402
 import input_checks  # noqa: E402
 import png  # noqa: E402
 
 
 def write_rgb_png(path, width, height, pixel):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    raw = b"".join(b"\0" + bytes(v for x in range(width) for v in pixel(x, y))
-                   for y in range(height))
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
-                                                             0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
     with open(path + ".tmp", "wb") as f:
-        f.write(data)
+        f.write(png.encode(width, height, pixel))
     os.replace(path + ".tmp", path)
 
 

@@ -1,0 +1,69 @@
+// murgolax-lobby: the server that introduces players (see lobby_options.h
+// for its command line, docs/lobby.md for how to run it).
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "lobby/lobby_context.h"
+#include "lobby/lobby_options.h"
+#include "lobby/lobby_server.h"
+#include "lobby/memory_store.h"
+
+int main(int argc, char** argv) {
+  auto parsed = lobby::parse_lobby_options(argc, argv);
+  if (auto* finish = std::get_if<cli::Finish>(&parsed)) {
+    std::fputs(finish->text.c_str(), finish->status == 0 ? stdout : stderr);
+    return finish->status;
+  }
+  const auto& options = std::get<lobby::LobbyOptions>(parsed);
+  auto secret = lobby::turn_secret(options);
+  if (auto* finish = std::get_if<cli::Finish>(&secret)) {
+    std::fputs(finish->text.c_str(), stderr);
+    return finish->status;
+  }
+
+  boost::asio::io_context io(1);
+  lobby::StoreRules rules{options.room_life, {options.guess_count, options.guess_seconds}};
+  std::unique_ptr<lobby::RoomStore> store;
+  store = std::make_unique<lobby::MemoryStore>(io.get_executor(), rules);
+
+  lobby::LobbyContext context;
+  context.store = store.get();
+  context.ice = {options.stun, options.turn, std::get<std::string>(secret), options.turn_lifetime};
+  context.url = options.url;
+  context.page = options.page;
+  context.max_connections = options.max_connections;
+  context.max_per_address = options.max_per_address;
+
+  boost::system::error_code error;
+  const auto address = boost::asio::ip::make_address(options.bind, error);
+  if (error) {
+    std::cerr << "murgolax-lobby: '" << options.bind << "' is not an address\n";
+    return 1;
+  }
+  std::unique_ptr<lobby::LobbyServer> server;
+  try {
+    server = std::make_unique<lobby::LobbyServer>(
+        io, boost::asio::ip::tcp::endpoint(address, static_cast<unsigned short>(options.port)),
+        context);
+  } catch (const boost::system::system_error& failure) {
+    std::cerr << "murgolax-lobby: cannot listen on port " << options.port << ": "
+              << failure.code().message() << "\n";
+    return 1;
+  }
+  // The one line a script waits for: where the lobby serves.
+  const auto endpoint = server->endpoint();
+  std::cout << "murgolax-lobby: serving on port " << endpoint.port() << " (rooms in memory)"
+            << std::endl;
+
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) {
+    server->stop();
+    io.stop();
+  });
+  io.run();
+  return 0;
+}

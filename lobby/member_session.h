@@ -1,0 +1,67 @@
+#pragma once
+// One member's WebSocket: reads the member's messages one at a time, each
+// checked by the lobby's wire code, takes a seat through the store, passes
+// set-up messages to the other seats of its room and writes what the store
+// delivers. A refused message gets an error line and the connection goes
+// on; a member that falls behind by more than a bounded queue, or sends a
+// frame that is no text, is disconnected.
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lobby/lobby_context.h"
+#include "lobby/room_store.h"
+
+namespace lobby {
+
+// Set-up messages one connection may pass per minute: far more than ICE
+// needs for a host and nine peers, far too few to carry a game.
+inline constexpr int kMaxSignalsPerMinute = 300;
+// Messages waiting to be written before the member counts as gone.
+inline constexpr std::size_t kMaxQueued = 256;
+
+class MemberSession final : public std::enable_shared_from_this<MemberSession>, public Mailbox {
+ public:
+  // `base` is the address the links start with, ending in '/'.
+  MemberSession(boost::beast::tcp_stream stream, LobbyContext& context, ConnectionSlot slot,
+                std::string base);
+  void start(boost::beast::http::request<boost::beast::http::empty_body> request);
+
+  void deliver(std::string message) override;
+  void end(std::string message) override;
+
+ private:
+  void read();
+  void on_read(boost::beast::error_code error, std::size_t bytes);
+  void handle(std::string_view text);
+  void on_seat(SeatResult result);
+  void write(std::string message);
+  void flush();
+  void refuse(const std::string& error);
+  void lost();
+  bool take_signal();
+
+  boost::beast::websocket::stream<boost::beast::tcp_stream> socket_;
+  LobbyContext& context_;
+  ConnectionSlot slot_;
+  std::string base_;
+  boost::beast::flat_buffer buffer_;
+  bool oversized_ = false;
+  std::vector<std::string> queue_;  // front: being written
+  std::optional<Seat> seat_;
+  bool asking_ = false;  // a seat is being asked for
+  bool ending_ = false;  // the last message is queued; then close
+  bool closed_ = false;  // the socket failed or closed
+  std::chrono::steady_clock::time_point window_;
+  int signals_ = 0;
+};
+
+}  // namespace lobby

@@ -1,0 +1,229 @@
+#include "tests/lobby/lobby_fixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cstdlib>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace test_support {
+
+namespace beast = boost::beast;
+
+Process::Process(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment) {
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> variables = environment;
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    variables.emplace_back(*variable);
+  std::vector<char*> envp;
+  for (auto& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const int failed =
+      posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  out_ = pipe_ends[0];
+  if (failed != 0) throw std::runtime_error("cannot start " + program);
+}
+
+Process::Process(Process&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      out_(std::exchange(other.out_, -1)),
+      pending_(std::move(other.pending_)) {}
+
+Process::~Process() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    wait();
+  }
+  if (out_ >= 0) close(out_);
+}
+
+std::optional<std::string> Process::line(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    const auto newline = pending_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = pending_.substr(0, newline);
+      pending_.erase(0, newline + 1);
+      return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd ready{out_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    char chunk[512];
+    const ssize_t got = read(out_, chunk, sizeof chunk);
+    if (got <= 0) return std::nullopt;
+    pending_.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+void Process::kill_now() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  wait();
+}
+
+int Process::wait() {
+  int status = 0;
+  if (pid_ <= 0) return -1;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "murgolax-lobby.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+Lobby::Lobby(const std::vector<std::string>& options, const std::vector<std::string>& environment)
+    : process(
+          lobby_program(),
+          [&] {
+            std::vector<std::string> words{"--port=0", "--bind=127.0.0.1"};
+            words.insert(words.end(), options.begin(), options.end());
+            return words;
+          }(),
+          environment) {
+  const auto line = process.line();
+  const std::string marker = "serving on port ";
+  if (!line || line->find(marker) == std::string::npos) {
+    throw std::runtime_error("the lobby did not start: " + line.value_or("(nothing)"));
+  }
+  port = std::stoi(line->substr(line->find(marker) + marker.size()));
+}
+
+Member::Member(int port, std::string origin, std::string protocol) : socket_(io_) {
+  boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                          static_cast<unsigned short>(port));
+  socket_.next_layer().connect(endpoint);
+  socket_.set_option(beast::websocket::stream_base::decorator(
+      [origin, protocol](beast::websocket::request_type& request) {
+        if (!protocol.empty()) request.set(beast::http::field::sec_websocket_protocol, protocol);
+        if (!origin.empty()) request.set(beast::http::field::origin, origin);
+      }));
+  socket_.handshake("127.0.0.1:" + std::to_string(port), "/lobby");
+}
+
+void Member::send_text(const std::string& text) {
+  socket_.text(true);
+  bool done = false;
+  beast::error_code error;
+  socket_.async_write(boost::asio::buffer(text), [&](beast::error_code e, std::size_t) {
+    error = e;
+    done = true;
+  });
+  io_.restart();
+  while (!done && io_.run_one_for(std::chrono::seconds(10))) {
+  }
+  if (!done || error) throw std::runtime_error("cannot write to the lobby");
+}
+
+void Member::send(const net::lobby::MemberMessage& message) {
+  send_text(net::lobby::encode_member_message(message));
+}
+
+bool Member::wait_read(std::chrono::milliseconds timeout) {
+  if (read_done_) return true;  // finished, not yet taken
+  if (!reading_) {
+    reading_ = true;
+    socket_.async_read(buffer_, [this](beast::error_code error, std::size_t) {
+      read_error_ = error;
+      read_done_ = true;
+    });
+  }
+  io_.restart();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!read_done_ && io_.run_one_until(deadline)) {
+  }
+  if (!read_done_) return false;
+  reading_ = false;
+  return true;
+}
+
+void Member::take_read() {
+  read_done_ = false;
+  buffer_.consume(buffer_.size());
+}
+
+std::string Member::receive_text(std::chrono::milliseconds timeout) {
+  if (!wait_read(timeout)) return "";
+  std::string text = read_error_ ? "" : beast::buffers_to_string(buffer_.data());
+  if (!read_error_) take_read();
+  return text;
+}
+
+net::lobby::LobbyMessage Member::receive(std::chrono::milliseconds timeout) {
+  const std::string text = receive_text(timeout);
+  if (text.empty()) return net::lobby::Closed{"(nothing came)"};
+  auto parsed = net::lobby::parse_lobby_message(text);
+  if (auto* refusal = std::get_if<net::lobby::Refusal>(&parsed)) {
+    return net::lobby::Error{"(unparsed: " + refusal->reason + ")"};
+  }
+  return std::get<net::lobby::LobbyMessage>(parsed);
+}
+
+bool Member::silent(std::chrono::milliseconds quiet) {
+  return !wait_read(quiet);
+}
+
+bool Member::ended(std::chrono::milliseconds timeout) {
+  if (!wait_read(timeout)) return false;
+  const auto error = read_error_;
+  return error == beast::websocket::error::closed || error == boost::asio::error::eof ||
+         error == boost::asio::error::connection_reset;
+}
+
+void Member::drop() {
+  boost::system::error_code ignored;
+  socket_.next_layer().close(ignored);
+}
+
+net::lobby::Welcome open_room(Member& host, const std::string& key) {
+  host.send(net::lobby::Host{key});
+  return host.expect<net::lobby::Welcome>();
+}
+
+net::lobby::Welcome join_room(Member& member, const std::string& code, bool spectator) {
+  if (spectator) {
+    member.send(net::lobby::Spectate{code});
+  } else {
+    member.send(net::lobby::Join{code});
+  }
+  return member.expect<net::lobby::Welcome>();
+}
+
+std::string lobby_program() {
+  return MURGOLAX_LOBBY_EXE;
+}
+
+}  // namespace test_support

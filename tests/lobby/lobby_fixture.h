@@ -1,0 +1,109 @@
+#pragma once
+// What the lobby's end-to-end tests share: murgolax-lobby (and the servers
+// it works with) started as real processes on loopback, and members that
+// speak to it over real WebSockets with the lobby's wire code.
+
+#include <sys/types.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/lobby/lobby_wire.h"
+
+namespace test_support {
+
+// A program started with posix_spawn, its standard output on a pipe; ended
+// (SIGTERM, then waited for) when it goes out of scope.
+class Process {
+ public:
+  Process(const std::string& program, const std::vector<std::string>& arguments,
+          const std::vector<std::string>& environment = {});
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&&) = delete;
+  ~Process();
+  // The next line of its standard output, waiting at most `timeout`;
+  // nothing at its end or on time-out.
+  std::optional<std::string> line(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  void kill_now();  // SIGKILL, as a crash
+  int wait();       // its exit status
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string pending_;
+};
+
+// A temporary directory, removed with what is in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// murgolax-lobby with these options (--port=0 added), once it serves.
+struct Lobby {
+  explicit Lobby(const std::vector<std::string>& options,
+                 const std::vector<std::string>& environment = {});
+  Process process;
+  int port = 0;
+};
+
+// A member: one WebSocket to a lobby, read and written synchronously, every
+// read bounded in time.
+class Member {
+ public:
+  explicit Member(int port, std::string origin = "", std::string protocol = "murgolax-lobby.1");
+  void send_text(const std::string& text);
+  void send(const net::lobby::MemberMessage& message);
+  // The next message's text, or "" when the connection ends or nothing
+  // comes within `timeout`.
+  std::string receive_text(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // The next message, which must parse; a Closed or Error with the cause
+  // when the connection ends.
+  net::lobby::LobbyMessage receive(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // The next message, which must be a T (the test fails otherwise).
+  template <class T>
+  T expect(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Nothing arrives within `quiet`.
+  bool silent(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
+  // The connection was closed by the lobby (read gives end of stream).
+  bool ended(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  void drop();  // the TCP connection cut without a closing handshake
+
+ private:
+  // Runs the read that is pending (starting one if none is) for at most
+  // `timeout`: true when it has finished. A read that times out stays
+  // pending for the next call, so that no message is lost.
+  bool wait_read(std::chrono::milliseconds timeout);
+  void take_read();  // the finished read's message is used
+
+  boost::asio::io_context io_;
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> socket_;
+  boost::beast::flat_buffer buffer_;
+  bool reading_ = false;
+  bool read_done_ = false;
+  boost::beast::error_code read_error_;
+};
+
+// Room helpers: a host's welcome, a guest's or spectator's.
+net::lobby::Welcome open_room(Member& host, const std::string& key = "");
+net::lobby::Welcome join_room(Member& member, const std::string& code, bool spectator = false);
+
+// The lobby executable, set by the build.
+std::string lobby_program();
+
+}  // namespace test_support
+
+#include "tests/lobby/lobby_fixture_impl.h"
