@@ -120,6 +120,8 @@ template <typename... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 inline constexpr std::size_t kKnockSize = 32;
 // The knock's bytes.
