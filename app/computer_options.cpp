@@ -2,28 +2,6 @@
 
 namespace app {
 
-computer::Players ComputerChoice::players(std::uint64_t seed_otherwise) const {
-  computer::Players players;
-  players.seed = seed.value_or(seed_otherwise);
-  if (demo) {
-    players.top = demo->first;
-    players.bottom = demo->second;
-  } else if (versus) {
-    (side == contract::Player::One ? players.top : players.bottom) = versus;
-  }
-  return players;
-}
-
-std::string ComputerChoice::description() const {
-  const auto computer = [](computer::Level level) {
-    return std::string("the computer (") + computer::level_name(level) + ")";
-  };
-  if (demo) return computer(demo->first) + " against " + computer(demo->second);
-  if (!versus) return "two players";
-  if (side == contract::Player::One) return computer(*versus) + " against you";
-  return "you against " + computer(*versus);
-}
-
 namespace {
 
 std::optional<std::uint64_t> parse_seed(std::string_view text) {
@@ -78,6 +56,13 @@ cli::Problem take_seed(std::optional<std::uint64_t>& seed, std::string_view text
   seed = parse_seed(text);
   if (seed) return {};
   return "takes a number 0..18446744073709551615, not '" + std::string(text) + "'";
+}
+
+cli::Problem check_computer(const ComputerChoice& choice) {
+  if (choice.versus && choice.demo) return cli::exclude({"--computer", "--demo"});
+  if (choice.side && !choice.versus) return cli::needs("--computer-side", {"--computer"});
+  if (choice.seed && !choice.plays()) return cli::needs("--seed", {"--computer", "--demo"});
+  return {};
 }
 
 }  // namespace app

@@ -1,40 +1,25 @@
 #pragma once
-// The words of the computer's options, for both programs: a level, a side,
-// the two levels of a demo and a seed.
+// The computer's options, alike in both programs' tables: --computer[=LEVEL],
+// --computer-side SIDE, --demo[=TOP,BOTTOM] and --seed N, their values and
+// the rules between them. A program's options hold a ComputerChoice named
+// `computer`; each program words the help of a row for what it does.
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 
+#include "app/choice/computer_choice.h"
 #include "cli/command_line.h"
-#include "computer/computer_platform.h"
 #include "computer/level.h"
-#include "computer/tank_keys.h"
 
 namespace app {
-
-// What the game's command line asks of the computer.
-struct ComputerChoice {
-  std::optional<computer::Level> versus;  // --computer: it plays one tank against the human
-  std::optional<contract::Player> side;   // --computer-side: which one (default the bottom)
-  std::optional<std::pair<computer::Level, computer::Level>> demo;  // --demo TOP,BOTTOM
-  std::optional<std::uint64_t> seed;                                // --seed
-  bool operator==(const ComputerChoice&) const = default;
-
-  bool plays() const { return versus.has_value() || demo.has_value(); }
-  // The tanks it plays; `seed` unless one was given.
-  computer::Players players(std::uint64_t seed_otherwise) const;
-  // For the window's title: "you against the computer (hard)" and so on.
-  std::string description() const;
-};
 
 inline constexpr const char* kDefaultLevel = "normal";
 inline constexpr const char* kDefaultDemo = "hard,normal";
 
-// The option values, for both programs' tables: each stores what `text`
-// says and returns "", or returns what is wrong with it.
+// The option values: each stores what `text` says and returns "", or
+// returns what is wrong with it.
 // easy, normal or hard.
 cli::Problem take_level(std::optional<computer::Level>& level, std::string_view text);
 // "top" or "bottom".
@@ -44,5 +29,39 @@ cli::Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>
                        std::string_view text);
 // Decimal digits, 0 to 2^64 - 1.
 cli::Problem take_seed(std::optional<std::uint64_t>& seed, std::string_view text);
+
+// The rules between the computer's options: "" when they hold.
+cli::Problem check_computer(const ComputerChoice& choice);
+
+template <class Options>
+constexpr cli::OptionRow<Options> computer_row(const char* help, const char* section = nullptr) {
+  return {"computer",
+          cli::Value::Optional,
+          "LEVEL",
+          help,
+          [](Options& o, const char* value) {
+            return take_level(o.computer.versus, value != nullptr ? value : kDefaultLevel);
+          },
+          section};
+}
+
+template <class Options>
+constexpr cli::OptionRow<Options> computer_side_row(const char* help) {
+  return {"computer-side", cli::Value::Required, "SIDE", help,
+          [](Options& o, const char* value) { return take_side(o.computer.side, value); }};
+}
+
+template <class Options>
+constexpr cli::OptionRow<Options> demo_row(const char* help) {
+  return {"demo", cli::Value::Optional, "TOP,BOTTOM", help, [](Options& o, const char* value) {
+            return take_demo(o.computer.demo, value != nullptr ? value : kDefaultDemo);
+          }};
+}
+
+template <class Options>
+constexpr cli::OptionRow<Options> seed_row(const char* help) {
+  return {"seed", cli::Value::Required, "N", help,
+          [](Options& o, const char* value) { return take_seed(o.computer.seed, value); }};
+}
 
 }  // namespace app

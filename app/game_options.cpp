@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "app/computer_options.h"
+
 namespace app {
 
 namespace {
@@ -66,22 +68,6 @@ cli::Problem set_address(GameOptions& o, const char* value) {
   return {};
 }
 
-cli::Problem set_computer(GameOptions& o, const char* value) {
-  return take_level(o.computer.versus, value != nullptr ? value : kDefaultLevel);
-}
-
-cli::Problem set_computer_side(GameOptions& o, const char* value) {
-  return take_side(o.computer.side, value);
-}
-
-cli::Problem set_demo(GameOptions& o, const char* value) {
-  return take_demo(o.computer.demo, value != nullptr ? value : kDefaultDemo);
-}
-
-cli::Problem set_seed(GameOptions& o, const char* value) {
-  return take_seed(o.computer.seed, value);
-}
-
 const cli::OptionRow<GameOptions> kRows[] = {
     {"fullscreen", cli::Value::None, "", "start in fullscreen (Alt+Enter toggles)",
      cli::set_flag<GameOptions, &GameOptions::fullscreen>},
@@ -118,36 +104,27 @@ const cli::OptionRow<GameOptions> kRows[] = {
      "follow the match of the host at HOST as a\n"
      "spectator (at most 8, who send no keys)",
      set_address<&GameOptions::spectate>},
-    {"computer", cli::Value::Optional, "LEVEL",
-     "play alone against the computer, which drives\n"
-     "player 2's tank: easy, normal (the default) or\n"
-     "hard; either set of battle keys drives yours",
-     set_computer},
-    {"computer-side", cli::Value::Required, "SIDE",
-     "top: the computer drives player 1's tank instead", set_computer_side},
-    {"demo", cli::Value::Optional, "TOP,BOTTOM",
-     "the computer plays both tanks at these levels\n"
-     "(default hard,normal) and presses the menu keys,\n"
-     "until a key is pressed",
-     set_demo},
-    {"seed", cli::Value::Required, "N",
-     "the computer's random numbers\n"
-     "(0..18446744073709551615): the same seed and keys\n"
-     "at the same times, the same game",
-     set_seed},
+    computer_row<GameOptions>("play alone against the computer, which drives\n"
+                              "player 2's tank: easy, normal (the default) or\n"
+                              "hard; either set of battle keys drives yours"),
+    computer_side_row<GameOptions>("top: the computer drives player 1's tank instead"),
+    demo_row<GameOptions>("the computer plays both tanks at these levels\n"
+                          "(default hard,normal) and presses the menu keys,\n"
+                          "until a key is pressed"),
+    seed_row<GameOptions>("the computer's random numbers\n"
+                          "(0..18446744073709551615): the same seed and keys\n"
+                          "at the same times, the same game"),
 };
 
 cli::Problem check(const GameOptions& o) {
   if ((o.host ? 1 : 0) + (o.join ? 1 : 0) + (o.spectate ? 1 : 0) > 1) {
-    return "options '--host', '--join' and '--spectate' exclude each other";
+    return cli::exclude({"--host", "--join", "--spectate"});
   }
-  if (o.bind && !o.host) return "option '--bind' goes with '--host'";
-  if (o.no_port_mapping && !o.host) return "option '--no-port-mapping' goes with '--host'";
+  if (o.bind && !o.host) return cli::needs("--bind", {"--host"});
+  if (o.no_port_mapping && !o.host) return cli::needs("--no-port-mapping", {"--host"});
   const ComputerChoice& c = o.computer;
+  if (cli::Problem problem = check_computer(c); !problem.empty()) return problem;
   const std::string computer = c.demo ? "'--demo'" : "'--computer'";
-  if (c.versus && c.demo) return "options '--computer' and '--demo' exclude each other";
-  if (c.side && !c.versus) return "option '--computer-side' goes with '--computer'";
-  if (c.seed && !c.plays()) return "option '--seed' goes with '--computer' or '--demo'";
   if (c.plays() && (o.host || o.join || o.spectate)) {
     return "the computer does not play online: no '--host', '--join' or '--spectate' with " +
            computer;

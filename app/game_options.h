@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "app/computer_options.h"
+#include "app/choice/computer_choice.h"
 #include "cli/command_line.h"
 
 namespace app {

@@ -3,6 +3,7 @@
 // are app/exit.h's.
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -30,6 +31,8 @@
 namespace {
 
 constexpr const char* kName = "murgolax-replay";
+// Without --seed the computer plays the same keys in every run.
+constexpr std::uint64_t kSeed = 1;
 
 // What --gif and the options that go with it ask for.
 struct GifRequest {
@@ -191,20 +194,6 @@ std::int64_t check_script(const Script& script, const app::ReplayOptions& option
   }
 }
 
-// Who the computer plays, if anyone.
-computer::Players computer_players(const app::ReplayOptions& options) {
-  computer::Players players;
-  players.seed = options.seed.value_or(players.seed);
-  if (options.computer) {
-    (options.computer_top.value_or(false) ? players.top : players.bottom) = options.computer;
-  }
-  if (options.demo_top) {
-    players.top = options.demo_top;
-    players.bottom = options.demo_bottom;
-  }
-  return players;
-}
-
 // Runs the script, into the GIF if there is one, with the computer playing
 // as `players` says. A demo without a script ends with its match.
 replay::Outcome run_script(const Script& script, GifRecording* gif,
@@ -277,7 +266,7 @@ int main(int argc, char** argv) {
     if (options.gif) gif = std::make_unique<GifRecording>(*options.gif, request);
     const bool scripted = options.keys || options.keys_file;
     const auto outcome = std::make_unique<replay::Outcome>(
-        run_script(script, gif.get(), computer_players(options), scripted));
+        run_script(script, gif.get(), options.computer.players(kSeed), scripted));
     return write_results(options, *outcome, gif.get());
   } catch (const output::GifTooLarge& e) {
     return app::report(app::exit_of(std::make_exception_ptr(output::GifError(

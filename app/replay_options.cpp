@@ -89,31 +89,6 @@ cli::Problem set_gif_max_size(ReplayOptions& o, const char* value) {
   return {};
 }
 
-cli::Problem set_computer(ReplayOptions& o, const char* value) {
-  return take_level(o.computer, value);
-}
-
-cli::Problem set_computer_side(ReplayOptions& o, const char* value) {
-  std::optional<contract::Player> side;
-  cli::Problem problem = take_side(side, value);
-  if (side) o.computer_top = side == contract::Player::One;
-  return problem;
-}
-
-cli::Problem set_demo(ReplayOptions& o, const char* value) {
-  std::optional<std::pair<computer::Level, computer::Level>> levels;
-  cli::Problem problem = take_demo(levels, value);
-  if (levels) {
-    o.demo_top = levels->first;
-    o.demo_bottom = levels->second;
-  }
-  return problem;
-}
-
-cli::Problem set_seed(ReplayOptions& o, const char* value) {
-  return take_seed(o.seed, value);
-}
-
 constexpr const char* kComputerSection =
     "The computer as a player, on the virtual clock (each key read lasts 1/60 s,\n"
     "as in the window); at the end of every match one line is printed:\n"
@@ -158,35 +133,28 @@ const cli::OptionRow<ReplayOptions> kRows[] = {
      "(K, M or G after the number: KiB, MiB, GiB;\n"
      "default 1G)",
      set_gif_max_size},
-    {"computer", cli::Value::Required, "LEVEL",
-     "the computer plays player 2 (easy, normal or\n"
-     "hard); the script is player 1's keys, either set\n"
-     "of battle keys",
-     set_computer, kComputerSection},
-    {"computer-side", cli::Value::Required, "S",
-     "top: the computer plays player 1 instead (S: top,\nbottom)", set_computer_side},
-    {"demo", cli::Value::Required, "TOP,BOTTOM",
-     "the computer plays both tanks at these levels and\n"
-     "presses the menu keys; without a script it plays\n"
-     "one match from the title menu to its final\n"
-     "result, where the run ends; a key in the script\n"
-     "ends the demo",
-     set_demo},
-    {"seed", cli::Value::Required, "N",
-     "the computer's random numbers\n"
-     "(0..18446744073709551615, default 1): the same\n"
-     "seed plays the same keys",
-     set_seed},
+    computer_row<ReplayOptions>("the computer plays player 2: easy, normal (the\n"
+                                "default) or hard; the script is player 1's keys,\n"
+                                "either set of battle keys",
+                                kComputerSection),
+    computer_side_row<ReplayOptions>("top: the computer plays player 1 instead (SIDE:\n"
+                                     "top, bottom)"),
+    demo_row<ReplayOptions>("the computer plays both tanks at these levels\n"
+                            "(default hard,normal) and presses the menu keys;\n"
+                            "without a script it plays one match from the\n"
+                            "title menu to its final result, where the run\n"
+                            "ends; a key in the script ends the demo"),
+    seed_row<ReplayOptions>("the computer's random numbers\n"
+                            "(0..18446744073709551615, default 1): the same\n"
+                            "seed plays the same keys"),
 };
 
 cli::Problem check(const ReplayOptions& o) {
-  if (o.keys && o.keys_file) return "options '--keys' and '--keys-file' exclude each other";
-  if (!o.keys && !o.keys_file && !o.demo_top) {
+  if (o.keys && o.keys_file) return cli::exclude({"--keys", "--keys-file"});
+  if (!o.keys && !o.keys_file && !o.computer.demo) {
     return "option '--keys' or '--keys-file' is required";
   }
-  if (o.computer && o.demo_top) return "options '--computer' and '--demo' exclude each other";
-  if (o.computer_top && !o.computer) return "option '--computer-side' needs '--computer'";
-  if (o.seed && !o.computer && !o.demo_top) return "option '--seed' needs '--computer' or '--demo'";
+  if (cli::Problem problem = check_computer(o.computer); !problem.empty()) return problem;
   if (!o.gif) {
     const char* stray = o.gif_loop            ? "--gif-loop"
                         : o.gif_scale         ? "--gif-scale"
@@ -195,7 +163,7 @@ cli::Problem check(const ReplayOptions& o) {
                         : o.to_read           ? "--to-read"
                         : o.gif_max_bytes     ? "--gif-max-size"
                                               : nullptr;
-    if (stray != nullptr) return std::string("option '") + stray + "' needs '--gif'";
+    if (stray != nullptr) return cli::needs(stray, {"--gif"});
   }
   if (o.to_read && o.from_read && *o.to_read < *o.from_read) {
     return "option '--to-read' must not come before '--from-read'";

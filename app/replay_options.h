@@ -6,8 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "app/choice/computer_choice.h"
 #include "cli/command_line.h"
-#include "computer/level.h"
 
 namespace app {
 
@@ -26,11 +26,7 @@ struct ReplayOptions {
   std::optional<long> from_read;               // the GIF from this key read (from 1)
   std::optional<long> to_read;                 // to this one
   std::optional<std::uint64_t> gif_max_bytes;  // the GIF is refused beyond this size
-  std::optional<computer::Level> computer;     // the computer plays a tank at this level
-  std::optional<bool> computer_top;            // --computer-side: top (player 1) or bottom
-  std::optional<computer::Level> demo_top;     // --demo TOP,BOTTOM: the computer plays both
-  std::optional<computer::Level> demo_bottom;  //
-  std::optional<std::uint64_t> seed;           // the computer's random numbers
+  ComputerChoice computer;                     // --computer, --computer-side, --demo, --seed
   bool operator==(const ReplayOptions&) const = default;
 };
 

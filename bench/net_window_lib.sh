@@ -14,7 +14,7 @@ net_windows_start() {
   trap 'xsession_end "${PIDS[@]}"; xsession_cleanup' EXIT
   xsession_start_xvfb "$WORK/xvfb.log" || { echo "Xvfb did not start" >&2; exit 1; }
   PORT=$(free_udp_port) || { echo "no free UDP port" >&2; exit 1; }
-  "$2" --host "$PORT" --no-port-mapping --window 640x480 >"$WORK/host.log" 2>&1 &
+  "$2" --host="$PORT" --no-port-mapping --window 640x480 >"$WORK/host.log" 2>&1 &
   HOST=$!
   PIDS+=("$HOST")
   sleep 1.5

@@ -20,7 +20,7 @@ const char* kVersionHelp = "show the version and exit";
 std::string left_column(const OptionEntry& entry) {
   std::string left = std::string("      --") + entry.name;
   if (entry.value == Value::Required) left += std::string(" ") + entry.value_name;
-  if (entry.value == Value::Optional) left += std::string(" [") + entry.value_name + "]";
+  if (entry.value == Value::Optional) left += std::string("[=") + entry.value_name + "]";
   return left;
 }
 
@@ -55,10 +55,16 @@ bool ambiguous(const std::string& word, std::span<const OptionEntry> entries) {
   return count > 1;
 }
 
-// The next word as an optional value: one that is no option, or a negative
-// number (which the setter then refuses by name).
-bool takes_word(const char* word) {
-  return word[0] != '-' || (word[1] >= '0' && word[1] <= '9');
+// 'a', 'b' and 'c' (or 'a' or 'b'): names quoted and joined.
+std::string listed(std::initializer_list<std::string_view> names, const char* last_joint) {
+  std::string text;
+  std::size_t i = 0;
+  for (std::string_view name : names) {
+    if (i > 0) text += i + 1 == names.size() ? last_joint : ", ";
+    text += "'" + std::string(name) + "'";
+    ++i;
+  }
+  return text;
 }
 
 std::string name_of(int code, std::span<const OptionEntry> entries) {
@@ -140,18 +146,21 @@ std::variant<std::vector<Given>, Finish> read_command_line(const CommandLineText
     const auto row = static_cast<std::size_t>(code - kFirstRow);
     if (seen[row]) return error("option '--" + std::string(entries[row].name) + "' given twice");
     seen[row] = true;
-    const char* value = optarg;
-    if (entries[row].value == Value::Optional && value == nullptr && optind < argc &&
-        takes_word(args[static_cast<std::size_t>(optind)])) {
-      value = args[static_cast<std::size_t>(optind++)];
-    }
-    given.push_back({row, value});
+    given.push_back({row, optarg});
   }
   if (optind < argc) {
     return error("unexpected argument '" + std::string(args[static_cast<std::size_t>(optind)]) +
                  "'");
   }
   return given;
+}
+
+Problem needs(std::string_view option, std::initializer_list<std::string_view> any_of) {
+  return "option '" + std::string(option) + "' needs " + listed(any_of, " or ");
+}
+
+Problem exclude(std::initializer_list<std::string_view> options) {
+  return "options " + listed(options, " and ") + " exclude each other";
 }
 
 Problem check_text(const char* value) {

@@ -14,6 +14,7 @@
 // that checks the value and stores it.
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,8 +27,8 @@ namespace cli {
 enum class Value {
   None,      // --name
   Required,  // --name VALUE or --name=VALUE
-  // --name, --name=VALUE, or --name VALUE when the next word is no option
-  // (a negative number counts as a value, so that it is refused as one)
+  // --name or --name=VALUE: the next word is never its value, as GNU
+  // programs read an optional value, so "--demo --gif d.gif" is two options
   Optional,
 };
 
@@ -128,6 +129,12 @@ struct CommandLine {
     return options;
   }
 };
+
+// The rules between options, each worded once for both programs:
+// "option '--bind' needs '--host'" ("... needs '--computer' or '--demo'"
+// with two), "options '--keys' and '--keys-file' exclude each other".
+Problem needs(std::string_view option, std::initializer_list<std::string_view> any_of);
+Problem exclude(std::initializer_list<std::string_view> options);
 
 // Setters for the common kinds of value.
 template <class Options, bool Options::*field>

@@ -28,16 +28,12 @@ bool whole(contract::Moment moment) {
 
 }  // namespace
 
-computer::Players players_of(int choice, std::uint64_t seed) {
-  computer::Players players;
-  if (choice >= 0 && choice < 16) {
-    players.top = level_of(choice / 4);
-    players.bottom = level_of(choice % 4);
-  }
-  players.seed = seed;
+ComputerChoice choice_of(int choice) {
+  ComputerChoice chosen;
+  if (choice >= 0 && choice < 16) chosen = choose_tanks(level_of(choice / 4), level_of(choice % 4));
   // A page has no program to end: its controls end a demo.
-  players.keys_in_demo = computer::KeysInDemo::Ignored;
-  return players;
+  chosen.keys_in_demo = computer::KeysInDemo::Ignored;
+  return chosen;
 }
 
 void WebOpponent::update(contract::ScreenView screen) {
@@ -46,11 +42,11 @@ void WebOpponent::update(contract::ScreenView screen) {
   if (wanted == chosen_) return;
   if (computer_) {
     // The computer takes it up when no battle is in play.
-    computer_->set_players(players_of(wanted, seed_++));
+    computer_->set_players(choice_of(wanted).players(seed_++));
   } else {
     // Into the stack outside a battle only, as it would take up the choice.
     if (computer::read_screen(screen).scene == computer::Scene::Battle) return;
-    computer_.emplace(page_, players_of(wanted, seed_++));
+    computer_.emplace(page_, choice_of(wanted).players(seed_++));
   }
   chosen_ = wanted;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/choice/computer_choice.h"
 #include "app/web/web_menu_keys.h"
 #include "backends/web/web_platform.h"
 #include "computer/computer_platform.h"
@@ -23,7 +24,7 @@ namespace app {
 // The page's choice as one number: top * 4 + bottom, each 0 for a person
 // or 1 to 3 for the computer at easy, normal or hard (so 0 to 3 give the
 // bottom tank alone, as the page's single choice of opponent did).
-computer::Players players_of(int choice, std::uint64_t seed);
+ComputerChoice choice_of(int choice);
 
 class WebOpponent final : public contract::PlatformLayer {
  public:
@@ -43,7 +44,7 @@ class WebOpponent final : public contract::PlatformLayer {
 
   backends::web::WebPlatform& page_;
   std::uint64_t seed_;
-  int chosen_ = 0;  // the choice last taken up, as players_of reads it
+  int chosen_ = 0;  // the choice last taken up, as choice_of reads it
   std::optional<computer::ComputerPlatform> computer_;
   WebMenuKeys menu_keys_;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -73,7 +74,7 @@ TEST(GameCommandLine, EachCommandLineSetsItsOptions) {
       {{"--record", "-"}, {.record = "-"}},
       {{"--watch", "-"}, {.watch = "-"}},
       {{"--host"}, {.host = app::kDefaultPort}},
-      {{"--host", "5000", "--bind", "127.0.0.1"}, {.host = 5000, .bind = "127.0.0.1"}},
+      {{"--host=5000", "--bind", "127.0.0.1"}, {.host = 5000, .bind = "127.0.0.1"}},
       {{"--host", "--no-port-mapping"}, {.host = app::kDefaultPort, .no_port_mapping = true}},
       {{"--host=5000"}, {.host = 5000}},
       {{"--host", "--fullscreen"}, {.fullscreen = true, .host = app::kDefaultPort}},
@@ -115,10 +116,16 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
        "1280x960"},
       {{"--record"}, "option '--record' needs a value"},
       {{"--record", ""}, "option '--record': the value is empty"},
-      {{"--host", "-5"}, "option '--host': '-5' is no port: give 1 to 65535"},
-      {{"--host", "0"}, "option '--host': '0' is no port: give 1 to 65535"},
+      {{"--host=-5"}, "option '--host': '-5' is no port: give 1 to 65535"},
+      {{"--host=0"}, "option '--host': '0' is no port: give 1 to 65535"},
       {{"--host=65536"}, "option '--host': '65536' is no port: give 1 to 65535"},
-      {{"--host", "port"}, "option '--host': 'port' is no port: give 1 to 65535"},
+      {{"--host=port"}, "option '--host': 'port' is no port: give 1 to 65535"},
+      {{"--host="}, "option '--host': '' is no port: give 1 to 65535"},
+      // A value that may be left out is given only as --name=VALUE: the next
+      // word is never taken for it.
+      {{"--host", "5000"}, "unexpected argument '5000'"},
+      {{"--computer", "hard"}, "unexpected argument 'hard'"},
+      {{"--demo", "easy,hard"}, "unexpected argument 'easy,hard'"},
       {{"--join", "x:0"}, "option '--join': '0' is no port: give 1 to 65535"},
       {{"--join", "x:"}, "option '--join': '' is no port: give 1 to 65535"},
       {{"--join", ":5000"}, "option '--join': ':5000' names no host: give HOST or HOST:PORT"},
@@ -126,8 +133,8 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
       {{"--join", "x", "--spectate", "y"},
        "options '--host', '--join' and '--spectate' exclude each other"},
       {{"--spectate", "h:0"}, "option '--spectate': '0' is no port: give 1 to 65535"},
-      {{"--bind", "::1"}, "option '--bind' goes with '--host'"},
-      {{"--no-port-mapping"}, "option '--no-port-mapping' goes with '--host'"},
+      {{"--bind", "::1"}, "option '--bind' needs '--host'"},
+      {{"--no-port-mapping"}, "option '--no-port-mapping' needs '--host'"},
       {{"--watch", "a", "--record", "b"},
        "option '--watch' plays a recording alone: no '--record', '--host', '--join' or "
        "'--spectate'"},
@@ -169,14 +176,24 @@ TEST(ReplayCommandLine, EachCommandLineSetsItsOptions) {
        {.keys = "q", .gif = "r.gif", .gif_max_bytes = std::uint64_t{2} << 30}},
       {{"--keys", "q", "--gif", "r.gif", "--gif-max-size", "5M"},
        {.keys = "q", .gif = "r.gif", .gif_max_bytes = std::uint64_t{5} << 20}},
-      {{"--keys", "q", "--computer", "hard", "--computer-side=top", "--seed",
-        "18446744073709551615"},
+      {{"--keys", "q", "--computer=hard", "--computer-side=top", "--seed", "18446744073709551615"},
        {.keys = "q",
-        .computer = computer::Level::Hard,
-        .computer_top = true,
-        .seed = 18446744073709551615U}},
-      {{"--demo", "easy,hard"},
-       {.demo_top = computer::Level::Easy, .demo_bottom = computer::Level::Hard}},
+        .computer = {.versus = computer::Level::Hard,
+                     .side = contract::Player::One,
+                     .seed = 18446744073709551615U}}},
+      {{"--keys", "q", "--computer"},
+       {.keys = "q", .computer = {.versus = computer::Level::Normal}}},
+      {{"--demo=easy,hard"},
+       {.computer = {.demo = std::pair{computer::Level::Easy, computer::Level::Hard}}}},
+      {{"--demo"},
+       {.computer = {.demo = std::pair{computer::Level::Hard, computer::Level::Normal}}}},
+      // An option whose value may be left out takes no next word: these
+      // are two options each, in both programs.
+      {{"--demo", "--gif", "d.gif"},
+       {.gif = "d.gif",
+        .computer = {.demo = std::pair{computer::Level::Hard, computer::Level::Normal}}}},
+      {{"--keys", "q", "--computer", "--png", "x.png"},
+       {.keys = "q", .png = "x.png", .computer = {.versus = computer::Level::Normal}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(shown(c.words));
@@ -267,12 +284,49 @@ TEST(CommandLines, TheUsageListsEveryOptionWithItsValue) {
   }
   const std::string game = app::game_usage();
   for (const char* row : {"--fullscreen  ", "--window WIDTHxHEIGHT  ", "--record FILE  ",
-                          "--watch FILE  ", "--host [PORT]  ", "--join HOST[:PORT]  "}) {
+                          "--watch FILE  ", "--host[=PORT]  ", "--join HOST[:PORT]  "}) {
     EXPECT_NE(game.find(std::string("\n      ") + row), std::string::npos) << row;
   }
   const std::string replay = app::replay_usage();
   for (const char* row : {"--keys TOKENS  ", "--keys-file FILE  ", "--gif-max-size SIZE  "}) {
     EXPECT_NE(replay.find(std::string("\n      ") + row), std::string::npos) << row;
+  }
+  // The options both programs have take their values alike.
+  for (const char* row :
+       {"--computer[=LEVEL]  ", "--computer-side SIDE  ", "--demo[=TOP,BOTTOM]  ", "--seed N  "}) {
+    SCOPED_TRACE(row);
+    EXPECT_NE(game.find(std::string("\n      ") + row), std::string::npos);
+    EXPECT_NE(replay.find(std::string("\n      ") + row), std::string::npos);
+  }
+}
+
+// The options both programs have are refused alike: one wording of each
+// rule, whichever program breaks it.
+TEST(CommandLines, BothProgramsWordTheSharedRulesAlike) {
+  const struct {
+    Words words;
+    std::string line;
+  } cases[] = {
+      {{"--computer-side=top"}, "option '--computer-side' needs '--computer'"},
+      {{"--seed", "4"}, "option '--seed' needs '--computer' or '--demo'"},
+      {{"--demo", "--computer"}, "options '--computer' and '--demo' exclude each other"},
+      {{"--computer=expert"}, "option '--computer': takes easy, normal or hard, not 'expert'"},
+      {{"--demo=hard"},
+       "option '--demo': takes two levels TOP,BOTTOM (easy, normal, hard), not 'hard'"},
+      {{"--computer", "--seed=-1"},
+       "option '--seed': takes a number 0..18446744073709551615, not '-1'"},
+      {{"--computer", "hard"}, "unexpected argument 'hard'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(shown(c.words));
+    Words replay_words = c.words;
+    replay_words.push_back("--keys=q");
+    const auto game = parse(app::parse_game_options, "murgolax", c.words);
+    const auto replay = parse(app::parse_replay_options, "murgolax-replay", replay_words);
+    ASSERT_TRUE(std::holds_alternative<Finish>(game));
+    ASSERT_TRUE(std::holds_alternative<Finish>(replay));
+    EXPECT_EQ(std::get<Finish>(game).text, refusal("murgolax", c.line));
+    EXPECT_EQ(std::get<Finish>(replay).text, refusal("murgolax-replay", c.line));
   }
 }
 

@@ -19,7 +19,8 @@ for page in man6/murgolax.6.gz man1/murgolax-replay.1.gz man1/murgolax-lobby.1.g
   [ -s "$WORK/prefix/share/man/$page" ] || fail "share/man/$page is not installed"
 done
 
-# check PAGE PROGRAM: every --option of PROGRAM's --help is in PAGE.
+# check PAGE PROGRAM: every --option of PROGRAM's --help is in PAGE, one
+# whose value may be left out shown as --option[=VALUE] in both.
 check() {
   local page=$1 program=$2 text option
   text=$(gzip -dc "$page" | sed 's/\\-/-/g')
@@ -29,6 +30,9 @@ check() {
   fi
   for option in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     grep -q -- "$option" <<<"$text" || fail "$page does not describe $option"
+  done
+  for option in $("$program" --help | grep -o -- '--[a-z][a-z-]*\[=' | sed 's/\[=$//'); do
+    grep -qE -- "^\.BR? $option \"?\[=" <<<"$text" || fail "$page does not show $option[=...]"
   done
   for status in 0 1 2; do
     sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' <<<"$text" | grep -qx "\.B $status" ||

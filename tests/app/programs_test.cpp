@@ -82,7 +82,7 @@ TEST_F(ProgramsTest, EachCommandLineEndsWithItsStreamsAndStatus) {
   const std::vector<Case> game = {
       {MURGOLAX_EXE, "--version", "", 0, "murgolax " MURGOLAX_VERSION "\n", ""},
       {MURGOLAX_EXE, "--help", "", 0, "Usage: murgolax [OPTION]......", ""},
-      {MURGOLAX_EXE, "--host -5", "", 2, "",
+      {MURGOLAX_EXE, "--host=-5", "", 2, "",
        "murgolax: option '--host': '-5' is no port: give 1 to 65535\n" + try_help("murgolax")},
       {MURGOLAX_EXE, "--window=800", "", 2, "",
        "murgolax: option '--window': '800' is no size: give WIDTHxHEIGHT, each 1 to 16384, e.g. "

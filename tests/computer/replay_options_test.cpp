@@ -45,16 +45,16 @@ struct BadCase {
 
 TEST(ReplayComputerOptions, BadOnesAreRefusedWithOneLine) {
   for (const BadCase& c : {
-           BadCase{"--computer expert --keys P", "'--computer'"},
-           BadCase{"--computer hard --computer-side left --keys P", "'--computer-side'"},
+           BadCase{"--computer=expert --keys P", "'--computer'"},
+           BadCase{"--computer=hard --computer-side left --keys P", "'--computer-side'"},
            BadCase{"--computer-side top --keys P", "'--computer-side'"},
-           BadCase{"--computer hard --seed -3 --keys P", "'--seed'"},
-           BadCase{"--computer hard --seed 18446744073709551616 --keys P", "'--seed'"},
+           BadCase{"--computer=hard --seed -3 --keys P", "'--seed'"},
+           BadCase{"--computer=hard --seed 18446744073709551616 --keys P", "'--seed'"},
            BadCase{"--seed 4 --keys P", "'--seed'"},
-           BadCase{"--demo hard", "'--demo'"},
-           BadCase{"--demo hard,best", "'--demo'"},
-           BadCase{"--demo hard,normal --computer easy", "exclude"},
-           BadCase{"--computer hard", "'--keys'"},
+           BadCase{"--demo=hard", "'--demo'"},
+           BadCase{"--demo=hard,best", "'--demo'"},
+           BadCase{"--demo=hard,normal --computer=easy", "exclude"},
+           BadCase{"--computer=hard", "'--keys'"},
        }) {
     const ToolRun run = replay_tool(c.arguments);
     EXPECT_EQ(run.status, 2) << c.arguments;
@@ -67,14 +67,14 @@ TEST(ReplayComputerOptions, BadOnesAreRefusedWithOneLine) {
 
 // A demo without a script plays one match to its final result and ends.
 TEST(ReplayComputerOptions, ADemoPlaysOneMatchToItsFinalResult) {
-  const ToolRun run = replay_tool("--demo hard,normal --seed 11");
+  const ToolRun run = replay_tool("--demo=hard,normal --seed 11");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(std::regex_match(
       run.out,
       std::regex("match: player [12] won [0-5]-[0-5]\nscreen=final-result reads=[0-9]+\n")))
       << run.out;
   // The same seed, the same match.
-  EXPECT_EQ(replay_tool("--demo hard,normal --seed 11").out, run.out);
+  EXPECT_EQ(replay_tool("--demo=hard,normal --seed 11").out, run.out);
 }
 
 // The script is the human's keys: here player 1 starts, walks to and fro
@@ -86,7 +86,7 @@ TEST(ReplayComputerOptions, AMatchAgainstAScriptEndsWithItsLine) {
     for (int i = 0; i < 12; ++i) keys += " . . . . . idle*150 , , , , , idle*150";
     keys += " c";
   }
-  const ToolRun run = replay_tool("--computer easy --keys '" + keys + "'");
+  const ToolRun run = replay_tool("--computer=easy --keys '" + keys + "'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), "match: player 2 won 0-5\n") << run.out;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# One player against the computer in a real window: `murgolax --computer
-# hard` under a virtual X server. The test, the human, starts a match and
+# One player against the computer in a real window: `murgolax
+# --computer=hard` under a virtual X server. The test, the human, starts a match and
 # walks to and fro without firing; the computer's tank must move and fire on
 # its own (its keys are in the recording) and win a round; then the human
 # quits the match and the game through the closing screen, with status 0.
@@ -16,8 +16,8 @@ set -u
 GAME=${1:?usage: computer_window_test.sh PATH/TO/murgolax}
 xsession_test computer Xvfb xdotool import convert
 
-step "starting murgolax --computer hard"
-xsession_start_game "$WORK/game.log" "$GAME" --computer hard --seed 5 --record "$WORK/match.keys"
+step "starting murgolax --computer=hard"
+xsession_start_game "$WORK/game.log" "$GAME" --computer=hard --seed 5 --record "$WORK/match.keys"
 # The window's title says who plays whom.
 WIN=""
 for _ in $(seq 100); do

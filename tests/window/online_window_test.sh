@@ -59,7 +59,7 @@ shot() { import -window "$1" "$WORK/$2.png" 2>/dev/null || fail "no screenshot o
 # A free port: the host refuses one in use with status 2.
 for _ in 1 2 3 4 5; do
   PORT=$(free_udp_port) || fail "no free UDP port"
-  "$GAME" --host "$PORT" --bind 127.0.0.1 --window 640x480 --record "$WORK/host.keys" \
+  "$GAME" --host="$PORT" --bind 127.0.0.1 --window 640x480 --record "$WORK/host.keys" \
     >"$WORK/host.log" 2>&1 &
   HOST_PID=$!
   HOST_WIN=$(new_window) || fail "no host window"
