@@ -279,7 +279,15 @@ std::vector<Link::Event> EnetLink::receive(std::chrono::milliseconds wait) {
   std::vector<Event> events;
   ENetEvent e;
   auto timeout = static_cast<enet_uint32>(wait.count() < 0 ? 0 : wait.count());
-  while (enet_host_service(host_, &e, timeout) > 0) {
+  for (;;) {
+    if (enet_host_service(host_, &e, timeout) <= 0) {
+      // A wait that ran out returns before reading the socket: when this
+      // process was stopped or suspended in it, what came meanwhile is still
+      // there, and must count before anyone is thought silent. One more look.
+      if (timeout == 0) break;
+      timeout = 0;
+      continue;
+    }
     timeout = 0;  // only the first event is waited for
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
