@@ -376,16 +376,24 @@ void EnetLink::drop(PeerId peer) {
   enet_peer_reset(p);
 }
 
-void EnetLink::farewell(std::chrono::milliseconds within) {
-  const auto end = Clock::now() + within;
+void EnetLink::farewell(std::chrono::milliseconds quiet) {
+  const auto start = Clock::now();
   enet_host_flush(host_);
   for (;;) {
+    const enet_uint32 now = enet_time_get();
     bool waiting = false;
     for (std::size_t i = 0; i < host_->peerCount; ++i) {
       const ENetPeer& p = host_->peers[i];
-      waiting = waiting || (p.state == ENET_PEER_STATE_CONNECTED && p.reliableDataInTransit > 0);
+      if (p.state != ENET_PEER_STATE_CONNECTED ||
+          (p.reliableDataInTransit == 0 && enet_list_empty(&p.outgoingCommands))) {
+        continue;
+      }
+      // ENet's receive time follows the peer's acknowledgements.
+      const auto patience = static_cast<enet_uint32>(quiet.count()) +
+                            std::min<enet_uint32>(2 * p.roundTripTime, 1000);
+      waiting = waiting || now - p.lastReceiveTime < patience;
     }
-    if (!waiting || Clock::now() >= end) break;
+    if (!waiting || Clock::now() - start >= kFarewellMost) break;
     ENetEvent e;
     if (enet_host_service(host_, &e, 5) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) {
       enet_packet_destroy(e.packet);

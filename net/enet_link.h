@@ -57,7 +57,7 @@ class EnetLink final : public Link {
   void flush() override;
   void close(PeerId peer) override;
   void drop(PeerId peer) override;
-  void farewell(std::chrono::milliseconds within) override;
+  void farewell(std::chrono::milliseconds quiet) override;
   std::chrono::milliseconds quiet_for(PeerId peer) const override;
   bool in_flight(PeerId peer) const override;
   std::size_t backlog(PeerId peer) const override;

@@ -23,6 +23,8 @@ namespace net {
 
 enum class Channel : std::uint8_t { Reliable, Unreliable };
 
+inline constexpr std::chrono::milliseconds kFarewellMost{3000};
+
 class Link {
  public:
   virtual ~Link() = default;
@@ -59,9 +61,12 @@ class Link {
   virtual void close(PeerId peer) = 0;
   // Forgets a connection at once, without a word: one that went silent.
   virtual void drop(PeerId peer) = 0;
-  // The last word: serves the connections until what was sent is delivered
-  // or `within` has passed, then ends them all.
-  virtual void farewell(std::chrono::milliseconds within) = 0;
+  // The last word: serves the connections until what was sent on them is
+  // delivered, then ends them all. A peer that acknowledges nothing for
+  // `quiet` (and twice its round trip) is not waited for, and no farewell
+  // lasts more than kFarewellMost: on a lossy line it lasts as long as the
+  // other side keeps answering, on a dead one `quiet` and a round trip.
+  virtual void farewell(std::chrono::milliseconds quiet) = 0;
 
   // Time since anything at all came from `peer`, as of the last receive();
   // zero for a peer that is not connected.

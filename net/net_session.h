@@ -21,7 +21,8 @@ struct Timing {
   std::chrono::milliseconds resume_within{30000};  // a lost link must be back this soon
 };
 inline constexpr std::chrono::milliseconds kKeepAlive{500};  // a keep-alive this often
-inline constexpr std::chrono::milliseconds kFarewell{200};   // the last word waits no longer
+// The last word waits no longer for an acknowledgement (Link::farewell).
+inline constexpr std::chrono::milliseconds kFarewell{200};
 // Where the window cannot wake for the network (Platform::wake_on_readable),
 // a host's idle key read sleeps this long in the network instead.
 inline constexpr std::chrono::milliseconds kIdleWait{5};
@@ -114,7 +115,7 @@ class Session : public contract::PlatformLayer {
   // only this side's hearing failed, the other side still hears it and holds
   // the game as well, rather than 2 s later or never.
   void say_lost(Link::PeerId peer);
-  // The last word: `stop` to each of `peers`, then at most kFarewell for it.
+  // The last word: `stop` to each of `peers`, and the link's farewell.
   void farewell(const std::vector<Link::PeerId>& peers, StopReason stop);
   [[noreturn]] void end(EndReason reason, const std::string& detail = "");
 
