@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
 #include "app/fingerprint.h"
+#include "app/online_file.h"
 #include "app/online_notice.h"
+#include "app/terminal_qr.h"
 #include "display/display.h"
 #include "net/enet_link.h"
 
@@ -34,10 +37,78 @@ void show(display::Display& d, const std::vector<std::string>& paragraphs) {
   }
 }
 
+net::rtc::LobbyUrl lobby_url(const std::string& text) {
+  auto parsed = net::rtc::parse_lobby_url(text);
+  if (auto* problem = std::get_if<std::string>(&parsed)) throw net::NetError(*problem);
+  return std::get<net::rtc::LobbyUrl>(parsed);
+}
+
+// The lobby --lobby names, or else the settings file ("" for none).
+std::string chosen_lobby(const GameOptions& options) {
+  if (options.lobby && !options.lobby->empty()) return *options.lobby;
+  const std::string file = default_online_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  try {
+    if (auto lobby = read_lobby(file)) return *lobby;
+  } catch (const OnlineFileError& error) {
+    throw net::NetError(error.what());
+  }
+  if (options.lobby) {
+    throw net::NetError("option '--lobby' names no lobby, and " +
+                        (file.empty() ? std::string("no online.conf") : file) +
+                        " names none: give --lobby=URL");
+  }
+  return "";
+}
+
+// A member by code: the lobby, the room and, from a link, the host's key.
+struct Seat {
+  net::rtc::LobbyUrl lobby;
+  std::string code;
+  std::optional<net::rtc::Fingerprint> key;
+};
+
+std::optional<Seat> seat_by_code(const GameOptions& options) {
+  if (!options.room || (!options.join && !options.spectate)) return std::nullopt;
+  const std::string& room = *options.room;
+  const auto hash = room.find('#');
+  if (room.starts_with("http://") || room.starts_with("ws://")) {
+    const auto fragment = net::rtc::parse_fragment(room.substr(hash));
+    if (!fragment) throw net::NetError("'" + room + "' is no room's link");
+    return Seat{lobby_url(room.substr(0, hash)), fragment->code, fragment->key};
+  }
+  const std::string lobby = chosen_lobby(options);
+  if (lobby.empty()) return std::nullopt;  // a host's name that looks like a code
+  return Seat{lobby_url(lobby), room, std::nullopt};
+}
+
 }  // namespace
 
-OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options) {
+OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
+    : recording_to_stdout_(options.record == "-") {
   const net::Hello hello{net::kProtocolVersion, game_fingerprint(), MURGOLAX_VERSION};
+  if (options.host && options.lobby) {
+    const net::rtc::LobbyUrl lobby = lobby_url(chosen_lobby(options));
+    lobby_page_ = lobby.page();
+    auto link = net::rtc::RtcLink::host(lobby);
+    rtc_ = link.get();
+    link_ = std::move(link);
+    waiting_ = "Opening a room on the lobby at " + lobby_page_ + " ...";
+    host_.emplace(path_note_.emplace(local, *rtc_), *link_, hello);
+    host_->set_overlay(&overlay_);
+    return;
+  }
+  if (auto seat = seat_by_code(options)) {
+    const bool spectating = options.spectate.has_value();
+    lobby_page_ = seat->lobby.page();
+    auto link = net::rtc::RtcLink::member(seat->lobby, seat->code, spectating, seat->key);
+    rtc_ = link.get();
+    link_ = std::move(link);
+    waiting_ = "Joining room " + seat->code + " on the lobby at " + lobby_page_ + " ...";
+    guest_.emplace(path_note_.emplace(local, *rtc_), *link_, hello,
+                   spectating ? net::Role::Spectator : net::Role::Player);
+    guest_->set_overlay(&overlay_);
+    return;
+  }
   if (options.host) {
     link_ = net::EnetLink::listen(options.bind.value_or(""), *options.host);
     waiting_ = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
@@ -59,13 +130,35 @@ contract::Platform& OnlineLayer::platform() {
   return *guest_;
 }
 
+std::vector<std::string> OnlineLayer::room_lines() {
+  const net::rtc::Room& room = *rtc_->room();
+  std::ostream& out = recording_to_stdout_ ? std::cerr : std::cout;
+  out << "murgolax: room " << room.code << " on the lobby at " << lobby_page_ << '\n'
+      << "murgolax: on a desktop: murgolax --join=" << room.code << " --lobby=" << lobby_page_
+      << '\n'
+      << "murgolax: or open the link (a spectator: " << room.spectate << "):\n"
+      << room.join << '\n'
+      << terminal_qr(room.join) << std::flush;
+  return {"Room code " + room.code + " on the lobby at " + lobby_page_,
+          "Your friend joins with  murgolax --join=" + room.code + " --lobby=" + lobby_page_ +
+              "  or by the link the terminal shows (its QR code too, for a phone).",
+          "Waiting for the other player ..."};
+}
+
 bool OnlineLayer::wait_for_peer(contract::Platform& local) {
   display::Display notice(local);
   const auto router_line = [this] { return mapping_ ? mapping_->line() : std::string(); };
   std::string shown = router_line();  // the router's line as last shown
   show(notice, {waiting_, shown, "Escape gives up."});
+  bool room_shown = false;
   while (!(host_ ? host_->accept(10ms) : guest_->join(10ms))) {
     if (notice.read_key() == kEscape) return false;
+    if (host_ && rtc_ && rtc_->room() && !room_shown) {
+      room_shown = true;
+      auto lines = room_lines();
+      lines.push_back("Escape gives up.");
+      show(notice, lines);
+    }
     if (router_line() != shown) {
       shown = router_line();
       show(notice, {waiting_, shown, "Escape gives up."});

@@ -8,12 +8,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/game_options.h"
 #include "app/online_notice.h"
+#include "app/path_note.h"
 #include "contract/platform.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
+#include "net/rtc/rtc_link.h"
 
 namespace app {
 
@@ -36,8 +39,16 @@ class OnlineLayer {
   bool wait_for_peer(contract::Platform& local);
 
  private:
+  // A host by code: the waiting screen's lines once the lobby opened the
+  // room, and the room's code, link and QR code on the terminal.
+  std::vector<std::string> room_lines();
+
   NoticeOverlay overlay_;
   std::unique_ptr<net::Link> link_;
+  net::rtc::RtcLink* rtc_ = nullptr;  // link_, when it plays by code
+  std::optional<PathNote> path_note_;
+  std::string lobby_page_;
+  bool recording_to_stdout_ = false;
   std::optional<net::NetHost> host_;
   std::optional<net::NetGuest> guest_;
   std::optional<net::PortMapping> mapping_;  // the host's, unless --no-port-mapping

@@ -14,8 +14,8 @@
 #include <deque>
 #include <iostream>
 #include <mutex>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "net/net_errors.h"
 
@@ -147,7 +147,8 @@ void free_tag_plain(gpointer data) {
 
 void on_candidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
   auto* tag = static_cast<Tag*>(data);
-  Happening happening{Happening::Kind::Candidate, tag->serial, 0, candidate ? candidate : "", mline, {}};
+  Happening happening{Happening::Kind::Candidate, tag->serial, 0,
+                      candidate ? candidate : "", mline,       {}};
   tag->inbox->push(std::move(happening));
 }
 
@@ -183,7 +184,8 @@ void on_close(GstWebRTCDataChannel*, gpointer data) {
 void on_data(GstWebRTCDataChannel*, GBytes* bytes, gpointer data) {
   auto* tag = static_cast<Tag*>(data);
   gsize size = 0;
-  const auto* p = static_cast<const std::uint8_t*>(bytes ? g_bytes_get_data(bytes, &size) : nullptr);
+  const auto* p =
+      static_cast<const std::uint8_t*>(bytes ? g_bytes_get_data(bytes, &size) : nullptr);
   Happening happening{Happening::Kind::Message, tag->serial, tag->channel, {}, 0, {}};
   if (p) happening.bytes.assign(p, p + size);
   tag->inbox->push(std::move(happening));
@@ -204,7 +206,11 @@ void on_description(GstPromise* promise, gpointer data) {
     gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
   }
   Happening happening{description ? Happening::Kind::Description : Happening::Kind::Failed,
-                      tag->serial, 0, {}, 0, {}};
+                      tag->serial,
+                      0,
+                      {},
+                      0,
+                      {}};
   if (description) {
     happening.text = sdp_text(description);
     gst_webrtc_session_description_free(description);
@@ -474,7 +480,8 @@ void RtcLink::on_lobby(const lobby::LobbyMessage& message, std::vector<Event>& e
   if (const auto* closed = std::get_if<lobby::Closed>(&message)) {
     // Before a connection stands the lobby's word ends it; after, the
     // connections go on without the lobby.
-    if (!room_ || (!hosting_ && next_peer_ == 1)) refuse("The lobby closed the room: " + closed->reason);
+    if (!room_ || (!hosting_ && next_peer_ == 1))
+      refuse("The lobby closed the room: " + closed->reason);
     return;
   }
   if (const auto* error = std::get_if<lobby::Error>(&message)) {
@@ -495,7 +502,8 @@ void RtcLink::on_signal(const lobby::Signal& signal, std::vector<Event>& events)
     case lobby::SignalKind::Offer: {
       if (!hosting_) return static_cast<void>(++dropped_);
       const auto theirs = sdp_fingerprint(signal.text);
-      GstWebRTCSessionDescription* offer = parse_description(signal.text, GST_WEBRTC_SDP_TYPE_OFFER);
+      GstWebRTCSessionDescription* offer =
+          parse_description(signal.text, GST_WEBRTC_SDP_TYPE_OFFER);
       if (!theirs || !offer) {
         if (offer) gst_webrtc_session_description_free(offer);
         return static_cast<void>(++dropped_);
@@ -537,8 +545,8 @@ void RtcLink::handle(Happening& h, std::vector<Event>& events) {
   if (!c) return;
   switch (h.kind) {
     case Happening::Kind::Description: {
-      GstWebRTCSessionDescription* description =
-          parse_description(h.text, hosting_ ? GST_WEBRTC_SDP_TYPE_ANSWER : GST_WEBRTC_SDP_TYPE_OFFER);
+      GstWebRTCSessionDescription* description = parse_description(
+          h.text, hosting_ ? GST_WEBRTC_SDP_TYPE_ANSWER : GST_WEBRTC_SDP_TYPE_OFFER);
       if (!description) return end_connection(c->serial, &events);
       g_signal_emit_by_name(c->webrtc, "set-local-description", description, nullptr);
       gst_webrtc_session_description_free(description);
@@ -609,15 +617,17 @@ void RtcLink::handle(Happening& h, std::vector<Event>& events) {
           std::memcpy(&sent, h.bytes.data() + 1, sizeof sent);
           const auto now = Clock::now().time_since_epoch().count();
           if (sent <= now) {
-            c->round_trip = std::chrono::duration_cast<std::chrono::milliseconds>(
-                Clock::duration(now - sent));
+            c->round_trip =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(now - sent));
           }
         }
         return;
       }
-      events.push_back({Event::Kind::Received, c->peer,
+      events.push_back({Event::Kind::Received,
+                        c->peer,
                         h.channel == 0 ? Channel::Reliable : Channel::Unreliable,
-                        std::move(h.bytes), {}});
+                        std::move(h.bytes),
+                        {}});
       return;
     }
     case Happening::Kind::Closed:
@@ -661,10 +671,12 @@ void RtcLink::service(std::vector<Event>& events) {
         if (dtls) g_object_get(dtls, "transport", &transport, nullptr);
         if (transport && GST_IS_WEBRTC_NICE_TRANSPORT(transport)) {
           GstWebRTCICECandidateStats *local = nullptr, *remote = nullptr;
-          if (gst_webrtc_ice_get_selected_pair(ice, GST_WEBRTC_ICE_STREAM(GST_WEBRTC_NICE_TRANSPORT(transport)->stream),
-                                               &local, &remote)) {
-            const bool relayed = (local && local->type && std::string_view(local->type) == "relay") ||
-                                 (remote && remote->type && std::string_view(remote->type) == "relay");
+          if (gst_webrtc_ice_get_selected_pair(
+                  ice, GST_WEBRTC_ICE_STREAM(GST_WEBRTC_NICE_TRANSPORT(transport)->stream), &local,
+                  &remote)) {
+            const bool relayed =
+                (local && local->type && std::string_view(local->type) == "relay") ||
+                (remote && remote->type && std::string_view(remote->type) == "relay");
             c->path = relayed ? Path::Relayed : Path::Direct;
           }
           if (local) gst_webrtc_ice_candidate_stats_free(local);
@@ -798,6 +810,15 @@ std::string RtcLink::check(PeerId peer) const {
   const Connection* c = by_peer(peer);
   if (!c || !c->member_key) return "";
   return check_value(key_, *c->member_key);
+}
+
+std::optional<RtcLink::PeerId> RtcLink::player() const {
+  for (const auto& [serial, c] : connections_) {
+    if (c->peer != 0 && (c->member == lobby::Peer::Guest || c->member == lobby::Peer::Host)) {
+      return c->peer;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace net::rtc

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "net/lobby/lobby_wire.h"
+#include "net/net_link.h"
 #include "net/rtc/host_key.h"
 #include "net/rtc/lobby_client.h"
 
@@ -33,8 +34,6 @@ typedef struct _GstElement GstElement;
 namespace net::rtc {
 
 struct Happening;  // what webrtcbin's threads report (rtc_link.cpp)
-
-enum class Channel : std::uint8_t { Reliable, Unreliable };
 
 // How a connection's packets go: straight between the two (a host or a
 // server-reflexive candidate pair) or through the TURN relay.
@@ -48,7 +47,7 @@ struct Room {
   std::string key;       // the host's key (encode_key)
 };
 
-class RtcLink {
+class RtcLink final : public Link {
  public:
   // A host's link: opens a room on the lobby. Throws NetError when the
   // lobby cannot be reached.
@@ -57,39 +56,29 @@ class RtcLink {
   // of `code`. `key`, from a link, is the host's key it must find.
   static std::unique_ptr<RtcLink> member(const LobbyUrl& lobby, const std::string& code,
                                          bool spectate, std::optional<Fingerprint> key);
-  ~RtcLink();
+  ~RtcLink() override;
   RtcLink(const RtcLink&) = delete;
   RtcLink& operator=(const RtcLink&) = delete;
 
-  using PeerId = std::uint32_t;
-  struct Event {
-    enum class Kind { Joined, Sealed, Received, Left };
-    Kind kind = Kind::Joined;
-    PeerId peer = 0;
-    Channel channel = Channel::Reliable;
-    std::vector<std::uint8_t> bytes;
-    std::string why;
-  };
-
   // A member's link starts its connection (once the lobby has welcomed it);
   // later, it gives the connection up and makes a new one.
-  void open();
+  void open() override;
   // Everything that has arrived, in order, waiting up to `wait` for the
   // first event. Throws SessionEnded (Refused) when the lobby refuses the
   // code or the host's key is not the one handed over.
-  std::vector<Event> receive(std::chrono::milliseconds wait);
-  void send(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes);
-  void flush() {}
-  void close(PeerId peer);
-  void drop(PeerId peer);
-  void farewell(std::chrono::milliseconds quiet);
+  std::vector<Event> receive(std::chrono::milliseconds wait) override;
+  void send(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) override;
+  void flush() override {}
+  void close(PeerId peer) override;
+  void drop(PeerId peer) override;
+  void farewell(std::chrono::milliseconds quiet) override;
 
-  std::chrono::milliseconds quiet_for(PeerId peer) const;
-  bool in_flight(PeerId peer) const;
-  std::size_t backlog(PeerId peer) const;
-  bool sealed(PeerId peer) const;
-  std::optional<int> descriptor() const { return wake_fd_; }
-  long dropped() const { return dropped_; }
+  std::chrono::milliseconds quiet_for(PeerId peer) const override;
+  bool in_flight(PeerId peer) const override;
+  std::size_t backlog(PeerId peer) const override;
+  bool sealed(PeerId peer) const override;
+  std::optional<int> descriptor() const override { return wake_fd_; }
+  long dropped() const override { return dropped_; }
 
   // The room, once the lobby has opened it (a host's) or welcomed this
   // member into it.
@@ -99,6 +88,9 @@ class RtcLink {
   Path path(PeerId peer) const;
   std::optional<std::chrono::milliseconds> round_trip(PeerId peer) const;
   std::string check(PeerId peer) const;
+  // The other player's connection: the host's to its guest, a member's to
+  // its host; none while there is none.
+  std::optional<PeerId> player() const;
 
   struct Inbox;  // what webrtcbin's threads report (rtc_link.cpp)
 
@@ -130,7 +122,7 @@ class RtcLink {
   std::optional<Room> room_;
   std::string code_, token_;
   std::vector<lobby::IceServer> ice_;
-  Fingerprint key_{};  // the host's: this side's, or the one a member must find
+  Fingerprint key_{};                    // the host's: this side's, or the one a member must find
   std::optional<Fingerprint> link_key_;  // a member's, from its link
   bool spectate_ = false;
   std::string join_code_;

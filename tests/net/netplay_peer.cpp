@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/fingerprint.h"
@@ -25,6 +26,7 @@
 #include "net/enet_link.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
+#include "net/rtc/rtc_link.h"
 #include "output/png_writer.h"
 #include "replay/replay.h"
 #include "replay/script_player.h"
@@ -59,6 +61,8 @@ struct Options {
   long type_count = 0;    // this many times
   bool spectate = false;  // joins as a spectator
   std::string replay;     // plays this key script on one machine instead
+  std::string lobby;      // plays by code through this lobby (http://HOST:PORT/)
+  std::string code;       // the room a guest or spectator joins there
 };
 
 bool number(const std::string& text, long& value) {
@@ -115,6 +119,11 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (arg == "--spectate") {
       o.join = value;
       o.spectate = true;
+    } else if (arg == "--lobby") {
+      o.lobby = value;
+    } else if (arg == "--code" || arg == "--spectate-code") {
+      o.code = o.join = value;
+      o.spectate = arg == "--spectate-code";
     } else {
       return false;
     }
@@ -159,7 +168,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
                  " [--pace-us N] [--linger-ms N] [--repeat 0|1] [--probe-ms N] [--corrupt-at N]"
-                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT]\n";
+                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT]"
+                 " [--lobby URL [--code CODE | --spectate-code CODE]]\n";
     return 2;
   }
   if (!o.replay.empty()) {
@@ -173,9 +183,18 @@ int main(int argc, char** argv) {
   const bool hosting = o.host.has_value();
   const net::Hello hello{net::kProtocolVersion, app::game_fingerprint(), o.version};
 
-  std::unique_ptr<net::EnetLink> link;
+  std::unique_ptr<net::Link> link;
+  net::rtc::RtcLink* rtc = nullptr;
   try {
-    if (hosting) {
+    if (!o.lobby.empty()) {
+      auto url = net::rtc::parse_lobby_url(o.lobby);
+      if (!std::holds_alternative<net::rtc::LobbyUrl>(url)) return 2;
+      auto made = hosting ? net::rtc::RtcLink::host(std::get<net::rtc::LobbyUrl>(url))
+                          : net::rtc::RtcLink::member(std::get<net::rtc::LobbyUrl>(url), o.code,
+                                                      o.spectate, std::nullopt);
+      rtc = made.get();
+      link = std::move(made);
+    } else if (hosting) {
       link = net::EnetLink::listen(o.bind, *o.host);
     } else {
       const std::size_t colon = o.join.rfind(':');
@@ -187,11 +206,14 @@ int main(int argc, char** argv) {
     std::cerr << "murgolax-netplay-peer: " << e.what() << '\n';
     return 5;
   }
-  std::cout << (hosting ? "port=" : "local-port=") << link->port() << std::endl;
+  auto* enet = dynamic_cast<net::EnetLink*>(link.get());
+  if (enet) std::cout << (hosting ? "port=" : "local-port=") << enet->port() << std::endl;
   // Prints "mapping=ADDRESS:PORT" or "mapping=none" once the router has
   // answered or not.
   std::optional<net::PortMapping> mapping;
-  if (hosting && o.lease_s >= 0) mapping.emplace(link->port(), std::chrono::seconds(o.lease_s));
+  if (hosting && enet && o.lease_s >= 0) {
+    mapping.emplace(enet->port(), std::chrono::seconds(o.lease_s));
+  }
   bool mapping_told = false;
   const auto tell_mapping = [&] {
     if (!mapping || mapping_told || mapping->state() == net::PortMapping::State::Asking) return;
@@ -231,6 +253,7 @@ int main(int argc, char** argv) {
   std::string lost_notice;
   long long lost_at_ms = 0;  // since the epoch: the two sides' clocks are one
   std::size_t most_spectators = 0;
+  net::rtc::Path path = net::rtc::Path::Unknown;
   net::Clock::time_point last_attack = net::Clock::now();
   const auto unpause_due = [&] {
     const auto now = net::Clock::now();
@@ -249,6 +272,11 @@ int main(int argc, char** argv) {
     }
     tell_mapping();
     if (host) most_spectators = std::max(most_spectators, host->spectators());
+    if (rtc) {
+      // The path as last known: the connection is gone once the match ends.
+      const auto peer = rtc->player();
+      if (peer && rtc->path(*peer) != net::rtc::Path::Unknown) path = rtc->path(*peer);
+    }
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
       probes.push_back(last_probe);
@@ -314,8 +342,13 @@ int main(int argc, char** argv) {
   shown = &display;
   try {
     const auto give_up = net::Clock::now() + (o.lease_s >= 0 ? 60s : 20s);
+    bool told_code = false;
     while (!(hosting ? host->accept(50ms) : guest->join(50ms))) {
       tell_mapping();
+      if (rtc && hosting && rtc->room() && !told_code) {
+        told_code = true;
+        std::cout << "code=" << rtc->room()->code << std::endl;
+      }
       if (net::Clock::now() > give_up)
         throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
     }
@@ -354,6 +387,13 @@ int main(int argc, char** argv) {
       std::cout << "latency_ms count=" << n << " median=" << median << " max=" << ms.back()
                 << std::endl;
     }
+  }
+  if (rtc) {
+    std::cout << "path="
+              << (path == net::rtc::Path::Direct    ? "direct"
+                  : path == net::rtc::Path::Relayed ? "relayed"
+                                                    : "unknown")
+              << '\n';
   }
   std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost
             << " spectators=" << most_spectators << '\n';

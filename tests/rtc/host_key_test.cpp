@@ -23,7 +23,8 @@ TEST(HostKey, KeysGoBothWaysAndOnlyExactOnesAreRead) {
   EXPECT_EQ(key.size(), 43u);
   EXPECT_EQ(net::rtc::decode_key(key), f);
   EXPECT_EQ(net::rtc::encode_key(Fingerprint{}), std::string(43, 'A'));
-  for (const std::string& bad : std::vector<std::string>{key.substr(1), key + "A", key.substr(0, 42) + "B",  // stray bits
+  for (const std::string& bad :
+       std::vector<std::string>{key.substr(1), key + "A", key.substr(0, 42) + "B",  // stray bits
                                 key.substr(0, 42) + "+", std::string()}) {
     EXPECT_FALSE(net::rtc::decode_key(bad)) << bad;
   }
@@ -33,7 +34,8 @@ TEST(HostKey, TheSdpsSha256FingerprintIsReadAndOthersIgnored) {
   const std::string hex =
       "D8:9E:B2:97:78:C7:24:DC:51:DC:43:BF:28:D0:C8:BC:A3:D7:49:66:58:69:BC:73:A4:21:DB:9F:3A:C4:"
       "F1:01";
-  const std::string sdp = "v=0\r\na=fingerprint:sha-1 AA:BB\r\na=fingerprint:sha-256 " + hex + "\r\n";
+  const std::string sdp =
+      "v=0\r\na=fingerprint:sha-1 AA:BB\r\na=fingerprint:sha-256 " + hex + "\r\n";
   const auto f = net::rtc::sdp_fingerprint(sdp);
   ASSERT_TRUE(f);
   EXPECT_EQ((*f)[0], 0xD8);
@@ -63,7 +65,8 @@ TEST(HostKey, APemCertificatesFingerprintIsTheSha256OfItsDer) {
   EXPECT_EQ((*f)[0], 0xba);
   EXPECT_EQ((*f)[31], 0xad);
   EXPECT_FALSE(net::rtc::pem_fingerprint("YWJj"));
-  EXPECT_FALSE(net::rtc::pem_fingerprint("-----BEGIN CERTIFICATE-----\n!!\n-----END CERTIFICATE-----"));
+  EXPECT_FALSE(
+      net::rtc::pem_fingerprint("-----BEGIN CERTIFICATE-----\n!!\n-----END CERTIFICATE-----"));
 }
 
 TEST(HostKey, TheCheckValueIsSixSymbolsThatDependOnBothKeys) {
@@ -93,8 +96,9 @@ TEST(HostKey, LinkFragments) {
   ASSERT_TRUE(watch);
   EXPECT_TRUE(watch->spectate);
   EXPECT_FALSE(watch->key);
-  for (const std::string& bad : std::vector<std::string>{"", "#", "#join=", "#key=" + key, "#join=A&key=short",
-                                "#join=A&join=B", "#join=A&x=1", "#join=A&key=" + key + "&key=" + key}) {
+  for (const std::string& bad : std::vector<std::string>{
+           "", "#", "#join=", "#key=" + key, "#join=A&key=short", "#join=A&join=B", "#join=A&x=1",
+           "#join=A&key=" + key + "&key=" + key}) {
     EXPECT_FALSE(net::rtc::parse_fragment(bad)) << bad;
   }
 }
@@ -122,8 +126,9 @@ TEST(LobbyUrl, AddressesOfALobby) {
   }
   EXPECT_EQ(std::get<net::rtc::LobbyUrl>(net::rtc::parse_lobby_url("http://h:8080/x/")).page(),
             "http://h:8080/x/");
-  for (const char* bad : {"lobby.example.org", "https://h/", "http://", "http://h:0/", "http://h:99999/",
-                          "http://h:x/", "http://h?a/", "http://h/?q", "http://[::1/"}) {
+  for (const char* bad :
+       {"lobby.example.org", "https://h/", "http://", "http://h:0/", "http://h:99999/",
+        "http://h:x/", "http://h?a/", "http://h/?q", "http://[::1/"}) {
     const auto parsed = net::rtc::parse_lobby_url(bad);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << bad;
     EXPECT_NE(std::get<std::string>(parsed).find("is not a lobby's address"), std::string::npos);

@@ -49,7 +49,7 @@ bool has(const std::vector<RtcLink::Event>& events, Kind kind) {
   return false;
 }
 
-const RtcLink::Event* received(const std::vector<RtcLink::Event>& events, net::rtc::Channel channel) {
+const RtcLink::Event* received(const std::vector<RtcLink::Event>& events, net::Channel channel) {
   for (const auto& e : events) {
     if (e.kind == Kind::Received && e.channel == channel) return &e;
   }
@@ -81,16 +81,16 @@ TEST(RtcLink, AHostAndItsGuestTalkOnBothChannelsThroughALobby) {
   EXPECT_EQ(host->check(to_guest).size(), 7u);
 
   const std::vector<std::uint8_t> word{1, 2, 3}, alive{9};
-  guest->send(to_host, net::rtc::Channel::Reliable, word);
-  host->send(to_guest, net::rtc::Channel::Unreliable, alive);
+  guest->send(to_host, net::Channel::Reliable, word);
+  host->send(to_guest, net::Channel::Unreliable, alive);
   serve(*host, h, *guest, g, [&] {
-    return received(h, net::rtc::Channel::Reliable) && received(g, net::rtc::Channel::Unreliable) &&
+    return received(h, net::Channel::Reliable) && received(g, net::Channel::Unreliable) &&
            guest->round_trip(to_host);
   });
-  ASSERT_TRUE(received(h, net::rtc::Channel::Reliable));
-  EXPECT_EQ(received(h, net::rtc::Channel::Reliable)->bytes, word);
-  ASSERT_TRUE(received(g, net::rtc::Channel::Unreliable));
-  EXPECT_EQ(received(g, net::rtc::Channel::Unreliable)->bytes, alive);
+  ASSERT_TRUE(received(h, net::Channel::Reliable));
+  EXPECT_EQ(received(h, net::Channel::Reliable)->bytes, word);
+  ASSERT_TRUE(received(g, net::Channel::Unreliable));
+  EXPECT_EQ(received(g, net::Channel::Unreliable)->bytes, alive);
   EXPECT_TRUE(guest->round_trip(to_host));
   EXPECT_EQ(guest->path(to_host), net::rtc::Path::Direct);
   EXPECT_LT(guest->quiet_for(to_host), 2s);
