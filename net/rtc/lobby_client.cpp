@@ -133,35 +133,90 @@ struct LobbyClient::Impl {
   }
 };
 
+namespace {
+
+std::string host_field(const LobbyUrl& url) {
+  return url.host + (url.port == "80" ? "" : ":" + url.port);
+}
+
+void decorate(websocket::stream<beast::tcp_stream>& ws) {
+  ws.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
+    request.set(beast::http::field::sec_websocket_protocol, std::string(lobby::kProtocol));
+    request.set(beast::http::field::user_agent, "murgolax");
+  }));
+}
+
+}  // namespace
+
 LobbyClient::LobbyClient(const LobbyUrl& url, std::function<void()> wake,
-                         std::chrono::milliseconds within)
+                         std::optional<std::chrono::milliseconds> within)
     : impl_(std::make_unique<Impl>()) {
   impl_->wake = std::move(wake);
   auto& ws = impl_->ws;
+  auto& tcp_stream = beast::get_lowest_layer(ws);
   const std::string where = url.page();
-  try {
-    tcp::resolver resolver(impl_->io);
-    auto& tcp_stream = beast::get_lowest_layer(ws);
-    tcp_stream.expires_after(within);
-    tcp_stream.connect(resolver.resolve(url.host, url.port));
-    ws.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
-      request.set(beast::http::field::sec_websocket_protocol, std::string(lobby::kProtocol));
-      request.set(beast::http::field::user_agent, "murgolax");
-    }));
-    websocket::response_type response;
-    ws.handshake(response, url.host + (url.port == "80" ? "" : ":" + url.port),
-                 url.path + std::string(lobby::kPath).substr(1));
-    if (response[beast::http::field::sec_websocket_protocol] != lobby::kProtocol) {
-      throw NetError("the lobby at " + where + " does not speak " + std::string(lobby::kProtocol));
-    }
-    tcp_stream.expires_never();
-  } catch (const beast::system_error& error) {
-    throw NetError("cannot reach the lobby at " + where + ": " + error.code().message());
-  }
-  ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+  const std::string target = url.path + std::string(lobby::kPath).substr(1);
+  decorate(ws);
   ws.read_message_max(lobby::kMaxMessage);
-  ws.text(true);
-  impl_->read();
+  // Until the handshake is done, what is sent waits.
+  impl_->writing = true;
+  const auto ready = [impl = impl_.get()] {
+    auto& ws = impl->ws;
+    beast::get_lowest_layer(ws).expires_never();
+    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+    ws.text(true);
+    impl->writing = false;
+    impl->read();
+    impl->write_next();
+  };
+  if (within) {
+    try {
+      tcp::resolver resolver(impl_->io);
+      tcp_stream.expires_after(*within);
+      tcp_stream.connect(resolver.resolve(url.host, url.port));
+      websocket::response_type response;
+      ws.handshake(response, host_field(url), target);
+      if (response[beast::http::field::sec_websocket_protocol] != lobby::kProtocol) {
+        throw NetError("the lobby at " + where + " does not speak " + std::string(lobby::kProtocol));
+      }
+    } catch (const beast::system_error& error) {
+      throw NetError("cannot reach the lobby at " + where + ": " + error.code().message());
+    }
+    asio::post(impl_->io, ready);
+  } else {
+    // Connects on the io thread: a lobby that cannot be reached is a loss
+    // like any other, and the caller never waits for it.
+    auto resolver = std::make_shared<tcp::resolver>(impl_->io);
+    tcp_stream.expires_after(std::chrono::seconds(10));
+    resolver->async_resolve(
+        url.host, url.port,
+        [impl = impl_.get(), resolver, url, where, target, ready](
+            beast::error_code error, tcp::resolver::results_type results) {
+          if (error) return impl->lose("cannot reach the lobby at " + where + ": " + error.message());
+          beast::get_lowest_layer(impl->ws).async_connect(
+              results, [impl, url, where, target, ready](beast::error_code error,
+                                                         const tcp::endpoint&) {
+                if (error) {
+                  return impl->lose("cannot reach the lobby at " + where + ": " + error.message());
+                }
+                auto response = std::make_shared<websocket::response_type>();
+                impl->ws.async_handshake(
+                    *response, host_field(url), target,
+                    [impl, where, ready, response](beast::error_code error) {
+                      if (error) {
+                        return impl->lose("cannot reach the lobby at " + where + ": " +
+                                          error.message());
+                      }
+                      if ((*response)[beast::http::field::sec_websocket_protocol] !=
+                          lobby::kProtocol) {
+                        return impl->lose("the lobby at " + where + " does not speak " +
+                                          std::string(lobby::kProtocol));
+                      }
+                      ready();
+                    });
+              });
+        });
+  }
   impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
 }
 

@@ -33,10 +33,11 @@ std::variant<LobbyUrl, std::string> parse_lobby_url(std::string_view text);
 
 class LobbyClient {
  public:
-  // Connects within `within`; throws NetError with one line when the lobby
-  // cannot be reached or does not speak its protocol.
+  // Connects within `within`, and throws NetError with one line when the
+  // lobby cannot be reached or does not speak its protocol; without it,
+  // connects on its own thread, and a failure is a lost connection.
   LobbyClient(const LobbyUrl& url, std::function<void()> wake,
-              std::chrono::milliseconds within = std::chrono::seconds(5));
+              std::optional<std::chrono::milliseconds> within = std::chrono::seconds(5));
   ~LobbyClient();
   LobbyClient(const LobbyClient&) = delete;
   LobbyClient& operator=(const LobbyClient&) = delete;

@@ -70,6 +70,12 @@ std::optional<std::string> gst_ice_url(const std::string& url, const lobby::IceS
     if (!url.starts_with(prefix) || url.starts_with(prefix + "//")) continue;
     std::string rest = url.substr(prefix.size());
     if (prefix == "stun:") return "stun://" + rest;
+    // Without a transport webrtcbin asks the server over UDP and over TCP
+    // from the same socket pair, and libnice frees the one allocation the
+    // server made for both as a duplicate: UDP unless the URL says TCP.
+    if (prefix == "turn:" && rest.find("transport=") == std::string::npos) {
+      rest += rest.find('?') == std::string::npos ? "?transport=udp" : "&transport=udp";
+    }
     return std::string(scheme) + "://" + percent_encode(server.username) + ":" +
            percent_encode(server.credential) + "@" + rest;
   }
@@ -300,7 +306,11 @@ RtcLink::~RtcLink() {
 
 void RtcLink::connect_lobby(bool resuming) {
   auto inbox = inbox_;
-  client_ = std::make_unique<LobbyClient>(lobby_, [inbox] { inbox->wake(); });
+  // The first connection is made before the window waits, and says at once
+  // why it cannot be; a later one is made aside, not to hold the game.
+  std::optional<std::chrono::milliseconds> within;
+  if (!resuming) within = 5s;
+  client_ = std::make_unique<LobbyClient>(lobby_, [inbox] { inbox->wake(); }, within);
   if (resuming) {
     client_->send(lobby::Resume{code_, token_});
   } else if (hosting_) {
@@ -351,23 +361,33 @@ RtcLink::Connection& RtcLink::make_connection(lobby::Peer member, bool offer) {
   c.member = member;
   c.webrtc = gst_element_factory_make("webrtcbin", nullptr);
   g_object_set(c.webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
-  bool stun = false, turn = false;
+  // Candidates over UDP only, as the browsers' (a relay over TCP is a
+  // turn: URL with transport=tcp).
+  GstWebRTCICE* ice = nullptr;
+  g_object_get(c.webrtc, "ice-agent", &ice, nullptr);
+  if (ice) {
+    g_object_set(ice, "ice-tcp", FALSE, nullptr);
+    gst_object_unref(ice);
+  }
+  // webrtcbin takes one STUN server and any number of TURN servers. An
+  // allocation's answer names the address STUN would find, so STUN is asked
+  // only where there is no TURN server.
+  std::optional<std::string> stun;
+  bool turn = false;
   for (const lobby::IceServer& server : ice_) {
     for (const std::string& url : server.urls) {
       const auto gst_url = gst_ice_url(url, server);
       if (!gst_url) continue;
       if (gst_url->starts_with("stun://")) {
-        if (!stun) g_object_set(c.webrtc, "stun-server", gst_url->c_str(), nullptr);
-        stun = true;
-      } else if (!turn) {
-        g_object_set(c.webrtc, "turn-server", gst_url->c_str(), nullptr);
-        turn = true;
+        if (!stun) stun = *gst_url;
       } else {
         gboolean added = FALSE;
         g_signal_emit_by_name(c.webrtc, "add-turn-server", gst_url->c_str(), &added);
+        turn = turn || added;
       }
     }
   }
+  if (stun && !turn) g_object_set(c.webrtc, "stun-server", stun->c_str(), nullptr);
   const Tag tag{inbox_, c.serial, 0};
   connect_tagged(c.webrtc, "on-ice-candidate", on_candidate, tag);
   connect_tagged(c.webrtc, "notify::ice-gathering-state", on_gathering, tag);
@@ -449,13 +469,32 @@ void RtcLink::start_member_connection() {
 
 void RtcLink::open() {
   if (hosting_) return;
+  const bool restart = want_open_;
   want_open_ = true;
-  if (room_) start_member_connection();
+  if (!room_) return;  // the welcome starts it
+  if (!restart) return start_member_connection();
+  // After a drop the lobby's connection may be as dead as the other one (a
+  // new address, say): the seat is taken back on a new one, whose welcome
+  // starts the new connection.
+  for (auto& [serial, connection] : connections_) connection->peer = 0;
+  std::vector<std::uint64_t> old;
+  for (auto& [serial, connection] : connections_) old.push_back(serial);
+  for (auto serial : old) end_connection(serial, nullptr);
+  restart_pending_ = true;
+  restart_started_ = Clock::now();
+  client_.reset();
+  connect_lobby(true);
 }
 
 void RtcLink::on_lobby(const lobby::LobbyMessage& message, std::vector<Event>& events) {
   if (const auto* welcome = std::get_if<lobby::Welcome>(&message)) {
-    if (welcome->resumed) return;
+    if (welcome->resumed) {
+      if (restart_pending_) {
+        restart_pending_ = false;
+        start_member_connection();
+      }
+      return;
+    }
     code_ = welcome->code;
     token_ = welcome->token;
     ice_ = welcome->ice;
@@ -645,6 +684,12 @@ void RtcLink::service(std::vector<Event>& events) {
     } catch (const NetError&) {
       client_.reset();
     }
+  }
+  if (restart_pending_ && now - restart_started_ > kLaterAttempt) {
+    // The lobby did not take this member back in time: the session tries
+    // again while it may.
+    restart_pending_ = false;
+    events.push_back({Event::Kind::Left, 0, {}, {}, {}});
   }
   std::vector<std::uint64_t> given_up;
   for (auto& [serial, c] : connections_) {

@@ -127,6 +127,9 @@ class RtcLink final : public Link {
   bool spectate_ = false;
   std::string join_code_;
   bool want_open_ = false;
+  // A member's restart waits for the lobby to welcome it back.
+  bool restart_pending_ = false;
+  std::chrono::steady_clock::time_point restart_started_{};
 
   std::map<std::uint64_t, std::unique_ptr<Connection>> connections_;
   std::uint64_t next_serial_ = 1;
