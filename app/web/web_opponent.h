@@ -35,6 +35,8 @@ class WebOpponent final : public contract::PlatformLayer {
             contract::ScreenView screen) override;
   void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
                   contract::ScreenView screen) override;
+  // The reads go by the computer too: its hand counts what they take.
+  void key_read(const contract::KeyString& key) override { target().key_read(key); }
 
  private:
   // At a key read or in a delay loop: hands the computer the page's choice
