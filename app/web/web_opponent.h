@@ -35,7 +35,8 @@ class WebOpponent final : public contract::PlatformLayer {
             contract::ScreenView screen) override;
   void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
                   contract::ScreenView screen) override;
-  // The reads go by the computer too: its hand counts what they take.
+  // The computer hands its keys over only as the game's key queue has room
+  // for them: it hears of every read.
   void key_read(const contract::KeyString& key) override { target().key_read(key); }
 
  private:

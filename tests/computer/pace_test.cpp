@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +15,7 @@
 #include "computer/computer_platform.h"
 #include "computer/sight.h"
 #include "replay/recorder.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -200,10 +199,7 @@ TEST(Pace, TheDemoKeysAreOnlyMenuKeysAndOnlyInADemo) {
   EXPECT_GT(own, 10);
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 // A match against the computer, recorded: the human's keys are `script`.
 struct Recorded {
