@@ -20,7 +20,10 @@ local function touch(code)
   local life = tonumber(redis.call('HGET', room, 'life'))
   redis.call('ZADD', P .. 'expiry', now() + life, code)
   redis.call('PEXPIRE', room, life + 60000)
-  for i = 0, SEATS - 1 do redis.call('PEXPIRE', box_key(code, i), life + 60000) end
+  local tokens = redis.call('HMGET', room, 't0', 't1', 't2', 't3', 't4', 't5', 't6', 't7', 't8', 't9')
+  for i = 0, SEATS - 1 do
+    if tokens[i + 1] then redis.call('PEXPIRE', box_key(code, i), life + 60000) end
+  end
 end
 
 local function notify(holder, kind, rest)
