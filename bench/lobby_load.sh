@@ -76,7 +76,7 @@ cycles() {
   "$LOAD" --rooms="$ROOMS" --concurrency=100 --threads=2 --seconds=120 "$@" | sed 's/^/  /'
 }
 
-echo "lobby under load: $ROOMS rooms, 100 at a time, on $(nproc) cores"
+echo "lobby under load: $ROOMS rooms, 100 at a time, on $(nproc) cores (load average $(cut -d' ' -f1-3 /proc/loadavg))"
 
 echo "one instance, rooms in memory:"
 start_lobby one
