@@ -376,12 +376,13 @@ TEST_F(GifTest, BadOptionsAreRefusedWithOneLine) {
     }
   }
   // The program ends before its script does: only the run shows that the
-  // read is never made.
+  // read is never made, and then the GIF asked for cannot be made: a GIF
+  // that cannot be written (status 1), no command line refused after the
+  // fact.
   std::string err;
-  EXPECT_EQ(replay("--keys 'q y space idle idle' --from-read 5" + gif, &err), 2);
-  EXPECT_EQ(err,
-            "murgolax-replay: option '--from-read': the run made only 3 key reads, so none "
-            "is read 5\nTry 'murgolax-replay --help' for more information.\n");
+  EXPECT_EQ(replay("--keys 'q y space idle idle' --from-read 5" + gif, &err), 1);
+  EXPECT_EQ(err, "murgolax-replay: cannot write GIF " + at("x.gif") +
+                     ": the run made only 3 key reads, none of them read 5 (--from-read)\n");
   EXPECT_FALSE(fs::exists(at("x.gif")));
 }
 
@@ -421,7 +422,7 @@ TEST_F(GifTest, UnwritableTargetsFailWithOneLine) {
   } cases[] = {
       {at("missing/run.gif"),
        "cannot write GIF " + at("missing/run.gif") + ": " + std::strerror(ENOENT)},
-      {at("taken"), "cannot write GIF " + at("taken") + ": is a directory"},
+      {at("taken"), "cannot write GIF " + at("taken") + ": " + std::strerror(EISDIR)},
       {"/dev/full", "cannot write GIF /dev/full: Write failed (disk full?)"},
   };
   for (const auto& c : cases) {

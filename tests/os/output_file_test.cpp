@@ -211,8 +211,8 @@ TEST_F(OutputFileTest, RefusedTargetsLeaveEverythingAsItWas) {
     std::string path;
     std::string why;
   } cases[] = {
-      {"directory", at("taken"), "is a directory"},
-      {"symlink to a directory", at("to-dir"), "is a directory"},
+      {"directory", at("taken"), std::strerror(EISDIR)},
+      {"symlink to a directory", at("to-dir"), std::strerror(EISDIR)},
       {"missing directory", at("missing/shot.png"), std::strerror(ENOENT)},
   };
   for (const auto& c : cases) {
