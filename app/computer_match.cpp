@@ -61,7 +61,9 @@ ComputerOutcome play_computer(std::string_view script, const ComputerRun& run) {
       replay::run(script, on_read, observer, clock,
                   [&](backends::headless::HeadlessPlatform& inner) -> contract::Platform& {
                     headless = &inner;
-                    return computer.emplace(inner, run.players);
+                    contract::Platform& keyboard = run.below ? run.below(inner) : inner;
+                    contract::Platform& played = computer.emplace(keyboard, run.players);
+                    return run.above ? run.above(played) : played;
                   });
   headless = nullptr;
   result.computer_keys = computer ? computer->keys() : 0;

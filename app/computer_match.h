@@ -38,6 +38,10 @@ struct ComputerRun {
   replay::ClockOptions clock;         // its put and read times are set here
   std::function<void(const MatchResult&)> on_match;  // at the end of every match
   battle::PassObserver on_battle_pass;               // as flow::Observer's
+  // Layers to put under the computer, on the headless platform (a player at
+  // the keyboard), and over it, under the game (one that watches both).
+  std::function<contract::Platform&(backends::headless::HeadlessPlatform&)> below;
+  std::function<contract::Platform&(contract::Platform&)> above;
 };
 
 struct ComputerOutcome {

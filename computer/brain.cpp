@@ -1,6 +1,7 @@
 #include "computer/brain.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "computer/rules.h"
@@ -9,154 +10,335 @@ namespace computer {
 
 namespace {
 
+using contract::Nanos;
+
 std::span<const Barrier> barriers_of(const Sight& sight) {
   return {sight.barriers.data(), static_cast<std::size_t>(sight.barrier_count)};
 }
 
-// A tank seen to step the same way this many times in a row is expected to
-// go on, for as long as a reaction and a half.
-constexpr std::size_t kTrackLength = 3;
-constexpr contract::Nanos kLongestLead{400'000'000};
-// How long after a field shows the other tank is expected to set off, and
-// how fast.
-constexpr contract::Nanos kOpening{450'000'000};
-constexpr contract::Nanos kFastestWalk{33'333'334};
-// A tank seen to move this lately, but not one way, may be anywhere near.
-constexpr contract::Nanos kJitterFor{300'000'000};
-// Shots from one step off, in a row, that a player fires before it believes
-// its eyes.
-constexpr int kFruitlessShots = 3;
-// The chance, at each key, of a step into a column where the player can be
-// hit and cannot answer, when that is the way to a shot.
-constexpr double kDare = 0.05;
-
 bool same_field(const Sight& a, const Sight& b) {
   return a.scene == b.scene && a.barrier_count == b.barrier_count && a.barriers == b.barriers;
 }
+
+int x_of(const Sight& sight, contract::Player player) {
+  return player == contract::Player::One ? sight.top_x : sight.bottom_x;
+}
+
+Action opposite(Action action) {
+  if (action == Action::Left) return Action::Right;
+  if (action == Action::Right) return Action::Left;
+  return action;
+}
+
+Action toward(int steps) {
+  return steps > 0 ? Action::Right : steps < 0 ? Action::Left : Action::None;
+}
+
+// A tank seen to step the same way this many times, each soon after the one
+// before, is taken to walk on, at most this many steps past where it was
+// seen.
+constexpr std::size_t kWalkSteps = 2;
+constexpr Nanos kWalkGap{300'000'000};
+constexpr Nanos kWalkFor{1'000'000'000};
+constexpr std::size_t kTrack = 4;
+// A tank whose last shots came this regularly fires in a rhythm (the
+// spread of the gaps between them against their mean), with a gap from
+// kBeat to kSlowestBeat.
+constexpr std::size_t kRhythmShots = 4;
+constexpr double kRhythmSpread = 0.25;
+constexpr Nanos kBeat{60'000'000};
+constexpr Nanos kSlowestBeat{450'000'000};
+// How long after one of its shots began the step into its reach goes, at
+// the soonest and the latest.
+constexpr Nanos kAfterBeat{8'000'000};
+constexpr Nanos kBeatWindow{40'000'000};
+// Shots at one sight before it stops believing it.
+constexpr int kShotsAtASight = 2;
+// The most of its keys it has under way, pressed and not yet read.
+constexpr std::size_t kKeysUnderWay = 3;
+// How long it waits before stepping back after offering itself.
+constexpr Nanos kFeintLeast{250'000'000};
+constexpr Nanos kFeintMost{700'000'000};
 
 }  // namespace
 
 Brain::Brain(contract::Player player, Level level, std::uint64_t seed)
     : player_(player), profile_(computer::profile(level)), chance_(seed) {}
 
-contract::Nanos Brain::reaction() {
-  const auto jitter = profile_.jitter.count();
-  return profile_.reaction + contract::Nanos(jitter > 0 ? chance_.below(jitter) : 0);
+Nanos Brain::reaction() {
+  const auto spread = profile_.reaction_spread.count();
+  return profile_.reaction + Nanos(spread > 0 ? chance_.below(spread) : 0);
 }
 
-void Brain::see(const Sight& sight, contract::Nanos now) {
+Nanos Brain::step_gap() {
+  const double factor = 1.0 + profile_.step_spread * (2.0 * chance_.fraction() - 1.0);
+  return Nanos(static_cast<std::int64_t>(static_cast<double>(profile_.step_gap.count()) * factor));
+}
+
+void Brain::see(const Sight& sight, contract::Moment moment, Nanos now, const Hand& hand) {
+  for (OwnKey& key : own_) {
+    if (key.read == 0 && key.id <= hand.settled()) {
+      key.read = hand.reads();
+      if (key.id == last_fire_) shot_seen_ = now + reaction();
+    }
+  }
+  if (moment == contract::Moment::KeyRead) {
+    fresh_x_ = sight.scene == Scene::Battle ? x_of(sight, player_) : -1;
+    fresh_reads_ = hand.reads();
+    while (!own_.empty() && own_.front().read != 0 && own_.front().read <= fresh_reads_) {
+      own_.pop_front();
+    }
+  }
   if (!(sight == latest_)) {
     latest_ = sight;
-    contract::Nanos visible = now + reaction();
+    Nanos visible = now + reaction();
     // Pictures are taken in in the order they showed.
     if (!coming_.empty()) visible = std::max(visible, coming_.back().visible);
     coming_.push_back(Percept{sight, now, visible});
   }
   while (!coming_.empty() && coming_.front().visible <= now) {
-    early_shots_ = 0;
-    shots_unseen_ = 0;
-    known_ = coming_.front();
-    knows_ = true;
+    take_in(coming_.front());
     coming_.pop_front();
-    const int x = player_ == contract::Player::One ? known_.sight.bottom_x : known_.sight.top_x;
-    if (!same_field(known_.sight, field_)) {
-      // A new field, or none: what the other tank did before is no guide.
-      field_ = known_.sight;
-      field_shown_ = known_.shown;
-      their_track_.clear();
-    }
-    if (known_.sight.scene != Scene::Battle) continue;
-    if (their_track_.empty() || their_track_.back().x != x) {
-      their_track_.push_back(Sighting{known_.shown, x});
-      while (their_track_.size() > kTrackLength) their_track_.pop_front();
-    }
   }
-  while (!moves_.empty() && moves_.front().at < known_.shown) moves_.pop_front();
 }
 
-bool Brain::startled() const {
-  return !knows_ || !same_field(known_.sight, latest_);
+void Brain::take_in(const Percept& percept) {
+  const Sight& sight = percept.sight;
+  const bool new_field = !knows_ || !same_field(sight, known_.sight);
+  known_ = percept;
+  knows_ = true;
+  if (new_field) {
+    their_track_.clear();
+    their_shot_count_ = 0;
+    chord_.clear();
+    feint_back_ = Action::None;
+    judged_me_ = -1;
+    idle_limit_ = percept.visible;
+  }
+  if (sight.scene != Scene::Battle) return;
+  const contract::Player other = contract::other(player_);
+  const int x = x_of(sight, other);
+  if (their_track_.empty() || their_track_.back().x != x) {
+    their_track_.push_back(Sighting{percept.shown, x});
+    while (their_track_.size() > kTrack) their_track_.pop_front();
+  }
+  const int shots = sight.shots[contract::index_of(other)];
+  if (shots > their_shot_count_) {
+    their_shots_.push_back(percept.shown);
+    while (their_shots_.size() > kRhythmShots + 1) their_shots_.pop_front();
+  }
+  their_shot_count_ = shots;
+}
+
+bool Brain::ready() const {
+  return knows_ && known_.sight.scene == Scene::Battle && latest_.scene == Scene::Battle &&
+         same_field(known_.sight, latest_) && fresh_x_ >= 0;
 }
 
 int Brain::own_x() const {
-  int x = player_ == contract::Player::One ? known_.sight.top_x : known_.sight.bottom_x;
-  for (const Move& move : moves_) x = moved(x, move.action);
+  int x = fresh_x_;
+  for (const OwnKey& key : own_) x = moved(x, key.action);
   return x;
 }
 
-int Brain::their_x(contract::Nanos now, int& heading) const {
-  heading = 0;
-  const int seen = player_ == contract::Player::One ? known_.sight.bottom_x : known_.sight.top_x;
-  if (!profile_.anticipates) return seen;
-  if (profile_.expects_rush && their_track_.size() == 1 &&
-      now - profile_.reaction < field_shown_ + kOpening) {
-    // Not seen to move yet, but it may have set off, straight at this
-    // tank, as fast as keys go, once it saw the field.
-    const int me = own_x();
-    const int toward = me > seen ? 1 : -1;
-    const contract::Nanos off = now - field_shown_ - profile_.reaction;
-    if (off.count() <= 0 || std::abs(me - seen) <= kReach) return seen;
-    const auto steps = static_cast<int>(off / kFastestWalk);
-    heading = toward;
-    const int far = std::abs(me - seen) - kReach;
-    return seen + toward * std::min(steps * kStep, (far + kStep - 1) / kStep * kStep);
-  }
-  if (their_track_.size() < kTrackLength) return seen;
-  // Steps all the same way, each soon after the one before: it walks on.
-  const Sighting& first = their_track_.front();
-  const Sighting& last = their_track_.back();
-  const int direction = last.x > first.x ? 1 : -1;
-  for (std::size_t i = 1; i < their_track_.size(); ++i) {
+Brain::Estimate Brain::estimate(Nanos now, int me) const {
+  Estimate e;
+  e.x = x_of(known_.sight, contract::other(player_));
+  if (!profile_.anticipates || their_track_.size() < kWalkSteps + 1) return e;
+  // Steps all the same way, each soon after the one before: it walks on, at
+  // its pace, for a while.
+  const std::size_t first = their_track_.size() - kWalkSteps - 1;
+  const int direction = their_track_.back().x > their_track_[first].x ? 1 : -1;
+  for (std::size_t i = first + 1; i < their_track_.size(); ++i) {
     const int step = their_track_[i].x - their_track_[i - 1].x;
-    if (step * direction <= 0) return seen;
+    if (step * direction <= 0 || std::abs(step) > kStep) return e;
+    if (their_track_[i].shown - their_track_[i - 1].shown > kWalkGap) return e;
   }
-  const contract::Nanos span = last.shown - first.shown;
-  const contract::Nanos since = now - last.shown;
-  if (span.count() <= 0 || since > kLongestLead) return seen;
-  const auto steps = static_cast<int>(since * (static_cast<int>(their_track_.size()) - 1) / span);
-  heading = direction;
-  return std::clamp(seen + direction * kStep * steps, kLeftmost, kRightmost);
+  const Nanos gap = (their_track_.back().shown - their_track_[first].shown) / kWalkSteps;
+  const Nanos since = now - their_track_.back().shown;
+  if (gap.count() <= 0 || since > kWalkFor) return e;
+  e.heading = direction;
+  e.toward = (me - e.x) * direction > 0;
+  const int steps = std::min(static_cast<int>(since / gap), profile_.lead);
+  int x = std::clamp(e.x + direction * kStep * steps, kLeftmost, kRightmost);
+  // Coming this way, it is in reach at the latest when it gets here.
+  if (e.toward && (me - x) * direction < 0) x = me;
+  e.x = x;
+  return e;
 }
 
-Action Brain::think(contract::Nanos now) {
-  if (profile_.play == Play::Random) {
-    constexpr Action kAny[] = {Action::Left, Action::Right, Action::Fire};
-    return kAny[chance_.below(3)];
+bool Brain::last_beat(Nanos now, Nanos& at) const {
+  if (!profile_.keeps_time || their_shots_.size() < kRhythmShots) return false;
+  const std::size_t first = their_shots_.size() - kRhythmShots;
+  double sum = 0;
+  double squares = 0;
+  const auto gaps = static_cast<double>(kRhythmShots - 1);
+  for (std::size_t i = first + 1; i < their_shots_.size(); ++i) {
+    const auto gap = static_cast<double>((their_shots_[i] - their_shots_[i - 1]).count());
+    sum += gap;
+    squares += gap * gap;
   }
-  int heading = 0;
-  const int them = their_x(now, heading);
-  Position position{own_x(), them, barriers_of(known_.sight), heading};
-  position.jittering = heading == 0 && !their_track_.empty() &&
-                       known_.shown - their_track_.back().shown < kJitterFor;
-  Slips slips;
-  slips.misjudges_reach = chance_.happens(profile_.misjudge);
-  slips.forgets_barrier = chance_.happens(profile_.forget_barrier);
-  // Shots from one step off that change nothing stop: the other tank is
-  // where it was seen.
-  slips.fires_early = early_shots_ < kFruitlessShots && chance_.happens(profile_.fire_early);
-  slips.dares = chance_.happens(kDare);
-  const Action action = choose(position, profile_, slips);
-  if (action == Action::Fire) {
-    if (std::abs(position.me - position.them) > kReach) ++early_shots_;
-    // Shots that change nothing: where its own tank is, it believes its
-    // eyes too (a key it pressed came too late for this field).
-    if (++shots_unseen_ > 2 * kFruitlessShots) moves_.clear();
+  const double mean = sum / gaps;
+  const double spread = std::sqrt(std::max(0.0, squares / gaps - mean * mean));
+  if (mean < static_cast<double>(kBeat.count()) ||
+      mean > static_cast<double>(kSlowestBeat.count()) || spread > kRhythmSpread * mean) {
+    return false;
   }
-  return action;
+  const Nanos beat(static_cast<std::int64_t>(mean));
+  const Nanos last = their_shots_.back();
+  // Still firing: the last shot no longer ago than a few beats.
+  if (now - last > beat * 4) return false;
+  at = last + beat * ((now - last) / beat);
+  return true;
 }
 
-contract::KeyString Brain::act(contract::Nanos now) {
-  if (startled() || known_.sight.scene != Scene::Battle) return {};
-  if (now < next_key_ || now < result_due_) return {};
-  const Action action = think(now);
-  if (action == Action::None) return {};
-  next_key_ = now + profile_.key_gap;
+bool Brain::press(Action action, Nanos now, Hand& hand) {
+  const std::int64_t id = hand.press(key_for(player_, action));
+  own_.push_back(OwnKey{id, action});
   if (action == Action::Fire) {
-    result_due_ = now;
-  } else {
-    moves_.push_back(Move{now, action});
+    last_fire_ = id;
+    shot_seen_ = Nanos::max();
+    ++shots_at_sight_;
   }
-  return key_for(player_, action);
+  last_key_ = now;
+  next_key_ = now + step_gap();
+  idle_limit_ =
+      now + profile_.restless_least +
+      Nanos(chance_.below((profile_.restless_most - profile_.restless_least).count() + 1));
+  return true;
+}
+
+bool Brain::act_due(Nanos now, Hand& hand) {
+  if (!ready()) {
+    chord_.clear();
+    return false;
+  }
+  if (chord_.empty() || now < chord_at_) return false;
+  // The next finger of a movement under way: pressed at its time, so before
+  // whatever else the keyboard delivered since.
+  const Action action = chord_.front();
+  chord_.pop_front();
+  chord_at_ += chord_gap();
+  return press(action, now, hand);
+}
+
+Nanos Brain::chord_gap() {
+  return profile_.chord_least +
+         Nanos(chance_.below((profile_.chord_most - profile_.chord_least).count() + 1));
+}
+
+bool Brain::act(Nanos now, Hand& hand) {
+  if (act_due(now, hand)) return true;
+  if (!ready() || !chord_.empty()) return false;
+  if (now < next_key_ || hand.holding()) return false;
+  std::size_t under_way = 0;
+  for (const OwnKey& key : own_) under_way += key.read == 0 ? 1 : 0;
+  if (under_way >= kKeysUnderWay) return false;
+  const Action action = decide(now, under_way);
+  if (action == Action::None) return false;
+  return press(action, now, hand);
+}
+
+Action Brain::decide(Nanos now, std::size_t under_way) {
+  const std::span<const Barrier> barriers = barriers_of(known_.sight);
+  const int me = own_x();
+  const Estimate seen = estimate(now, me);
+  const int them = seen.x;
+  if (me != judged_me_ || them != judged_them_) {
+    // A new sight: how it judges it, once.
+    judged_me_ = me;
+    judged_them_ = them;
+    misjudges_ = chance_.happens(profile_.misjudge);
+    forgets_ = chance_.happens(profile_.forget_barrier);
+    shots_at_sight_ = 0;
+  }
+  const int gap = std::abs(me - them);
+  const bool free = !covered(me, barriers) || forgets_;
+  const bool shot_under_way = now < shot_seen_;
+  const bool they_can_hit = in_reach(me, them) && !covered(them, barriers);
+  if (free && !shot_under_way && shots_at_sight_ < kShotsAtASight &&
+      (gap <= kReach || (gap <= kReach + kStep && misjudges_))) {
+    return Action::Fire;
+  }
+  if (they_can_hit) {
+    // Its own shot under way, it sees what it does; else out of the other
+    // tank's reach, the shorter way.
+    if (free && shot_under_way) return Action::None;
+    int steps = 0;
+    int at = 0;
+    const auto out = [&](int x) { return !in_reach(x, them); };
+    if (nearest(me, out, steps, at)) return toward(steps);
+  }
+  // A tank coming this way is let come, and met with a shot as it arrives,
+  // where a shot can be fired from.
+  if (seen.toward && free) return Action::None;
+  if (feint_back_ != Action::None) {
+    if (now < feint_at_) return Action::None;
+    const Action back = feint_back_;
+    feint_back_ = Action::None;
+    return back;
+  }
+  int steps = 0;
+  int target = 0;
+  if (!firing_column(me, them, barriers, steps, target)) return lurk(me, them, now);
+  const Action step = toward(steps);
+  const int next = moved(me, step);
+  const bool entering = in_reach(next, them) && !covered(them, barriers);
+  if (!entering) return step;
+  // Only from where its tank is: its keys still on their way first.
+  if (under_way > 0) return Action::None;
+  // Into its reach: the steps that take it to where it can fire, then the
+  // shot, as one movement.
+  // Against a tank that fires in a rhythm, just after one of its shots.
+  Nanos beat_at{0};
+  if (last_beat(now, beat_at) && !(now >= beat_at + kAfterBeat && now < beat_at + kBeatWindow)) {
+    return Action::None;
+  }
+  int x = next;
+  while (x != target) {
+    chord_.push_back(step);
+    x = moved(x, step);
+  }
+  chord_.push_back(Action::Fire);
+  chord_at_ = now + chord_gap();
+  return step;
+}
+
+Action Brain::lurk(int me, int them, Nanos now) {
+  const std::span<const Barrier> barriers = barriers_of(known_.sight);
+  // Where it must come out: the nearest place either way from which it can
+  // be hit; and beside it the column to wait in, the nearest of those that
+  // can hit it there.
+  int best = -1;
+  int best_steps = 0;
+  for (const Action way : {Action::Left, Action::Right}) {
+    int out = them;
+    for (int n = 0; n < kMostSteps; ++n) {
+      const int further = moved(out, way);
+      if (further == out) break;
+      out = further;
+      int steps = 0;
+      int at = 0;
+      if (!firing_column(me, out, barriers, steps, at)) continue;
+      if (best < 0 || std::abs(steps) < std::abs(best_steps)) {
+        best = at;
+        best_steps = steps;
+      }
+      break;
+    }
+  }
+  if (best >= 0 && best_steps != 0) return toward(best_steps);
+  return restless(me, now);
+}
+
+Action Brain::restless(int me, Nanos now) {
+  if (now < idle_limit_) return Action::None;
+  // Steps out and back, offering itself: the way with room, at random.
+  Action way = chance_.happens(0.5) ? Action::Left : Action::Right;
+  if (moved(me, way) == me) way = opposite(way);
+  feint_back_ = opposite(way);
+  feint_at_ = now + kFeintLeast + Nanos(chance_.below((kFeintMost - kFeintLeast).count() + 1));
+  return way;
 }
 
 }  // namespace computer

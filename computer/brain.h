@@ -1,18 +1,35 @@
 #pragma once
-// One tank's player: sees each screen, and answers what it saw a reaction
-// time ago with a key, no faster than its key rate allows.
+// One tank's player: sees every picture the screen shows, takes each change
+// in only after its reaction time, and answers with keys at a person's pace.
 //
-// A player knows at once where its own keys took its tank (it pressed them),
-// but sees the other tank, the barriers and every new field only after its
-// reaction time. When the field changes, or the battle ends, it stops until
-// it has taken in the new picture; after firing it waits to see what the
-// shot did. At a new field, a level that expects a rush reckons with the
-// other tank setting off straight at it until it could have seen otherwise.
+// Where its own tank is it knows as a player knows the keys they pressed:
+// from the last picture, and the keys of its own that the game has not
+// shown yet (the hand says which read took each). The other tank, its
+// beams, the barriers and every new field it knows only a reaction time
+// after they showed. Until it has taken in a new field it presses nothing.
+//
+// How it plays:
+// - It fires when its beam would hit, as far as it can tell, and not again
+//   from the same place at the same sight before it has seen what the shot
+//   did; at a level's rate it misjudges a step's distance or forgets a
+//   barrier.
+// - It steps out of the reach of a tank that can hit it when it cannot hit
+//   back.
+// - Else it walks to the nearest column it can hit from. The step into the
+//   other tank's reach is the dangerous one: it takes it as a person does,
+//   the shot following the step at once, as one movement of two fingers;
+//   a level that keeps time takes it just after a shot of a tank that fires
+//   in a rhythm.
+// - A tank that cannot be hit from anywhere (its column and those beside it
+//   under a barrier) cannot hit anyone either: it waits for it beside the
+//   place where it must come out, and does not stand still for long: it
+//   steps out and back, offering itself, to draw it out.
 
 #include <cstdint>
 #include <deque>
 
 #include "computer/chance.h"
+#include "computer/hand.h"
 #include "computer/level.h"
 #include "computer/sight.h"
 #include "computer/tank_keys.h"
@@ -24,10 +41,13 @@ class Brain {
  public:
   Brain(contract::Player player, Level level, std::uint64_t seed);
 
-  // The screen as it shows at `now`.
-  void see(const Sight& sight, contract::Nanos now);
-  // The key to press at `now`, or "" for none.
-  contract::KeyString act(contract::Nanos now);
+  // The picture handed over at `moment`, at `now`, with the hand as it is.
+  void see(const Sight& sight, contract::Moment moment, contract::Nanos now, const Hand& hand);
+  // The key it presses at `now`, if any, into `hand`; true when it pressed.
+  bool act(contract::Nanos now, Hand& hand);
+  // Only the next key of a movement under way, if it is due by `now`: what
+  // it pressed before the keyboard's keys of this moment came.
+  bool act_due(contract::Nanos now, Hand& hand);
 
   contract::Player player() const { return player_; }
   const Profile& profile() const { return profile_; }
@@ -38,38 +58,76 @@ class Brain {
     contract::Nanos shown;    // when the screen showed it
     contract::Nanos visible;  // when the player has taken it in
   };
-  struct Move {
-    contract::Nanos at;
+  struct OwnKey {
+    std::int64_t id;
     Action action;
+    std::int64_t read = 0;  // the read that took it (counted as the hand counts), 0: not yet
   };
-
-  contract::Nanos reaction();
-  bool startled() const;
-  int own_x() const;
-  // Where the other tank is now, as far as the player can tell, and the way
-  // it walks (see Position).
-  int their_x(contract::Nanos now, int& heading) const;
-  Action think(contract::Nanos now);
-
-  contract::Player player_;
-  Profile profile_;
-  Chance chance_;
-  std::deque<Percept> coming_;  // pictures not yet taken in, oldest first
-  Percept known_{};             // the picture the player acts on
-  bool knows_ = false;
-  Sight latest_;  // the screen as it shows now
   struct Sighting {
     contract::Nanos shown;
     int x;
   };
-  std::deque<Sighting> their_track_;  // where the other tank was seen, oldest first
-  Sight field_;                       // the field it is on (its scene and barriers)
-  contract::Nanos field_shown_{0};    // when it showed
-  std::deque<Move> moves_;            // own keys since the known picture showed
-  contract::Nanos next_key_{0};
-  contract::Nanos result_due_{0};  // after firing: when the shot's outcome is taken in
-  int early_shots_ = 0;            // shots from one step off since the picture last changed
-  int shots_unseen_ = 0;           // shots since the picture last changed
+
+  contract::Nanos reaction();
+  contract::Nanos step_gap();
+  contract::Nanos chord_gap();
+  void take_in(const Percept& percept);
+  bool ready() const;
+  int own_x() const;
+  // Where the other tank is now, as far as the player can tell, with its
+  // own tank at `me`, and the way it walks (0: not seen to walk).
+  struct Estimate {
+    int x = 0;
+    int heading = 0;
+    bool toward = false;  // it walks towards `me`
+  };
+  Estimate estimate(contract::Nanos now, int me) const;
+  // When the other tank's last shot was due, if it fires in a rhythm.
+  bool last_beat(contract::Nanos now, contract::Nanos& at) const;
+  bool press(Action action, contract::Nanos now, Hand& hand);
+  // The decision at `now` when nothing is under way; None to wait.
+  // The decision at `now`, with `under_way` of its keys not yet read; None
+  // to wait.
+  Action decide(contract::Nanos now, std::size_t under_way);
+  Action lurk(int me, int them, contract::Nanos now);
+  Action restless(int me, contract::Nanos now);
+
+  contract::Player player_;
+  Profile profile_;
+  Chance chance_;
+
+  // What it takes in.
+  std::deque<Percept> coming_;  // pictures not yet taken in, oldest first
+  Percept known_{};             // the picture it acts on
+  bool knows_ = false;
+  Sight latest_;                             // the screen as it shows now
+  std::deque<Sighting> their_track_;         // where the other tank was seen, oldest first
+  std::deque<contract::Nanos> their_shots_;  // when its beams began showing, oldest first
+  int their_shot_count_ = 0;
+
+  // Its own tank.
+  int fresh_x_ = -1;              // in the last picture of a key read
+  std::int64_t fresh_reads_ = 0;  // the reads that picture shows
+  std::deque<OwnKey> own_;        // its keys the pictures do not show yet
+  std::int64_t last_fire_ = 0;    // its last shot's press
+  contract::Nanos shot_seen_{0};  // when that shot's outcome is taken in
+
+  // Its pace.
+  contract::Nanos next_key_{0};    // no step before
+  contract::Nanos last_key_{0};    // its last key
+  contract::Nanos idle_limit_{0};  // standing still past this, it moves
+  std::deque<Action> chord_;       // the rest of a movement under way
+  contract::Nanos chord_at_{0};    // its next key then
+
+  // Its judgement of the sight before it: the slips it makes there, and the
+  // shots it fired at it.
+  int judged_me_ = -1;
+  int judged_them_ = -1;
+  bool misjudges_ = false;
+  bool forgets_ = false;
+  int shots_at_sight_ = 0;
+  Action feint_back_ = Action::None;  // the step back after offering itself
+  contract::Nanos feint_at_{0};       // and when
 };
 
 }  // namespace computer

@@ -45,42 +45,67 @@ void ComputerPlatform::Human::deliver(const contract::KeyEvent& event) {
     if (typed && owner_.keys_in_demo_ == KeysInDemo::EndIt) owner_.demo_over_ = true;
     return;
   }
+  using Kind = contract::KeyEvent::Kind;
+  if ((event.kind == Kind::Key || event.kind == Kind::Lock) && !event.key.empty()) {
+    owner_.hand_.typed();
+  }
   contract::PlayerSink(sink_, owner_.human_).deliver(event);
 }
 
-void ComputerPlatform::press(contract::InputSink& sink, contract::KeyString key) {
+void ComputerPlatform::press(contract::KeyString key) {
   if (key.empty()) return;
   ++keys_;
-  sink.deliver(contract::KeyEvent::keystroke(std::move(key)));
+  hand_.press(std::move(key));
+}
+
+void ComputerPlatform::hand_over(contract::InputSink& sink) {
+  if (demo_over_) throw contract::QuitRequested{};
+  const contract::Nanos now = inner().now();
+  for (Brain& brain : brains_) {
+    if (brain.act_due(now, hand_)) ++keys_;
+  }
+  deliver(sink);
+}
+
+void ComputerPlatform::deliver(contract::InputSink& sink) {
+  hand_.deliver([&sink](const contract::KeyString& key) {
+    sink.deliver(contract::KeyEvent::keystroke(key));
+  });
+}
+
+void ComputerPlatform::key_read(const contract::KeyString& key) {
+  hand_.read(!key.empty());
+  inner().key_read(key);
 }
 
 void ComputerPlatform::answer(contract::Moment moment, contract::InputSink& sink,
                               contract::ScreenView screen) {
   if (demo_over_) throw contract::QuitRequested{};
-  // A put shows a beam on its way; a pause waits for the human.
-  if (moment != contract::Moment::KeyRead && moment != contract::Moment::Delay) return;
+  // A pause waits for the human.
+  if (moment == contract::Moment::Paused) return;
   const contract::Nanos now = inner().now();
-  const Sight& sight = eye_.look(screen);
+  const Sight& sight = eye_.look(moment, screen);
   if (next_ && sight.scene != Scene::Battle) {
     seat(*next_);
     next_.reset();
   }
-  for (Brain& brain : brains_) brain.see(sight, now);
-  if (demo()) {
+  for (Brain& brain : brains_) brain.see(sight, moment, now, hand_);
+  if (demo() && moment != contract::Moment::Put) {
     demo_keys_.see(sight, now);
-    press(sink, demo_keys_.act(now));
+    press(demo_keys_.act(now));
   }
-  if (moment != contract::Moment::KeyRead) return;
-  // Both tanks' keys at one read go into the queue in turn, neither first
+  // Both tanks' keys at one call go into the queue in turn, neither first
   // every time.
   turn_ = !turn_;
   for (std::size_t i = 0; i < brains_.size(); ++i) {
-    press(sink, brains_[turn_ ? brains_.size() - 1 - i : i].act(now));
+    if (brains_[turn_ ? brains_.size() - 1 - i : i].act(now, hand_)) ++keys_;
   }
+  deliver(sink);
 }
 
 void ComputerPlatform::poll(contract::Moment moment, contract::InputSink& sink,
                             contract::ScreenView screen) {
+  hand_over(sink);
   Human human(*this, sink);
   inner().poll(moment, human, screen);
   answer(moment, sink, screen);
@@ -88,6 +113,7 @@ void ComputerPlatform::poll(contract::Moment moment, contract::InputSink& sink,
 
 void ComputerPlatform::wait_until(contract::Nanos deadline, contract::Moment moment,
                                   contract::InputSink& sink, contract::ScreenView screen) {
+  hand_over(sink);
   Human human(*this, sink);
   inner().wait_until(deadline, moment, human, screen);
   answer(moment, sink, screen);

@@ -8,12 +8,16 @@
 // Against a human, the human's keys for the computer's tank drive the
 // human's own tank (either set of battle keys works), and the computer never
 // presses a menu key. With both tanks (a demo), it also presses the menu keys
-// a person looking on would (see computer/demo_keys.h), and a key typed ends the
+// a watching person would (see computer/demo_keys.h), and a key typed ends the
 // demo, or is ignored (see KeysInDemo); it never reaches the program.
 //
-// It answers only at key reads (and, for menu keys, in delay loops), on the
-// wrapped platform's clock: the same seed, screens and human keys at the
-// same times give the same keys. It uses no threads and no system calls.
+// It looks at every screen handed over, the puts' too (a beam is seen as it
+// is drawn), and presses keys at any of them, on the wrapped platform's
+// clock: the same seed, screens and human keys at the same times give the
+// same keys. Its keys reach the program's one key queue through its hand
+// (computer/hand.h), which gives each the next place a read frees, so that a
+// person holding a key keeps none of them out. It uses no threads and no
+// system calls.
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +25,7 @@
 
 #include "computer/brain.h"
 #include "computer/demo_keys.h"
+#include "computer/hand.h"
 #include "computer/level.h"
 #include "computer/sight.h"
 #include "contract/platform_layer.h"
@@ -51,6 +56,7 @@ class ComputerPlatform final : public contract::PlatformLayer {
             contract::ScreenView screen) override;
   void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
                   contract::ScreenView screen) override;
+  void key_read(const contract::KeyString& key) override;
 
   // Who plays from now on (a page's choice for the next match): at once,
   // or, while a battle is in play, as soon as none is.
@@ -74,16 +80,21 @@ class ComputerPlatform final : public contract::PlatformLayer {
     contract::InputSink& sink_;
   };
 
+  // Before the keyboard's keys of a call: the keys due since the last call,
+  // and the held keys a read made room for.
+  void hand_over(contract::InputSink& sink);
+  void deliver(contract::InputSink& sink);
   void answer(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen);
   void seat(const Players& players);
-  void press(contract::InputSink& sink, contract::KeyString key);
+  void press(contract::KeyString key);
 
   std::vector<Brain> brains_;
-  std::optional<contract::Player> human_;  // the human, against the computer
+  std::optional<contract::Player> human_;  // the human's tank, against the computer
   KeysInDemo keys_in_demo_ = KeysInDemo::EndIt;
   std::optional<Players> next_;  // players waiting for the battle to end
   DemoKeys demo_keys_;
   Eye eye_;
+  Hand hand_;
   bool demo_over_ = false;
   bool turn_ = false;
   long keys_ = 0;

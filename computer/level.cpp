@@ -9,30 +9,23 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// At most 30 keys a second, the rate a held key repeats at: the game reads
-// one key from one queue for both tanks, so a faster tank would take the
-// other player's reads.
-constexpr contract::Nanos kFastestGap{33'333'334};
-
 constexpr milliseconds ms(int n) {
   return milliseconds(n);
 }
 
-// The levels and the yardsticks, in the order of Level. The columns are
-// Profile's: how it plays; reaction and its jitter; the least gap between
-// keys; the chances of misjudging the reach and forgetting a barrier;
-// whether it dodges and anticipates; the chance of firing early; whether it
-// waits; whether it expects a rush at a new field.
+// The levels, in the order of Level. The columns are Profile's: reaction
+// and its spread; the gap between steps and its spread; the chord's least
+// and longest gap; the chances of misjudging the reach and forgetting a
+// barrier; whether it anticipates, and how far; whether it keeps time; how
+// long it stands still.
 // clang-format off
 constexpr Profile kProfiles[] = {
-    {Play::Thinking, ms(450), ms(150), ms(80),      0.35, 0.30, true,  true,  1.0, true,  false},  // easy
-    {Play::Thinking, ms(250), ms(80),  ms(60),      0.10, 0.08, true,  true,  1.0, true,  true},   // normal
-    {Play::Thinking, ms(130), ms(40),  ms(45),      0.0,  0.0,  true,  true,  1.0, true,  true},   // hard
-    {Play::Random,   ms(0),   ms(0),   kFastestGap, 0.0,  0.0,  false, false, 0.0, false, false},  // random
-    {Play::Walking,  ms(250), ms(80),  kFastestGap, 0.0,  0.0,  false, false, 0.0, false, false},  // walker
+    {ms(280), ms(100), ms(150), 0.45, ms(60), ms(140), 0.20, 0.15, false, 0, false, ms(1400), ms(2800)},  // easy
+    {ms(210), ms(70),  ms(110), 0.40, ms(25), ms(60),   0.10, 0.05, true,  4, false, ms(1000), ms(2400)},  // normal
+    {ms(140), ms(40),  ms(75),  0.40, ms(0),  ms(15),   0.02, 0.0,  true,  6, true,  ms(800),  ms(2000)},  // hard
 };
 // clang-format on
-static_assert(std::size(kProfiles) == static_cast<std::size_t>(Level::Walker) + 1);
+static_assert(std::size(kProfiles) == static_cast<std::size_t>(Level::Hard) + 1);
 
 }  // namespace
 
@@ -52,8 +45,6 @@ const char* level_name(Level level) {
     case Level::Easy: return "easy";
     case Level::Normal: return "normal";
     case Level::Hard: return "hard";
-    case Level::Random: return "random";
-    case Level::Walker: return "walker";
   }
   return "normal";
 }

@@ -8,47 +8,41 @@
 
 namespace computer {
 
-enum class Level {
-  Easy,
-  Normal,
-  Hard,
-  // Yardsticks for the benchmark, never offered to players: one that presses
-  // battle keys at random, one that walks to the other tank and fires with no
-  // thought of the barriers.
-  Random,
-  Walker,
-};
-
-// How a player picks its keys.
-enum class Play {
-  Thinking,  // by the rules: fires when its beam would hit, else walks to where it would
-  Walking,   // to the other tank's column and fires there, barriers or not
-  Random,    // any battle key, at random
-};
+enum class Level { Easy, Normal, Hard };
 
 struct Profile {
-  Play play;
-  // The least time from a change on the screen to the first key that answers
-  // it, and how much longer it takes at most, at random.
+  // The time from a change on the screen to when the player has taken it
+  // in, at least, and how much longer it takes at most, at random.
   contract::Nanos reaction;
-  contract::Nanos jitter;
-  contract::Nanos key_gap;  // the least time between two keys of one tank
-  double misjudge;          // chance of firing from one step too far away
-  double forget_barrier;    // chance of firing into a barrier that covers its own column
-  bool dodges;              // steps out of reach of a tank that can fire at it
-  bool anticipates;         // expects a tank that keeps moving one way to go on moving
-  // Chance of firing from one step off (three at a tank moving to and fro),
-  // in case the other tank came closer.
-  double fire_early;
-  bool waits;  // lets a moving tank come instead of chasing it
-  // At a new field, expects the other tank to set off straight at it as
-  // soon as it has seen the field, as fast as keys go.
-  bool expects_rush;
+  contract::Nanos reaction_spread;
+  // The time between two steps of a walk: about `step_gap`, from
+  // (1 - step_spread) to (1 + step_spread) times it, at random.
+  contract::Nanos step_gap;
+  double step_spread;
+  // From a step into the other tank's reach to the shot that goes with it,
+  // the second finger after the first.
+  contract::Nanos chord_least;
+  contract::Nanos chord_most;
+  // The chance of firing at a tank one step too far away, taking it to be
+  // in reach, and of firing from under a barrier, forgetting it.
+  double misjudge;
+  double forget_barrier;
+  // Expects a tank that walks one way to go on walking at its pace, for up
+  // to `lead` steps past where it was seen.
+  bool anticipates;
+  int lead;
+  // Learns the rhythm of a tank that fires again and again, and steps into
+  // its reach just after one of its shots rather than at any moment.
+  bool keeps_time;
+  // The longest it stands still, at random between these, when nothing
+  // calls for a key: then it moves, to draw the other tank out.
+  contract::Nanos restless_least;
+  contract::Nanos restless_most;
 };
 
 const Profile& profile(Level level);
 
-// "easy", "normal", "hard" (the levels a player may choose).
+// "easy", "normal", "hard".
 std::optional<Level> parse_level(std::string_view text);
 const char* level_name(Level level);
 

@@ -30,6 +30,17 @@ constexpr int kStatusBottom = 321;
 constexpr int kMessageCellX = 72;
 // A barrier's grey reaches 19 columns to each side of its centre.
 constexpr int kBarrierHalf = 19;
+// The rows of each tank (top, bottom) that the eye reads it in.
+constexpr std::array<int, 2> kTankRows{kTopTankRow, kBottomTankRow};
+// A beam is put in columns 18 to 23 of its tank; the eye watches the one in
+// the middle, over the field between the tanks, where both tanks' beams
+// pass. A beam's first block covers, at least, this row next to its tank.
+constexpr int kBeamLeft = 18;
+constexpr int kBeamWidth = 6;
+constexpr int kCannon = 20;
+constexpr int kBeamFirst = 34;
+constexpr int kBeamLast = 249;
+constexpr std::array<int, 2> kBeamStartRows{36, 247};
 
 struct Picture {
   const std::uint8_t* pixels;
@@ -203,7 +214,16 @@ Sight read_screen(contract::ScreenView screen) {
   return sight;
 }
 
-const Sight& Eye::look(contract::ScreenView screen) {
+const Sight& Eye::look(contract::Moment moment, contract::ScreenView screen) {
+  if (moment == contract::Moment::Put) {
+    look_at_put(screen);
+  } else {
+    read(screen);
+  }
+  return sight_;
+}
+
+void Eye::read(contract::ScreenView screen) {
   const Picture p{screen.pixels};
   Sight sight = read_all_but_barriers(p, *screen.palette);
   if (sight.scene == Scene::Battle || sight.scene == Scene::Message) {
@@ -212,12 +232,59 @@ const Sight& Eye::look(contract::ScreenView screen) {
         std::memcmp(field_rows_.data(), rows, field_rows_.size()) != 0) {
       field_rows_.assign(rows, rows + kFieldBytes);
       find_barriers(p, field_);
+      field_.shots = {};
     }
     sight.barrier_count = field_.barrier_count;
     sight.barriers = field_.barriers;
+    sight.shots = field_.shots;
   }
   sight_ = sight;
-  return sight_;
+  if (sight_.scene != Scene::Battle) return;
+  const std::array<int, 2> xs{sight_.top_x, sight_.bottom_x};
+  for (std::size_t t = 0; t < 2; ++t) {
+    const std::uint8_t* row = p.row(kTankRows[t]) + xs[t];
+    tank_rows_[t].assign(row, row + kTankWidth);
+    cannon_columns_[t].resize(kBeamLast - kBeamFirst + 1);
+    for (int y = kBeamFirst; y <= kBeamLast; ++y) {
+      cannon_columns_[t][static_cast<std::size_t>(y - kBeamFirst)] =
+          static_cast<std::uint8_t>(p.at(xs[t] + kCannon, y));
+    }
+  }
+}
+
+void Eye::look_at_put(contract::ScreenView screen) {
+  if (sight_.scene != Scene::Battle || tank_rows_[0].empty()) return;
+  const Picture p{screen.pixels};
+  const std::array<int, 2> xs{sight_.top_x, sight_.bottom_x};
+  // Both tanks stand where the key read showed them, but for the beam of
+  // the other one, which crosses this one's row on its way.
+  for (std::size_t t = 0; t < 2; ++t) {
+    const std::uint8_t* row = p.row(kTankRows[t]) + xs[t];
+    const int beam_left = xs[1 - t] + kBeamLeft - xs[t];
+    for (int i = 0; i < kTankWidth; ++i) {
+      if (i >= beam_left && i < beam_left + kBeamWidth) continue;
+      if (row[i] != tank_rows_[t][static_cast<std::size_t>(i)]) return;
+    }
+  }
+  const auto changed = [&](std::size_t t, int y) {
+    return p.at(xs[t] + kCannon, y) != cannon_columns_[t][static_cast<std::size_t>(y - kBeamFirst)];
+  };
+  if (sight_.beam < 0) {
+    // A beam begins at its tank's cannon.
+    for (std::size_t t = 0; t < 2; ++t) {
+      if (!changed(t, kBeamStartRows[t])) continue;
+      sight_.beam = static_cast<int>(t);
+      ++sight_.shots[t];
+      ++field_.shots[t];
+      return;
+    }
+    return;
+  }
+  const auto t = static_cast<std::size_t>(sight_.beam);
+  for (int y = kBeamFirst; y <= kBeamLast; ++y) {
+    if (changed(t, y)) return;
+  }
+  sight_.beam = -1;  // taken away
 }
 
 }  // namespace computer

@@ -34,16 +34,27 @@ fail() {
 # step WHAT: says which step of the test comes next.
 step() { echo "--- $*"; }
 
-# skip_without TOOL...: skips the test (exit 77), naming the first TOOL not
-# on the PATH.
-skip_without() {
+# missing_tool TOOL...: prints the first TOOL not on the PATH and succeeds;
+# fails when every one is there.
+missing_tool() {
   local tool
   for tool in "$@"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "SKIP: $tool is not installed"
-      exit 77
+      echo "$tool"
+      return 0
     fi
   done
+  return 1
+}
+
+# skip_without TOOL...: skips the test (exit 77), naming the first TOOL not
+# on the PATH.
+skip_without() {
+  local missing
+  if missing=$(missing_tool "$@"); then
+    echo "SKIP: $missing is not installed"
+    exit 77
+  fi
 }
 
 # port_of FILE: prints the port a starting program writes to FILE as

@@ -26,25 +26,12 @@ XVFB_PID=""
 GAME_PID=""
 WIN=""
 
-# xsession_missing_tool TOOL...: prints the first TOOL not on the PATH and
-# succeeds; fails when every one is there.
-xsession_missing_tool() {
-  local tool
-  for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "$tool"
-      return 0
-    fi
-  done
-  return 1
-}
-
 # xsession_require GAME TOOL...: fails, naming it, on the first TOOL not on
 # the PATH or on a GAME that is not an executable.
 xsession_require() {
   local game=$1 missing
   shift
-  if missing=$(xsession_missing_tool "$@"); then
+  if missing=$(missing_tool "$@"); then
     echo "$missing is not installed" >&2
     return 1
   fi

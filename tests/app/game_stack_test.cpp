@@ -11,9 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,26 +22,19 @@
 #include "net/net_link.h"
 #include "net/net_play.h"
 #include "output/gif_writer.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class GameStackTest : public ::testing::Test {
+class GameStackTest : public test_support::TempDirTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("murgolax-stack-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    TempDirTest::SetUp();
     file_ = dir_ / "run.rec";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Plays `program` recorded on `window`; returns the exit status.
   int play_recorded(contract::Platform& window,
@@ -53,7 +44,6 @@ class GameStackTest : public ::testing::Test {
     return app::play(window, options, app::open_game_files(options), program);
   }
 
-  fs::path dir_;
   fs::path file_;
 };
 
@@ -80,7 +70,7 @@ TEST_F(GameStackTest, EveryEndingClosesTheWholeStackWithItsStatus) {
     backends::headless::HeadlessPlatform window;
     EXPECT_EQ(play_recorded(window, reads_then(c.end)), c.status);
     EXPECT_TRUE(window.closed());
-    const std::string recording = slurp(file_);
+    const std::string recording = test_support::read_file(file_);
     EXPECT_NE(recording.find("\nend reads=3 "), std::string::npos) << recording;
   }
 }
@@ -94,7 +84,7 @@ TEST_F(GameStackTest, TheProgramsOwnEndKeepsItsStatus) {
                           }),
             0);
   EXPECT_TRUE(window.closed());
-  EXPECT_NE(slurp(file_).find("\nend reads=1 "), std::string::npos);
+  EXPECT_NE(test_support::read_file(file_).find("\nend reads=1 "), std::string::npos);
 }
 
 // A UDP port on loopback that another socket holds.
@@ -136,7 +126,8 @@ TEST_F(GameStackTest, ANetworkThatCannotBeUsedClosesTheRestWith2) {
                       [](display::Display&) { ADD_FAILURE() << "ran"; }),
             2);
   EXPECT_TRUE(window.closed());
-  EXPECT_NE(slurp(file_).find("\nend reads=0 "), std::string::npos) << slurp(file_);
+  EXPECT_NE(test_support::read_file(file_).find("\nend reads=0 "), std::string::npos)
+      << test_support::read_file(file_);
 }
 
 // Online play's notices are no part of the game: a recording made while the
@@ -158,7 +149,8 @@ TEST_F(GameStackTest, TheWaitingNoticeIsNotRecorded) {
             0);
   EXPECT_GE(polls, 3);
   EXPECT_TRUE(window.closed());
-  EXPECT_NE(slurp(file_).find("\nend reads=0 "), std::string::npos) << slurp(file_);
+  EXPECT_NE(test_support::read_file(file_).find("\nend reads=0 "), std::string::npos)
+      << test_support::read_file(file_);
 }
 
 // The statuses both programs' manuals list, one row per way a run ends.

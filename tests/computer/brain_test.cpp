@@ -1,67 +1,164 @@
-// One tank's player at the start of a field, on constructed screens: the
-// levels that expect the other tank to rush at them let it come and fire as
-// it would arrive; the others walk to a column they can hit from.
+// One tank's player on constructed fields: a game of its own where the
+// other tank stands still and never fires, and the player's keys move its
+// tank as key reads 1/60 s apart take them from one queue.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "computer/brain.h"
+#include "computer/rules.h"
 
 namespace {
 
+using computer::Barrier;
 using computer::Level;
 using contract::Nanos;
+using std::chrono::milliseconds;
 
 struct Pressed {
-  Nanos at;
-  std::string key;
+  Nanos at;  // when the game read it
+  computer::Action action;
+  int from;  // where its tank stood
 };
 
-// A field with the tanks where a field starts and both barriers far to the
-// right, shown at 0 and never changing, with the player's key reads 1/60 s
-// apart for a second and a half.
-std::vector<Pressed> keys_at_a_still_field(Level level) {
-  computer::Sight field;
-  field.scene = computer::Scene::Battle;
-  field.top_x = 200;
-  field.bottom_x = 300;
-  field.barrier_count = 2;
-  field.barriers[0] = {560, 100};
-  field.barriers[1] = {600, 200};
-  computer::Brain brain(contract::Player::One, level, 7);
+struct Played {
   std::vector<Pressed> keys;
-  for (int read = 0; read < 90; ++read) {
-    const Nanos now = Nanos(16'666'667) * read;
-    // Its own steps show at once: the other tank never moves.
-    brain.see(field, now);
-    std::string key = brain.act(now);
-    if (key == ".") field.top_x += 10;
-    if (key == ",") field.top_x -= 10;
-    if (!key.empty()) keys.push_back({now, key});
+  bool hit = false;  // a shot of its hit the other tank, which ended the play
+};
+
+constexpr Nanos kRead{16'666'667};
+
+// The bottom tank's player at `level` from `me`, the top tank at `them`, for
+// `length`; the field shows at 0.
+Played play(Level level, int me, int them, const std::vector<Barrier>& barriers, Nanos length) {
+  computer::Sight sight;
+  sight.scene = computer::Scene::Battle;
+  sight.top_x = them;
+  sight.bottom_x = me;
+  sight.barrier_count = static_cast<int>(barriers.size());
+  for (std::size_t i = 0; i < barriers.size(); ++i) sight.barriers[i] = barriers[i];
+  computer::Brain brain(contract::Player::Two, level, 11);
+  computer::Hand hand;
+  std::deque<contract::KeyString> queue;
+  Played played;
+  for (Nanos now{0}; now < length; now += kRead) {
+    brain.see(sight, contract::Moment::KeyRead, now, hand);
+    brain.act(now, hand);
+    hand.deliver([&queue](const contract::KeyString& key) { queue.push_back(key); });
+    // The read.
+    const bool took = !queue.empty();
+    if (took) {
+      const contract::KeyString key = queue.front();
+      queue.pop_front();
+      const computer::Action action = key == "4"   ? computer::Action::Left
+                                      : key == "6" ? computer::Action::Right
+                                                   : computer::Action::Fire;
+      played.keys.push_back({now, action, sight.bottom_x});
+      if (action == computer::Action::Fire) {
+        if (computer::hits(sight.bottom_x, them, barriers)) {
+          played.hit = true;
+          return played;
+        }
+      } else {
+        sight.bottom_x = computer::moved(sight.bottom_x, action);
+      }
+    }
+    hand.read(took);
   }
-  return keys;
+  return played;
 }
 
-TEST(Opening, ARushIsAwaitedAndMetWithAShotThenAStillTankIsSought) {
-  using std::chrono::milliseconds;
-  const std::vector<Pressed> normal = keys_at_a_still_field(Level::Normal);
-  ASSERT_FALSE(normal.empty());
-  // The first key is a shot, fired when a tank that set off once it saw the
-  // field would be a few steps away: after both reaction times.
-  EXPECT_EQ(normal.front().key, " ");
-  EXPECT_GE(normal.front().at, milliseconds(400));
-  EXPECT_LE(normal.front().at, milliseconds(700));
-  // Having seen it stand still, the player walks towards it.
-  bool walked = false;
-  for (const Pressed& p : normal) walked = walked || p.key == ".";
-  EXPECT_TRUE(walked);
+constexpr Level kLevels[] = {Level::Easy, Level::Normal, Level::Hard};
 
-  // The easy player expects nothing and walks at once.
-  const std::vector<Pressed> easy = keys_at_a_still_field(Level::Easy);
-  ASSERT_FALSE(easy.empty());
-  EXPECT_EQ(easy.front().key, ".");
+TEST(Brain, FiresAtATankInReachOnceItHasTakenTheFieldIn) {
+  for (Level level : kLevels) {
+    const Played p = play(level, 300, 310, {}, std::chrono::seconds(2));
+    ASSERT_FALSE(p.keys.empty()) << computer::level_name(level);
+    EXPECT_EQ(p.keys.front().action, computer::Action::Fire) << computer::level_name(level);
+    EXPECT_GE(p.keys.front().at, computer::profile(level).reaction) << computer::level_name(level);
+    EXPECT_TRUE(p.hit) << computer::level_name(level);
+  }
+}
+
+TEST(Brain, UnderABarrierItStepsToAnOpenColumnThatReachesAndFiresThere) {
+  // The barrier covers 300 to 350: 290 is open and within reach of 300.
+  const Played p = play(Level::Hard, 300, 300, {{340, 100}}, std::chrono::seconds(2));
+  ASSERT_EQ(p.keys.size(), 2U);
+  EXPECT_EQ(p.keys[0].action, computer::Action::Left);
+  EXPECT_EQ(p.keys[1].action, computer::Action::Fire);
+  EXPECT_EQ(p.keys[1].from, 290);
+  EXPECT_TRUE(p.hit);
+}
+
+TEST(Brain, ItStepsOutOfTheReachOfATankItCannotAnswer) {
+  // Covered at 300, the other tank open at 290, within reach: out, to the
+  // right, before anything else.
+  for (Level level : {Level::Normal, Level::Hard}) {
+    const Played p = play(level, 300, 290, {{340, 100}}, milliseconds(600));
+    ASSERT_FALSE(p.keys.empty()) << computer::level_name(level);
+    EXPECT_EQ(p.keys.front().action, computer::Action::Right) << computer::level_name(level);
+  }
+}
+
+TEST(Brain, TheStepIntoReachComesWithTheShot) {
+  for (Level level : kLevels) {
+    const computer::Profile& profile = computer::profile(level);
+    const Played p = play(level, 200, 300, {}, std::chrono::seconds(5));
+    ASSERT_TRUE(p.hit) << computer::level_name(level);
+    ASSERT_GE(p.keys.size(), 10U);
+    // Nine steps to 290, then the shot; a level that misjudges the reach
+    // may fire from one step too far before.
+    for (std::size_t i = 0; i + 1 < p.keys.size(); ++i) {
+      if (p.keys[i].action == computer::Action::Fire) {
+        EXPECT_EQ(p.keys[i].from, 280) << computer::level_name(level);
+      } else {
+        EXPECT_EQ(p.keys[i].action, computer::Action::Right) << computer::level_name(level);
+      }
+    }
+    const Pressed& step = p.keys[p.keys.size() - 2];
+    const Pressed& shot = p.keys.back();
+    EXPECT_EQ(shot.from, 290);
+    // The shot follows the step into reach as the chord's second finger,
+    // no later than a read after its longest gap.
+    EXPECT_LE(shot.at - step.at, profile.chord_most + kRead) << computer::level_name(level);
+    // The walk before it at the level's pace, which varies.
+    const auto least =
+        std::chrono::duration_cast<Nanos>(profile.step_gap * (1 - profile.step_spread)) - kRead;
+    for (std::size_t i = 1; i + 2 < p.keys.size(); ++i) {
+      if (p.keys[i].action != computer::Action::Right) continue;
+      EXPECT_GE(p.keys[i].at - p.keys[i - 1].at, least) << computer::level_name(level);
+    }
+  }
+}
+
+TEST(Brain, ATankNoShotCanReachIsAwaitedWhereItMustComeOutAndDrawnOut) {
+  // The barrier covers 180 to 230: from the tank at 200 every column within
+  // reach is covered, so nothing can hit it, and it hits nothing. Coming
+  // out to the right, it is first in reach at 230, from 240.
+  const std::vector<Barrier> barriers{{220, 100}};
+  for (Level level : kLevels) {
+    const Played p = play(level, 400, 200, barriers, std::chrono::seconds(40));
+    ASSERT_FALSE(p.keys.empty());
+    Nanos last{0};
+    int closest = 400;
+    bool waited_there = false;
+    for (const Pressed& k : p.keys) {
+      EXPECT_NE(k.action, computer::Action::Fire) << computer::level_name(level);
+      EXPECT_LT(k.at - last, std::chrono::seconds(3)) << computer::level_name(level);
+      last = k.at;
+      const int to = computer::moved(k.from, k.action);
+      closest = std::min(closest, to);
+      waited_there = waited_there || to == 240;
+    }
+    EXPECT_LT(std::chrono::seconds(40) - last, std::chrono::seconds(3));
+    EXPECT_TRUE(waited_there) << computer::level_name(level);
+    // Offering itself, it steps no nearer than the barrier's edge.
+    EXPECT_GE(closest, 230) << computer::level_name(level);
+  }
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +15,7 @@
 #include "computer/computer_platform.h"
 #include "computer/sight.h"
 #include "replay/recorder.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -111,7 +110,10 @@ bool bottom_key(const std::string& key) {
   return key == "4" || key == "6" || key == "0";
 }
 
-TEST(Pace, NoFasterThanTheKeyRateAndNeverBeforeTheReactionTime) {
+// A level walks no faster than its pace, but for the steps that go with a
+// shot as one movement of two fingers (into reach, and the shot); it
+// presses nothing in a field before it can have taken the field in.
+TEST(Pace, StepsAtTheLevelsPaceAndNothingBeforeTheReactionTime) {
   for (const auto& [top, bottom] :
        {std::pair{Level::Hard, Level::Easy}, std::pair{Level::Normal, Level::Hard}}) {
     std::optional<KeySpy> spy;
@@ -121,19 +123,52 @@ TEST(Pace, NoFasterThanTheKeyRateAndNeverBeforeTheReactionTime) {
     ASSERT_EQ(outcome.screen, flow::ScreenId::FinalResult);
     for (const auto& [level, mine] : {std::pair{top, &top_key}, std::pair{bottom, &bottom_key}}) {
       const computer::Profile& profile = computer::profile(level);
-      std::optional<Nanos> last;
-      int keys = 0;
+      const auto least =
+          std::chrono::duration_cast<Nanos>(profile.step_gap * (1 - profile.step_spread)) -
+          app::kReadTime;
+      const Nanos chord = 2 * (profile.chord_most + app::kReadTime);
+      std::vector<KeySpy::Pressed> keys;
       for (const KeySpy::Pressed& p : spy->pressed()) {
-        if (!mine(p.key)) continue;
-        ++keys;
-        if (last) {
-          EXPECT_GE(p.at - *last, profile.key_gap) << computer::level_name(level);
-        }
-        EXPECT_GE(p.at - p.field_since, profile.reaction) << computer::level_name(level);
-        last = p.at;
+        if (mine(p.key)) keys.push_back(p);
       }
-      EXPECT_GT(keys, 30) << computer::level_name(level);
+      ASSERT_GT(keys.size(), 30U) << computer::level_name(level);
+      const auto fire = [&](std::size_t i) { return keys[i].key == " " || keys[i].key == "0"; };
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_GE(keys[i].at - keys[i].field_since, profile.reaction)
+            << computer::level_name(level);
+        if (i == 0 || fire(i) || keys[i].at - keys[i - 1].at >= least) continue;
+        // A step sooner than the pace allows: the first of a shot's movement.
+        const bool shot_follows = i + 1 < keys.size() &&
+                                  (fire(i + 1) || (i + 2 < keys.size() && fire(i + 2))) &&
+                                  keys[i + 1].at - keys[i].at <= chord;
+        EXPECT_TRUE(shot_follows) << computer::level_name(level) << " at "
+                                  << std::chrono::duration<double>(keys[i].at).count();
+      }
     }
+  }
+}
+
+// With the other player idle, whatever the field, its tank moves at least
+// every 3 s: on the first field the idle tank stands under a barrier,
+// where nothing can reach it.
+TEST(Pace, AgainstAnIdlePlayerItNeverStandsStillLong) {
+  for (Level level : {Level::Easy, Level::Normal, Level::Hard}) {
+    std::optional<KeySpy> spy;
+    demo(
+        {std::nullopt, level, 1},
+        [&](contract::Platform& inner) -> contract::Platform& { return spy.emplace(inner); },
+        "p idle*6000");
+    std::optional<Nanos> last;
+    int moves = 0;
+    for (const KeySpy::Pressed& p : spy->pressed()) {
+      if (p.key != "4" && p.key != "6") continue;
+      if (last) {
+        EXPECT_LT(p.at - *last, std::chrono::seconds(3)) << computer::level_name(level);
+      }
+      last = p.at;
+      ++moves;
+    }
+    EXPECT_GT(moves, 20) << computer::level_name(level);
   }
 }
 
@@ -164,10 +199,7 @@ TEST(Pace, TheDemoKeysAreOnlyMenuKeysAndOnlyInADemo) {
   EXPECT_GT(own, 10);
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::read_file;
 
 // A match against the computer, recorded: the human's keys are `script`.
 struct Recorded {

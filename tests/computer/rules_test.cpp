@@ -12,7 +12,6 @@ namespace {
 
 using computer::Action;
 using computer::Barrier;
-using computer::Level;
 
 struct CoverCase {
   int x;
@@ -55,98 +54,42 @@ TEST(Rules, AStepIsTenPixelsWithinTheEdges) {
   EXPECT_EQ(computer::moved(300, Action::Fire), 300);
 }
 
-struct ChoiceCase {
+struct FiringCase {
   const char* name;
-  int me;
-  int them;
+  int from;
+  int target;
   std::vector<Barrier> barriers;
-  Action expected;
+  bool found;
+  int steps;  // negative: to the left
+  int at;
 };
 
-class Choice : public ::testing::TestWithParam<ChoiceCase> {};
+class FiringColumn : public ::testing::TestWithParam<FiringCase> {};
 
-// Every level fires exactly when its beam would hit, and moves otherwise.
-TEST_P(Choice, FiresExactlyWhenABeamWouldHit) {
-  const ChoiceCase& c = GetParam();
-  for (Level level : {Level::Easy, Level::Normal, Level::Hard}) {
-    const computer::Position position{c.me, c.them, c.barriers};
-    EXPECT_EQ(computer::choose(position, computer::profile(level)), c.expected)
-        << computer::level_name(level);
-  }
+// The nearest column it can hit from, walking from where it stands.
+TEST_P(FiringColumn, IsTheNearestOpenColumnWithinReach) {
+  const FiringCase& c = GetParam();
+  int steps = 0;
+  int at = 0;
+  ASSERT_EQ(computer::firing_column(c.from, c.target, c.barriers, steps, at), c.found);
+  if (!c.found) return;
+  EXPECT_EQ(steps, c.steps);
+  EXPECT_EQ(at, c.at);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Positions, Choice,
-    ::testing::Values(
-        ChoiceCase{"aligned", 300, 300, {}, Action::Fire},
-        ChoiceCase{"ten_apart", 300, 310, {}, Action::Fire},
-        ChoiceCase{"clamped_edge", 2, 12, {}, Action::Fire},
-        ChoiceCase{"twenty_apart_walks_right", 300, 320, {}, Action::Right},
-        ChoiceCase{"far_left_walks_left", 400, 200, {}, Action::Left},
-        ChoiceCase{"twelve_apart_walks", 22, 10, {}, Action::Left},
-        // Covered where it stands, the other tank covered too: the nearest
-        // free column within reach is to its right.
-        ChoiceCase{"aligned_but_covered", 300, 300, {{300, 100}}, Action::Right},
-        ChoiceCase{"in_reach_covered_steps_out", 265, 270, {{300, 100}, {600, 100}}, Action::Left},
-        // Every column within reach of the other tank is covered: it waits
-        // where it is free to fire.
-        ChoiceCase{"unreachable_waits", 100, 300, {{330, 100}}, Action::None},
-        ChoiceCase{"unreachable_leaves_cover", 340, 300, {{330, 100}}, Action::Right}),
+    Positions, FiringColumn,
+    ::testing::Values(FiringCase{"here", 300, 300, {}, true, 0, 300},
+                      FiringCase{"one_step_off_fires_from_here", 300, 310, {}, true, 0, 300},
+                      FiringCase{"walks_right", 200, 300, {}, true, 9, 290},
+                      FiringCase{"walks_left", 400, 300, {}, true, -9, 310},
+                      // Its own column covered: the nearest open one within reach.
+                      FiringCase{"covered_here", 300, 300, {{340, 100}}, true, -1, 290},
+                      // From the left edge's lattice (2, 12, ...), 8 pixels off still reaches.
+                      FiringCase{"edge_lattice", 2, 20, {}, true, 1, 12},
+                      // Every column within reach of the target is covered.
+                      FiringCase{"unreachable", 100, 300, {{330, 100}}, false, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Choice, ADodgerStepsAwayFromATankThatCanHitIt) {
-  // Covered itself, the other tank free and within reach.
-  const std::vector<Barrier> barriers{{335, 100}};
-  const computer::Position position{300, 290, barriers};
-  EXPECT_EQ(computer::choose(position, computer::profile(Level::Hard)), Action::Right);
-  const std::vector<Barrier> edge_barriers{{600, 100}};
-  const computer::Position at_edge{580, 580, edge_barriers};
-  // Both covered at the right edge: nothing threatens; it walks out left.
-  EXPECT_EQ(computer::choose(at_edge, computer::profile(Level::Hard)), Action::Left);
-}
-
-TEST(Choice, SlipsMakeShotsThatCannotHit) {
-  const std::vector<Barrier> barriers{{300, 100}};
-  const computer::Profile& easy = computer::profile(Level::Easy);
-  EXPECT_EQ(computer::choose({300, 320, {}}, easy, {.misjudges_reach = true}), Action::Fire);
-  EXPECT_EQ(computer::choose({300, 330, {}}, easy, {.misjudges_reach = true}), Action::Right);
-  EXPECT_EQ(computer::choose({300, 300, barriers}, easy, {.forgets_barrier = true}), Action::Fire);
-}
-
-TEST(Choice, FiringEarlyShootsFromOneStepOff) {
-  const computer::Profile& hard = computer::profile(Level::Hard);
-  EXPECT_EQ(computer::choose({300, 320, {}}, hard, {.fires_early = true}), Action::Fire);
-  EXPECT_EQ(computer::choose({300, 320, {}}, hard), Action::Right);
-}
-
-TEST(Choice, AWalkingTankIsNotChased) {
-  const computer::Profile& hard = computer::profile(Level::Hard);
-  // Coming this way: it stays and lets it come.
-  EXPECT_EQ(computer::choose({300, 200, {}, 1}, hard), Action::None);
-  EXPECT_EQ(computer::choose({300, 200, {}, 0}, hard), Action::Left);
-  // Walking away, with a barrier near: it gets ready beside the barrier,
-  // where the tank's last step back into reach is covered.
-  const std::vector<Barrier> barriers{{300, 100}};
-  EXPECT_EQ(computer::choose({310, 200, barriers, -1}, hard), Action::Right);
-  EXPECT_EQ(computer::choose({320, 200, barriers, -1}, hard), Action::None);
-  // The walker chases whatever it sees.
-  EXPECT_EQ(computer::choose({300, 200, {}, 1}, computer::profile(Level::Walker)), Action::Left);
-}
-
-TEST(Choice, NoStepIntoAColumnWhereItCanBeHitAndCannotAnswer) {
-  // The way to a shot at 210 is through 220, covered and within reach.
-  const std::vector<Barrier> barriers{{259, 100}, {303, 150}};
-  const computer::Profile& hard = computer::profile(Level::Hard);
-  EXPECT_EQ(computer::choose({230, 210, barriers}, hard), Action::None);
-  EXPECT_EQ(computer::choose({230, 210, barriers}, hard, {.dares = true}), Action::Left);
-}
-
-TEST(Choice, TheWalkerIgnoresBarriers) {
-  const std::vector<Barrier> barriers{{300, 100}};
-  const computer::Profile& walker = computer::profile(Level::Walker);
-  EXPECT_EQ(computer::choose({300, 300, barriers}, walker), Action::Fire);
-  EXPECT_EQ(computer::choose({200, 300, barriers}, walker), Action::Right);
-}
 
 struct KeyCase {
   contract::Player player;

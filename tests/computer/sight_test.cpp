@@ -11,6 +11,7 @@
 
 #include "app/computer_match.h"
 #include "computer/sight.h"
+#include "contract/platform_layer.h"
 #include "tests/computer/screens.h"
 
 namespace {
@@ -135,12 +136,12 @@ TEST(Eye, ReadsEachFieldsBarriersOnce) {
   const replay::Outcome first = screen_after("P , ,");
   const replay::Outcome second = screen_after("P " + times(10, ".") + "space");
   computer::Eye eye;
-  EXPECT_EQ(eye.look(view(first)), computer::read_screen(view(first)));
-  EXPECT_EQ(eye.look(view(screen_after("P , , ,"))).top_x, 170);
-  EXPECT_EQ(eye.look(view(first)).barriers[0], (Barrier{218, 105}));
-  EXPECT_EQ(eye.look(view(second)), computer::read_screen(view(second)));
-  EXPECT_EQ(eye.look(view(screen_after(""))).scene, Scene::Title);
-  EXPECT_EQ(eye.look(view(second)), computer::read_screen(view(second)));
+  EXPECT_EQ(eye.look(contract::Moment::KeyRead, view(first)), computer::read_screen(view(first)));
+  EXPECT_EQ(eye.look(contract::Moment::KeyRead, view(screen_after("P , , ,"))).top_x, 170);
+  EXPECT_EQ(eye.look(contract::Moment::KeyRead, view(first)).barriers[0], (Barrier{218, 105}));
+  EXPECT_EQ(eye.look(contract::Moment::KeyRead, view(second)), computer::read_screen(view(second)));
+  EXPECT_EQ(eye.look(contract::Moment::KeyRead, view(screen_after(""))).scene, Scene::Title);
+  EXPECT_EQ(eye.look(contract::Moment::KeyRead, view(second)), computer::read_screen(view(second)));
 }
 
 }  // namespace
@@ -164,7 +165,7 @@ TEST(WholeMatches, TheEyeReadsWhatTheGameKeeps) {
     std::pair<int, int> last_field{-1, -1};
     run.on_read = [&](const display::Display& d, flow::ScreenId screen) {
       if (screen != flow::ScreenId::Battle || !state) return;
-      const Sight& sight = eye.look({d.pixels().data(), &d.palette()});
+      const Sight& sight = eye.look(contract::Moment::KeyRead, {d.pixels().data(), &d.palette()});
       ASSERT_EQ(sight.scene, Scene::Battle);
       ASSERT_EQ(sight.top_x, state->player1.x);
       ASSERT_EQ(sight.bottom_x, state->player2.x);
@@ -189,6 +190,72 @@ TEST(WholeMatches, TheEyeReadsWhatTheGameKeeps) {
   }
   EXPECT_GE(fields, 150);
   EXPECT_GE(overlapping, 1);  // barriers whose grey runs into one
+}
+
+}  // namespace
+
+namespace {
+
+// Looks at every screen the game hands over, the puts' too, with an eye of
+// its own, and counts the shots the battles read.
+class BeamSpy final : public contract::PlatformLayer {
+ public:
+  using PlatformLayer::PlatformLayer;
+  void poll(contract::Moment moment, contract::InputSink& sink,
+            contract::ScreenView screen) override {
+    look(moment, screen);
+    inner().poll(moment, sink, screen);
+  }
+  void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
+                  contract::ScreenView screen) override {
+    look(moment, screen);
+    inner().wait_until(deadline, moment, sink, screen);
+  }
+  void key_read(const contract::KeyString& key) override {
+    if (in_battle_) {
+      if (key == " ") ++fired[0];
+      if (key == "0") ++fired[1];
+    }
+    in_battle_ = false;
+    inner().key_read(key);
+  }
+  void battle_pass() { in_battle_ = true; }
+
+  std::array<int, 2> fired{};  // shots the battles read, per tank
+  std::array<int, 2> seen{};   // beams the eye saw begin
+  int beams_seen_at_reads = 0;
+
+ private:
+  void look(contract::Moment moment, contract::ScreenView screen) {
+    const int before = eye_.sight().beam;
+    const Sight& sight = eye_.look(moment, screen);
+    if (sight.beam >= 0 && sight.beam != before) ++seen[static_cast<std::size_t>(sight.beam)];
+    if (moment != contract::Moment::Put && sight.beam >= 0) ++beams_seen_at_reads;
+  }
+  computer::Eye eye_;
+  bool in_battle_ = false;
+};
+
+// At the puts, the eye sees every beam the game draws, and whose it is.
+TEST(WholeMatches, TheEyeSeesEveryBeamAsItIsDrawn) {
+  for (std::uint64_t seed : {1, 2}) {
+    app::ComputerRun run;
+    run.players = {computer::Level::Hard, computer::Level::Normal, seed};
+    run.stop_at_final_result = true;
+    std::optional<BeamSpy> spy;
+    run.above = [&](contract::Platform& computer) -> contract::Platform& {
+      return spy.emplace(computer);
+    };
+    run.on_battle_pass = [&](const battle::BattleState&, const battle::MatchRecord&) {
+      spy->battle_pass();
+    };
+    const app::ComputerOutcome played = app::play_computer("idle*1000000", run);
+    ASSERT_EQ(played.matches.size(), 1U);
+    EXPECT_GT(spy->fired[0], 20);
+    EXPECT_GT(spy->fired[1], 20);
+    EXPECT_EQ(spy->seen, spy->fired);
+    EXPECT_EQ(spy->beams_seen_at_reads, 0);
+  }
 }
 
 }  // namespace

@@ -270,12 +270,12 @@ TEST_F(FloodFillTest, SearchesBothRowsNextToAnUnchangedSeedRun) {
 // and open at the top between the tracks, so a plain region fill would run
 // out over the whole screen.
 TEST_F(FloodFillTest, AlreadyFilledTankHullChangesNoPixel) {
+  // The yellow body, then each brown track: its outline and a tread every
+  // fourth row. (The tracks do not touch, so their order draws the same.)
   d.line(80, 80, 120, 108, 14, Shape::FilledBox);
-  d.line(80, 80, 90, 108, 6, Shape::Outline);
-  d.line(110, 80, 119, 108, 6, Shape::Outline);
-  for (int y = 80; y <= 108; y += 4) {
-    d.line(80, y, 90, y, 6);
-    d.line(110, y, 119, y, 6);
+  for (const auto& [left, right] : {std::pair{80, 90}, std::pair{110, 119}}) {
+    d.line(left, 80, right, 108, 6, Shape::Outline);
+    for (int y = 80; y <= 108; y += 4) d.line(left, y, right, y, 6);
   }
   d.ellipse(100, 90, 7.0F, 6);
   ASSERT_EQ(region_fill(d, 100, 100, 14, 6).at(0, 0), 14);

@@ -296,6 +296,28 @@ struct PenCase {
   Point end;
 };
 
+// Each case's text drawn on a fresh screen from the pen at (100, 100) in
+// colour 3: the pen ends at the case's end (and its fractions, where the case
+// has them), and the screen shows the case's pixels where it has any.
+template <typename Cases>
+void expect_drawn_from_pen(const Cases& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Screen s;
+    s.d.plot(100, 100, 3);
+    s.d.draw_macro(c.text);
+    EXPECT_EQ(s.d.cursor().x, c.end.x);
+    EXPECT_EQ(s.d.cursor().y, c.end.y);
+    if constexpr (requires { c.sub_x; }) {
+      EXPECT_EQ(s.d.cursor().sub_x, c.sub_x);
+      EXPECT_EQ(s.d.cursor().sub_y, c.sub_y);
+    }
+    if constexpr (requires { c.pixels; }) {
+      for (const Pixel& px : c.pixels) EXPECT_TRUE(pixel_is(s.d, px));
+    }
+  }
+}
+
 TEST_F(MacroTest, NumbersGiveTheseMoves) {
   const PenCase cases[] = {
       {"U", {100, 99}},              // text ends after the letter
@@ -313,14 +335,7 @@ TEST_F(MacroTest, NumbersGiveTheseMoves) {
       {"D40000", {100, -25436}},
       {"R9999 R9999 R9999 R9999", {-25440, 100}},  // pen coordinates wrap too
   };
-  for (const PenCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    Screen s;
-    s.d.plot(100, 100, 3);
-    s.d.draw_macro(c.text);
-    EXPECT_EQ(s.d.cursor().x, c.end.x);
-    EXPECT_EQ(s.d.cursor().y, c.end.y);
-  }
+  expect_drawn_from_pen(cases);
 }
 
 TEST_F(MacroTest, LengthZeroPlotsThePixelUnderThePen) {
@@ -338,14 +353,7 @@ TEST_F(MacroTest, MoveIsRelativeOnlyWhenXHasASign) {
       {"M+10,-5", {110, 95}},  {"M10,-5", {10, -5}},  {"M-10,5", {90, 105}},
       {"M--10,5", {110, 105}}, {"M 10 , 5", {10, 5}}, {"M+10,+5;R1", {111, 105}},
   };
-  for (const PenCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    Screen s;
-    s.d.plot(100, 100, 3);
-    s.d.draw_macro(c.text);
-    EXPECT_EQ(s.d.cursor().x, c.end.x);
-    EXPECT_EQ(s.d.cursor().y, c.end.y);
-  }
+  expect_drawn_from_pen(cases);
 }
 
 TEST_F(MacroTest, MoveDrawsToTheNewPoint) {
@@ -375,15 +383,7 @@ TEST_F(MacroTest, PrefixesHoldUntilTheNextMove) {
       {"BN R10", {100, 100}, {{105, 100, 0}}},
       {"NB R10 R1", {101, 100}, {{101, 100, 3}, {105, 100, 0}}},
   };
-  for (const PrefixCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    Screen s;
-    s.d.plot(100, 100, 3);
-    s.d.draw_macro(c.text);
-    EXPECT_EQ(s.d.cursor().x, c.end.x);
-    EXPECT_EQ(s.d.cursor().y, c.end.y);
-    for (const Pixel& px : c.pixels) EXPECT_TRUE(pixel_is(s.d, px));
-  }
+  expect_drawn_from_pen(cases);
 }
 
 TEST_F(MacroTest, PrefixNeverReachesIntoTheNextString) {
@@ -458,14 +458,7 @@ TEST_F(MacroTest, ScaleMultipliesLengthsByAQuarterTruncatingTowardsZero) {
       {"S2 M3,3", {3, 3}},          // absolute moves are not scaled
       {"S255 R200", {-3534, 100}},  // 51000 wraps to -14536 before the division
   };
-  for (const PenCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    Screen s;
-    s.d.plot(100, 100, 3);
-    s.d.draw_macro(c.text);
-    EXPECT_EQ(s.d.cursor().x, c.end.x);
-    EXPECT_EQ(s.d.cursor().y, c.end.y);
-  }
+  expect_drawn_from_pen(cases);
 }
 
 TEST_F(MacroTest, ScaleHoldsFromStringToString) {
@@ -501,16 +494,7 @@ TEST_F(MacroTest, RotationTurnsMovesAnticlockwiseInSubPixels) {
       {"A0 R10", {110, 100}, 128, 128},
       {"TA2 R8192", {8287, -109}, 130, 169},  // X is exactly 2095874.5: halves go to even
   };
-  for (const TurnCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    Screen s;
-    s.d.plot(100, 100, 3);
-    s.d.draw_macro(c.text);
-    EXPECT_EQ(s.d.cursor().x, c.end.x);
-    EXPECT_EQ(s.d.cursor().y, c.end.y);
-    EXPECT_EQ(s.d.cursor().sub_x, c.sub_x);
-    EXPECT_EQ(s.d.cursor().sub_y, c.sub_y);
-  }
+  expect_drawn_from_pen(cases);
 }
 
 TEST_F(MacroTest, NegativeAngleIsTheSameAsItsTurnPlus360) {

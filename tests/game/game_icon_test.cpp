@@ -3,17 +3,16 @@
 // transparent square.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/support/png_read.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -34,39 +33,24 @@ int alpha(const test_support::PngImage& image, int x, int y) {
   return image.sample(x, y, 3);
 }
 
-std::string quoted(const std::string& arg) {
-  std::string out = "'";
-  for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-class IconToolTest : public ::testing::Test {
+class IconToolTest : public test_support::TempDirTest {
  protected:
   void SetUp() override {
 #ifndef MURGOLAX_ICON_EXE
     GTEST_SKIP() << "murgolax-icon is not built";
 #endif
-    std::string name = (fs::path(::testing::TempDir()) / "icon_tool_XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
+    TempDirTest::SetUp();
   }
 
   // The tool's exit status, -1 when it did not exit normally.
   static int run(const std::vector<std::string>& args) {
-    std::string command;
+    std::vector<std::string> argv;
 #ifdef MURGOLAX_ICON_EXE
-    command = quoted(MURGOLAX_ICON_EXE);
+    argv.push_back(MURGOLAX_ICON_EXE);
 #endif
-    for (const std::string& arg : args) command += " " + quoted(arg);
-    command += " 2>/dev/null";
-    const int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test_support::run(argv).status;
   }
-
-  fs::path dir_;
 };
 
 // Points of the tank image (offsets from its top-left pixel) and the colour

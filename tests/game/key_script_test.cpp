@@ -48,6 +48,18 @@ std::string describe(const input::Script& script) {
   return out;
 }
 
+// The message a script is refused with; none, and a failure, when it is
+// taken.
+std::optional<std::string> refusal(const std::string& text) {
+  try {
+    const input::Script got = input::parse_script(text);
+    ADD_FAILURE() << "accepted as " << describe(got);
+    return std::nullopt;
+  } catch (const input::ScriptError& e) {
+    return e.what();
+  }
+}
+
 TEST(ParseScript, TokensBecomeSteps) {
   const struct {
     std::string text;
@@ -125,11 +137,8 @@ TEST(ParseScript, BadScriptsAreRefusedNamingTheToken) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("script \"" + c.text + "\"");
-    try {
-      input::Script got = input::parse_script(c.text);
-      ADD_FAILURE() << "accepted as " << describe(got);
-    } catch (const input::ScriptError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << "message: " << e.what();
+    if (const auto message = refusal(c.text)) {
+      EXPECT_NE(message->find(c.named), std::string::npos) << "message: " << *message;
     }
   }
 }
@@ -270,13 +279,9 @@ TEST(ParseScript, FaultsAreNamedByLineAndColumn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("script \"" + c.text + "\"");
-    try {
-      input::Script got = input::parse_script(c.text);
-      ADD_FAILURE() << "accepted as " << describe(got);
-    } catch (const input::ScriptError& e) {
-      const std::string message = e.what();
-      EXPECT_EQ(message.substr(0, c.start.size()), c.start) << "message: " << message;
-      EXPECT_EQ(message.find('\n'), std::string::npos) << "more than one line: " << message;
+    if (const auto message = refusal(c.text)) {
+      EXPECT_EQ(message->substr(0, c.start.size()), c.start) << "message: " << *message;
+      EXPECT_EQ(message->find('\n'), std::string::npos) << "more than one line: " << *message;
     }
   }
 }

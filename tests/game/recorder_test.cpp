@@ -17,7 +17,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,8 @@
 #include "input/key_script_reader.h"
 #include "replay/replay.h"
 #include "replay/script_player.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace replay {
 namespace {
@@ -42,30 +43,19 @@ class NoSink final : public contract::InputSink {
   void deliver(const contract::KeyEvent&) override {}
 };
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class RecorderTest : public ::testing::Test {
+class RecorderTest : public test_support::TempDirTest {
  protected:
   void SetUp() override {
-    std::string name = (fs::path(::testing::TempDir()) / "recorder_XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
+    TempDirTest::SetUp();
     file_ = dir_ / "match.rec";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Lets `time` pass on the headless clock, as a delay loop does.
   void pass(Recorder& recorder, contract::Nanos time) {
     recorder.wait_until(headless_.now() + time, Moment::Delay, sink_, screen_);
   }
-  std::string written() const { return slurp(file_); }
+  std::string written() const { return test_support::read_file(file_); }
 
-  fs::path dir_;
   fs::path file_;
   backends::headless::HeadlessPlatform headless_;
   NoSink sink_;
@@ -152,7 +142,8 @@ TEST_F(RecorderTest, AnExistingFileIsReplacedWholeNotWrittenInto) {
   EXPECT_EQ(written(), "an older recording\n");
   Recorder recorder(std::move(opened), headless_);
   EXPECT_EQ(written(), kHeader);
-  EXPECT_EQ(slurp(link), "an older recording\n") << "the old file itself was not touched";
+  EXPECT_EQ(test_support::read_file(link), "an older recording\n")
+      << "the old file itself was not touched";
   struct stat st {};
   ASSERT_EQ(::stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644U);
@@ -291,7 +282,7 @@ RecordedRun record(const fs::path& file, bool close) {
     run->palette = display.palette();
     run->reads = player.key_reads();
   }
-  run->recording = slurp(file);
+  run->recording = test_support::read_file(file);
   return *run;
 }
 

@@ -2,16 +2,13 @@
 // its screenshots read back, and the replay engine it is built on.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,8 @@
 #include "input/key_script_reader.h"
 #include "replay/replay.h"
 #include "tests/support/png_read.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -66,71 +65,33 @@ std::string status_line(ScreenId screen, long reads) {
          "\n";
 }
 
-struct Result {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test_support::Ran;
 
-class ReplayToolTest : public ::testing::Test {
+class ReplayToolTest : public test_support::TempDirTest {
  protected:
   void SetUp() override {
 #ifndef MURGOLAX_REPLAY_EXE
     GTEST_SKIP() << "murgolax-replay is not built";
 #endif
-    std::string name = (fs::path(::testing::TempDir()) / "replay_tool_XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
+    TempDirTest::SetUp();
   }
 
-  std::string path(const char* name) const {
-    return (dir_ / name).string();
-  }
-
-  static std::string shell_quoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-  }
-
-  static std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  Result run_tool(const std::vector<std::string>& args) const {
-    std::string command;
+  // The tool with `args`, standard input from `input_file` when one is named.
+  static Result run_tool(const std::vector<std::string>& args, const std::string& input_file = "") {
+    std::vector<std::string> argv;
 #ifdef MURGOLAX_REPLAY_EXE
-    command = shell_quoted(MURGOLAX_REPLAY_EXE);
+    argv.push_back(MURGOLAX_REPLAY_EXE);
 #endif
-    // A "<" argument is the shell's: the next one names the standard input.
-    for (const std::string& arg : args) command += " " + (arg == "<" ? arg : shell_quoted(arg));
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
-    const int status = std::system(command.c_str());
-    Result result;
-    if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    result.out = slurp(out);
-    result.err = slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return result;
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test_support::run(argv, {.input_file = input_file});
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ReplayToolTest, EmptyScriptPhotographsTheTitleMenuAfterItsFirstCycle) {
-  const std::string png = path("title.png");
+  const std::string png = file("title.png");
   const Result r = run_tool({"--keys", "", "--png", png});
 
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, status_line(ScreenId::TitleMenu, 1));
   EXPECT_EQ(r.err, "");
   const auto got = test_support::read_png(png);
@@ -165,11 +126,11 @@ TEST_F(ReplayToolTest, EmptyScriptPhotographsTheTitleMenuAfterItsFirstCycle) {
 }
 
 TEST_F(ReplayToolTest, QuitAndLeaveTheClosingScreen) {
-  const std::string shot = path("quit.png");
-  const std::string png = path("closing.png");
+  const std::string shot = file("quit.png");
+  const std::string png = file("closing.png");
   const Result r = run_tool({"--keys", "q shot:" + shot + " y space", "--png", png});
 
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, status_line(ScreenId::ClosingScreen, 3));
 
   const auto quit = test_support::read_png(shot);
@@ -209,13 +170,13 @@ TEST_F(ReplayToolTest, PauseKeyIsTakenAwayByThePause) {
   // Were the "p" that ends the pause read by the menu, the second cycle
   // would enter the battle.
   const Result r = run_tool({"--keys", "pause p idle"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, status_line(ScreenId::TitleMenu, 3));
 }
 
 TEST_F(ReplayToolTest, BadOptionsAndScriptsExitWith2AndWriteNothing) {
-  const std::string png = path("final.png");
-  const std::string shot = path("shot.png");
+  const std::string png = file("final.png");
+  const std::string shot = file("shot.png");
   const struct {
     std::vector<std::string> args;
     std::string named;  // what the message must mention
@@ -241,7 +202,7 @@ TEST_F(ReplayToolTest, BadOptionsAndScriptsExitWith2AndWriteNothing) {
     for (const auto& a : c.args) shown += " [" + a + "]";
     SCOPED_TRACE("args" + shown);
     const Result r = run_tool(c.args);
-    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.named), std::string::npos) << "stderr: " << r.err;
     EXPECT_FALSE(fs::exists(png));
@@ -257,28 +218,28 @@ TEST_F(ReplayToolTest, KeysFileTakesScriptsAndRecordingsFromFilesAndStandardInpu
   std::string script = "murgolax-recording 1 murgolax test\n@0 i\n";
   for (int i = 0; i < 10000; ++i) script += "@" + std::to_string(1000000 + i) + " idle\n";
   script += "@2000000 x\n@2000001 q\n@2000002 y\n@2000003 space\nend reads=10005 ms=2000004\n";
-  const fs::path file = dir_ / "long match.rec";
-  { std::ofstream(file, std::ios::binary) << script; }
-  ASSERT_GT(fs::file_size(file), 128U * 1024U);
+  const fs::path keys_file = dir_ / "long match.rec";
+  { std::ofstream(keys_file, std::ios::binary) << script; }
+  ASSERT_GT(fs::file_size(keys_file), 128U * 1024U);
 
-  const Result r = run_tool({"--keys-file", file.string()});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const Result r = run_tool({"--keys-file", keys_file.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, status_line(ScreenId::ClosingScreen, 10005));
 
-  const std::string png = path("from stdin.png");
-  const std::string shot = path("a shot with blanks.png");
+  const std::string png = file("from stdin.png");
+  const std::string shot = file("a shot with blanks.png");
   const fs::path piped = dir_ / "script.txt";
   { std::ofstream(piped) << "q\nshot:\"" << shot << "\" y\n"; }
-  const Result in = run_tool({"--keys-file", "-", "--png", png, "<", piped.string()});
-  EXPECT_EQ(in.exit_code, 0) << in.err;
+  const Result in = run_tool({"--keys-file", "-", "--png", png}, piped.string());
+  EXPECT_EQ(in.status, 0) << in.err;
   EXPECT_EQ(in.out, status_line(ScreenId::ClosingScreen, 3));
   EXPECT_TRUE(is_screenshot(test_support::read_png(shot)));
   EXPECT_TRUE(is_screenshot(test_support::read_png(png)));
 }
 
 TEST_F(ReplayToolTest, BadFilesExitWith2NamingFileLineAndColumn) {
-  const fs::path file = dir_ / "bad.rec";
-  const std::string name = file.string();
+  const fs::path keys_file = dir_ / "bad.rec";
+  const std::string name = keys_file.string();
   const struct {
     std::string content;
     std::string message;  // the first line of stderr
@@ -287,8 +248,8 @@ TEST_F(ReplayToolTest, BadFilesExitWith2NamingFileLineAndColumn) {
        "murgolax-replay: " + name + ": line 3, column 4: bad token \"ab\": not a key"},
       {"murgolax-recording 3 x\n",
        "murgolax-replay: " + name + ": line 1, column 20: bad token \"3\": a recording in"},
-      {"murgolax-recording 1 x\n@0 p shot:" + path("victim") + "\n",
-       "murgolax-replay: " + name + ": line 2, column 6: bad token \"shot:" + path("victim") +
+      {"murgolax-recording 1 x\n@0 p shot:" + file("victim") + "\n",
+       "murgolax-replay: " + name + ": line 2, column 6: bad token \"shot:" + file("victim") +
            "\": a recording takes no screenshots"},
       {std::string("\x7F"
                    "ELF\x02\x01\x01\0\0\0",
@@ -299,20 +260,20 @@ TEST_F(ReplayToolTest, BadFilesExitWith2NamingFileLineAndColumn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    { std::ofstream(file, std::ios::binary) << c.content; }
+    { std::ofstream(keys_file, std::ios::binary) << c.content; }
     const Result r = run_tool({"--keys-file", name});
-    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << "stderr: " << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   }
-  EXPECT_FALSE(fs::exists(path("victim"))) << "a recording wrote a file";
-  const Result missing = run_tool({"--keys-file", path("nothing.rec")});
-  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_FALSE(fs::exists(file("victim"))) << "a recording wrote a file";
+  const Result missing = run_tool({"--keys-file", file("nothing.rec")});
+  EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("nothing.rec: No such file or directory"), std::string::npos)
       << missing.err;
   const Result both = run_tool({"--keys", "q", "--keys-file", name});
-  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_EQ(both.status, 2);
   EXPECT_NE(both.err.find("exclude each other"), std::string::npos) << both.err;
 }
 
@@ -320,14 +281,14 @@ TEST_F(ReplayToolTest, BadFilesExitWith2NamingFileLineAndColumn) {
 // plays up to its last whole line, with one warning naming the line; a
 // byte-order mark before a script is skipped.
 TEST_F(ReplayToolTest, CutRecordingsPlayWithAWarningAndAByteOrderMarkIsSkipped) {
-  const fs::path file = dir_ / "cut.rec";
+  const fs::path keys_file = dir_ / "cut.rec";
   const struct {
     std::string content;
     std::string out;
     std::string err;
   } cases[] = {
       {"murgolax-recording 1 x\n@0 i\n@90 idle*2\n@95 idl", status_line(ScreenId::Instructions, 4),
-       "murgolax-replay: warning: " + file.string() +
+       "murgolax-replay: warning: " + keys_file.string() +
            ": line 4: the recording is cut off in this line (its writing stopped there); it "
            "plays up to the end of line 3\n"},
       {"\xEF\xBB\xBFq y", status_line(ScreenId::ClosingScreen, 3), ""},
@@ -336,9 +297,9 @@ TEST_F(ReplayToolTest, CutRecordingsPlayWithAWarningAndAByteOrderMarkIsSkipped) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    { std::ofstream(file, std::ios::binary) << c.content; }
-    const Result r = run_tool({"--keys-file", file.string()});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    { std::ofstream(keys_file, std::ios::binary) << c.content; }
+    const Result r = run_tool({"--keys-file", keys_file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
   }
@@ -346,7 +307,7 @@ TEST_F(ReplayToolTest, CutRecordingsPlayWithAWarningAndAByteOrderMarkIsSkipped) 
 
 TEST_F(ReplayToolTest, HelpShowsUsage) {
   const Result r = run_tool({"--help"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--keys"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--png"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");

@@ -16,6 +16,7 @@
 #include "backends/headless/headless.h"
 #include "display/display.h"
 #include "tests/support/png_read.h"
+#include "tests/support/temp_dir.h"
 
 namespace replay {
 namespace {
@@ -24,15 +25,8 @@ namespace fs = std::filesystem;
 using contract::Moment;
 
 // One script played into a bare display, as the replay tool does.
-class ScriptPlayerTest : public ::testing::Test {
+class ScriptPlayerTest : public test_support::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string name = (fs::path(::testing::TempDir()) / "key_script_XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void play(std::string_view text) {
     display_.reset();
     platform_.reset();
@@ -44,9 +38,7 @@ class ScriptPlayerTest : public ::testing::Test {
     display_.emplace(*platform_);
     display_->switch_to_graphics();
   }
-  std::string path(const char* name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
   std::optional<ScriptPlayer> player_;
   std::optional<backends::headless::HeadlessPlatform> platform_;
   std::optional<display::Display> display_;
@@ -106,27 +98,27 @@ TEST_F(ScriptPlayerTest, PauseThenKeyPausesTheReadAndResumesWithNothingRead) {
 }
 
 TEST_F(ScriptPlayerTest, ShotIsTakenAtItsReadAndTheReadGoesOn) {
-  play("shot:" + path("first.png") + " k shot:" + path("second.png"));
+  play("shot:" + file("first.png") + " k shot:" + file("second.png"));
   display_->plot(3, 4, 9);
   EXPECT_EQ(display_->read_key(), "k") << "shot and key in the same read";
-  EXPECT_TRUE(fs::exists(path("first.png")));
-  EXPECT_FALSE(fs::exists(path("second.png"))) << "the next shot waits for the next read";
+  EXPECT_TRUE(fs::exists(file("first.png")));
+  EXPECT_FALSE(fs::exists(file("second.png"))) << "the next shot waits for the next read";
   display_->plot(3, 4, 12);
   EXPECT_EQ(display_->read_key(), "");
   EXPECT_EQ(used_up_reads_, 1) << "nothing but a shot was left";
-  EXPECT_TRUE(fs::exists(path("second.png")));
+  EXPECT_TRUE(fs::exists(file("second.png")));
 }
 
 // The shot holds the screen as it was at its read, not as it is later.
 TEST_F(ScriptPlayerTest, ShotHoldsTheScreenOfItsRead) {
-  play("shot:" + path("a.png") + " idle");
+  play("shot:" + file("a.png") + " idle");
   display_->set_colours(std::nullopt, 20);
   display_->plot(3, 4, 9);
   display_->read_key();
   display_->plot(3, 4, 12);
 
-  const auto shot = test_support::read_png(path("a.png"));
-  ASSERT_TRUE(shot) << "no readable PNG at " << path("a.png");
+  const auto shot = test_support::read_png(file("a.png"));
+  ASSERT_TRUE(shot) << "no readable PNG at " << file("a.png");
   ASSERT_EQ(shot->width, std::uint32_t{display::kWidth});
   ASSERT_EQ(shot->height, std::uint32_t{display::kHeight});
   ASSERT_EQ(shot->color_type, PNG_COLOR_TYPE_PALETTE);
@@ -140,7 +132,7 @@ TEST_F(ScriptPlayerTest, ShotHoldsTheScreenOfItsRead) {
 }
 
 TEST_F(ScriptPlayerTest, ShotThatCannotBeWrittenThrows) {
-  play("shot:" + path("missing/x.png") + " k");
+  play("shot:" + file("missing/x.png") + " k");
   EXPECT_THROW(display_->read_key(), std::runtime_error);
 }
 

@@ -2,25 +2,25 @@
 // palettes and delays, and the picture they add up to.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "contract/screen.h"
 #include "replay/replay.h"
+#include "tests/support/read_file.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -108,48 +108,46 @@ bool loops(const GifFileType& gif) {
   return false;
 }
 
-class GifTest : public ::testing::Test {
+// The replay tool's arguments.
+using Args = std::vector<std::string>;
+
+// `a` and then `b`.
+Args operator+(Args a, const Args& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The arguments one after another, for a failure's trace.
+std::string words(const Args& args) {
+  std::string all;
+  for (const std::string& arg : args) all += (all.empty() ? "" : " ") + arg;
+  return all;
+}
+
+class GifTest : public test_support::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string name = (fs::path(::testing::TempDir()) / "gif_XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the replay tool; returns its exit status, standard error in `err`.
-  int replay(const std::string& args, std::string* err = nullptr) {
-    const std::string err_path = (dir_ / "stderr").string();
-    const std::string command =
-        std::string("'") + MURGOLAX_REPLAY_EXE + "' " + args + " >/dev/null 2>'" + err_path + "'";
-    const int status = std::system(command.c_str());
-    std::ifstream in(err_path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (err != nullptr) *err = text.str();
-    fs::remove(err_path);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  static int replay(const Args& args, std::string* err = nullptr) {
+    const test_support::Ran ran = test_support::run(Args{MURGOLAX_REPLAY_EXE} + args);
+    if (err != nullptr) *err = ran.err;
+    return ran.status;
   }
-
-  std::string at(const std::string& name) const { return (dir_ / name).string(); }
 
   // The GIF of kBattle with `options`, read back; null (and a failure) when
   // the tool or the reading fails.
-  Gif battle_gif(const std::string& options) {
-    const std::string path = at("battle.gif");
-    const int status = replay("--keys '" + kBattle + "' --gif " + path + " " + options);
+  Gif battle_gif(const Args& options) {
+    const std::string path = file("battle.gif");
+    const int status = replay(Args{"--keys", kBattle, "--gif", path} + options);
     if (status != 0) {
       ADD_FAILURE() << "exit status " << status;
       return nullptr;
     }
     return slurp(path);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(GifTest, FramesAddUpToTheFinalScreen) {
-  const Gif gif = battle_gif("");
+  const Gif gif = battle_gif({});
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->SWidth, kW);
   EXPECT_EQ(gif->SHeight, kH);
@@ -204,7 +202,7 @@ TEST_F(GifTest, FramesAddUpToTheFinalScreen) {
 TEST_F(GifTest, BeamShowsOverSeveralFrames) {
   // The clip of the read that fires (read 14) to the next one: the beam
   // grows and vanishes over about 46 puts of 2.5 ms.
-  const Gif gif = battle_gif("--from-read 14 --to-read 15");
+  const Gif gif = battle_gif({"--from-read", "14", "--to-read", "15"});
   ASSERT_TRUE(gif);
   EXPECT_GE(gif->ImageCount, 4);
   // The frames between the first and the last show the beam in its column
@@ -225,7 +223,7 @@ TEST_F(GifTest, BeamShowsOverSeveralFrames) {
 }
 
 TEST_F(GifTest, ClipEndsOnTheScreenOfItsLastRead) {
-  const Gif gif = battle_gif("--gif-loop --from-read 3 --to-read 8");
+  const Gif gif = battle_gif({"--gif-loop", "--from-read", "3", "--to-read", "8"});
   ASSERT_TRUE(gif);
   EXPECT_TRUE(loops(*gif));
   // The screen at read 8: the script up to read 7, stopped at read 8.
@@ -236,18 +234,18 @@ TEST_F(GifTest, ClipEndsOnTheScreenOfItsLastRead) {
 
 TEST_F(GifTest, ScaledAndFourByThree) {
   const struct {
-    const char* options;
+    Args options;
     int width;
     int height;
     int scale;
   } cases[] = {
-      {"--gif-scale 2", 1280, 700, 2},
-      {"--gif-scale 2 --gif-aspect 4:3", 1280, 960, 2},
-      {"--gif-aspect 4:3", 640, 480, 1},
+      {{"--gif-scale", "2"}, 1280, 700, 2},
+      {{"--gif-scale", "2", "--gif-aspect", "4:3"}, 1280, 960, 2},
+      {{"--gif-aspect", "4:3"}, 640, 480, 1},
   };
   const replay::Outcome outcome = replay::run(kBattle);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.options);
+    SCOPED_TRACE(words(c.options));
     const Gif gif = battle_gif(c.options);
     ASSERT_TRUE(gif);
     EXPECT_EQ(gif->SWidth, c.width);
@@ -303,10 +301,10 @@ TEST_F(GifTest, RecordingPlaysAtItsRecordedTempo) {
   t += 120 * 17;
   reads += 120;
   recording += "end reads=" + std::to_string(reads) + " ms=" + std::to_string(t) + "\n";
-  { std::ofstream(at("match.rec")) << recording; }
+  { std::ofstream(file("match.rec")) << recording; }
 
-  ASSERT_EQ(replay("--keys-file " + at("match.rec") + " --gif " + at("match.gif")), 0);
-  const Gif gif = slurp(at("match.gif"));
+  ASSERT_EQ(replay({"--keys-file", file("match.rec"), "--gif", file("match.gif")}), 0);
+  const Gif gif = slurp(file("match.gif"));
   ASSERT_TRUE(gif);
   const std::vector<int> delays = delays_of(*gif);
   long total = 0;
@@ -326,51 +324,53 @@ TEST_F(GifTest, RecordingPlaysAtItsRecordedTempo) {
 // holds its last second.
 TEST_F(GifTest, DelaysOfARecordedClipArePinned) {
   {
-    std::ofstream(at("clip.rec")) << "murgolax-recording 1 t\n@0 idle*2 @2500 p\n"
-                                     "@3000 idle*30 @3505 .\n@3505 idle*30 @4012 .\n"
-                                     "@4012 idle*30 @5000 idle\nend reads=96 ms=6000\n";
+    std::ofstream(file("clip.rec")) << "murgolax-recording 1 t\n@0 idle*2 @2500 p\n"
+                                       "@3000 idle*30 @3505 .\n@3505 idle*30 @4012 .\n"
+                                       "@4012 idle*30 @5000 idle\nend reads=96 ms=6000\n";
   }
-  ASSERT_EQ(replay("--keys-file " + at("clip.rec") + " --from-read 33 --to-read 96 --gif " +
-                   at("clip.gif")),
+  ASSERT_EQ(replay({"--keys-file", file("clip.rec"), "--from-read", "33", "--to-read", "96",
+                    "--gif", file("clip.gif")}),
             0);
-  const Gif gif = slurp(at("clip.gif"));
+  const Gif gif = slurp(file("clip.gif"));
   ASSERT_TRUE(gif);
   EXPECT_EQ(delays_of(*gif), (std::vector<int>{2, 50, 2, 100}));
 }
 
 TEST_F(GifTest, BadOptionsAreRefusedWithOneLine) {
-  const std::string gif = " --gif " + at("x.gif");
+  const Args gif = {"--gif", file("x.gif")};
   const struct {
-    std::string args;
+    Args args;
     std::string message;
   } cases[] = {
-      {"--gif-loop", "option '--gif-loop' needs '--gif'"},
-      {"--gif-scale 2", "option '--gif-scale' needs '--gif'"},
-      {"--from-read 3", "option '--from-read' needs '--gif'"},
-      {"--gif ''", "option '--gif': the value is empty"},
-      {gif + " --gif-scale 3", "option '--gif-scale': takes 1 or 2, not '3'"},
-      {gif + " --gif-scale ''", "option '--gif-scale': takes 1 or 2, not ''"},
-      {gif + " --gif-aspect 16:9", "option '--gif-aspect': takes native or 4:3, not '16:9'"},
-      {gif + " --from-read 0", "option '--from-read': takes a read number from 1, not '0'"},
-      {gif + " --to-read -4", "option '--to-read': takes a read number from 1, not '-4'"},
-      {gif + " --to-read 99999999999",
+      {{"--gif-loop"}, "option '--gif-loop' needs '--gif'"},
+      {{"--gif-scale", "2"}, "option '--gif-scale' needs '--gif'"},
+      {{"--from-read", "3"}, "option '--from-read' needs '--gif'"},
+      {{"--gif", ""}, "option '--gif': the value is empty"},
+      {gif + Args{"--gif-scale", "3"}, "option '--gif-scale': takes 1 or 2, not '3'"},
+      {gif + Args{"--gif-scale", ""}, "option '--gif-scale': takes 1 or 2, not ''"},
+      {gif + Args{"--gif-aspect", "16:9"},
+       "option '--gif-aspect': takes native or 4:3, not '16:9'"},
+      {gif + Args{"--from-read", "0"}, "option '--from-read': takes a read number from 1, not '0'"},
+      {gif + Args{"--to-read", "-4"}, "option '--to-read': takes a read number from 1, not '-4'"},
+      {gif + Args{"--to-read", "99999999999"},
        "option '--to-read': takes a read number from 1, not "
        "'99999999999'"},
-      {gif + " --from-read 5 --to-read 4", "option '--to-read' must not come before '--from-read'"},
-      {gif + " --gif-loop --gif-loop", "option '--gif-loop' given twice"},
+      {gif + Args{"--from-read", "5", "--to-read", "4"},
+       "option '--to-read' must not come before '--from-read'"},
+      {gif + Args{"--gif-loop", "--gif-loop"}, "option '--gif-loop' given twice"},
       // Past the script's end: refused before the run.
-      {gif + " --from-read 9",
+      {gif + Args{"--from-read", "9"},
        "option '--from-read': the script has 0 key reads, so its run makes no read 9"},
-      {gif + " --to-read 2",
+      {gif + Args{"--to-read", "2"},
        "option '--to-read': the script has 0 key reads, so its run makes no read 2"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
+    SCOPED_TRACE(words(c.args));
     std::string err;
-    EXPECT_EQ(replay("--keys '' " + c.args, &err), 2);
+    EXPECT_EQ(replay(Args{"--keys", ""} + c.args, &err), 2);
     EXPECT_EQ(err, "murgolax-replay: " + c.message +
                        "\nTry 'murgolax-replay --help' for more information.\n");
-    EXPECT_FALSE(fs::exists(at("x.gif")));
+    EXPECT_FALSE(fs::exists(file("x.gif")));
     for (const auto& entry : fs::directory_iterator(dir_)) {
       ADD_FAILURE() << "left behind: " << entry.path();
     }
@@ -380,33 +380,27 @@ TEST_F(GifTest, BadOptionsAreRefusedWithOneLine) {
   // that cannot be written (status 1), no command line refused after the
   // fact.
   std::string err;
-  EXPECT_EQ(replay("--keys 'q y space idle idle' --from-read 5" + gif, &err), 1);
-  EXPECT_EQ(err, "murgolax-replay: cannot write GIF " + at("x.gif") +
+  EXPECT_EQ(replay(Args{"--keys", "q y space idle idle", "--from-read", "5"} + gif, &err), 1);
+  EXPECT_EQ(err, "murgolax-replay: cannot write GIF " + file("x.gif") +
                      ": the run made only 3 key reads, none of them read 5 (--from-read)\n");
-  EXPECT_FALSE(fs::exists(at("x.gif")));
+  EXPECT_FALSE(fs::exists(file("x.gif")));
 }
 
 // A GIF may be as large as --gif-max-size and not a byte larger; past it the
 // run stops with one line and leaves no file.
 TEST_F(GifTest, AGifPastItsSizeLimitIsRefused) {
-  const std::string path = at("battle.gif");
-  const auto bytes = [&] {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  ASSERT_EQ(replay("--keys '" + kBattle + "' --gif " + path), 0);
-  const std::string whole = bytes();
+  const std::string path = file("battle.gif");
+  const Args battle = {"--keys", kBattle, "--gif", path};
+  ASSERT_EQ(replay(battle), 0);
+  const std::string whole = test_support::read_file(path);
   fs::remove(path);
-  EXPECT_EQ(replay("--keys '" + kBattle + "' --gif " + path + " --gif-max-size " +
-                   std::to_string(whole.size())),
-            0);
-  EXPECT_EQ(bytes(), whole) << "the same GIF, at its limit";
+  EXPECT_EQ(replay(battle + Args{"--gif-max-size", std::to_string(whole.size())}), 0);
+  EXPECT_EQ(test_support::read_file(path), whole) << "the same GIF, at its limit";
   fs::remove(path);
 
   const std::string smaller = std::to_string(whole.size() - 1);
   std::string err;
-  EXPECT_EQ(replay("--keys '" + kBattle + "' --gif " + path + " --gif-max-size " + smaller, &err),
-            1);
+  EXPECT_EQ(replay(battle + Args{"--gif-max-size", smaller}, &err), 1);
   EXPECT_EQ(err, "murgolax-replay: cannot write GIF " + path + ": the GIF would be larger than " +
                      smaller + " bytes (--gif-max-size raises the limit)\n");
   for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -420,16 +414,16 @@ TEST_F(GifTest, UnwritableTargetsFailWithOneLine) {
     std::string path;
     std::string message;
   } cases[] = {
-      {at("missing/run.gif"),
-       "cannot write GIF " + at("missing/run.gif") + ": " + std::strerror(ENOENT)},
-      {at("taken"), "cannot write GIF " + at("taken") + ": " + std::strerror(EISDIR)},
+      {file("missing/run.gif"),
+       "cannot write GIF " + file("missing/run.gif") + ": " + std::strerror(ENOENT)},
+      {file("taken"), "cannot write GIF " + file("taken") + ": " + std::strerror(EISDIR)},
       {"/dev/full", "cannot write GIF /dev/full: Write failed (disk full?)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     if (c.path == "/dev/full" && access("/dev/full", W_OK) != 0) continue;
     std::string err;
-    EXPECT_EQ(replay("--keys 'idle idle' --gif " + c.path, &err), 1);
+    EXPECT_EQ(replay({"--keys", "idle idle", "--gif", c.path}, &err), 1);
     EXPECT_EQ(err, "murgolax-replay: " + c.message + "\n");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)

@@ -3,8 +3,6 @@
 // it works with) started as real processes on loopback, and members that
 // speak to it over real WebSockets with the lobby's wire code.
 
-#include <sys/types.h>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -16,41 +14,10 @@
 #include <vector>
 
 #include "net/lobby/lobby_wire.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace test_support {
-
-// A program started with posix_spawn, its standard output on a pipe; ended
-// (SIGTERM, then waited for) when it goes out of scope.
-class Process {
- public:
-  Process(const std::string& program, const std::vector<std::string>& arguments,
-          const std::vector<std::string>& environment = {});
-  Process(Process&& other) noexcept;
-  Process& operator=(Process&&) = delete;
-  ~Process();
-  // The next line of its standard output, waiting at most `timeout`;
-  // nothing at its end or on time-out.
-  std::optional<std::string> line(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  void kill_now();  // SIGKILL, as a crash
-  int wait();       // its exit status
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string pending_;
-};
-
-// A temporary directory, removed with what is in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // murgolax-lobby with these options (--port=0 added), once it serves.
 struct Lobby {

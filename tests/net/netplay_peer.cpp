@@ -14,7 +14,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "output/png_writer.h"
 #include "replay/replay.h"
 #include "replay/script_player.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -79,11 +79,8 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (arg == "--keys") {
       o.keys = value;
     } else if (arg == "--keys-file") {
-      std::ifstream in(value);
-      std::ostringstream text;
-      text << in.rdbuf();
-      if (!in) return false;
-      o.keys = text.str();
+      if (!std::ifstream(value)) return false;
+      o.keys = test_support::read_file(value);
     } else if (arg == "--png") {
       o.png = value;
     } else if (arg == "--sequence") {
@@ -165,10 +162,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!o.replay.empty()) {
-    std::ifstream in(o.replay);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const replay::Outcome outcome = replay::run(text.str());
+    const replay::Outcome outcome = replay::run(test_support::read_file(o.replay));
     if (!o.png.empty()) output::write_png(o.png, {outcome.pixels.data(), &outcome.palette});
     std::cout << "screen=" << flow::screen_name(outcome.screen)
               << " ended=" << outcome.program_ended << std::endl;

@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/read_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace os {
 namespace {
@@ -27,17 +29,8 @@ namespace fs = std::filesystem;
 
 const std::string kData = "new contents\n";
 
-class OutputFileTest : public ::testing::Test {
+class OutputFileTest : public test_support::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string name = (fs::path(::testing::TempDir()) / "output_file_XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string at(const std::string& name) const { return (dir_ / name).string(); }
-
   // Every name in the directory tree, so that a stray temporary shows.
   std::vector<std::string> names() const {
     std::vector<std::string> all;
@@ -47,16 +40,9 @@ class OutputFileTest : public ::testing::Test {
     std::sort(all.begin(), all.end());
     return all;
   }
-
-  fs::path dir_;
 };
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 void make_file(const std::string& path, const std::string& text, mode_t mode) {
   std::ofstream(path, std::ios::binary) << text;
@@ -101,32 +87,32 @@ TEST_F(OutputFileTest, EachKindOfTargetEndsAsItShould) {
   } cases[] = {
       {"missing: created with the umask's mode",
        [] {},
-       at("new.png"),
+       file("new.png"),
        [&] {
-         EXPECT_EQ(contents(at("new.png")), kData);
-         EXPECT_EQ(mode_of(at("new.png")), 0666 & ~current_umask());
+         EXPECT_EQ(read_file(file("new.png")), kData);
+         EXPECT_EQ(mode_of(file("new.png")), 0666 & ~current_umask());
        },
        {"new.png"}},
       {"regular: replaced, its mode kept",
-       [&] { make_file(at("old.png"), "old contents that are longer", 0604); },
-       at("old.png"),
+       [&] { make_file(file("old.png"), "old contents that are longer", 0604); },
+       file("old.png"),
        [&] {
-         EXPECT_EQ(contents(at("old.png")), kData);
-         EXPECT_EQ(mode_of(at("old.png")), 0604U);
+         EXPECT_EQ(read_file(file("old.png")), kData);
+         EXPECT_EQ(mode_of(file("old.png")), 0604U);
        },
        {"old.png"}},
       {"symlink to regular: the file it names replaced, the link kept",
        [&] {
          fs::create_directory(dir_ / "real");
-         make_file(at("real/shot.png"), "old", 0640);
+         make_file(file("real/shot.png"), "old", 0640);
          fs::create_symlink("real/shot.png", dir_ / "link.png");
        },
-       at("link.png"),
+       file("link.png"),
        [&] {
-         EXPECT_EQ(kind_of(at("link.png")), S_IFLNK);
+         EXPECT_EQ(kind_of(file("link.png")), S_IFLNK);
          EXPECT_EQ(fs::read_symlink(dir_ / "link.png"), "real/shot.png");
-         EXPECT_EQ(contents(at("real/shot.png")), kData);
-         EXPECT_EQ(mode_of(at("real/shot.png")), 0640U);
+         EXPECT_EQ(read_file(file("real/shot.png")), kData);
+         EXPECT_EQ(mode_of(file("real/shot.png")), 0640U);
        },
        {"link.png", "real", "real/shot.png"}},
       {"chain of relative symlinks to a missing file: created where the last one points",
@@ -136,17 +122,17 @@ TEST_F(OutputFileTest, EachKindOfTargetEndsAsItShould) {
          fs::create_symlink("../b/link2", dir_ / "a" / "link1");
          fs::create_symlink("made.png", dir_ / "b" / "link2");
        },
-       at("a/link1"),
+       file("a/link1"),
        [&] {
-         EXPECT_EQ(kind_of(at("a/link1")), S_IFLNK);
-         EXPECT_EQ(kind_of(at("b/link2")), S_IFLNK);
-         EXPECT_EQ(contents(at("b/made.png")), kData);
+         EXPECT_EQ(kind_of(file("a/link1")), S_IFLNK);
+         EXPECT_EQ(kind_of(file("b/link2")), S_IFLNK);
+         EXPECT_EQ(read_file(file("b/made.png")), kData);
        },
        {"a", "a/link1", "b", "b/link2", "b/made.png"}},
       {"255-byte name: fits",
        [] {},
-       at(long_name),
-       [&] { EXPECT_EQ(contents(at(long_name)), kData); },
+       file(long_name),
+       [&] { EXPECT_EQ(read_file(file(long_name)), kData); },
        {long_name}},
   };
   for (const Case& c : cases) {
@@ -161,16 +147,16 @@ TEST_F(OutputFileTest, EachKindOfTargetEndsAsItShould) {
 
 TEST_F(OutputFileTest, NewFileFollowsTheUmask) {
   const mode_t saved = umask(027);
-  write_all(at("private.png"));
+  write_all(file("private.png"));
   umask(saved);
-  EXPECT_EQ(mode_of(at("private.png")), 0640U);
+  EXPECT_EQ(mode_of(file("private.png")), 0640U);
 }
 
 TEST_F(OutputFileTest, FifoIsWrittenThroughToItsReader) {
-  const std::string fifo = at("pipe");
+  const std::string fifo = file("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] { received = contents(fifo); });
+  std::thread reader([&] { received = read_file(fifo); });
   write_all(fifo);
   reader.join();
   EXPECT_EQ(received, kData);
@@ -179,7 +165,7 @@ TEST_F(OutputFileTest, FifoIsWrittenThroughToItsReader) {
 }
 
 TEST_F(OutputFileTest, CharacterDeviceIsWrittenThrough) {
-  const std::string device = at("null");
+  const std::string device = file("null");
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
     GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
   }
@@ -204,16 +190,16 @@ TEST_F(OutputFileTest, FailedWriteThroughIsReported) {
 
 TEST_F(OutputFileTest, RefusedTargetsLeaveEverythingAsItWas) {
   fs::create_directory(dir_ / "taken");
-  make_file(at("taken/inside"), "kept", 0644);
+  make_file(file("taken/inside"), "kept", 0644);
   fs::create_symlink("taken", dir_ / "to-dir");
   const struct {
     const char* what;
     std::string path;
     std::string why;
   } cases[] = {
-      {"directory", at("taken"), std::strerror(EISDIR)},
-      {"symlink to a directory", at("to-dir"), std::strerror(EISDIR)},
-      {"missing directory", at("missing/shot.png"), std::strerror(ENOENT)},
+      {"directory", file("taken"), std::strerror(EISDIR)},
+      {"symlink to a directory", file("to-dir"), std::strerror(EISDIR)},
+      {"missing directory", file("missing/shot.png"), std::strerror(ENOENT)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,45 +210,45 @@ TEST_F(OutputFileTest, RefusedTargetsLeaveEverythingAsItWas) {
       EXPECT_EQ(std::string(e.what()), c.path + ": " + c.why);
     }
     EXPECT_EQ(names(), (std::vector<std::string>{"taken", "taken/inside", "to-dir"}));
-    EXPECT_EQ(contents(at("taken/inside")), "kept");
+    EXPECT_EQ(read_file(file("taken/inside")), "kept");
   }
 }
 
 TEST_F(OutputFileTest, UncommittedFileLeavesTheTargetAlone) {
-  make_file(at("old.png"), "old", 0644);
+  make_file(file("old.png"), "old", 0644);
   {
-    OutputFile out(at("old.png"));
+    OutputFile out(file("old.png"));
     std::fputs("half a picture", out.stream());
   }
-  EXPECT_EQ(contents(at("old.png")), "old");
+  EXPECT_EQ(read_file(file("old.png")), "old");
   EXPECT_EQ(names(), std::vector<std::string>{"old.png"});
 }
 
 // A file written as the program runs: in place from publish() on, so what
 // was flushed stays when the writer dies without commit().
 TEST_F(OutputFileTest, PublishedFileIsTheTargetFromThenOn) {
-  make_file(at("match.rec"), "an older recording", 0640);
-  fs::create_symlink("match.rec", at("link.rec"));
+  make_file(file("match.rec"), "an older recording", 0640);
+  fs::create_symlink("match.rec", file("link.rec"));
   {
-    OutputFile out(at("link.rec"));
+    OutputFile out(file("link.rec"));
     std::fputs("header\n", out.stream());
-    EXPECT_EQ(contents(at("match.rec")), "an older recording") << "nothing shows before";
+    EXPECT_EQ(read_file(file("match.rec")), "an older recording") << "nothing shows before";
     out.publish();
-    EXPECT_EQ(contents(at("match.rec")), "header\n");
-    EXPECT_EQ(mode_of(at("match.rec")), 0640U);
+    EXPECT_EQ(read_file(file("match.rec")), "header\n");
+    EXPECT_EQ(mode_of(file("match.rec")), 0640U);
     std::fputs("line\n", out.stream());
     std::fflush(out.stream());
-    EXPECT_EQ(contents(at("match.rec")), "header\nline\n");
+    EXPECT_EQ(read_file(file("match.rec")), "header\nline\n");
   }
-  EXPECT_EQ(contents(at("match.rec")), "header\nline\n") << "kept without commit()";
-  EXPECT_EQ(kind_of(at("link.rec")), S_IFLNK) << "the link stays a link";
+  EXPECT_EQ(read_file(file("match.rec")), "header\nline\n") << "kept without commit()";
+  EXPECT_EQ(kind_of(file("link.rec")), S_IFLNK) << "the link stays a link";
   EXPECT_EQ(names(), (std::vector<std::string>{"link.rec", "match.rec"}));
 
-  OutputFile again(at("match.rec"));
+  OutputFile again(file("match.rec"));
   std::fputs("x", again.stream());
   again.publish();
   again.commit();
-  EXPECT_EQ(contents(at("match.rec")), "x") << "commit() after publish() closes";
+  EXPECT_EQ(read_file(file("match.rec")), "x") << "commit() after publish() closes";
 }
 
 }  // namespace

@@ -22,13 +22,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "os/output_file.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace os {
 namespace {
@@ -45,12 +46,7 @@ struct Writer {
   gid_t gid;
 };
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::read_file;
 
 // Everything under `dir`, links not followed: what changed shows.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
@@ -59,7 +55,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     struct stat st {};
     lstat(entry.path().c_str(), &st);
     std::string what = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + " ";
-    if (S_ISREG(st.st_mode)) what += contents(entry.path());
+    if (S_ISREG(st.st_mode)) what += read_file(entry.path());
     if (S_ISLNK(st.st_mode)) what += fs::read_symlink(entry.path()).string();
     all[entry.path().lexically_relative(dir).string()] = what;
   }
@@ -155,17 +151,16 @@ struct Case {
   Rule rule;
 };
 
-class OutputRulesTest : public ::testing::Test {
+class OutputRulesTest : public test_support::TempDirTest {
  protected:
+  // The folder is open to the unprivileged user too.
   void SetUp() override {
-    std::string name = (fs::path(::testing::TempDir()) / "output_rules_XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
+    TempDirTest::SetUp();
     ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   }
   void TearDown() override {
     chmod((dir_ / "case" / "locked").c_str(), 0755);
-    fs::remove_all(dir_);
+    TempDirTest::TearDown();
   }
 
   // A fresh set of directories for `who`.
@@ -186,8 +181,6 @@ class OutputRulesTest : public ::testing::Test {
     if (geteuid() == 0) f.own(f.others, kOther);
     return f;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(OutputRulesTest, PathsAreDecidedAsTheKernelDecides) {
@@ -379,7 +372,7 @@ TEST_F(OutputRulesTest, AFifoWithoutAReaderIsAnnouncedBeforeTheOpenWaits) {
   std::thread reader;
   on_reader_wait([&](const std::string& path) {
     told.push_back(path);
-    reader = std::thread([&] { received = contents(fifo); });
+    reader = std::thread([&] { received = read_file(fifo); });
   });
   {
     OutputFile out(fifo);

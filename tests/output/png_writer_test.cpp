@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/png_read.h"
+#include "tests/support/temp_dir.h"
 
 namespace output {
 namespace {
@@ -22,15 +23,8 @@ namespace fs = std::filesystem;
 constexpr int kW = contract::kScreenWidth;
 constexpr int kH = contract::kScreenHeight;
 
-class PngWriterTest : public ::testing::Test {
+class PngWriterTest : public test_support::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string name = (fs::path(::testing::TempDir()) / "png_writer_XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -38,8 +32,6 @@ class PngWriterTest : public ::testing::Test {
     }
     return names;
   }
-
-  fs::path dir_;
 };
 
 // Each colour number at a place of its own, so that swapped nibbles or a

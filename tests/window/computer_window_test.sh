@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# One player against the computer in a real window: `murgolax
-# --computer=hard` under a virtual X server. The test, the human, starts a match and
-# walks to and fro without firing; the computer's tank must move and fire on
-# its own (its keys are in the recording) and win a round; then the human
-# quits the match and the game through the closing screen, with status 0.
+# One player against the computer in a real window, the player not typing:
+# `murgolax --computer=hard` under a virtual X server. The test starts a
+# match and types nothing more; on the first field the player's tank stands
+# under a barrier, where nothing can reach it, and the computer's tank must
+# still move on its own, drawing it out. Then the test quits the match and
+# the game through the closing screen, with status 0, and the computer's
+# moves are in the recording.
 #
 #   computer_window_test.sh PATH/TO/murgolax
 #
@@ -31,58 +33,64 @@ xsession_focus_window
 
 xsession_picture
 
-# The brightest point of the screen's columns 30 to 55 of text row 23: the
-# status line shows blanks there in a battle, a round result shows its text.
-row_text() {
-  import -window "$WIN" "$WORK/shot.png" 2>/dev/null || return 1
-  local x0 x1 y0 y1
-  x0=$(window_x 232)
-  x1=$(window_x 440)
-  y0=$(window_y 308)
-  y1=$(window_y 321)
-  convert "$WORK/shot.png" -crop "$((x1 - x0))x$((y1 - y0))+${x0}+${y0}" +repage \
-    -colorspace gray -format "%[fx:maxima>0.5]" info: 2>/dev/null
+shoot() { import -window "$WIN" "$WORK/shot.png" 2>/dev/null; }
+# The colour of the screen's pixel (X, Y) in the last shot, as RRGGBB.
+colour_at() {
+  convert "$WORK/shot.png" -crop "1x1+$(window_x "$1")+$(window_y "$2")" +repage \
+    -format "%[hex:p{0,0}]" info: 2>/dev/null | cut -c1-6
 }
+# A hash of the last shot's pixels.
+shot_hash() { convert "$WORK/shot.png" -format "%#" info: 2>/dev/null; }
+
+# wait_for TRIES CONDITION...: takes a shot every 0.2 s until CONDITION
+# holds, at most TRIES times.
+wait_for() {
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited: $(cat "$WORK/game.log")"
+    if shoot && "$@"; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+# The battlefield shows: the white line under the field.
+battle_shows() { [ "$(colour_at 320 300)" = "FFFFFF" ]; }
+# The bottom tank, put at 300 when the field began, has left it: one of
+# its outermost columns on its row shows the brown field.
+bottom_tank_moved() { [ "$(colour_at 301 264)" = "AA5500" ] || [ "$(colour_at 339 264)" = "AA5500" ]; }
 
 step "the human starts a match (p)"
-sleep 1
-press p
-sleep 2
-
-# The human walks five steps left, stands a while, walks back and stands
-# again, never firing: out of the cover a barrier may give, and standing
-# where the computer can find it.
-step "the human walks and stands; the computer must win the round"
-end=$((SECONDS + 90))
-won=""
-while [ -z "$won" ] && [ $SECONDS -lt $end ]; do
-  kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited during the battle: $(cat "$WORK/game.log")"
-  for walk in comma period; do
-    for _ in 1 2 3 4 5; do
-      press "$walk"
-      sleep 0.1
-    done
-    for _ in 1 2 3 4; do
-      sleep 0.5
-      if [ "$(row_text)" = "1" ]; then
-        won=yes
-        break 2
-      fi
-    done
-  done
+# The title menu takes a key at the end of each animation cycle.
+started=""
+for _ in 1 2 3 4 5; do
+  press p
+  if wait_for 25 battle_shows; then
+    started=yes
+    break
+  fi
 done
-[ -n "$won" ] || fail "no round result within 90 s"
+[ -n "$started" ] || fail "no battle after p"
 
-step "continue (c), quit the battle (q, y), the final result, no (n), the closing screen"
-for key in c q y x n x; do
+step "nobody types; the computer's tank must move on its own"
+wait_for 150 bottom_tank_moved || fail "the computer's tank did not move within 30 s"
+
+step "quit the battle (q, y), the final result, no (n), the closing screen"
+# Each key once the screen has answered the one before; the last one ends
+# the program.
+before=""
+changed() { [ "$(shot_hash)" != "$before" ]; }
+for key in q y x n; do
+  shoot || fail "no screenshot"
+  before=$(shot_hash)
   press "$key"
-  sleep 0.7
+  wait_for 50 changed || fail "the screen did not answer $key"
 done
+press x
 xsession_wait_game_exit 100 || fail "murgolax did not exit"
 [ "$GAME_STATUS" = "0" ] || fail "exit status $GAME_STATUS: $(cat "$WORK/game.log")"
 
 step "the computer's keys are in the recording"
 grep -Eq '(^| )[46]( |$)' "$WORK/match.keys" || fail "the computer never moved"
-grep -Eq '(^| )0( |$)' "$WORK/match.keys" || fail "the computer never fired"
 grep -q '^end reads=' "$WORK/match.keys" || fail "the recording has no trailer"
 echo "PASS"

@@ -2,51 +2,20 @@
 // events: which keys it holds for repeating, which desktop repeats it drops.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "backends/sdl/sdl_keyboard.h"
 #include "input/key_repeat.h"
 #include "tests/support/battle_key_cases.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
 using backends::sdl::KeyAction;
 using contract::Nanos;
 
-SDL_Event key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
-              bool repeat = false) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.repeat = repeat ? 1 : 0;
-  e.key.keysym.scancode = scancode;
-  e.key.keysym.sym = sym;
-  e.key.keysym.mod = mod;
-  return e;
-}
-SDL_Event down(SDL_Scancode s, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-  return key(SDL_KEYDOWN, s, sym, mod);
-}
-SDL_Event repeat(SDL_Scancode s, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-  return key(SDL_KEYDOWN, s, sym, mod, true);
-}
-SDL_Event up(SDL_Scancode s, SDL_Keycode sym) {
-  return key(SDL_KEYUP, s, sym);
-}
-SDL_Event text(const char* utf8) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
-  return e;
-}
-SDL_Event focus_lost() {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-  return e;
-}
+using namespace test_support::sdl_events;
 
 Nanos ms(long long n) {
   return Nanos(n * 1'000'000);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "input/pc_keyboard.h"
+#include "tests/support/sdl_events.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,31 +16,7 @@ using backends::sdl::KeyAction;
 using backends::sdl::KeyMapper;
 using contract::KeyEvent;
 
-SDL_Event down(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
-               bool repeat = false) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  e.key.repeat = repeat ? 1 : 0;
-  e.key.keysym.scancode = scancode;
-  e.key.keysym.sym = sym;
-  e.key.keysym.mod = mod;
-  return e;
-}
-
-SDL_Event up(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-  SDL_Event e = down(scancode, sym, mod);
-  e.type = SDL_KEYUP;
-  e.key.state = SDL_RELEASED;
-  return e;
-}
-
-SDL_Event text(const char* utf8) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
-  return e;
-}
+using namespace test_support::sdl_events;
 
 // A keystroke as the tables write it: "a" for a character, "^3" for a control
 // character, "0+75" for NUL and a scan code, "none" for no key string; kinds
@@ -249,8 +225,7 @@ TEST(KeyMapper, AltEnterTogglesFullScreenOnly) {
       {"Alt+Enter", tap(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), S{"fullscreen"}},
       {"Alt+Enter held: one toggle",
        {down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
-        down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true),
-        up(SDL_SCANCODE_RETURN, SDLK_RETURN)},
+        repeat(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), up(SDL_SCANCODE_RETURN, SDLK_RETURN)},
        S{"fullscreen"}},
   });
 }
@@ -269,9 +244,8 @@ TEST(KeyMapper, EveryKeystrokeIsOneKeyString) {
         up(SDL_SCANCODE_PERIOD, SDLK_PERIOD), up(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NUM)},
        S{".", "6"}},
       {"a held key repeats",
-       {down(SDL_SCANCODE_COMMA, SDLK_COMMA), text(","),
-        down(SDL_SCANCODE_COMMA, SDLK_COMMA, 0, true), text(","),
-        down(SDL_SCANCODE_COMMA, SDLK_COMMA, 0, true), text(",")},
+       {down(SDL_SCANCODE_COMMA, SDLK_COMMA), text(","), repeat(SDL_SCANCODE_COMMA, SDLK_COMMA, 0),
+        text(","), repeat(SDL_SCANCODE_COMMA, SDLK_COMMA, 0), text(",")},
        S{",", ",", ","}},
       {"a dead key gives nothing, the composed character a keystroke",
        {down(SDL_SCANCODE_APOSTROPHE, SDLK_UNKNOWN), up(SDL_SCANCODE_APOSTROPHE, SDLK_UNKNOWN),

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/run_program.h"
 #include "tests/support/virtual_x.h"
 
 namespace {
@@ -46,7 +47,11 @@ TEST(DesktopRepeatTiming, ReadFromTheXServerWithinItsLimits) {
   for (const auto& c : cases) {
     const std::string command = "xset -display " + x.display() + " r rate " +
                                 std::to_string(c.delay_ms) + " " + std::to_string(c.rate);
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(test_support::run({"xset", "-display", x.display(), "r", "rate",
+                                 std::to_string(c.delay_ms), std::to_string(c.rate)})
+                  .status,
+              0)
+        << command;
     const input::RepeatTiming timing = backends::sdl::desktop_repeat_timing(window);
     EXPECT_EQ(timing.delay, c.want_delay) << command;
     EXPECT_EQ(timing.interval, c.want_interval) << command;

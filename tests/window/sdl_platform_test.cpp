@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +17,7 @@
 
 #include "backends/sdl/sdl_present.h"
 #include "display/palette.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
@@ -129,19 +129,15 @@ class SdlPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override { use_dummy_driver(); }
 
-  static void push_key(SDL_Scancode scancode, SDL_Keycode sym, const char* text) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.sym = sym;
+  static void push_key(SDL_Scancode scancode, SDL_Keycode sym, const char* typed) {
+    using namespace test_support::sdl_events;
+    SDL_Event e = down(scancode, sym);
     SDL_PushEvent(&e);
-    if (text != nullptr) {
-      SDL_Event t{};
-      t.type = SDL_TEXTINPUT;
-      std::snprintf(t.text.text, sizeof t.text.text, "%s", text);
-      SDL_PushEvent(&t);
+    if (typed != nullptr) {
+      e = text(typed);
+      SDL_PushEvent(&e);
     }
-    e.type = SDL_KEYUP;
+    e = up(scancode, sym);
     SDL_PushEvent(&e);
   }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_platform.h"
+#include "tests/support/run_program.h"
 #include "tests/support/virtual_x.h"
 
 namespace {

@@ -1,0 +1,41 @@
+#include "computer/hand.h"
+
+#include <utility>
+
+namespace computer {
+
+std::int64_t Hand::press(contract::KeyString key) {
+  held_.push_back({std::move(key), next_id_});
+  return next_id_++;
+}
+
+void Hand::typed() {
+  if (waiting_ < contract::kKeyQueueSize) ++waiting_;
+}
+
+void Hand::read(bool took) {
+  ++reads_;
+  if (!took) {
+    // Nothing waited, whatever the count said: a key of ours it counted
+    // never reached the queue.
+    waiting_ = 0;
+    if (!queued_.empty()) settled_ = queued_.back().id;
+    queued_.clear();
+    return;
+  }
+  if (waiting_ > 0) --waiting_;
+  for (Queued& q : queued_) --q.place;
+  while (!queued_.empty() && queued_.front().place == 0) {
+    settled_ = queued_.front().id;
+    queued_.pop_front();
+  }
+}
+
+bool Hand::first_waiting(std::int64_t& id, std::size_t& ahead) const {
+  if (queued_.empty()) return false;
+  id = queued_.front().id;
+  ahead = queued_.front().place - 1;
+  return true;
+}
+
+}  // namespace computer
