@@ -10,7 +10,8 @@ namespace cli {
 int flush_standard_output(int status, const char* program) {
   errno = 0;
   std::cout.flush();
-  const bool sent = static_cast<bool>(std::cout) && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const bool sent =
+      static_cast<bool>(std::cout) && std::fflush(stdout) == 0 && !std::ferror(stdout);
   if (sent) return status;
   const int error = errno;
   std::cerr << program << ": cannot write to standard output: "
