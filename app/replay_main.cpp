@@ -1,6 +1,7 @@
 // murgolax-replay: the game without a window, typed by a key script and
 // photographed. Its command line is app/replay_options.h; its exit statuses
 // are app/exit.h's.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -239,6 +240,7 @@ int write_results(const app::ReplayOptions& options, const replay::Outcome& outc
   if (options.png) {
     output::write_png(*options.png, contract::ScreenView{outcome.pixels.data(), &outcome.palette});
   }
+  errno = 0;
   std::cout << "screen=" << flow::screen_name(outcome.screen) << " reads=" << outcome.key_reads
             << '\n';
   if (gif) std::cout << "gif frames=" << gif->frames() << " seconds=" << gif->seconds() << '\n';

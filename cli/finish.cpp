@@ -8,7 +8,7 @@
 namespace cli {
 
 int flush_standard_output(int status, const char* program) {
-  errno = 0;
+  // errno is what the first write that failed left, or what the flush does.
   std::cout.flush();
   const bool sent =
       static_cast<bool>(std::cout) && std::fflush(stdout) == 0 && !std::ferror(stdout);
@@ -24,6 +24,7 @@ int finish(const Finish& finish, const char* program) {
     std::cerr << finish.text;
     return finish.status;
   }
+  errno = 0;
   std::cout << finish.text;
   return flush_standard_output(0, program);
 }

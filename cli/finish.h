@@ -14,7 +14,8 @@ namespace cli {
 int finish(const Finish& finish, const char* program);
 
 // Flushes standard output: `status` when all that was written arrived, else
-// 1 with one line on standard error.
+// 1 with one line on standard error, its reason the errno of the first
+// write that failed (so a caller sets errno to 0 before what it prints).
 int flush_standard_output(int status, const char* program);
 
 }  // namespace cli
