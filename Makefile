@@ -106,12 +106,14 @@ format-check:
 	@bash tools/install-deps clang-format
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
-# The README's animated clip, made by the replay tool from the key script
-# beside it (a title menu cycle with its explosion, a miss, a hit), and a GIF
-# of a whole five-round match in $(BUILD)/docs.
+# The replay tool's pictures in docs/: the README's animated clip, from the
+# key script beside it (a title menu cycle with its explosion, a miss, a hit),
+# and the computer's demo match (docs/computer.md); and a GIF of a whole
+# five-round match in $(BUILD)/docs.
 .PHONY: docs
 docs: build
 	./$(BUILD)/app/murgolax-replay --keys-file docs/battle-clip.keys --gif docs/battle.gif --gif-loop
+	./$(BUILD)/app/murgolax-replay --demo=hard,normal --seed 1 --gif docs/demo.gif
 	mkdir -p $(BUILD)/docs
 	./$(BUILD)/app/murgolax-replay --keys-file docs/match.keys --gif $(BUILD)/docs/match.gif
 

@@ -4,6 +4,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "lobby/lobby_options.h"
 #include "lobby/lobby_server.h"
 #include "lobby/memory_store.h"
+#include "lobby/redis_store.h"
 
 int main(int argc, char** argv) {
   auto parsed = lobby::parse_lobby_options(argc, argv);
@@ -28,7 +30,16 @@ int main(int argc, char** argv) {
   boost::asio::io_context io(1);
   lobby::StoreRules rules{options.room_life, {options.guess_count, options.guess_seconds}};
   std::unique_ptr<lobby::RoomStore> store;
-  store = std::make_unique<lobby::MemoryStore>(io.get_executor(), rules);
+  lobby::RedisStore* shared = nullptr;
+  if (options.redis) {
+    const char* password = std::getenv(lobby::kRedisPasswordVariable);
+    auto redis = std::make_unique<lobby::RedisStore>(io.get_executor(), rules, *options.redis,
+                                                     password != nullptr ? password : "");
+    shared = redis.get();
+    store = std::move(redis);
+  } else {
+    store = std::make_unique<lobby::MemoryStore>(io.get_executor(), rules);
+  }
 
   lobby::LobbyContext context;
   context.store = store.get();
@@ -45,25 +56,39 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::unique_ptr<lobby::LobbyServer> server;
-  try {
-    server = std::make_unique<lobby::LobbyServer>(
-        io, boost::asio::ip::tcp::endpoint(address, static_cast<unsigned short>(options.port)),
-        context);
-  } catch (const boost::system::system_error& failure) {
-    std::cerr << "murgolax-lobby: cannot listen on port " << options.port << ": "
-              << failure.code().message() << "\n";
-    return 1;
+  int status = 0;
+  auto serve = [&] {
+    try {
+      server = std::make_unique<lobby::LobbyServer>(
+          io, boost::asio::ip::tcp::endpoint(address, static_cast<unsigned short>(options.port)),
+          context);
+    } catch (const boost::system::system_error& failure) {
+      std::cerr << "murgolax-lobby: cannot listen on port " << options.port << ": "
+                << failure.code().message() << "\n";
+      status = 1;
+      return io.stop();
+    }
+    // The one line a script waits for: where the lobby serves.
+    const auto endpoint = server->endpoint();
+    std::cout << "murgolax-lobby: serving on port " << endpoint.port() << " (rooms "
+              << (options.redis ? "in Redis at " + lobby::redis_url(*options.redis)
+                                : std::string("in memory"))
+              << ")" << std::endl;
+  };
+  if (shared != nullptr) {
+    // Members are taken once the store works, not before.
+    shared->start(serve, [](const std::string& problem) {
+      std::cerr << "murgolax-lobby: waiting for " << problem << std::endl;
+    });
+  } else {
+    serve();
   }
-  // The one line a script waits for: where the lobby serves.
-  const auto endpoint = server->endpoint();
-  std::cout << "murgolax-lobby: serving on port " << endpoint.port() << " (rooms in memory)"
-            << std::endl;
 
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) {
-    server->stop();
+    if (server) server->stop();
     io.stop();
   });
   io.run();
-  return 0;
+  return status;
 }

@@ -21,13 +21,16 @@ constexpr const char* kBefore =
     "(WebRTC offers, answers and ICE candidates), never the game itself, and\n"
     "serves the browser page on the same port.\n"
     "\n"
-    "It keeps its rooms in memory: nothing else to start.\n";
+    "It keeps its rooms in memory: nothing else to start. With --redis, any\n"
+    "number of instances share their rooms through one Redis server: a host\n"
+    "on one instance, its guest on another.\n";
 
 constexpr const char* kAfter =
     "\n"
     "The TURN secret (coturn's static-auth-secret) is read from the file of\n"
     "--turn-secret-file, or from the environment variable\n"
-    "MURGOLAX_LOBBY_TURN_SECRET, never from the command line.\n"
+    "MURGOLAX_LOBBY_TURN_SECRET, never from the command line; a password for\n"
+    "Redis from the environment variable MURGOLAX_LOBBY_REDIS_PASSWORD.\n"
     "\n"
     "Exit status: 0 when asked to stop (SIGINT, SIGTERM), 1 when it cannot\n"
     "serve (the port is taken, the TURN secret cannot be read), 2 for a wrong\n"
@@ -115,6 +118,13 @@ cli::Problem set_wrong_codes(LobbyOptions& o, const char* value) {
   return {};
 }
 
+cli::Problem set_redis(LobbyOptions& o, const char* value) {
+  auto parsed = parse_redis_url(value);
+  if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
+  o.redis = std::get<RedisAddress>(parsed);
+  return {};
+}
+
 cli::Problem set_max_connections(LobbyOptions& o, const char* value) {
   return whole(o.max_connections, value, 1, 1000000, "a number of connections");
 }
@@ -156,6 +166,10 @@ const cli::OptionRow<LobbyOptions> kRows[] = {
      set_max_connections},
     {"max-per-address", cli::Value::Required, "N",
      "connections at once from one address\n(default 64)", set_max_per_address},
+    {"redis", cli::Value::Required, "URL",
+     "share rooms with other instances through Redis\nat URL: redis://HOST[:PORT][/DB] or "
+     "unix:PATH",
+     set_redis, "Many instances:"},
 };
 
 cli::Problem check(const LobbyOptions& o) {

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "lobby/redis_address.h"
 
 namespace lobby {
 
 inline constexpr int kDefaultPort = 8080;
 inline constexpr const char* kTurnSecretVariable = "MURGOLAX_LOBBY_TURN_SECRET";
+inline constexpr const char* kRedisPasswordVariable = "MURGOLAX_LOBBY_REDIS_PASSWORD";
 
 struct LobbyOptions {
   int port = kDefaultPort;          // 0: any free port (printed)
@@ -23,12 +25,13 @@ struct LobbyOptions {
   std::vector<std::string> stun;    // STUN URLs handed to members
   std::vector<std::string> turn;    // TURN URLs handed to members
   std::optional<std::string> turn_secret_file;
-  int turn_lifetime = 3600;     // seconds, at most 3600
-  int room_life = 600;          // seconds a room may be unused
-  int guess_count = 10;         // wrong codes an address may name...
-  int guess_seconds = 60;       // ...in this many seconds
-  int max_connections = 20000;  // at once, on this instance
-  int max_per_address = 64;     // at once, from one address
+  int turn_lifetime = 3600;           // seconds, at most 3600
+  int room_life = 600;                // seconds a room may be unused
+  int guess_count = 10;               // wrong codes an address may name...
+  int guess_seconds = 60;             // ...in this many seconds
+  int max_connections = 20000;        // at once, on this instance
+  int max_per_address = 64;           // at once, from one address
+  std::optional<RedisAddress> redis;  // rooms shared through Redis; else in memory
   bool operator==(const LobbyOptions&) const = default;
 };
 

@@ -125,7 +125,7 @@ void MemberSession::handle(std::string_view text) {
     write(wire::encode_lobby_message(wire::Closed{"You left the room."}));
     ending_ = true;
     const Seat seat = *std::exchange(seat_, std::nullopt);
-    return context_.store->leave(seat);
+    return context_.store->leave(seat, *this);
   }
   auto signal = std::get<wire::Signal>(message);
   // The host speaks to every member; the others only to the host.
@@ -180,6 +180,7 @@ void MemberSession::end(std::string message) {
 }
 
 void MemberSession::refuse(const std::string& error) {
+  if (ending_) return;  // the last line is written: nothing after it
   write(error_line(error));
 }
 

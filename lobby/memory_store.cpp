@@ -44,9 +44,7 @@ std::optional<Refused> MemoryStore::over_guesses(const std::string& address) {
     guesses_.erase(found);
     return std::nullopt;
   }
-  const auto seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
-  return Refused{"too many wrong codes from your address: try again in " + std::to_string(seconds) +
-                 " s"};
+  return too_many_wrong_codes(std::chrono::ceil<std::chrono::milliseconds>(left));
 }
 
 void MemoryStore::count_guess(const std::string& address) {
@@ -63,7 +61,7 @@ void MemoryStore::join(std::string code, bool spectator, std::string address, Se
   auto found = rooms_.find(code);
   if (found == rooms_.end()) {
     count_guess(address);
-    return answer(std::move(done), Refused{"no room has the code " + code});
+    return answer(std::move(done), no_room(code));
   }
   Room& room = found->second;
   std::optional<Peer> seat;
@@ -76,8 +74,7 @@ void MemoryStore::join(std::string code, bool spectator, std::string address, Se
     }
   }
   if (!seat) {
-    return answer(std::move(done), Refused{spectator ? "the room has no free spectator seat"
-                                                     : "the room already has a guest"});
+    return answer(std::move(done), seat_taken(spectator));
   }
   SeatRecord& record = room.seats[index_of(*seat)];
   record.token = random_token();
@@ -100,7 +97,7 @@ void MemoryStore::resume(std::string code, std::string token, std::string addres
     }
   }
   count_guess(address);
-  answer(std::move(done), Refused{"no seat to resume in room " + code});
+  answer(std::move(done), no_seat_to_resume(code));
 }
 
 MemoryStore::Room* MemoryStore::held(const Seat& seat) {
@@ -145,7 +142,7 @@ void MemoryStore::detach(const Seat& seat, Mailbox& mailbox) {
   tell_about(*room, seat.peer, MemberState::Away);
 }
 
-void MemoryStore::leave(const Seat& seat) {
+void MemoryStore::leave(const Seat& seat, Mailbox&) {
   Room* room = held(seat);
   if (room == nullptr) return;
   if (seat.peer == Peer::Host) return close(seat.code, closed_by_host());
@@ -158,9 +155,9 @@ void MemoryStore::send(const Seat& from, Peer to, std::string message, SendCallb
   std::string problem;
   Room* room = held(from);
   if (room == nullptr) {
-    problem = "the room is gone";
+    problem = room_gone();
   } else if (room->seats[index_of(to)].token.empty()) {
-    problem = "the room has no " + net::lobby::peer_name(to);
+    problem = nobody_in(to);
   } else {
     room->used = Clock::now();
     tell(*room, to, std::move(message));

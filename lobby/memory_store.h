@@ -25,7 +25,7 @@ class MemoryStore final : public RoomStore {
   void resume(std::string code, std::string token, std::string address, SeatCallback done) override;
   void attach(const Seat& seat, Mailbox& mailbox) override;
   void detach(const Seat& seat, Mailbox& mailbox) override;
-  void leave(const Seat& seat) override;
+  void leave(const Seat& seat, Mailbox& mailbox) override;
   void send(const Seat& from, net::lobby::Peer to, std::string message, SendCallback done) override;
 
   std::size_t rooms() const { return rooms_.size(); }

@@ -1,5 +1,6 @@
 #include "lobby/room_store.h"
 
+#include <algorithm>
 #include <boost/asio/ip/address.hpp>
 
 namespace lobby {
@@ -19,6 +20,32 @@ std::string expired(int room_life_seconds) {
 std::string taken_elsewhere() {
   return net::lobby::encode_lobby_message(
       net::lobby::Closed{"The seat was taken back by a newer connection."});
+}
+
+Refused no_room(const std::string& code) {
+  return {"no room has the code " + code};
+}
+
+Refused no_seat_to_resume(const std::string& code) {
+  return {"no seat to resume in room " + code};
+}
+
+Refused seat_taken(bool spectator) {
+  return {spectator ? "the room has no free spectator seat" : "the room already has a guest"};
+}
+
+Refused too_many_wrong_codes(std::chrono::milliseconds left) {
+  const auto seconds =
+      std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(left).count());
+  return {"too many wrong codes from your address: try again in " + std::to_string(seconds) + " s"};
+}
+
+std::string room_gone() {
+  return "the room is gone";
+}
+
+std::string nobody_in(net::lobby::Peer seat) {
+  return "the room has no " + net::lobby::peer_name(seat);
 }
 
 std::string guess_address(const std::string& address) {

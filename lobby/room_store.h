@@ -1,5 +1,6 @@
 #pragma once
-// Where rooms live (MemoryStore: in this process). The lobby's connections
+// Where rooms live (MemoryStore: in this process; RedisStore: in Redis,
+// shared by any number of instances). The lobby's connections
 // see only this interface, and every store keeps the same rules:
 // - a room has one host, at most one guest and kMaxSpectators spectators;
 //   each seat has a token that takes it back after a lost connection, for
@@ -12,6 +13,7 @@
 //   instance) empties; a seat whose member is away keeps the last few.
 // Each call answers through its callback, on the store's executor, once.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -89,7 +91,8 @@ class RoomStore {
   // learn that it is away. Nothing is delivered to `mailbox` after this.
   virtual void detach(const Seat& seat, Mailbox& mailbox) = 0;
   // The member gives the seat up; a host closes the room for everyone.
-  virtual void leave(const Seat& seat) = 0;
+  // Nothing is delivered to `mailbox` after this.
+  virtual void leave(const Seat& seat, Mailbox& mailbox) = 0;
 
   // `message` into the mailbox of `to` in the sender's room.
   virtual void send(const Seat& from, net::lobby::Peer to, std::string message,
@@ -100,6 +103,16 @@ class RoomStore {
 std::string closed_by_host();
 std::string expired(int room_life_seconds);
 std::string taken_elsewhere();
+
+// The refusals every store gives.
+Refused no_room(const std::string& code);
+Refused no_seat_to_resume(const std::string& code);
+Refused seat_taken(bool spectator);
+Refused too_many_wrong_codes(std::chrono::milliseconds left);
+// What a send is refused with: the sender's room is gone, or the seat it
+// names is free.
+std::string room_gone();
+std::string nobody_in(net::lobby::Peer seat);
 
 // The address wrong codes are counted by: an IPv4 address, or an IPv6
 // address's /64 (what one home or one phone network subscriber holds).

@@ -2,8 +2,9 @@
 """Puts the page together in the build directory, after the program is
 linked: the icons (the game's own tank, as printed by murgolax-tank.js),
 the page with its icon inline, the web app manifest, and the service worker
-whose cache is named after everything it caches, so that a new build
-replaces the cached one.
+whose cache is named after everything it caches (the controls table that
+murgolax-controls-table.js printed there too), so that a new build replaces
+the cached one.
 
   assemble_page.py --tank TANK.txt --source web/ --out build-web/
 """
@@ -17,7 +18,7 @@ import os
 import png
 
 # The files the page is made of, all cached by the service worker.
-PAGE_FILES = ["index.html", "page.js", "controls.js", "gamepads.js", "murgolax.js",
+PAGE_FILES = ["index.html", "page.js", "controls_table.js", "controls.js", "murgolax.js",
               "manifest.webmanifest", "icon-192.png", "icon-512.png", "icon-180.png"]
 
 
@@ -73,7 +74,7 @@ def main():
     write(os.path.join(args.out, "icon-180.png"), png_of(icon(tank, 180, (0, 0, 0))))
     favicon = "data:image/png;base64," + base64.b64encode(png_of(icon(tank, 48))).decode()
 
-    for name in ("page.js", "controls.js", "gamepads.js"):
+    for name in ("page.js", "controls.js"):
         with open(os.path.join(args.source, name), "rb") as f:
             write(os.path.join(args.out, name), f.read())
     with open(os.path.join(args.source, "index.html")) as f:

@@ -8,10 +8,10 @@
 'use strict';
 
 var MurgolaxControls = (function () {
-  var PLAYERS = [
-    {name: '1', keys: [',', '.', ' ']},
-    {name: '2', keys: ['4', '6', '0']},
-  ];
+  // Each player's battle keys, from the game's table (controls_table.js).
+  var PLAYERS = MurgolaxControlsTable.players.map(function (keys, index) {
+    return {name: String(index + 1), keys: [keys.left, keys.right, keys.fire]};
+  });
   var MENU = [['P', 'play'], ['I', 'help'], ['Q', 'quit'], ['C', 'go on'], ['Y', 'yes'],
               ['N', 'no']];
 

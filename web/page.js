@@ -1,5 +1,5 @@
 // The page around the game: the screen's size and place, full screen, the
-// focus hint, the touch controls and gamepads (controls.js, gamepads.js),
+// focus hint, the touch controls (controls.js; gamepads are the backend's),
 // who plays each tank, the messages when the game cannot run, offline use,
 // timing figures, and a test mode that types a key script.
 //
@@ -138,7 +138,7 @@
   });
   window.addEventListener('focus', function () { hint.hidden = true; });
 
-  // ---- touch and gamepads: held keys of the page's own controls ----
+  // ---- touch: held keys of the page's own controls ----
 
   function hold(down, key, code) {
     if (window.Module && Module.murgolaxHold) Module.murgolaxHold(down, key, code);
@@ -157,7 +157,6 @@
   });
   if (window.matchMedia && matchMedia('(pointer: coarse)').matches) touchLayout();
   window.addEventListener('touchstart', touchLayout, {passive: true});
-  MurgolaxPads.start(hold);
   layout();
 
   // ---- who plays each tank ----

@@ -35,6 +35,9 @@ class WebOpponent final : public contract::PlatformLayer {
             contract::ScreenView screen) override;
   void wait_until(contract::Nanos deadline, contract::Moment moment, contract::InputSink& sink,
                   contract::ScreenView screen) override;
+  // The computer hands its keys over only as the game's key queue has room
+  // for them: it hears of every read.
+  void key_read(const contract::KeyString& key) override { target().key_read(key); }
 
  private:
   // At a key read or in a delay loop: hands the computer the page's choice

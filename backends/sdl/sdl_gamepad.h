@@ -2,15 +2,9 @@
 // Gamepads through SDL's game controller API (its mapping database, plus
 // SDL_GAMECONTROLLERCONFIG or a file named by SDL_GAMECONTROLLERCONFIG_FILE).
 //
-// The first pad connected drives player 1 (the top tank), the second player
-// 2; a pad plugged in later takes a free player, a pad pulled out frees its
-// player (for a pad without one, if there is). The player is set on the pad
-// so that pads with lights show it.
-//
-// One fixed mapping, whatever screen runs (kPadBindings in
-// contract/controls.h): the D-pad, the left stick, the south button and the
-// right trigger hold the player's battle keys, the other buttons give one
-// keystroke per press.
+// Which player each pad drives and what its controls give: input::Pads
+// (input/pads.h). The player is set on the pad so that pads with lights
+// show it.
 //
 // SDL's own reading of the pads is turned off (SDL_HINT_AUTO_UPDATE_JOYSTICKS):
 // with it SDL_WaitEventTimeout wakes every millisecond while a pad is
@@ -26,6 +20,7 @@
 #include "backends/sdl/sdl_keymap.h"
 #include "contract/controls.h"
 #include "input/key_repeat.h"
+#include "input/pads.h"
 
 namespace backends::sdl {
 
@@ -53,27 +48,15 @@ class Gamepads {
   static constexpr contract::Nanos kHotplugCheck{std::chrono::milliseconds(500)};
 
  private:
-  struct Pad {
-    SDL_GameController* controller;
-    SDL_JoystickID id;
-    std::optional<contract::Player> player;
-    int stick = 0;  // -1 left, 0 centre, 1 right
-    bool trigger = false;
-  };
-
   void added(int device_index);
   void removed(SDL_JoystickID id, contract::Nanos t);
-  void control(Pad& pad, contract::PadControl control, bool down, contract::Nanos t,
-               std::vector<KeyAction>& out);
-  void axis(Pad& pad, Uint8 axis, int value, contract::Nanos t, std::vector<KeyAction>& out);
-  Pad* find(SDL_JoystickID id);
-  int source(const Pad& pad, contract::PadControl control) const;
+  void show_player(SDL_JoystickID id);
 
-  input::KeyRepeat& repeats_;
+  input::Pads pads_;
   contract::Nanos frame_period_;
   contract::Nanos next_update_ = contract::kForever;
   bool started_ = false;
-  std::vector<Pad> pads_;
+  std::vector<SDL_GameController*> open_;
 };
 
 }  // namespace backends::sdl

@@ -62,6 +62,13 @@ int murgolax_web_type(int pause, const char* key, int size);
 int murgolax_web_opponent();
 // The menu keys the page's touch controls offer: `size` letters.
 void murgolax_web_menu_keys(const char* letters, int size);
+// Reads the pads connected into `out`, four numbers a pad (its index, its
+// buttons pressed as bits, its left stick's sideways travel and its right
+// trigger's travel, both x 32767), at most `most` pads; returns how many,
+// or -1 for no new reading (no pad has been seen, or the last reading was
+// a moment ago). While a pad is connected, a sleep that a key ends ends
+// too when the pads change.
+int murgolax_web_read_pads(int* out, int most);
 // Each key read's result: its first byte, -1 for none.
 void murgolax_web_key_read(int code);
 // The program is over (ended 1) or the test mode stopped it (ended 0)
@@ -192,11 +199,27 @@ int WebPlatform::drain(contract::InputSink& sink) {
     }
     if (key_event(type, key, code, location, modifiers, t, sink)) ++delivered;
   }
+  delivered += read_pads(t, sink);
   input::deliver_repeats(repeats_, t, repeat_buffer_, [&](const contract::KeyEvent& repeat) {
     sink.deliver(repeat);
     ++delivered;
   });
   return delivered;
+}
+
+int WebPlatform::read_pads(contract::Nanos t, contract::InputSink& sink) {
+  std::array<int, 4 * kMostPads> numbers{};
+  const int count = murgolax_web_read_pads(numbers.data(), kMostPads);
+  if (count < 0) return 0;
+  std::vector<PadReading> readings;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(std::min(count, kMostPads)); ++i) {
+    const int* n = &numbers[4 * i];
+    readings.push_back({n[0], static_cast<std::uint32_t>(n[1]), n[2], n[3]});
+  }
+  pad_keys_.clear();
+  pads_.read(readings, t, pad_keys_);
+  for (const contract::KeyEvent& key : pad_keys_) sink.deliver(key);
+  return static_cast<int>(pad_keys_.size());
 }
 
 contract::Nanos WebPlatform::until_repeat(contract::Nanos t) const {

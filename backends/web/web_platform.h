@@ -30,8 +30,10 @@
 // every other key keeps the browser's repeat. Keys held when the page loses
 // the focus count as released, and the pause key ends every repeat (a key
 // held through a pause repeats again only once pressed anew). The page's
-// touch controls and gamepads hold keys the same way, through the same
-// queue of key events.
+// touch controls hold keys the same way, through the same queue of key
+// events. Gamepads are read when the program reads keys or waits
+// (web_pads.h); a sleeping wait for a key is woken when they change, by
+// the page's half, which looks at them once a frame period meanwhile.
 
 #include <array>
 #include <cstdint>
@@ -39,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/web/web_pads.h"
 #include "backends/web/web_script.h"
 
 #include "contract/platform.h"
@@ -79,6 +82,8 @@ class WebPlatform final : public contract::Platform {
   // A key down or up of the page, at `t`, into `sink`; true when it gave a keystroke.
   bool key_event(int type, const char* key, const char* code, int location, int modifiers,
                  contract::Nanos t, contract::InputSink& sink);
+  // Reads the pads at `t`, into `sink`; returns the keystrokes given.
+  int read_pads(contract::Nanos t, contract::InputSink& sink);
   // How long a sleep at `t` may last before a repeat falls due.
   contract::Nanos until_repeat(contract::Nanos t) const;
   void wait(contract::Nanos deadline, contract::InputSink& sink, contract::ScreenView screen,
@@ -97,7 +102,11 @@ class WebPlatform final : public contract::Platform {
   // Hands `screen` to the page as the last one and sleeps for good.
   [[noreturn]] void stop(contract::ScreenView screen, bool ended);
 
+  static constexpr int kMostPads = 4;
+
   input::KeyRepeat repeats_;
+  WebPads pads_{repeats_};
+  std::vector<contract::KeyEvent> pad_keys_;
   std::optional<WebScript> script_;           // the page's test mode
   std::vector<contract::KeyString> untyped_;  // test keys no page key event gives
   std::vector<input::TimedKey> repeat_buffer_;

@@ -1,7 +1,7 @@
 // The JavaScript half of the browser backend (web_platform.cpp): the
 // keyboard from the page's key events, the held keys of the page's touch
-// controls and gamepads, the sleeps that hand control back to the browser,
-// and the screen.
+// controls, the gamepads' readings, the sleeps that hand control back to
+// the browser, and the screen.
 //
 // The page hands in, on Module before the program starts:
 //   canvas            the element to show the screen in (the backend fills
@@ -59,6 +59,9 @@ mergeInto(LibraryManager.library, {
     bands: [],  // what each band is drawn on (an OffscreenCanvas or the canvas), top to bottom
     kBandRows: 14,
     started: false,
+    padsSeen: false,  // a pad has been connected since the pads were last read empty
+    padsReadAt: -1e9,
+    kPadReadGap: 4,  // ms: the program's reads of the pads come at most this often
 
     hooks: function() { return Module['murgolaxHooks'] || {}; },
 
@@ -126,6 +129,67 @@ mergeInto(LibraryManager.library, {
       MurgolaxWeb.push({type: 3, key: '', code: '', location: 0, modifiers: 0});
     },
 
+    // The connected pads in the standard layout, as the program reads them,
+    // into `out` (four numbers a pad: its index, its buttons pressed as
+    // bits, its stick x 32767, its trigger x 32767), at most `most`; returns
+    // how many. Allocates nothing: a sleeping wait calls it 60 times a second.
+    readPads: function(out, most) {
+      var list = navigator.getGamepads ? navigator.getGamepads() : null;
+      var count = 0;
+      for (var i = 0; list && i < list.length && count < most; ++i) {
+        var pad = list[i];
+        if (!pad || !pad.connected) continue;
+        var buttons = pad.buttons || [];
+        var pressed = 0;
+        for (var b = 0; b < buttons.length && b < 31; ++b) {
+          if (buttons[b] && buttons[b].pressed) pressed |= 1 << b;
+        }
+        var x = pad.axes ? Number(pad.axes[0]) || 0 : 0;
+        var t = buttons[7] ? Number(buttons[7].value) || 0 : 0;
+        out[4 * count] = pad.index | 0;
+        out[4 * count + 1] = pressed;
+        out[4 * count + 2] = Math.round(Math.max(-1, Math.min(1, x)) * 32767);
+        out[4 * count + 3] = Math.round(Math.max(0, Math.min(1, t)) * 32767);
+        ++count;
+      }
+      return count;
+    },
+
+    // While a wait for a key sleeps, the pads are looked at once a frame
+    // period, here, without waking the program: it wakes only when they
+    // differ from what it last read (a stick or trigger by 1/128 of its
+    // travel or more), and reads them then.
+    kMostPads: 4,
+    padsRead: null,  // Int32Array: what the program last read
+    padsReadCount: 0,
+    padsNow: null,  // Int32Array: what a watch read
+    padsChanged: function() {
+      var W = MurgolaxWeb;
+      var count = W.readPads(W.padsNow, W.kMostPads);
+      if (count !== W.padsReadCount) return true;
+      for (var i = 0; i < 4 * count; ++i) {
+        var a = W.padsNow[i];
+        var b = W.padsRead[i];
+        if (i % 4 >= 2 ? (a >> 8) !== (b >> 8) : a !== b) return true;
+      }
+      return false;
+    },
+    watchPads: function(wake) {
+      var W = MurgolaxWeb;
+      if (!W.padsSeen) return 0;
+      return setInterval(function() {
+        if (W.padsChanged()) wake();
+      }, Math.max(4, Math.round(W.framePeriod)));
+    },
+
+    // A pad came: the program reads the pads from its next wake on, so a
+    // wait for a key wakes now.
+    onPad: function() {
+      var W = MurgolaxWeb;
+      W.padsSeen = true;
+      if (W.keyWaiter) W.keyWaiter();
+    },
+
     onVisibility: function() {
       var W = MurgolaxWeb;
       if (!document.hidden && W.shownWaiter) W.shownWaiter();
@@ -176,6 +240,8 @@ mergeInto(LibraryManager.library, {
       var W = MurgolaxWeb;
       if (W.started || typeof window === 'undefined') return;
       W.started = true;
+      W.padsRead = new Int32Array(4 * W.kMostPads);
+      W.padsNow = new Int32Array(4 * W.kMostPads);
       W.source = document.createElement('canvas');
       W.source.width = 640;
       W.source.height = 350;
@@ -197,6 +263,7 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('keydown', W.onKey, true);
       window.addEventListener('keyup', W.onKey, true);
       window.addEventListener('blur', W.onBlur);
+      window.addEventListener('gamepadconnected', W.onPad);
       document.addEventListener('visibilitychange', W.onVisibility);
       window.addEventListener('resize', W.fitCanvas);
       if (typeof ResizeObserver !== 'undefined' && box)
@@ -211,12 +278,14 @@ mergeInto(LibraryManager.library, {
       var W = MurgolaxWeb;
       var timer = 0;
       var frameTimer = 0;
+      var padTimer = 0;
       var done = false;
       var finish = function(result) {
         if (done) return;
         done = true;
         if (timer) clearTimeout(timer);
         if (frameTimer) clearTimeout(frameTimer);
+        if (padTimer) clearInterval(padTimer);
         W.keyWaiter = null;
         W.shownWaiter = null;
         wakeUp(result);
@@ -233,7 +302,10 @@ mergeInto(LibraryManager.library, {
       } else if (wantFrame) {
         W.shownWaiter = frame;
       }
-      if (wakeOnKey) W.keyWaiter = function() { finish(2); };
+      if (wakeOnKey) {
+        W.keyWaiter = function() { finish(2); };
+        padTimer = W.watchPads(W.keyWaiter);
+      }
       // Whole milliseconds, rounded up: a timer set for 52.6 ms would fire
       // after 52, and the wait would sleep again for what is left.
       if (timeoutMs >= 0)
@@ -259,6 +331,20 @@ mergeInto(LibraryManager.library, {
     HEAP32[location >> 2] = entry.location;
     HEAP32[modifiers >> 2] = entry.modifiers;
     return entry.type;
+  },
+
+  murgolax_web_read_pads__deps: ['$MurgolaxWeb'],
+  murgolax_web_read_pads: function(out, most) {
+    var W = MurgolaxWeb;
+    if (!W.padsSeen) return -1;
+    var now = performance.now();
+    if (now - W.padsReadAt < W.kPadReadGap) return -1;
+    W.padsReadAt = now;
+    var count = W.readPads(W.padsRead, Math.min(most, W.kMostPads));
+    W.padsReadCount = count;
+    HEAP32.set(W.padsRead.subarray(0, 4 * count), out >> 2);
+    if (!count) W.padsSeen = false;
+    return count;
   },
 
   murgolax_web_present__deps: ['$MurgolaxWeb'],

@@ -3,7 +3,7 @@
 // offers, answers and candidates pass, spectators come and the ninth is
 // refused, a lost member resumes with its token and finds its mail, wrong
 // codes are limited per address, rooms expire, and what is malformed or
-// oversized is refused with one line.
+// oversized is refused with one line: with rooms in memory and in Redis.
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
@@ -27,11 +27,27 @@ wire::Signal signal(wire::SignalKind kind, wire::Peer peer, std::string text,
   return {kind, peer, std::move(text), std::move(mid)};
 }
 
+// Each rule holds alike with rooms in memory and with rooms in Redis.
+class LobbyServer : public ::testing::TestWithParam<bool> {
+ protected:
+  std::vector<std::string> with_store(std::vector<std::string> options) {
+    if (GetParam()) {
+      redis_.emplace();
+      options.push_back("--redis=" + redis_->url());
+    }
+    return options;
+  }
+  std::optional<test_support::RedisServer> redis_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, LobbyServer, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Redis" : "Memory"; });
+
 const std::string kOffer = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\n";
 const std::string kAnswer = "v=0\r\no=- 2 1 IN IP4 127.0.0.1\r\ns=-\r\n";
 
-TEST(LobbyServer, HostAndGuestTradeOffersAnswersAndCandidates) {
-  Lobby lobby({});
+TEST_P(LobbyServer, HostAndGuestTradeOffersAnswersAndCandidates) {
+  Lobby lobby(with_store({}));
   Member host(lobby.port);
   const auto room = open_room(host, "SHA256:hostkey");
   EXPECT_EQ(wire::normalize_code(room.code), room.code);
@@ -94,8 +110,8 @@ TEST(LobbyServer, HostAndGuestTradeOffersAnswersAndCandidates) {
   EXPECT_EQ(after.expect<wire::Error>().error, "no room has the code " + room.code);
 }
 
-TEST(LobbyServer, EightSpectatorsAndNoNinth) {
-  Lobby lobby({});
+TEST_P(LobbyServer, EightSpectatorsAndNoNinth) {
+  Lobby lobby(with_store({}));
   Member host(lobby.port);
   const auto room = open_room(host);
   std::vector<std::unique_ptr<Member>> spectators;
@@ -117,8 +133,8 @@ TEST(LobbyServer, EightSpectatorsAndNoNinth) {
   EXPECT_EQ(join_room(guest, room.code).you, wire::Peer::Guest);
 }
 
-TEST(LobbyServer, NothingCrossesFromOneRoomToAnother) {
-  Lobby lobby({});
+TEST_P(LobbyServer, NothingCrossesFromOneRoomToAnother) {
+  Lobby lobby(with_store({}));
   Member host_a(lobby.port), host_b(lobby.port), guest_b(lobby.port), stranger(lobby.port);
   open_room(host_a);
   const auto room_b = open_room(host_b);
@@ -134,8 +150,8 @@ TEST(LobbyServer, NothingCrossesFromOneRoomToAnother) {
   EXPECT_TRUE(guest_b.silent());
 }
 
-TEST(LobbyServer, LostMemberResumesWithItsTokenAndFindsItsMail) {
-  Lobby lobby({});
+TEST_P(LobbyServer, LostMemberResumesWithItsTokenAndFindsItsMail) {
+  Lobby lobby(with_store({}));
   Member host(lobby.port);
   const auto room = open_room(host);
   auto guest = std::make_unique<Member>(lobby.port);
@@ -171,8 +187,8 @@ TEST(LobbyServer, LostMemberResumesWithItsTokenAndFindsItsMail) {
   EXPECT_EQ(forger.expect<wire::Error>().error, "no seat to resume in room " + room.code);
 }
 
-TEST(LobbyServer, WrongCodesAreLimitedPerAddressUntilTheWindowPasses) {
-  Lobby lobby({"--wrong-codes=10/2"});
+TEST_P(LobbyServer, WrongCodesAreLimitedPerAddressUntilTheWindowPasses) {
+  Lobby lobby(with_store({"--wrong-codes=10/2"}));
   Member host(lobby.port);
   const auto room = open_room(host);
   // A code that is surely wrong: the room's own with its first symbol changed.
@@ -202,8 +218,8 @@ TEST(LobbyServer, WrongCodesAreLimitedPerAddressUntilTheWindowPasses) {
   ASSERT_TRUE(std::holds_alternative<wire::Welcome>(answer));
 }
 
-TEST(LobbyServer, UnusedRoomsExpire) {
-  Lobby lobby({"--room-life=1"});
+TEST_P(LobbyServer, UnusedRoomsExpire) {
+  Lobby lobby(with_store({"--room-life=1"}));
   Member host(lobby.port);
   const auto room = open_room(host);
   EXPECT_EQ(host.expect<wire::Closed>(std::chrono::seconds(5)).reason,
@@ -214,8 +230,8 @@ TEST(LobbyServer, UnusedRoomsExpire) {
   EXPECT_EQ(guest.expect<wire::Error>().error, "no room has the code " + room.code);
 }
 
-TEST(LobbyServer, MalformedAndOversizedMessagesAreRefusedWithOneLine) {
-  Lobby lobby({});
+TEST_P(LobbyServer, MalformedAndOversizedMessagesAreRefusedWithOneLine) {
+  Lobby lobby(with_store({}));
   Member member(lobby.port);
   const std::pair<std::string, std::string> cases[] = {
       {"not json", "message is not JSON"},
@@ -236,7 +252,7 @@ TEST(LobbyServer, MalformedAndOversizedMessagesAreRefusedWithOneLine) {
   EXPECT_NE(member.expect<wire::Error>().error.find("already in room"), std::string::npos);
 }
 
-TEST(LobbyServer, RefusesUpgradesWithoutItsProtocolOrFromAnotherSite) {
+TEST(LobbyProgram, RefusesUpgradesWithoutItsProtocolOrFromAnotherSite) {
   Lobby lobby({});
   EXPECT_ANY_THROW(Member(lobby.port, "", ""));
   EXPECT_ANY_THROW(Member(lobby.port, "", "murgolax-lobby.0"));
@@ -261,7 +277,7 @@ std::pair<int, std::string> http_get(int port, const std::string& target) {
   return {static_cast<int>(response.result_int()), response.body()};
 }
 
-TEST(LobbyServer, ServesThePageAndNothingOutsideIt) {
+TEST(LobbyProgram, ServesThePageAndNothingOutsideIt) {
   test_support::TempDir dir;
   std::filesystem::create_directory(dir.path() / "page");
   std::ofstream(dir.path() / "page" / "index.html") << "<title>page</title>";
@@ -276,7 +292,7 @@ TEST(LobbyServer, ServesThePageAndNothingOutsideIt) {
   EXPECT_NE(table.find("\"protocol\":\"murgolax-lobby.1\""), std::string::npos);
 }
 
-TEST(LobbyServer, CommandLineErrorsAndHelp) {
+TEST(LobbyProgram, CommandLineErrorsAndHelp) {
   test_support::Process wrong(test_support::lobby_program(), {"--room-life=0"});
   EXPECT_EQ(wrong.wait(), 2);
   test_support::Process help(test_support::lobby_program(), {"--help"});

@@ -1,5 +1,6 @@
 #include "tests/lobby/lobby_fixture.h"
 
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -11,6 +12,43 @@
 namespace test_support {
 
 namespace beast = boost::beast;
+
+RedisServer::RedisServer() {
+  process_.emplace(
+      "/usr/bin/redis-server",
+      std::vector<std::string>{"--port", "0", "--unixsocket", dir_.file("redis.sock"), "--save", "",
+                               "--appendonly", "no", "--dir", dir_.path().string()});
+  while (auto line = process_->line()) {
+    if (line->find("ready to accept connections") != std::string::npos) return;
+  }
+  throw std::runtime_error("redis-server did not start");
+}
+
+RedisServer::~RedisServer() {
+  go_on();  // a stopped server would not end
+}
+
+std::string RedisServer::cli(const std::vector<std::string>& words) {
+  std::vector<std::string> argv{"redis-cli", "-s", dir_.file("redis.sock")};
+  argv.insert(argv.end(), words.begin(), words.end());
+  std::string out = run(argv).out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// Signals only a server that is still running (a pid of -1 would reach
+// every process).
+void RedisServer::pause() {
+  if (process_->pid() > 0) ::kill(process_->pid(), SIGSTOP);
+}
+
+void RedisServer::go_on() {
+  if (process_ && process_->pid() > 0) ::kill(process_->pid(), SIGCONT);
+}
+
+void RedisServer::kill_now() {
+  process_->kill_now();
+}
 
 Lobby::Lobby(const std::vector<std::string>& options, const std::vector<std::string>& environment)
     : process(

@@ -19,6 +19,24 @@
 
 namespace test_support {
 
+// A redis-server of the test's own on a unix socket in a temporary
+// directory, saving nothing to disk; ended with the object.
+class RedisServer {
+ public:
+  RedisServer();
+  ~RedisServer();
+  std::string url() const { return "unix:" + dir_.file("redis.sock"); }
+  // What redis-cli prints for one command.
+  std::string cli(const std::vector<std::string>& words);
+  void pause();     // SIGSTOP: Redis stops answering, its sockets stay open
+  void go_on();     // SIGCONT
+  void kill_now();  // SIGKILL: its sockets close
+
+ private:
+  TempDir dir_{"redis"};
+  std::optional<Process> process_;
+};
+
 // murgolax-lobby with these options (--port=0 added), once it serves.
 struct Lobby {
   explicit Lobby(const std::vector<std::string>& options,

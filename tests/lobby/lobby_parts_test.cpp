@@ -153,6 +153,8 @@ TEST(LobbyOptions, RefusesWithOneLineAndHelp) {
       {{"--wrong-codes=ten"}, "COUNT[/SECONDS]"},
       {{"--turn=turn:x"}, "needs '--turn-secret-file' or MURGOLAX_LOBBY_TURN_SECRET"},
       {{"--port=1", "--port=2"}, "'--port'"},
+      {{"--redis=http://x"}, "is not a redis://HOST[:PORT] or unix:PATH URL"},
+      {{"--redis=redis://:secret@x"}, "no plain host (no user or password"},
   };
   for (const auto& [words, reason] : cases) {
     auto parsed = parse(words);
@@ -162,6 +164,41 @@ TEST(LobbyOptions, RefusesWithOneLineAndHelp) {
     EXPECT_NE(finish.text.find(reason), std::string::npos) << finish.text;
     EXPECT_NE(finish.text.find("\nTry 'murgolax-lobby --help' for more information.\n"),
               std::string::npos);
+  }
+}
+
+TEST(LobbyOptions, ReadsRedisAddresses) {
+  using lobby::RedisAddress;
+  const std::pair<const char*, RedisAddress> good[] = {
+      {"redis://localhost", {"localhost", 6379, "", 0}},
+      {"redis://10.0.0.5:6380/3", {"10.0.0.5", 6380, "", 3}},
+      {"redis://[::1]:7000", {"::1", 7000, "", 0}},
+      {"unix:/run/redis/redis.sock", {"", 6379, "/run/redis/redis.sock", 0}},
+      {"unix:///run/redis.sock?db=2", {"", 6379, "/run/redis.sock", 2}},
+  };
+  for (const auto& [url, address] : good) {
+    auto parsed = lobby::parse_redis_url(url);
+    ASSERT_TRUE(std::holds_alternative<RedisAddress>(parsed)) << std::get<std::string>(parsed);
+    EXPECT_EQ(std::get<RedisAddress>(parsed), address) << url;
+    // As messages name it, and read back the same.
+    EXPECT_EQ(lobby::parse_redis_url(lobby::redis_url(address)), parsed) << url;
+  }
+  const std::pair<const char*, const char*> bad[] = {
+      {"redis://", "no plain host"},
+      {"redis://host:0", "no port from 1 to 65535"},
+      {"redis://host:", "no port from 1 to 65535"},
+      {"redis://::1:6379", "IPv6 address in brackets"},
+      {"redis://[::1", "unclosed '['"},
+      {"redis://host/16", "no database from 0 to 15"},
+      {"unix:relative.sock", "absolute path"},
+      {"unix:/a b", "absolute path"},
+      {"unix:/r.sock?db=x", "unix:PATH[?db=0..15]"},
+  };
+  for (const auto& [url, reason] : bad) {
+    auto parsed = lobby::parse_redis_url(url);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << url;
+    EXPECT_NE(std::get<std::string>(parsed).find(reason), std::string::npos)
+        << std::get<std::string>(parsed);
   }
 }
 

@@ -349,8 +349,6 @@ def main():
              lambda: input_checks.check_touch(b, file_base, expect, compare, 1024, 768)),
             ("touch, phone portrait, 2 and 3 fingers", "the replay's screen",
              lambda: input_checks.check_touch(b, file_base, expect, compare, 390, 844)),
-            ("gamepad mapping, recorded readings", "the window's mapping",
-             lambda: input_checks.check_pad_mapping(b)),
             ("two gamepads plugged in", "the replay's screen",
              lambda: input_checks.check_pads_in_page(b, file_base, expect, compare)),
             ("the computer chosen for the top tank", "plays it, the person the bottom one",

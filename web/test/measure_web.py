@@ -8,7 +8,9 @@
                to the next one's (mean over the cycles seen; target 1.005 s)
   CPU          of the renderer process and of the whole browser, while the
                title menu runs and while a battle idles, at each viewport
-               (CSS size at a device pixel ratio)
+               (CSS size at a device pixel ratio), and at 1024x768 with two
+               gamepads connected (fake ones, as the Gamepad API gives them;
+               goal: renderer at most 2 % at the title, 1 % in the battle)
   touch        from a touch on player 1's right control to the first picture
                on the canvas that shows its move (the page's own clock, both
                ends in the renderer; 20 touches)
@@ -82,14 +84,19 @@ def cpu_share(b, seconds):
     return [(a - b0) / elapsed for a, b0 in zip(after, before)]
 
 
-def cpu_at(url, width, height, ratio, seconds):
-    """CPU at the title menu and in an idle battle at one viewport."""
+def cpu_at(url, width, height, ratio, seconds, pads=0):
+    """CPU at the title menu and in an idle battle at one viewport, with
+    `pads` gamepads connected."""
     with browser.Browser(width, height) as b:
         b.open_page()
         b.page("Emulation.setDeviceMetricsOverride", width=width, height=height,
                deviceScaleFactor=ratio, mobile=False)
+        if pads:
+            b.page("Page.addScriptToEvaluateOnNewDocument", source=input_checks.FAKE_PADS)
         b.navigate(url)
         b.wait_for("window.murgolaxMetrics && murgolaxMetrics.firstPresent > 0", 30)
+        for index in range(pads):
+            b.evaluate("murgolaxPlugPad(%d)" % index)
         time.sleep(3)
         size = b.evaluate("document.querySelector('#screen').dataset.canvas")
         title = cpu_share(b, seconds)
@@ -157,6 +164,10 @@ def main():
               "idle battle renderer %.1f %%, whole %.1f %%" % (
                   width, height, ratio, size, 100 * title[0], 100 * title[1], 100 * battle[0],
                   100 * battle[1]))
+    size, title, battle = cpu_at(url, 1024, 768, 1, args.seconds, pads=2)
+    print("cpu       1024x768  at 1x, two gamepads: title renderer %.1f %%, whole %.1f %%; "
+          "idle battle renderer %.1f %%, whole %.1f %%" % (
+              100 * title[0], 100 * title[1], 100 * battle[0], 100 * battle[1]))
 
     latencies = touch_latency(url)
     print("touch     to the picture of its move: median %.1f ms, max %.1f ms over %d touches" % (

@@ -15,7 +15,7 @@ import time
 import browser
 
 # The files a built page is made of.
-PAGE_FILES = ["index.html", "page.js", "controls.js", "gamepads.js", "murgolax.js",
+PAGE_FILES = ["index.html", "page.js", "controls_table.js", "controls.js", "murgolax.js",
               "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-180.png"]
 
 
@@ -55,7 +55,7 @@ def check_failures(b, page_dir, work):
     # A page opened without its program beside it.
     bare = os.path.join(work, "bare")
     os.makedirs(bare, exist_ok=True)
-    for name in ("index.html", "page.js", "controls.js", "gamepads.js"):
+    for name in ("index.html", "page.js", "controls_table.js", "controls.js"):
         shutil.copy(os.path.join(page_dir, name), bare)
     cases = [
         # As in a browser that has it turned off (Safari's Lockdown Mode):

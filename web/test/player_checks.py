@@ -76,9 +76,10 @@ def check_computer_on_top(b, base):
     if min(moved) < 10:
         return "players: player 1's '.' moved the bottom tank %d times, '4' %d times" % moved
     choose(b, 1, 0)
-    before = reads_among(b, TOP_KEYS)
-    time.sleep(2)
-    if reads_among(b, TOP_KEYS) == before:
+    # The computer moves at least every 3 s against a tank that waits.
+    try:
+        wait_among(b, TOP_KEYS, reads_among(b, TOP_KEYS) + 1, 10)
+    except TimeoutError:
         return "players: the computer left the battle in play when a person was chosen"
     for name in "qn":
         ic.tap_key(b, name)

@@ -1,0 +1,193 @@
+#include "lobby/redis_script.h"
+
+namespace lobby {
+
+const std::string_view kRedisScript = R"lua(
+local P = 'murgolax-lobby:'
+local SEATS = 10
+local KEEP = 64
+local op = ARGV[1]
+
+local function now()
+  local t = redis.call('TIME')
+  return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+end
+local function room_key(code) return P .. 'room:' .. code end
+local function box_key(code, i) return P .. 'box:' .. code .. ':' .. i end
+
+local function touch(code)
+  local room = room_key(code)
+  local life = tonumber(redis.call('HGET', room, 'life'))
+  redis.call('ZADD', P .. 'expiry', now() + life, code)
+  redis.call('PEXPIRE', room, life + 60000)
+  for i = 0, SEATS - 1 do redis.call('PEXPIRE', box_key(code, i), life + 60000) end
+end
+
+local function notify(holder, kind, rest)
+  local instance, serial = string.match(holder, '^(%S+) (%S+)$')
+  if instance then
+    redis.call('PUBLISH', P .. 'instance:' .. instance, kind .. ' ' .. serial .. ' ' .. rest)
+  end
+end
+
+local function tell(code, i, message)
+  local room = room_key(code)
+  local seat = redis.call('HMGET', room, 't' .. i, 'h' .. i)
+  if not seat[1] then return end
+  local box = box_key(code, i)
+  redis.call('RPUSH', box, message)
+  redis.call('LTRIM', box, -KEEP, -1)
+  local ttl = redis.call('PTTL', room)
+  if ttl > 0 then redis.call('PEXPIRE', box, ttl) end
+  if seat[2] then notify(seat[2], 'w', code .. ' ' .. i) end
+end
+
+local function tell_about(code, about, message)
+  if about ~= 0 then return tell(code, 0, message) end
+  for i = 1, SEATS - 1 do tell(code, i, message) end
+end
+
+local function close(code, message)
+  local room = room_key(code)
+  for i = 0, SEATS - 1 do
+    local holder = redis.call('HGET', room, 'h' .. i)
+    if holder then notify(holder, 'e', message) end
+    redis.call('DEL', box_key(code, i))
+  end
+  redis.call('DEL', room)
+  redis.call('ZREM', P .. 'expiry', code)
+end
+
+local function take_mail(code, i)
+  local box = box_key(code, i)
+  local mail = redis.call('LRANGE', box, 0, -1)
+  redis.call('DEL', box)
+  table.insert(mail, 1, 'ok')
+  return mail
+end
+
+local function waiting(address, limit)
+  local key = P .. 'guess:' .. address
+  local count = tonumber(redis.call('GET', key) or '0')
+  if count < tonumber(limit) then return nil end
+  local ttl = redis.call('PTTL', key)
+  if ttl <= 0 then return nil end
+  return ttl
+end
+
+local function guessed(address, window)
+  local key = P .. 'guess:' .. address
+  if redis.call('INCR', key) == 1 or redis.call('PTTL', key) < 0 then
+    redis.call('PEXPIRE', key, window)
+  end
+end
+
+local function seat_of(room, i)
+  return {'seat', i, redis.call('HGET', room, 'key')}
+end
+
+if op == 'open' then
+  -- code key token life gone
+  local room = room_key(ARGV[2])
+  if redis.call('EXISTS', room) == 1 then return 0 end
+  redis.call('HSET', room, 'key', ARGV[3], 't0', ARGV[4], 'life', ARGV[5], 'gone', ARGV[6])
+  touch(ARGV[2])
+  return 1
+elseif op == 'join' then
+  -- code spectator address limit window token
+  local code, address = ARGV[2], ARGV[4]
+  local wait = waiting(address, ARGV[5])
+  if wait then return {'wait', wait} end
+  local room = room_key(code)
+  if redis.call('EXISTS', room) == 0 then
+    guessed(address, ARGV[6])
+    return {'none'}
+  end
+  local first, last = 1, 1
+  if ARGV[3] == '1' then first, last = 2, SEATS - 1 end
+  for i = first, last do
+    if redis.call('HEXISTS', room, 't' .. i) == 0 then
+      redis.call('HSET', room, 't' .. i, ARGV[7])
+      redis.call('HDEL', room, 'h' .. i)
+      redis.call('DEL', box_key(code, i))
+      touch(code)
+      return seat_of(room, i)
+    end
+  end
+  return {'full'}
+elseif op == 'resume' then
+  -- code token address limit window
+  local code, address = ARGV[2], ARGV[4]
+  local wait = waiting(address, ARGV[5])
+  if wait then return {'wait', wait} end
+  local room = room_key(code)
+  if redis.call('EXISTS', room) == 1 then
+    for i = 0, SEATS - 1 do
+      if redis.call('HGET', room, 't' .. i) == ARGV[3] then
+        touch(code)
+        return seat_of(room, i)
+      end
+    end
+  end
+  guessed(address, ARGV[6])
+  return {'none'}
+elseif op == 'attach' then
+  -- code seat token holder told-the-others taken-message
+  local code, i = ARGV[2], tonumber(ARGV[3])
+  local room = room_key(code)
+  if redis.call('HGET', room, 't' .. i) ~= ARGV[4] then return {'gone'} end
+  local old = redis.call('HGET', room, 'h' .. i)
+  redis.call('HSET', room, 'h' .. i, ARGV[5])
+  if old and old ~= ARGV[5] then notify(old, 'e', ARGV[7]) end
+  if ARGV[6] ~= '' then tell_about(code, i, ARGV[6]) end
+  return take_mail(code, i)
+elseif op == 'drain' then
+  -- code seat holder
+  if redis.call('HGET', room_key(ARGV[2]), 'h' .. ARGV[3]) ~= ARGV[4] then return {'gone'} end
+  return take_mail(ARGV[2], ARGV[3])
+elseif op == 'detach' then
+  -- code seat holder away-message
+  local code, i = ARGV[2], tonumber(ARGV[3])
+  local room = room_key(code)
+  if redis.call('HGET', room, 'h' .. i) ~= ARGV[4] then return 0 end
+  redis.call('HDEL', room, 'h' .. i)
+  tell_about(code, i, ARGV[5])
+  return 1
+elseif op == 'leave' then
+  -- code seat token left-message closed-message
+  local code, i = ARGV[2], tonumber(ARGV[3])
+  local room = room_key(code)
+  if redis.call('HGET', room, 't' .. i) ~= ARGV[4] then return 0 end
+  if i == 0 then
+    close(code, ARGV[6])
+    return 1
+  end
+  redis.call('HDEL', room, 't' .. i, 'h' .. i)
+  redis.call('DEL', box_key(code, i))
+  touch(code)
+  tell_about(code, i, ARGV[5])
+  return 1
+elseif op == 'send' then
+  -- code from token to message: 0 put in the mailbox, 1 no such room or
+  -- seat of the sender, 2 nobody in seat `to`
+  local code = ARGV[2]
+  local room = room_key(code)
+  if redis.call('HGET', room, 't' .. ARGV[3]) ~= ARGV[4] then return 1 end
+  if redis.call('HEXISTS', room, 't' .. ARGV[5]) == 0 then return 2 end
+  touch(code)
+  tell(code, ARGV[5], ARGV[6])
+  return 0
+elseif op == 'sweep' then
+  -- limit: how many rooms at most; returns how many were due
+  local due = redis.call('ZRANGEBYSCORE', P .. 'expiry', '-inf', now(), 'LIMIT', 0,
+                         tonumber(ARGV[2]))
+  for _, code in ipairs(due) do
+    local gone = redis.call('HGET', room_key(code), 'gone')
+    if gone then close(code, gone) else redis.call('ZREM', P .. 'expiry', code) end
+  end
+  return #due
+end
+return redis.error_reply('unknown operation ' .. tostring(op))
+)lua";
+
+}  // namespace lobby

@@ -1,0 +1,380 @@
+#include "lobby/redis_store.h"
+
+#include <algorithm>
+#include <boost/asio/post.hpp>
+#include <charconv>
+#include <iostream>
+#include <optional>
+
+#include "lobby/redis_script.h"
+#include "lobby/secure_random.h"
+
+namespace lobby {
+
+using net::lobby::MemberState;
+using net::lobby::Peer;
+namespace wire = net::lobby;
+
+namespace {
+
+constexpr auto kReplyTime = std::chrono::milliseconds(2000);
+constexpr int kSweepLimit = 200;
+constexpr const char* kChannelPrefix = "murgolax-lobby:instance:";
+
+// What Redis said, read with care: anything of an unexpected shape is
+// treated as no answer.
+std::optional<std::string_view> text_of(const redisReply* reply) {
+  if (reply == nullptr || (reply->type != REDIS_REPLY_STRING && reply->type != REDIS_REPLY_STATUS))
+    return std::nullopt;
+  return std::string_view(reply->str, reply->len);
+}
+
+std::optional<long long> integer_of(const redisReply* reply) {
+  if (reply == nullptr || reply->type != REDIS_REPLY_INTEGER) return std::nullopt;
+  return reply->integer;
+}
+
+// An array whose first element is the text `status`.
+bool tagged(const redisReply* reply, std::string_view status) {
+  return reply != nullptr && reply->type == REDIS_REPLY_ARRAY && reply->elements >= 1 &&
+         text_of(reply->element[0]) == status;
+}
+
+std::optional<std::uint64_t> whole(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A message for a member, as it came back from Redis: one the lobby's
+// own code accepts, or nothing.
+bool lobby_message(std::string_view text) {
+  return text.size() <= wire::kMaxMessage &&
+         std::holds_alternative<wire::LobbyMessage>(wire::parse_lobby_message(text));
+}
+
+std::string member_line(Peer peer, MemberState state) {
+  return wire::encode_lobby_message(wire::Member{peer, state});
+}
+
+Refused unreachable() {
+  return {"the lobby cannot reach its room store: try again in a moment"};
+}
+
+std::string lost_line() {
+  return wire::encode_lobby_message(
+      wire::Error{"the lobby lost its room store: resume in a moment"});
+}
+
+void complain(const std::string& what) {
+  std::cerr << "murgolax-lobby: " << what << std::endl;
+}
+
+}  // namespace
+
+RedisStore::RedisStore(boost::asio::any_io_executor executor, StoreRules rules,
+                       RedisAddress address, std::string password)
+    : executor_(executor),
+      rules_(rules),
+      address_(address),
+      instance_(random_token().substr(0, 16)),
+      commands_(executor, address, password, kReplyTime),
+      events_(executor, address, password, kReplyTime),
+      retry_(executor),
+      sweep_(executor) {
+  commands_.on_lost([this](std::string reason) { went_down(reason); });
+  events_.on_lost([this](std::string reason) { went_down(reason); });
+}
+
+RedisStore::~RedisStore() {
+  retry_.cancel();
+  sweep_.cancel();
+}
+
+void RedisStore::start(std::function<void()> ready,
+                       std::function<void(const std::string&)> problem) {
+  ready_ = std::move(ready);
+  problem_ = std::move(problem);
+  connect();
+}
+
+// Commands first, the script loaded on them, then the subscription.
+void RedisStore::connect() {
+  commands_.connect([this](std::string problem) {
+    if (!problem.empty()) return went_down(problem);
+    commands_.command(
+        {"SCRIPT", "LOAD", std::string(kRedisScript)}, [this](const redisReply* reply) {
+          const auto sha = text_of(reply);
+          if (!sha || sha->size() != 40) {
+            return went_down(reply != nullptr && reply->type == REDIS_REPLY_ERROR
+                                 ? "Redis refused the lobby's script: " +
+                                       std::string(reply->str, reply->len)
+                                 : "Redis did not take the lobby's script");
+          }
+          script_ = std::string(*sha);
+          events_.connect([this](std::string problem) {
+            if (!problem.empty()) return went_down(problem);
+            events_.subscribe(
+                kChannelPrefix + instance_, [this](std::string_view event) { heard(event); },
+                [this](std::string problem) {
+                  if (!problem.empty()) return went_down(problem);
+                  up_ = true;
+                  schedule_sweep();
+                  if (ready_) return std::exchange(ready_, nullptr)();
+                  complain("Redis at " + redis_url(address_) + " is back");
+                  last_problem_.clear();
+                });
+          });
+        });
+  });
+}
+
+void RedisStore::went_down(const std::string& reason) {
+  if (retrying_) return;  // one loss, told once
+  retrying_ = true;
+  const std::string line = "Redis at " + redis_url(address_) + ": " + reason;
+  if (std::exchange(up_, false)) {
+    complain("lost " + line + "; trying again each second");
+  } else if (line != last_problem_) {
+    if (ready_ && problem_) problem_(line);
+    if (!ready_) complain(line);
+  }
+  last_problem_ = line;
+  sweep_.cancel();
+  commands_.close();
+  events_.close();
+  // The members held here cannot be served: each is told, in one line, and
+  // resumes (here or elsewhere) once Redis is back.
+  auto held = std::exchange(held_, {});
+  serials_.clear();
+  for (auto& [serial, seat] : held) seat.mailbox->end(lost_line());
+  retry_.expires_after(std::chrono::seconds(1));
+  retry_.async_wait([this](boost::system::error_code error) {
+    if (error) return;
+    retrying_ = false;
+    connect();
+  });
+}
+
+void RedisStore::run(std::vector<std::string> words, RedisConnection::Reply done) {
+  words.insert(words.begin(), {"EVALSHA", script_, "0"});
+  commands_.command(words, std::move(done));
+}
+
+void RedisStore::answer(SeatCallback done, SeatResult result) {
+  boost::asio::post(executor_, [done = std::move(done), result = std::move(result)]() mutable {
+    done(std::move(result));
+  });
+}
+
+std::string RedisStore::holder(std::uint64_t serial) const {
+  return instance_ + " " + std::to_string(serial);
+}
+
+void RedisStore::open(std::string key, SeatCallback done) {
+  if (!up_) return answer(std::move(done), unreachable());
+  open_try(std::move(key), std::move(done), 0);
+}
+
+void RedisStore::open_try(std::string key, SeatCallback done, int tries) {
+  std::string code = random_code();
+  std::string token = random_token();
+  const auto life = std::to_string(static_cast<long long>(rules_.room_life_seconds) * 1000);
+  run({"open", code, key, token, life, expired(rules_.room_life_seconds)},
+      [this, key, code, token, tries, done = std::move(done)](const redisReply* reply) mutable {
+        const auto opened = integer_of(reply);
+        if (!opened) return answer(std::move(done), unreachable());
+        // A code in use: another, a few times (with 2^34 codes, twice is rare).
+        if (*opened == 0 && tries < 8) return open_try(std::move(key), std::move(done), tries + 1);
+        if (*opened != 1) return answer(std::move(done), unreachable());
+        answer(std::move(done), Seat{code, Peer::Host, token, key});
+      });
+}
+
+SeatResult RedisStore::seat_reply(const redisReply* reply, const std::string& code,
+                                  const std::string& token, bool spectator, bool resumed) {
+  if (tagged(reply, "none")) return resumed ? no_seat_to_resume(code) : no_room(code);
+  if (tagged(reply, "full")) return seat_taken(spectator);
+  if (tagged(reply, "wait") && reply->elements == 2) {
+    const auto left = integer_of(reply->element[1]);
+    if (left && *left > 0) return too_many_wrong_codes(std::chrono::milliseconds(*left));
+  }
+  if (tagged(reply, "seat") && reply->elements == 3) {
+    const auto index = integer_of(reply->element[1]);
+    const auto key = text_of(reply->element[2]);
+    if (index && key && *index >= 0 && *index < static_cast<long long>(wire::kMaxPeers) &&
+        key->size() <= wire::kMaxKey) {
+      const auto peer = static_cast<Peer>(*index);
+      const bool fits = resumed || (spectator ? wire::is_spectator(peer) : peer == Peer::Guest);
+      if (fits) return Seat{code, peer, token, std::string(*key), resumed};
+    }
+  }
+  if (reply != nullptr) complain("a reply from Redis of an unexpected shape");
+  return unreachable();
+}
+
+void RedisStore::join(std::string code, bool spectator, std::string address, SeatCallback done) {
+  if (!up_) return answer(std::move(done), unreachable());
+  std::string token = random_token();
+  run({"join", code, spectator ? "1" : "0", address, std::to_string(rules_.guesses.count),
+       std::to_string(static_cast<long long>(rules_.guesses.seconds) * 1000), token},
+      [this, code, token, spectator, done = std::move(done)](const redisReply* reply) mutable {
+        answer(std::move(done), seat_reply(reply, code, token, spectator, false));
+      });
+}
+
+void RedisStore::resume(std::string code, std::string token, std::string address,
+                        SeatCallback done) {
+  if (!up_) return answer(std::move(done), unreachable());
+  run({"resume", code, token, address, std::to_string(rules_.guesses.count),
+       std::to_string(static_cast<long long>(rules_.guesses.seconds) * 1000)},
+      [this, code, token, done = std::move(done)](const redisReply* reply) mutable {
+        answer(std::move(done), seat_reply(reply, code, token, false, true));
+      });
+}
+
+void RedisStore::attach(const Seat& seat, Mailbox& mailbox) {
+  if (!up_) return mailbox.end(lost_line());
+  const std::uint64_t serial = ++next_serial_;
+  held_.emplace(serial, Held{&mailbox, seat});
+  serials_[&mailbox] = serial;
+  std::string others;
+  if (seat.peer != Peer::Host || seat.resumed) {
+    others = member_line(seat.peer, seat.resumed ? MemberState::Back : MemberState::Joined);
+  }
+  held_.at(serial).draining = true;  // the attach brings the mail that waited
+  run({"attach", seat.code, std::to_string(index_of(seat.peer)), seat.token, holder(serial), others,
+       taken_elsewhere()},
+      [this, serial](const redisReply* reply) { take_mail(serial, reply); });
+}
+
+void RedisStore::take_mail(std::uint64_t serial, const redisReply* reply) {
+  auto found = held_.find(serial);
+  if (found == held_.end()) return;
+  found->second.draining = false;
+  if (reply == nullptr) return;  // the loss ends the connection
+  if (tagged(reply, "gone")) {
+    // The room closed (or the seat moved on) before it was attached here.
+    Mailbox* mailbox = found->second.mailbox;
+    forget(serial);
+    return mailbox->end(wire::encode_lobby_message(wire::Closed{"The room is gone."}));
+  }
+  if (!tagged(reply, "ok")) return complain("a reply from Redis of an unexpected shape");
+  for (std::size_t i = 1; i < reply->elements; ++i) {
+    const auto message = text_of(reply->element[i]);
+    if (message && lobby_message(*message)) {
+      found->second.mailbox->deliver(std::string(*message));
+    } else {
+      complain("a message in a mailbox in Redis that is no lobby message, dropped");
+    }
+    // A delivery may end the connection (its queue full): it is forgotten.
+    found = held_.find(serial);
+    if (found == held_.end()) return;
+  }
+  if (std::exchange(found->second.again, false)) drain(serial);
+}
+
+void RedisStore::drain(std::uint64_t serial) {
+  auto found = held_.find(serial);
+  if (found == held_.end()) return;
+  Held& held = found->second;
+  if (held.draining) {
+    held.again = true;
+    return;
+  }
+  held.draining = true;
+  run({"drain", held.seat.code, std::to_string(index_of(held.seat.peer)), holder(serial)},
+      [this, serial](const redisReply* reply) { take_mail(serial, reply); });
+}
+
+void RedisStore::heard(std::string_view event) {
+  // "w SERIAL CODE N" or "e SERIAL MESSAGE"; anything else is ignored.
+  if (event.size() < 4 || event[1] != ' ') return;
+  const char kind = event[0];
+  event.remove_prefix(2);
+  const auto space = event.find(' ');
+  if (space == std::string_view::npos) return;
+  const auto serial = whole(event.substr(0, space));
+  const std::string_view rest = event.substr(space + 1);
+  if (!serial) return;
+  auto found = held_.find(*serial);
+  if (found == held_.end()) return;  // a connection of this instance that has gone
+  const Seat& seat = found->second.seat;
+  if (kind == 'w') {
+    if (rest != seat.code + " " + std::to_string(index_of(seat.peer))) return;
+    return drain(*serial);
+  }
+  if (kind == 'e' && lobby_message(rest)) {
+    Mailbox* mailbox = found->second.mailbox;
+    forget(*serial);
+    mailbox->end(std::string(rest));
+  }
+}
+
+void RedisStore::forget(std::uint64_t serial) {
+  auto found = held_.find(serial);
+  if (found == held_.end()) return;
+  serials_.erase(found->second.mailbox);
+  held_.erase(found);
+}
+
+void RedisStore::detach(const Seat& seat, Mailbox& mailbox) {
+  auto found = serials_.find(&mailbox);
+  if (found == serials_.end()) return;
+  const std::uint64_t serial = found->second;
+  forget(serial);
+  if (!up_) return;
+  run({"detach", seat.code, std::to_string(index_of(seat.peer)), holder(serial),
+       member_line(seat.peer, MemberState::Away)},
+      [](const redisReply*) {});
+}
+
+void RedisStore::leave(const Seat& seat, Mailbox& mailbox) {
+  if (auto found = serials_.find(&mailbox); found != serials_.end()) forget(found->second);
+  if (!up_) return;
+  run({"leave", seat.code, std::to_string(index_of(seat.peer)), seat.token,
+       member_line(seat.peer, MemberState::Left), closed_by_host()},
+      [](const redisReply*) {});
+}
+
+void RedisStore::send(const Seat& from, Peer to, std::string message, SendCallback done) {
+  auto reply_later = [this, done](std::string problem) {
+    boost::asio::post(executor_, [done, problem = std::move(problem)] { done(problem); });
+  };
+  if (!up_) return reply_later(unreachable().reason);
+  run({"send", from.code, std::to_string(index_of(from.peer)), from.token,
+       std::to_string(index_of(to)), std::move(message)},
+      [reply_later, to](const redisReply* reply) {
+        const auto status = integer_of(reply);
+        if (status == 0) return reply_later("");
+        if (status == 1) return reply_later(room_gone());
+        if (status == 2) return reply_later(nobody_in(to));
+        reply_later(unreachable().reason);
+      });
+}
+
+void RedisStore::sweep() {
+  if (!up_) return;
+  run({"sweep", std::to_string(kSweepLimit)}, [this](const redisReply* reply) {
+    const auto due = integer_of(reply);
+    if (!due) return;                         // a loss is handled as such
+    if (*due >= kSweepLimit) return sweep();  // more are due
+    schedule_sweep();
+  });
+}
+
+void RedisStore::schedule_sweep() {
+  // As often as the memory store sweeps: a room ends within 10 % of its
+  // life late (at most a second).
+  const auto period = std::clamp<std::chrono::milliseconds>(
+      std::chrono::milliseconds(rules_.room_life_seconds * 100), std::chrono::milliseconds(100),
+      std::chrono::milliseconds(1000));
+  sweep_.expires_after(period);
+  sweep_.async_wait([this](boost::system::error_code error) {
+    if (!error) sweep();
+  });
+}
+
+}  // namespace lobby
