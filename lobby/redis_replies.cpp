@@ -18,8 +18,7 @@ std::optional<std::uint64_t> whole(std::string_view text, std::uint64_t high) {
   std::uint64_t value = 0;
   if (text.empty() || text.size() > 20 || text[0] == '+') return std::nullopt;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value > high)
-    return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || value > high) return std::nullopt;
   return value;
 }
 
