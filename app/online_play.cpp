@@ -8,6 +8,7 @@
 #include "app/fingerprint.h"
 #include "app/online_notice.h"
 #include "display/display.h"
+#include "net/enet_link.h"
 
 namespace app {
 
@@ -38,7 +39,7 @@ void show(display::Display& d, const std::vector<std::string>& paragraphs) {
 OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options) {
   const net::Hello hello{net::kProtocolVersion, game_fingerprint(), MURGOLAX_VERSION};
   if (options.host) {
-    link_ = net::Link::listen(options.bind.value_or(""), *options.host);
+    link_ = net::EnetLink::listen(options.bind.value_or(""), *options.host);
     waiting_ = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
     host_.emplace(local, *link_, hello);
     host_->set_overlay(&overlay_);
@@ -47,7 +48,7 @@ OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options) 
   }
   const bool spectating = options.spectate.has_value();
   const Address& peer = spectating ? *options.spectate : *options.join;
-  link_ = net::Link::connect(peer.host, peer.port);
+  link_ = net::EnetLink::connect(peer.host, peer.port);
   waiting_ = "Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ...";
   guest_.emplace(local, *link_, hello, spectating ? net::Role::Spectator : net::Role::Player);
   guest_->set_overlay(&overlay_);

@@ -12,7 +12,6 @@
 #include "app/game_options.h"
 #include "app/online_notice.h"
 #include "contract/platform.h"
-#include "net/net_link.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
 

@@ -1,8 +1,7 @@
-// The guest side of online play (see net_play.h): a player or a spectator.
+#include "net/net_guest.h"
+
 #include <algorithm>
 #include <random>
-
-#include "net/net_play.h"
 
 namespace net {
 
@@ -29,8 +28,8 @@ class NetGuest::Forward final : public contract::InputSink {
     if (keys_.events.size() == kMaxKeys) flush();
   }
   void flush() {
-    if (keys_.events.empty() || guest_.state_ != State::Playing) return;
-    guest_.send(keys_);
+    if (keys_.events.empty() || guest_.state() != State::Playing) return;
+    guest_.send(guest_.host_, keys_);
     guest_.link_.flush();
     keys_.events.clear();
   }
@@ -41,15 +40,13 @@ class NetGuest::Forward final : public contract::InputSink {
 };
 
 NetGuest::NetGuest(contract::Platform& inner, Link& link, Hello ours, Role role, Timing timing)
-    : Session(inner, link, std::move(ours), timing), role_(role), secret_(new_secret()) {}
-
-void NetGuest::send(const Message& message) {
-  link_.send(host_, message);
+    : Session(inner, link, std::move(ours), timing), role_(role), secret_(new_secret()) {
+  link_.open();
 }
 
 bool NetGuest::join(std::chrono::milliseconds wait) {
-  if (state_ == State::Connecting) pump(wait);
-  return state_ != State::Connecting;
+  if (state() == State::Connecting) pump(wait);
+  return state() != State::Connecting;
 }
 
 void NetGuest::out_of_step(const std::string& why) {
@@ -66,90 +63,105 @@ void NetGuest::queue_end(EndReason reason) {
 void NetGuest::lose_host() {
   // Connects again at once; the host takes the same secret back.
   say_lost(host_);
-  state_ = State::Lost;
-  lost_since_ = Clock::now();
-  notice_ = lost_notice();
+  lose();
   host_ = 0;
-  link_.reconnect();
+  link_.open();
 }
 
 void NetGuest::show_status() {
-  if (state_ == State::Lost) return;
   const bool theirs =
       status_.paused_by == (role_ == Role::Spectator ? status_.paused_by : PausedBy::Host);
-  notice_ = status_.paused_by != PausedBy::Nobody && theirs
-                ? (role_ == Role::Spectator ? "paused by a player" : "paused by the other player")
-                : "";
+  set_pause_note(
+      status_.paused_by != PausedBy::Nobody && theirs
+          ? (role_ == Role::Spectator ? "paused by a player" : "paused by the other player")
+          : "");
 }
 
-void NetGuest::handle(Link::Event& e) {
-  if (e.kind == Link::Event::Kind::Joined) {
-    // Who this is and where its game was: a resumed player needs only what
-    // it has not received.
-    host_ = e.peer;
-    send(ours_);
-    send(Join{role_, secret_, received_});
-    link_.flush();
-    return;
+void NetGuest::on_joined(Link::PeerId peer) {
+  // Who this is and where its game was: a resumed player needs only what
+  // it has not received.
+  host_ = peer;
+  send(host_, ours_);
+  send(host_, Join{role_, secret_, received_});
+  link_.flush();
+}
+
+void NetGuest::on_left(Link::PeerId peer) {
+  // Without a stop this is a drop, maybe even a forged one: connect again.
+  if (state() == State::Connecting) end(EndReason::NoAnswer);
+  if (state() == State::Lost) {
+    link_.open();  // an attempt that failed: the wait goes on
+  } else if (state() == State::Playing && peer == host_) {
+    lose_host();
   }
-  if (e.kind == Link::Event::Kind::Left) {
-    // Without a stop this is a drop, maybe even a forged one: connect again.
-    if (state_ == State::Connecting) end(EndReason::NoAnswer);
-    if (state_ == State::Lost) {
-      link_.reconnect();  // an attempt that failed: the wait goes on
-    } else if (state_ == State::Playing && e.peer == host_) {
-      lose_host();
-    }
-    return;
+}
+
+void NetGuest::on_reads(const Reads& reads) {
+  if (reads.first != received_) out_of_step("a read result went missing");
+  for (const ReadRun& run : reads.runs) {
+    received_ += run.empties + (run.key.empty() ? 0 : 1);
+    items_.push_back({Item::Kind::Run, run, {}});
   }
-  if (e.peer != host_) return;
-  if (const Refuse* refuse = std::get_if<Refuse>(&e.message)) {
-    end(EndReason::Refused, refuse->reason);
-  } else if (std::holds_alternative<Welcome>(e.message)) {
-    state_ = State::Playing;
-    notice_.clear();
-    show_status();
-  } else if (Reads* reads = std::get_if<Reads>(&e.message)) {
-    if (reads->first != received_) out_of_step("a read result went missing");
-    for (ReadRun& run : reads->runs) {
-      received_ += run.empties + (run.key.empty() ? 0 : 1);
-      items_.push_back({Item::Kind::Run, std::move(run), {}});
-    }
-  } else if (const Check* check = std::get_if<Check>(&e.message)) {
-    items_.push_back({Item::Kind::Check, {}, *check});
-  } else if (const Status* status = std::get_if<Status>(&e.message)) {
-    if (status->spectators != status_.spectators)
-      inner().set_title_note(spectator_note(status->spectators));
-    status_ = *status;
-    show_status();
-  } else if (const Alive* alive = std::get_if<Alive>(&e.message)) {
-    if (state_ == State::Playing && unheard(*alive)) lose_host();
-  } else if (const Stop* stop = std::get_if<Stop>(&e.message)) {
-    if (stop->reason == StopReason::OutOfStep) end(EndReason::OutOfStep);
-    if (stop->reason == StopReason::FellBehind) end(EndReason::FellBehind);
-    // What has come is played first.
-    queue_end(role_ == Role::Spectator ? EndReason::MatchOver : EndReason::PeerLeft);
+}
+
+void NetGuest::on_stop(const Stop& stop) {
+  if (stop.reason == StopReason::OutOfStep) end(EndReason::OutOfStep);
+  if (stop.reason == StopReason::FellBehind) end(EndReason::FellBehind);
+  // What has come is played first.
+  queue_end(role_ == Role::Spectator ? EndReason::MatchOver : EndReason::PeerLeft);
+}
+
+void NetGuest::handle(const Incoming& incoming) {
+  switch (incoming.kind) {
+    case Link::Event::Kind::Joined: return on_joined(incoming.peer);
+    case Link::Event::Kind::Sealed: return;
+    case Link::Event::Kind::Left: return on_left(incoming.peer);
+    case Link::Event::Kind::Received: break;
   }
+  if (incoming.peer == host_) from_host(incoming.message);
+}
+
+void NetGuest::from_host(const Message& message) {
+  std::visit(Overloaded{
+                 [&](const Refuse& refuse) { end(EndReason::Refused, refuse.reason); },
+                 [&](const Welcome&) {
+                   start_playing();
+                   resume();
+                   show_status();
+                 },
+                 [&](const Reads& reads) { on_reads(reads); },
+                 [&](const Check& check) {
+                   items_.push_back({Item::Kind::Check, {}, check});
+                 },
+                 [&](const Status& status) {
+                   if (status.spectators != status_.spectators)
+                     inner().set_title_note(spectator_note(status.spectators));
+                   status_ = status;
+                   show_status();
+                 },
+                 [&](const Alive& alive) {
+                   if (state() == State::Playing && unheard(alive)) lose_host();
+                 },
+                 [&](const Stop& stop) { on_stop(stop); },
+                 // What only a guest says.
+                 [](const auto&) {},
+             },
+             message);
 }
 
 void NetGuest::pump(std::chrono::milliseconds wait) {
-  for (Link::Event& e : link_.service(wait)) handle(e);
-  if (state_ == State::Playing && silent(host_)) lose_host();
-  if (state_ == State::Lost) {
-    if (Clock::now() - lost_since_ >= timing_.resume_within) {
-      queue_end(EndReason::LinkLost);
-      items_.erase(items_.begin(), items_.end() - 1);  // nothing more will come
-    } else {
-      notice_ = lost_notice();
-    }
+  for (const Incoming& incoming : receive(wait)) handle(incoming);
+  if (state() == State::Playing && silent(host_)) lose_host();
+  if (lost_for_good()) {
+    queue_end(EndReason::LinkLost);
+    items_.erase(items_.begin(), items_.end() - 1);  // nothing more will come
   }
-  if (state_ == State::Playing) keep_alive({host_});
+  if (state() == State::Playing) keep_alive({host_});
 }
 
-void NetGuest::serve_window_to_host(contract::Moment moment, contract::ScreenView screen,
-                                    contract::Nanos deadline) {
+void NetGuest::poll_window_to_host(contract::Moment moment, contract::ScreenView screen) {
   Forward forward(*this);
-  serve_window(moment, forward, screen, deadline);
+  poll_window(moment, forward, screen);
 }
 
 void NetGuest::wait_window_to_host(contract::Moment moment, contract::ScreenView screen,
@@ -198,10 +210,9 @@ void NetGuest::poll(contract::Moment moment, contract::InputSink& sink,
   // the read after one that took a key is told, behind a poll at another
   // moment: as a window's first read after the program was busy, it shows
   // what the key drew as soon as the last frame is one period old.
-  serve_window_to_host(moment == contract::Moment::KeyRead ? contract::Moment::Delay : moment,
-                       screen, contract::kForever);
-  if (moment == contract::Moment::KeyRead && took_key_)
-    serve_window_to_host(moment, screen, contract::kForever);
+  poll_window_to_host(moment == contract::Moment::KeyRead ? contract::Moment::Delay : moment,
+                      screen);
+  if (moment == contract::Moment::KeyRead && took_key_) poll_window_to_host(moment, screen);
   pump(std::chrono::milliseconds(0));
   if (moment == contract::Moment::KeyRead) next_read(sink, screen);
 }
@@ -230,9 +241,8 @@ void NetGuest::key_read(const contract::KeyString& key) {
 
 void NetGuest::close() {
   inner().close();
-  if (state_ == State::Playing) farewell({host_}, StopReason::Ended);
-  state_ = State::Closed;
-  stop_waking();
+  if (state() == State::Playing) farewell({host_}, StopReason::Ended);
+  finish();
 }
 
 }  // namespace net

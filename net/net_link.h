@@ -1,125 +1,89 @@
 #pragma once
-// The transport of online play: one UDP socket through ENet, with one
-// reliable ordered channel that carries whole messages (net_message.h), and
-// an unreliable one for keep-alives (Alive), which thus never wait for a
-// resend. Resends on a lossy line come within a few hundred milliseconds.
+// The link of online play, as the session sees it: whole messages between
+// this side and its peers, on a reliable ordered channel and an unreliable
+// one (which never waits behind a resend). How a connection is made (ENet's
+// knock and cookie, or a set-up through a lobby) belongs to the
+// implementation, given to it when it is made; so does how its messages are
+// protected. The session holds only this interface, and no transport's types.
 //
-// A packet that does not decode, is larger than kMaxMessage, or comes on
-// the wrong channel, is dropped and counted; the caller only ever sees valid
-// messages. ENet itself drops datagrams that are not its protocol.
-//
-// Strangers cost little: a connection request takes a slot only with the
-// cookie the host gives an address that knocks (net_message.h), except for a
-// few slots kept for guests of older versions, which need no cookie and are
-// refused with a reason. A stranger's request whose handshake does not
-// complete is forgotten after kHalfOpen, and until then ENet's own slow
-// resends answer it: what a forged sender draws to its victim stays within
-// a few times what it sent, for at most kHalfOpen. (A request with a cookie
-// gets the quick resends of a connection, and 2 s.)
+// A link hands on only what came whole from a peer, as it was sent; what
+// it refused (not its protocol, too large, forged) it counts in dropped().
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "net/net_errors.h"
-#include "net/net_message.h"
-
-struct _ENetHost;
-struct _ENetPeer;
-struct _ENetEvent;
 
 namespace net {
 
-inline constexpr std::chrono::milliseconds kHalfOpen{1200};
-inline constexpr int kUncookiedSlots = 2;  // at a time, for guests that cannot knock
-inline constexpr int kHostSlots = 16;      // a player, spectators, refusals, handshakes
+enum class Channel : std::uint8_t { Reliable, Unreliable };
+
+inline constexpr std::chrono::milliseconds kFarewellMost{3000};
 
 class Link {
  public:
-  // Listens on `port` (0: any free port) of `bind` (empty: every local
-  // address), for up to `peers` connections at a time.
-  static std::unique_ptr<Link> listen(const std::string& bind, std::uint16_t port,
-                                      int peers = kHostSlots);
-  // Starts connecting to `host` (a name or an address) at `port`: knocks
-  // for a cookie, and after a second without one (a host of an older
-  // version) connects without.
-  static std::unique_ptr<Link> connect(const std::string& host, std::uint16_t port);
-  ~Link();
-  Link(const Link&) = delete;
-  Link& operator=(const Link&) = delete;
+  virtual ~Link() = default;
 
   using PeerId = std::uint32_t;
   struct Event {
-    enum class Kind { Joined, Received, Left };
+    enum class Kind {
+      Joined,    // a connection is there; sealed(peer) may already hold
+      Sealed,    // from now on what goes to and comes from `peer` is sealed
+      Received,  // `bytes` came from `peer` on `channel`
+      Left,      // the connection ended
+    };
     Kind kind = Kind::Joined;
     PeerId peer = 0;
-    Message message;  // for Received
+    Channel channel = Channel::Reliable;
+    std::vector<std::uint8_t> bytes;
+    // For Left: why this side gave the connection up, when the other side
+    // proved not to be who it must be ("" for a connection that just ended).
+    std::string why;
   };
 
-  // Handles everything that has arrived, waiting up to `wait` for the first
-  // event, and returns the events in order.
-  std::vector<Event> service(std::chrono::milliseconds wait);
-  // Queues a message; flush() or the next service() puts it on the wire.
-  // Alive goes unreliably, everything else reliably and in order.
-  void send(PeerId peer, const Message& message);
-  void flush();
-  // Ends a connection once what was sent to it is delivered (a refusal).
-  void disconnect(PeerId peer);
-  // Forgets a connection at once without a word: one that went silent.
-  void drop(PeerId peer);
-  // A guest's way back after a drop: forgets the connection to the host and
-  // starts a new one to the same address, knocking for a new cookie.
-  void reconnect();
-  // The last word: serves the connections until what was sent is
-  // acknowledged or `within` has passed, then ends them all at once.
-  void farewell(std::chrono::milliseconds within);
+  // A guest's link starts connecting to its host; after a drop, it forgets
+  // that connection and starts a new one to the same host. A host's link
+  // listens from the start: nothing to do.
+  virtual void open() = 0;
+  // Everything that has arrived, in order, waiting up to `wait` for the
+  // first event.
+  virtual std::vector<Event> receive(std::chrono::milliseconds wait) = 0;
+  // Queues a message; flush() or the next receive() puts it on the wire.
+  // Nothing goes to a peer that is not connected.
+  virtual void send(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) = 0;
+  virtual void flush() = 0;
+  // Ends a connection once what was sent on it is delivered (a refusal).
+  virtual void close(PeerId peer) = 0;
+  // Forgets a connection at once, without a word: one that went silent.
+  virtual void drop(PeerId peer) = 0;
+  // The last word: serves the connections until what was sent on them is
+  // delivered, then ends them all. A peer that acknowledges nothing for
+  // `quiet` (and twice its round trip) is not waited for, and no farewell
+  // lasts more than kFarewellMost: on a lossy line it lasts as long as the
+  // other side keeps answering, on a dead one `quiet` and a round trip.
+  virtual void farewell(std::chrono::milliseconds quiet) = 0;
 
-  std::uint16_t port() const;                // the local port
-  int descriptor() const;                    // the socket, to wait on with others
-  long dropped() const { return dropped_; }  // packets refused by the decoder
-  std::uint32_t round_trip_ms(PeerId peer) const;
-  // Whether something sent to `peer` still waits for its acknowledgement.
-  bool in_flight(PeerId peer) const;
+  // Time since anything at all came from `peer`, as of the last receive();
+  // zero for a peer that is not connected.
+  virtual std::chrono::milliseconds quiet_for(PeerId peer) const = 0;
+  // Whether something sent to `peer` reliably still waits for its
+  // acknowledgement.
+  virtual bool in_flight(PeerId peer) const = 0;
   // Bytes sent to `peer` and not yet acknowledged, or queued behind them.
-  std::size_t backlog(PeerId peer) const;
-  // Time since `peer` was last heard from: any datagram of its connection,
-  // as of the last service(); zero for a peer that is not connected.
-  std::chrono::milliseconds quiet_for(PeerId peer) const;
-
- private:
-  explicit Link(_ENetHost* host);
-  _ENetPeer* find(PeerId peer) const;
-  static int intercept(_ENetHost* host, _ENetEvent* event);
-  int screen_datagram();  // the intercept's work, for this link
-  std::uint32_t cookie_for(std::uint32_t ip, std::uint16_t port) const;
-  void keep_connecting();
-  void expire_half_open();
-  // Notes which peers sent anything since the last look.
-  void note_traffic();
-
-  _ENetHost* host_;
-  PeerId next_id_ = 1;
-  std::uint64_t key_ = 0;  // the host's cookie key
-
-  // A guest's connection to the host, while it is being made.
-  struct Target {
-    std::uint32_t ip = 0;
-    std::uint16_t port = 0;
-    std::optional<std::uint32_t> cookie;
-    std::chrono::steady_clock::time_point started, next_knock;
-    bool may_skip_cookie = false;  // the first connection: the host may be older
-    bool requested = false;        // the connection request went out
-  };
-  std::optional<Target> target_;
-
-  std::map<const _ENetPeer*, std::uint32_t> half_open_since_;  // ENet clock
-  std::map<PeerId, std::uint32_t> last_heard_;                 // ENet clock, per peer
-  std::map<PeerId, std::uint32_t> last_total_;                 // bytes ENet counted from it
-  long dropped_ = 0;
+  virtual std::size_t backlog(PeerId peer) const = 0;
+  // Whether what goes to and comes from `peer` is encrypted and
+  // authenticated, and the peer is the one this side meant.
+  virtual bool sealed(PeerId peer) const = 0;
+  // A descriptor that becomes readable when receive() has something to do,
+  // to wait on with others; none where the link cannot offer one.
+  virtual std::optional<int> descriptor() const = 0;
+  // What arrived and was refused.
+  virtual long dropped() const = 0;
 };
 
 }  // namespace net

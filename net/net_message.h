@@ -115,6 +115,14 @@ struct Status {
 
 using Message = std::variant<Hello, Welcome, Refuse, Reads, Check, Keys, Alive, Stop, Join, Status>;
 
+// Lambdas as one visitor of a message: std::visit(Overloaded{...}, message).
+template <typename... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
+
 inline constexpr std::size_t kKnockSize = 32;
 // The knock's bytes.
 std::vector<std::uint8_t> encode_knock();

@@ -1,8 +1,7 @@
-// What the host and the guest of online play share (see net_play.h).
+#include "net/net_session.h"
+
 #include <algorithm>
 #include <array>
-
-#include "net/net_play.h"
 
 namespace net {
 
@@ -58,7 +57,8 @@ std::string spectator_note(std::size_t count) {
 
 Session::Session(contract::Platform& inner, Link& link, Hello ours, Timing timing)
     : contract::PlatformLayer(inner), link_(link), ours_(std::move(ours)), timing_(timing) {
-  window_wakes_ = this->inner().wake_on_readable(link_.descriptor());
+  const std::optional<int> descriptor = link_.descriptor();
+  window_wakes_ = descriptor && this->inner().wake_on_readable(*descriptor);
 }
 
 Session::~Session() {
@@ -72,7 +72,43 @@ void Session::stop_waking() {
   window_wakes_ = false;
 }
 
+void Session::start_playing() {
+  if (state_ == State::Connecting) state_ = State::Playing;
+}
+
+void Session::lose() {
+  if (state_ != State::Playing) return;
+  state_ = State::Lost;
+  lost_since_ = Clock::now();
+}
+
+void Session::resume() {
+  if (state_ == State::Lost) state_ = State::Playing;
+}
+
+void Session::finish() {
+  state_ = State::Closed;
+  stop_waking();
+}
+
+bool Session::lost_for_good() const {
+  return state_ == State::Lost && Clock::now() - lost_since_ >= timing_.resume_within;
+}
+
+std::string Session::notice() const {
+  if (state_ != State::Lost) return pause_note_;
+  const auto left = timing_.resume_within - (Clock::now() - lost_since_);
+  const auto seconds =
+      std::max<long>(0, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(left).count()));
+  return "connection lost, waiting for the other player (" + std::to_string(seconds) + " s)";
+}
+
 namespace {
+
+// Only a keep-alive goes unreliably: nothing else may be lost.
+Channel channel_of(const Message& message) {
+  return std::holds_alternative<Alive>(message) ? Channel::Unreliable : Channel::Reliable;
+}
 
 Alive alive_for(const Link& link, Link::PeerId peer) {
   const auto quiet = link.quiet_for(peer).count();
@@ -81,65 +117,77 @@ Alive alive_for(const Link& link, Link::PeerId peer) {
 
 }  // namespace
 
+std::vector<Session::Incoming> Session::receive(std::chrono::milliseconds wait) {
+  std::vector<Incoming> incoming;
+  for (Link::Event& e : link_.receive(wait)) {
+    if (e.kind != Link::Event::Kind::Received) {
+      incoming.push_back({e.kind, e.peer, Alive{}});
+      continue;
+    }
+    std::optional<Message> message = decode(e.bytes);
+    if (message && channel_of(*message) == e.channel) {
+      incoming.push_back({e.kind, e.peer, std::move(*message)});
+    } else {
+      ++dropped_;
+    }
+  }
+  return incoming;
+}
+
+void Session::send(Link::PeerId peer, const Message& message) {
+  link_.send(peer, channel_of(message), encode(message));
+}
+
 void Session::keep_alive(const std::vector<Link::PeerId>& peers) {
   const auto t = Clock::now();
   if (t - last_alive_ < kKeepAlive) return;
-  for (Link::PeerId peer : peers) link_.send(peer, alive_for(link_, peer));
+  for (Link::PeerId peer : peers) send(peer, alive_for(link_, peer));
   link_.flush();
   last_alive_ = t;
 }
 
 void Session::say_lost(Link::PeerId peer) {
-  link_.send(peer, alive_for(link_, peer));
+  send(peer, alive_for(link_, peer));
   link_.flush();
 }
 
 void Session::farewell(const std::vector<Link::PeerId>& peers, StopReason stop) {
   if (state_ == State::Closed) return;
-  state_ = State::Closed;
-  stop_waking();
-  for (Link::PeerId peer : peers) link_.send(peer, Stop{stop});
+  finish();
+  for (Link::PeerId peer : peers) send(peer, Stop{stop});
   link_.farewell(kFarewell);
 }
 
 void Session::end(EndReason reason, const std::string& detail) {
-  state_ = State::Closed;
-  stop_waking();
+  finish();
   throw SessionEnded{line_of(reason).why, end_line(reason, detail, timing_)};
 }
 
-void Session::serve_window(contract::Moment moment, contract::InputSink& sink,
-                           contract::ScreenView screen, contract::Nanos deadline) {
-  if (overlay_ != nullptr && !notice_.empty()) screen = overlay_->over(screen, notice_);
-  if (deadline == contract::kForever) {
-    inner().poll(moment, sink, screen);
-  } else {
-    inner().wait_until(deadline, moment, sink, screen);
-  }
+contract::ScreenView Session::overlaid(contract::ScreenView screen) {
+  const std::string text = notice();
+  return overlay_ != nullptr && !text.empty() ? overlay_->over(screen, text) : screen;
+}
+
+void Session::poll_window(contract::Moment moment, contract::InputSink& sink,
+                          contract::ScreenView screen) {
+  inner().poll(moment, sink, overlaid(screen));
 }
 
 void Session::wait_window(contract::Moment moment, contract::InputSink& sink,
                           contract::ScreenView screen, contract::Nanos deadline) {
   if (window_wakes_) {
     const contract::Nanos turn = inner().now() + contract::Nanos(kNetworkTurn);
-    serve_window(moment, sink, screen, std::min(deadline, turn));
+    inner().wait_until(std::min(deadline, turn), moment, sink, overlaid(screen));
   } else if (deadline == contract::kForever) {
-    serve_window(moment, sink, screen, contract::kForever);
+    poll_window(moment, sink, screen);
   } else {
     const contract::Nanos step = inner().now() + contract::Nanos(std::chrono::milliseconds(10));
-    serve_window(moment, sink, screen, std::min(deadline, step));
+    inner().wait_until(std::min(deadline, step), moment, sink, overlaid(screen));
   }
 }
 
 std::chrono::milliseconds Session::network_wait(std::chrono::milliseconds sleep) const {
   return window_wakes_ ? std::chrono::milliseconds(0) : sleep;
-}
-
-std::string Session::lost_notice() const {
-  const auto left = timing_.resume_within - (Clock::now() - lost_since_);
-  const auto seconds =
-      std::max<long>(0, static_cast<long>(std::chrono::ceil<std::chrono::seconds>(left).count()));
-  return "connection lost, waiting for the other player (" + std::to_string(seconds) + " s)";
 }
 
 }  // namespace net

@@ -22,6 +22,7 @@
 #include "backends/headless/headless.h"
 #include "display/display.h"
 #include "flow/program.h"
+#include "net/enet_link.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
 #include "output/png_writer.h"
@@ -172,15 +173,15 @@ int main(int argc, char** argv) {
   const bool hosting = o.host.has_value();
   const net::Hello hello{net::kProtocolVersion, app::game_fingerprint(), o.version};
 
-  std::unique_ptr<net::Link> link;
+  std::unique_ptr<net::EnetLink> link;
   try {
     if (hosting) {
-      link = net::Link::listen(o.bind, *o.host);
+      link = net::EnetLink::listen(o.bind, *o.host);
     } else {
       const std::size_t colon = o.join.rfind(':');
       long port = 0;
       if (colon == std::string::npos || !number(o.join.substr(colon + 1), port)) return 2;
-      link = net::Link::connect(o.join.substr(0, colon), static_cast<std::uint16_t>(port));
+      link = net::EnetLink::connect(o.join.substr(0, colon), static_cast<std::uint16_t>(port));
     }
   } catch (const net::NetError& e) {
     std::cerr << "murgolax-netplay-peer: " << e.what() << '\n';
@@ -360,7 +361,7 @@ int main(int argc, char** argv) {
     std::cout << "lost-at-ms=" << lost_at_ms << " lost-reads=" << lost_reads << '\n'
               << "lost-notice=" << lost_notice << '\n';
   }
-  std::cout << "screen-reads=" << recorder.reads.size() << " dropped=" << link->dropped()
+  std::cout << "screen-reads=" << recorder.reads.size() << " dropped=" << session->dropped()
             << " ended=" << (ended ? 1 : 0) << std::endl;
   return status;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
+#include "net/enet_link.h"
 #include "net/net_play.h"
 
 using namespace std::chrono_literals;
@@ -25,8 +26,9 @@ struct Pair {
   std::array<std::uint8_t, 16> palette{};
   contract::ScreenView screen{pixels.data(), &palette};
   net::Hello hello{net::kProtocolVersion, 42, "test"};
-  std::unique_ptr<net::Link> host_link = net::Link::listen("127.0.0.1", 0);
-  std::unique_ptr<net::Link> guest_link = net::Link::connect("127.0.0.1", host_link->port());
+  std::unique_ptr<net::EnetLink> host_link = net::EnetLink::listen("127.0.0.1", 0);
+  std::unique_ptr<net::EnetLink> guest_link =
+      net::EnetLink::connect("127.0.0.1", host_link->port());
   backends::headless::HeadlessPlatform host_local, guest_local;
   net::NetHost host{host_local, *host_link, hello, timing};
   net::NetGuest guest{guest_local, *guest_link, hello, net::Role::Player, timing};
@@ -164,7 +166,7 @@ TEST(NetPlay, ASideWhoseWordsNoLongerArriveLearnsItFromTheOther) {
 }
 
 TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
-  std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
+  std::unique_ptr<net::EnetLink> link = net::EnetLink::listen("127.0.0.1", 0);
   backends::headless::HeadlessPlatform local;
   net::NetHost host(local, *link, net::Hello{net::kProtocolVersion, 42, "test"});
   // A raw ENet peer that sends packets no decoder accepts, then a hello.
@@ -212,7 +214,7 @@ TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
     }
   }
   EXPECT_TRUE(welcomed);
-  EXPECT_EQ(link->dropped(), junk);
+  EXPECT_EQ(host.dropped(), junk);
   enet_host_destroy(raw);
 }
 
@@ -241,9 +243,9 @@ TEST(NetPlay, BothPlayersTitleBarsCountTheSpectators) {
   std::array<std::uint8_t, 16> palette{};
   const contract::ScreenView screen{pixels.data(), &palette};
   const net::Hello hello{net::kProtocolVersion, 42, "test"};
-  auto host_link = net::Link::listen("127.0.0.1", 0);
-  auto guest_link = net::Link::connect("127.0.0.1", host_link->port());
-  auto spectator_link = net::Link::connect("127.0.0.1", host_link->port());
+  auto host_link = net::EnetLink::listen("127.0.0.1", 0);
+  auto guest_link = net::EnetLink::connect("127.0.0.1", host_link->port());
+  auto spectator_link = net::EnetLink::connect("127.0.0.1", host_link->port());
   Titled host_local, guest_local, spectator_local;
   net::NetHost host(host_local, *host_link, hello);
   net::NetGuest guest(guest_local, *guest_link, hello);

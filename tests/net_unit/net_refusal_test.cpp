@@ -8,6 +8,7 @@
 #include <string>
 
 #include "backends/headless/headless.h"
+#include "net/enet_link.h"
 #include "net/net_play.h"
 
 using namespace std::chrono_literals;
@@ -24,8 +25,9 @@ class Refusal : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Refusal, TheGuestIsToldWhy) {
   const net::Hello host_hello{net::kProtocolVersion, 42, "1.0.0"};
-  const std::unique_ptr<net::Link> host_link = net::Link::listen("127.0.0.1", 0);
-  const std::unique_ptr<net::Link> guest_link = net::Link::connect("127.0.0.1", host_link->port());
+  const std::unique_ptr<net::EnetLink> host_link = net::EnetLink::listen("127.0.0.1", 0);
+  const std::unique_ptr<net::EnetLink> guest_link =
+      net::EnetLink::connect("127.0.0.1", host_link->port());
   backends::headless::HeadlessPlatform host_local, guest_local;
   net::NetHost host{host_local, *host_link, host_hello};
   net::NetGuest guest{guest_local, *guest_link, GetParam().guest};

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "backends/headless/headless.h"
+#include "net/enet_link.h"
 #include "net/net_play.h"
 
 using namespace std::chrono_literals;
@@ -59,7 +60,7 @@ struct Stranger {
 };
 
 TEST(Strangers, AForgedRequestDrawsAtMostThreeTimesItsBytesWithinThreeSeconds) {
-  std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
+  std::unique_ptr<net::EnetLink> link = net::EnetLink::listen("127.0.0.1", 0);
   backends::headless::HeadlessPlatform local;
   net::NetHost host(local, *link, kHello);
   // Without a cookie (as a guest of an older version would ask), and with
@@ -85,7 +86,7 @@ TEST(Strangers, AForgedRequestDrawsAtMostThreeTimesItsBytesWithinThreeSeconds) {
 }
 
 TEST(Strangers, AKnockIsAnsweredWithFewerBytes) {
-  std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
+  std::unique_ptr<net::EnetLink> link = net::EnetLink::listen("127.0.0.1", 0);
   const int s = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -96,7 +97,7 @@ TEST(Strangers, AKnockIsAnsweredWithFewerBytes) {
   std::size_t drawn = 0;
   std::optional<std::uint32_t> cookie;
   for (int i = 0; i < 100; ++i) {
-    link->service(5ms);
+    link->receive(5ms);
     std::uint8_t buffer[512];
     const ssize_t n = recv(s, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
@@ -164,13 +165,14 @@ class Flood {
 };
 
 TEST(Strangers, ARealGuestJoinsWhileForgedRequestsComeAThousandASecond) {
-  std::unique_ptr<net::Link> host_link = net::Link::listen("127.0.0.1", 0);
+  std::unique_ptr<net::EnetLink> host_link = net::EnetLink::listen("127.0.0.1", 0);
   backends::headless::HeadlessPlatform host_local, guest_local;
   net::NetHost host(host_local, *host_link, kHello);
   Flood flood(host_link->port(), 1000);
   // Let the forged requests take what they can first.
   for (const auto until = Clock::now() + 1500ms; Clock::now() < until;) host.accept(5ms);
-  std::unique_ptr<net::Link> guest_link = net::Link::connect("127.0.0.1", host_link->port());
+  std::unique_ptr<net::EnetLink> guest_link =
+      net::EnetLink::connect("127.0.0.1", host_link->port());
   net::NetGuest guest(guest_local, *guest_link, kHello);
   bool welcomed = false, joined = false;
   const auto start = Clock::now();
@@ -187,7 +189,7 @@ TEST(Strangers, ARealGuestJoinsWhileForgedRequestsComeAThousandASecond) {
 
 TEST(Strangers, AGuestOfAnOlderVersionIsToldWhy) {
   // A guest of protocol 1 asks without a cookie and says hello at once.
-  std::unique_ptr<net::Link> link = net::Link::listen("127.0.0.1", 0);
+  std::unique_ptr<net::EnetLink> link = net::EnetLink::listen("127.0.0.1", 0);
   backends::headless::HeadlessPlatform local;
   net::NetHost host(local, *link, kHello);
   ENetHost* old = enet_host_create(nullptr, 1, 2, 0, 0);

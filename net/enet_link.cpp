@@ -1,4 +1,4 @@
-#include "net/net_link.h"
+#include "net/enet_link.h"
 
 #include <enet/enet.h>
 #include <nettle/hmac.h>
@@ -10,6 +10,7 @@
 #include <random>
 
 #include "net/enet_resends.h"
+#include "net/net_message.h"
 
 namespace net {
 
@@ -55,7 +56,7 @@ void limit(ENetHost* host) {
   // Fragments of a larger packet are never assembled into more than this;
   // what waits for an earlier lost packet is bounded too, with room for
   // several seconds of play on a bad line.
-  host->maximumPacketSize = kMaxMessage * 4;
+  host->maximumPacketSize = kMaxPacket;
   host->maximumWaitingData = std::size_t{4} << 20;
 }
 
@@ -65,10 +66,17 @@ bool half_open(const ENetPeer& peer) {
          peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
 }
 
+// Whether a datagram of two bytes or more is addressed to no peer: a
+// connection request (or junk, which ENet drops).
+bool connection_request(std::span<const std::uint8_t> bytes) {
+  const std::uint16_t header = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+  return (header & ENET_PROTOCOL_MAXIMUM_PEER_ID) == ENET_PROTOCOL_MAXIMUM_PEER_ID;
+}
+
 // ENet hands its intercept only the host: which Link it belongs to.
 std::mutex links_lock;
-std::map<const ENetHost*, Link*>& links() {
-  static std::map<const ENetHost*, Link*> map;
+std::map<const ENetHost*, EnetLink*>& links() {
+  static std::map<const ENetHost*, EnetLink*> map;
   return map;
 }
 
@@ -79,14 +87,14 @@ std::uint64_t random_key() {
 
 }  // namespace
 
-Link::Link(ENetHost* host) : host_(host), key_(random_key()) {
+EnetLink::EnetLink(ENetHost* host) : host_(host), key_(random_key()) {
   limit(host);
-  host->intercept = &Link::intercept;
+  host->intercept = &EnetLink::intercept;
   const std::lock_guard<std::mutex> lock(links_lock);
   links()[host] = this;
 }
 
-Link::~Link() {
+EnetLink::~EnetLink() {
   {
     const std::lock_guard<std::mutex> lock(links_lock);
     links().erase(host_);
@@ -94,7 +102,7 @@ Link::~Link() {
   enet_host_destroy(host_);
 }
 
-std::unique_ptr<Link> Link::listen(const std::string& bind, std::uint16_t port, int peers) {
+std::unique_ptr<EnetLink> EnetLink::listen(const std::string& bind, std::uint16_t port, int peers) {
   start_enet();
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
@@ -107,40 +115,49 @@ std::unique_ptr<Link> Link::listen(const std::string& bind, std::uint16_t port, 
     throw NetError("cannot listen on UDP port " + std::to_string(port) +
                    (bind.empty() ? "" : " of " + bind) + ": is it in use?");
   }
-  return std::unique_ptr<Link>(new Link(host));
+  return std::unique_ptr<EnetLink>(new EnetLink(host));
 }
 
-std::unique_ptr<Link> Link::connect(const std::string& name, std::uint16_t port) {
+std::unique_ptr<EnetLink> EnetLink::connect(const std::string& name, std::uint16_t port) {
   start_enet();
   ENetAddress address{};
   address.port = port;
   if (enet_address_set_host(&address, name.c_str()) != 0) {
     throw NetError("cannot find the host '" + name + "'");
   }
-  ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+  // Bound at once, to a port of the system's choosing: port() holds from the start.
+  ENetAddress local{};
+  local.host = ENET_HOST_ANY;
+  ENetHost* host = enet_host_create(&local, 1, kChannels, 0, 0);
   if (host == nullptr) throw NetError("cannot open a UDP socket");
-  std::unique_ptr<Link> link(new Link(host));
-  link->target_ =
-      Target{address.host, address.port, std::nullopt, Clock::now(), Clock::now(), true, false};
-  link->keep_connecting();
+  std::unique_ptr<EnetLink> link(new EnetLink(host));
+  link->target_ = Target{};
+  link->target_->ip = address.host;
+  link->target_->port = address.port;
   return link;
 }
 
-void Link::reconnect() {
+void EnetLink::open() {
   if (!target_) return;
-  for (std::size_t i = 0; i < host_->peerCount; ++i) {
-    ENetPeer& p = host_->peers[i];
-    if (p.state != ENET_PEER_STATE_DISCONNECTED) drop(id_of(&p));
+  if (target_->opened) {
+    // A guest's way back after a drop: the old connection is forgotten and
+    // a new one knocks for a new cookie (the host answered before: it knows
+    // the knock).
+    for (std::size_t i = 0; i < host_->peerCount; ++i) {
+      ENetPeer& p = host_->peers[i];
+      if (p.state != ENET_PEER_STATE_DISCONNECTED) drop(id_of(&p));
+    }
+    target_->cookie.reset();
+    target_->requested = false;
+    target_->may_skip_cookie = false;
   }
-  target_->cookie.reset();
-  target_->requested = false;
-  target_->may_skip_cookie = false;
+  target_->opened = true;
   target_->started = target_->next_knock = Clock::now();
   keep_connecting();
 }
 
-void Link::keep_connecting() {
-  if (!target_ || target_->requested) return;
+void EnetLink::keep_connecting() {
+  if (!target_ || !target_->opened || target_->requested) return;
   Target& t = *target_;
   const auto now = Clock::now();
   const bool skip = t.may_skip_cookie && now - t.started >= kCookieWait;
@@ -161,7 +178,7 @@ void Link::keep_connecting() {
   enet_socket_send(host_->socket, &address, &buffer, 1);
 }
 
-std::uint32_t Link::cookie_for(std::uint32_t ip, std::uint16_t port) const {
+std::uint32_t EnetLink::cookie_for(std::uint32_t ip, std::uint16_t port) const {
   hmac_sha256_ctx ctx;
   std::uint8_t key[8], who[6], digest[SHA256_DIGEST_SIZE];
   std::memcpy(key, &key_, sizeof key);
@@ -175,8 +192,8 @@ std::uint32_t Link::cookie_for(std::uint32_t ip, std::uint16_t port) const {
   return cookie == 0 ? 1 : cookie;  // 0 is what an older guest sends
 }
 
-int Link::intercept(ENetHost* host, ENetEvent*) {
-  Link* link = nullptr;
+int EnetLink::intercept(ENetHost* host, ENetEvent*) {
+  EnetLink* link = nullptr;
   {
     const std::lock_guard<std::mutex> lock(links_lock);
     const auto it = links().find(host);
@@ -186,18 +203,19 @@ int Link::intercept(ENetHost* host, ENetEvent*) {
 }
 
 // 1: the datagram was handled here (ENet never sees it), 0: ENet's.
-int Link::screen_datagram() {
+int EnetLink::screen_datagram() {
   const std::span<const std::uint8_t> bytes(host_->receivedData, host_->receivedDataLength);
   const ENetAddress& from = host_->receivedAddress;
   if (target_) {
-    // A guest takes only its host's cookie; anything else is ENet's.
+    // A guest takes only its host's cookie, and no connection request:
+    // anything else is ENet's.
     if (const auto cookie = decode_cookie(bytes)) {
       if (from.host == target_->ip && from.port == target_->port && !target_->cookie) {
         target_->cookie = *cookie;
       }
       return 1;
     }
-    return 0;
+    return bytes.size() < 2 || connection_request(bytes) ? 1 : 0;
   }
   if (is_knock(bytes)) {
     const std::vector<std::uint8_t> answer = encode_cookie(cookie_for(from.host, from.port));
@@ -206,11 +224,9 @@ int Link::screen_datagram() {
     return 1;
   }
   if (bytes.size() < 2) return 1;
-  const std::uint16_t header = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-  if ((header & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+  if (!connection_request(bytes))
     return 0;  // for a connection: ENet checks its address and session
-  }
-  // A connection request.
+  const std::uint16_t header = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
   const std::size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
   ENetProtocolConnect connect;
   if (bytes.size() < at + sizeof connect) return 1;
@@ -231,7 +247,7 @@ int Link::screen_datagram() {
   return 0;
 }
 
-void Link::expire_half_open() {
+void EnetLink::expire_half_open() {
   const enet_uint32 now = enet_time_get();
   std::map<const ENetPeer*, std::uint32_t> still;
   for (std::size_t i = 0; i < host_->peerCount; ++i) {
@@ -250,7 +266,7 @@ void Link::expire_half_open() {
   half_open_since_ = std::move(still);
 }
 
-ENetPeer* Link::find(PeerId peer) const {
+ENetPeer* EnetLink::find(PeerId peer) const {
   for (std::size_t i = 0; i < host_->peerCount; ++i) {
     ENetPeer* p = &host_->peers[i];
     if (p->state != ENET_PEER_STATE_DISCONNECTED && id_of(p) == peer) return p;
@@ -258,12 +274,20 @@ ENetPeer* Link::find(PeerId peer) const {
   return nullptr;
 }
 
-std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
+std::vector<Link::Event> EnetLink::receive(std::chrono::milliseconds wait) {
   keep_connecting();
   std::vector<Event> events;
   ENetEvent e;
   auto timeout = static_cast<enet_uint32>(wait.count() < 0 ? 0 : wait.count());
-  while (enet_host_service(host_, &e, timeout) > 0) {
+  for (;;) {
+    if (enet_host_service(host_, &e, timeout) <= 0) {
+      // A wait that ran out returns before reading the socket: when this
+      // process was stopped or suspended in it, what came meanwhile is still
+      // there, and must count before anyone is thought silent. One more look.
+      if (timeout == 0) break;
+      timeout = 0;
+      continue;
+    }
     timeout = 0;  // only the first event is waited for
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
@@ -277,31 +301,26 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
         enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
                                      ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
         last_heard_[id_of(e.peer)] = enet_time_get();
-        events.push_back({Event::Kind::Joined, id_of(e.peer), Alive{}});
+        events.push_back({Event::Kind::Joined, id_of(e.peer), Channel::Reliable, {}, ""});
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
-        std::optional<Message> message;
-        if (e.packet->dataLength <= kMaxMessage) {
-          message = decode({e.packet->data, e.packet->dataLength});
-        }
-        // Only a keep-alive may come unreliably: nothing else may be lost.
-        if (message && (e.channelID == kUnreliable) != std::holds_alternative<Alive>(*message)) {
-          message.reset();
-        }
-        enet_packet_destroy(e.packet);
         last_heard_[id_of(e.peer)] = enet_time_get();
-        if (message) {
-          events.push_back({Event::Kind::Received, id_of(e.peer), std::move(*message)});
+        if (e.packet->dataLength <= kMaxPacket && e.channelID < kChannels) {
+          const std::uint8_t* data = e.packet->data;
+          events.push_back({Event::Kind::Received, id_of(e.peer),
+                            e.channelID == kReliable ? Channel::Reliable : Channel::Unreliable,
+                            std::vector<std::uint8_t>(data, data + e.packet->dataLength), ""});
         } else {
           ++dropped_;
         }
+        enet_packet_destroy(e.packet);
         break;
       }
       case ENET_EVENT_TYPE_DISCONNECT:
         if (e.peer->data == nullptr) break;  // a request that never became a connection
         last_heard_.erase(id_of(e.peer));
         last_total_.erase(id_of(e.peer));
-        events.push_back({Event::Kind::Left, id_of(e.peer), Alive{}});
+        events.push_back({Event::Kind::Left, id_of(e.peer), Channel::Reliable, {}, ""});
         e.peer->data = nullptr;
         break;
       case ENET_EVENT_TYPE_NONE: break;
@@ -313,7 +332,7 @@ std::vector<Link::Event> Link::service(std::chrono::milliseconds wait) {
   return events;
 }
 
-void Link::note_traffic() {
+void EnetLink::note_traffic() {
   // ENet adds every datagram of a peer to its incoming total, and sets the
   // totals back to 0 once a second: a total that changed and is not 0 means
   // something came. (Its own receive time only follows acknowledgements,
@@ -328,27 +347,27 @@ void Link::note_traffic() {
   }
 }
 
-void Link::send(PeerId peer, const Message& message) {
+void EnetLink::send(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) {
   ENetPeer* p = find(peer);
   if (p == nullptr || p->state != ENET_PEER_STATE_CONNECTED) return;
-  const std::vector<std::uint8_t> bytes = encode(message);
-  const bool alive = std::holds_alternative<Alive>(message);
-  ENetPacket* packet = enet_packet_create(
-      bytes.data(), bytes.size(), alive ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE);
-  if (packet != nullptr && enet_peer_send(p, alive ? kUnreliable : kReliable, packet) != 0)
+  const bool reliable = channel == Channel::Reliable;
+  ENetPacket* packet =
+      enet_packet_create(bytes.data(), bytes.size(),
+                         reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+  if (packet != nullptr && enet_peer_send(p, reliable ? kReliable : kUnreliable, packet) != 0)
     enet_packet_destroy(packet);
 }
 
-void Link::flush() {
+void EnetLink::flush() {
   enet_host_flush(host_);
   bound_resend_times(host_, kResendMinMs, kResendMaxMs, kProven);
 }
 
-void Link::disconnect(PeerId peer) {
+void EnetLink::close(PeerId peer) {
   if (ENetPeer* p = find(peer)) enet_peer_disconnect_later(p, 0);
 }
 
-void Link::drop(PeerId peer) {
+void EnetLink::drop(PeerId peer) {
   ENetPeer* p = find(peer);
   if (p == nullptr) return;
   last_heard_.erase(peer);
@@ -357,16 +376,24 @@ void Link::drop(PeerId peer) {
   enet_peer_reset(p);
 }
 
-void Link::farewell(std::chrono::milliseconds within) {
-  const auto end = Clock::now() + within;
+void EnetLink::farewell(std::chrono::milliseconds quiet) {
+  const auto start = Clock::now();
   enet_host_flush(host_);
   for (;;) {
+    const enet_uint32 now = enet_time_get();
     bool waiting = false;
     for (std::size_t i = 0; i < host_->peerCount; ++i) {
       const ENetPeer& p = host_->peers[i];
-      waiting = waiting || (p.state == ENET_PEER_STATE_CONNECTED && p.reliableDataInTransit > 0);
+      if (p.state != ENET_PEER_STATE_CONNECTED ||
+          (p.reliableDataInTransit == 0 && enet_list_empty(&p.outgoingCommands))) {
+        continue;
+      }
+      // ENet's receive time follows the peer's acknowledgements.
+      const auto patience = static_cast<enet_uint32>(quiet.count()) +
+                            std::min<enet_uint32>(2 * p.roundTripTime, 1000);
+      waiting = waiting || now - p.lastReceiveTime < patience;
     }
-    if (!waiting || Clock::now() >= end) break;
+    if (!waiting || Clock::now() - start >= kFarewellMost) break;
     ENetEvent e;
     if (enet_host_service(host_, &e, 5) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) {
       enet_packet_destroy(e.packet);
@@ -388,22 +415,22 @@ void Link::farewell(std::chrono::milliseconds within) {
   enet_host_flush(host_);
 }
 
-std::uint16_t Link::port() const {
+std::uint16_t EnetLink::port() const {
   ENetAddress address{};
   if (enet_socket_get_address(host_->socket, &address) != 0) return 0;
   return address.port;
 }
 
-int Link::descriptor() const {
+std::optional<int> EnetLink::descriptor() const {
   return static_cast<int>(host_->socket);
 }
 
-bool Link::in_flight(PeerId peer) const {
+bool EnetLink::in_flight(PeerId peer) const {
   const ENetPeer* p = find(peer);
   return p != nullptr && p->reliableDataInTransit > 0;
 }
 
-std::size_t Link::backlog(PeerId peer) const {
+std::size_t EnetLink::backlog(PeerId peer) const {
   const ENetPeer* p = find(peer);
   if (p == nullptr) return 0;
   std::size_t bytes = p->reliableDataInTransit;
@@ -415,12 +442,7 @@ std::size_t Link::backlog(PeerId peer) const {
   return bytes;
 }
 
-std::uint32_t Link::round_trip_ms(PeerId peer) const {
-  const ENetPeer* p = find(peer);
-  return p == nullptr ? 0 : p->roundTripTime;
-}
-
-std::chrono::milliseconds Link::quiet_for(PeerId peer) const {
+std::chrono::milliseconds EnetLink::quiet_for(PeerId peer) const {
   const ENetPeer* p = find(peer);
   if (p == nullptr) return std::chrono::milliseconds(0);
   const enet_uint32 now = enet_time_get();
