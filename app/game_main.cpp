@@ -1,4 +1,5 @@
 // murgolax: the game in a window.
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <random>
@@ -8,6 +9,7 @@
 #include "app/exit.h"
 #include "app/game_options.h"
 #include "app/game_stack.h"
+#include "app/keys_file.h"
 #include "app/window_options.h"
 #include "backends/sdl/sdl_platform.h"
 #include "flow/program.h"
@@ -38,13 +40,17 @@ int main(int argc, char** argv) {
     std::cerr << kName << ": waiting for a reader on " << path << '\n';
   });
   app::GameFiles files;
+  backends::sdl::WindowOptions window_options = app::window_options(options);
   try {
+    window_options.keys = app::read_keys_file(
+        options.keys_config,
+        app::default_keys_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
     files = app::open_game_files(options);
   } catch (const std::exception& error) {
     return app::report({2, error.what()}, kName);
   }
   try {
-    backends::sdl::SdlPlatform window(app::window_options(options));
+    backends::sdl::SdlPlatform window(window_options);
     if (options.computer.plays()) {
       const std::string title = "MURGOLAX: " + options.computer.description();
       SDL_SetWindowTitle(window.window(), title.c_str());

@@ -71,7 +71,7 @@ bool shows_nothing_unasked() {
 }  // namespace
 
 SdlPlatform::SdlPlatform(const WindowOptions& options)
-    : keys_(repeats_, options.classic_repeat), trace_pixel_(trace_pixel()) {
+    : keys_(repeats_, options.classic_repeat, options.keys), trace_pixel_(trace_pixel()) {
   x11::make_errors_non_fatal();
   const StartGuard guard(StartGuard::kWindowLimit);
   // The program's own handlers, not SDL's, so that they can be given back.
