@@ -100,20 +100,21 @@ void RedisStore::start(std::function<void()> ready,
   connect();
 }
 
-// Commands first, the script loaded on them, then the subscription.
+// Commands first, the lobby's functions loaded on them, then the
+// subscription.
 void RedisStore::connect() {
   commands_.connect([this](std::string problem) {
     if (!problem.empty()) return went_down(problem);
     commands_.command(
-        {"SCRIPT", "LOAD", std::string(kRedisScript)}, [this](const redisReply* reply) {
-          const auto sha = text_of(reply);
-          if (!sha || sha->size() != 40) {
-            return went_down(reply != nullptr && reply->type == REDIS_REPLY_ERROR
-                                 ? "Redis refused the lobby's script: " +
-                                       std::string(reply->str, reply->len)
-                                 : "Redis did not take the lobby's script");
+        {"FUNCTION", "LOAD", "REPLACE", std::string(kRedisLibrary)},
+        [this](const redisReply* reply) {
+          if (text_of(reply) != kRedisLibraryName) {
+            return went_down(
+                reply != nullptr && reply->type == REDIS_REPLY_ERROR
+                    ? "Redis (7 or later is needed) refused the lobby's functions: " +
+                          std::string(reply->str, std::min<std::size_t>(reply->len, 120))
+                    : "Redis did not take the lobby's functions");
           }
-          script_ = std::string(*sha);
           events_.connect([this](std::string problem) {
             if (!problem.empty()) return went_down(problem);
             events_.subscribe(
@@ -159,7 +160,7 @@ void RedisStore::went_down(const std::string& reason) {
 }
 
 void RedisStore::run(std::vector<std::string> words, RedisConnection::Reply done) {
-  words.insert(words.begin(), {"EVALSHA", script_, "0"});
+  words.insert(words.begin(), {"FCALL", std::string(kRedisFunction), "0"});
   commands_.command(words, std::move(done));
 }
 
