@@ -3,9 +3,11 @@
 // tank as key reads 1/60 s apart take them from one queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,10 @@ struct Played {
 constexpr Nanos kRead{16'666'667};
 
 // The bottom tank's player at `level` from `me`, the top tank at `them`, for
-// `length`; the field shows at 0.
-Played play(Level level, int me, int them, const std::vector<Barrier>& barriers, Nanos length) {
+// `length`; the field shows at 0. Its shots hit as if the other tank stood
+// at `truth` (where the picture shows it unless given).
+Played play(Level level, int me, int them, const std::vector<Barrier>& barriers, Nanos length,
+            std::optional<int> truth = std::nullopt) {
   computer::Sight sight;
   sight.scene = computer::Scene::Battle;
   sight.top_x = them;
@@ -59,7 +63,7 @@ Played play(Level level, int me, int them, const std::vector<Barrier>& barriers,
                                                    : computer::Action::Fire;
       played.keys.push_back({now, action, sight.bottom_x});
       if (action == computer::Action::Fire) {
-        if (computer::hits(sight.bottom_x, them, barriers)) {
+        if (computer::hits(sight.bottom_x, truth.value_or(them), barriers)) {
           played.hit = true;
           return played;
         }
@@ -92,6 +96,26 @@ TEST(Brain, UnderABarrierItStepsToAnOpenColumnThatReachesAndFiresThere) {
   EXPECT_EQ(p.keys[1].action, computer::Action::Fire);
   EXPECT_EQ(p.keys[1].from, 290);
   EXPECT_TRUE(p.hit);
+}
+
+// Shots that change nothing show the other tank is not where it seems: no
+// more than three from one column before it moves.
+TEST(Brain, NoVolleyOfMoreThanThreeShotsFromAColumnThatCannotReach) {
+  for (Level level : kLevels) {
+    const Played p = play(level, 300, 300, {}, std::chrono::seconds(4), 500);
+    ASSERT_FALSE(p.hit);
+    int run = 0;
+    int longest = 0;
+    bool moved = false;
+    for (const Pressed& k : p.keys) {
+      run = k.action == computer::Action::Fire ? run + 1 : 0;
+      longest = std::max(longest, run);
+      moved = moved || k.action != computer::Action::Fire;
+    }
+    EXPECT_LE(longest, 3) << computer::level_name(level);
+    EXPECT_GE(longest, 1) << computer::level_name(level);
+    EXPECT_TRUE(moved) << computer::level_name(level);
+  }
 }
 
 TEST(Brain, ItStepsOutOfTheReachOfATankItCannotAnswer) {
