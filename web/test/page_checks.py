@@ -19,7 +19,8 @@ import browser
 
 # The files a built page is made of.
 PAGE_FILES = ["index.html", "page.js", "controls_table.js", "controls.js", "keys.js",
-              "murgolax.js", "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-180.png"]
+              "online.js", "qrcode.js", "murgolax.js", "manifest.webmanifest", "sw.js",
+              "icon-192.png", "icon-512.png", "icon-180.png"]
 
 
 def shown_failure(b, timeout=20):
@@ -59,7 +60,8 @@ def check_failures(b, page_dir, work):
     # A page opened without its program beside it.
     bare = os.path.join(work, "bare")
     os.makedirs(bare, exist_ok=True)
-    for name in ("index.html", "page.js", "controls_table.js", "controls.js", "keys.js"):
+    for name in ("index.html", "page.js", "controls_table.js", "controls.js", "keys.js",
+                 "online.js", "qrcode.js"):
         shutil.copy(os.path.join(page_dir, name), bare)
     cases = [
         # As in a browser that has it turned off (Safari's Lockdown Mode):
