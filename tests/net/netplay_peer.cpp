@@ -44,14 +44,14 @@ struct Options {
   std::string join;  // HOST:PORT
   std::string keys;
   std::string png;
-  std::string sequence;  // host: the read results as a key script
-  long pace_us = 0;      // real time slept at every key read
-  long linger_ms = 0;    // host: reads find nothing this long after the script
+  std::string sequence;        // host: the read results as a key script
+  long pace_us = 0;            // real time slept at every key read
+  long linger_ms = 0;          // host: reads find nothing this long after the script
   bool hold_for_drop = false;  // host: reads find nothing until a spectator came and was dropped
-  bool repeat = false;   // the script starts over until the program ends
-  long probe_ms = 0;     // guest: types '.' this often and reports the latency
-  long corrupt_at = -1;  // draws a stray pixel before this read
-  long pause_at = -1;    // guest: the pause key after this read, and a key once the host stopped
+  bool repeat = false;         // the script starts over until the program ends
+  long probe_ms = 0;           // guest: types '.' this often and reports the latency
+  long corrupt_at = -1;        // draws a stray pixel before this read
+  long pause_at = -1;  // guest: the pause key after this read, and a key once the host stopped
   std::string version = "test";
   long resume_ms = -1;    // how long a lost link may take to come back
   long attack_ms = 0;     // guest: a key and the pause key this often
@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
-                 " [--pace-us N] [--linger-ms N] [--hold-for-drop 0|1] [--repeat 0|1] [--probe-ms N] [--corrupt-at N]"
+                 " [--pace-us N] [--linger-ms N] [--hold-for-drop 0|1] [--repeat 0|1] [--probe-ms "
+                 "N] [--corrupt-at N]"
                  " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT]\n";
     return 2;
   }
