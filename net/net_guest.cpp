@@ -115,7 +115,10 @@ void NetGuest::handle(const Incoming& incoming) {
   switch (incoming.kind) {
     case Link::Event::Kind::Joined: return on_joined(incoming.peer);
     case Link::Event::Kind::Sealed: return;
-    case Link::Event::Kind::Left: return on_left(incoming.peer);
+    case Link::Event::Kind::Left:
+      // The link gave the peer up because it is not the host: never again.
+      if (!incoming.why.empty()) end(EndReason::NotTheHost, incoming.why);
+      return on_left(incoming.peer);
     case Link::Event::Kind::Received: break;
   }
   if (incoming.peer == host_) from_host(incoming.message);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,10 @@ constexpr Nanos kRead{16'666'667};
 using Walk = std::function<int(Nanos)>;
 
 // The bottom tank's player at `level` from `me`, the top tank where `them`
-// says, for `length`; the field shows at 0.
+// says, for `length`; the field shows at 0. Its shots hit as if the other
+// tank stood at `truth` (where the picture shows it unless given).
 Played play(Level level, int me, const Walk& them, const std::vector<Barrier>& barriers,
-            Nanos length, std::uint64_t seed = 11) {
+            Nanos length, std::uint64_t seed = 11, std::optional<int> truth = std::nullopt) {
   computer::Sight sight;
   sight.scene = computer::Scene::Battle;
   sight.top_x = them(Nanos{0});
@@ -67,7 +69,7 @@ Played play(Level level, int me, const Walk& them, const std::vector<Barrier>& b
                                                    : computer::Action::Fire;
       played.keys.push_back({now, action, sight.bottom_x});
       if (action == computer::Action::Fire) {
-        if (computer::hits(sight.bottom_x, sight.top_x, barriers)) {
+        if (computer::hits(sight.bottom_x, truth.value_or(sight.top_x), barriers)) {
           played.hit = true;
           return played;
         }
@@ -81,9 +83,10 @@ Played play(Level level, int me, const Walk& them, const std::vector<Barrier>& b
 }
 
 // The top tank standing at `x`.
-Played play(Level level, int me, int x, const std::vector<Barrier>& barriers, Nanos length) {
+Played play(Level level, int me, int x, const std::vector<Barrier>& barriers, Nanos length,
+            std::optional<int> truth = std::nullopt) {
   return play(
-      level, me, [x](Nanos) { return x; }, barriers, length);
+      level, me, [x](Nanos) { return x; }, barriers, length, 11, truth);
 }
 
 constexpr Level kLevels[] = {Level::Easy, Level::Normal, Level::Hard};
@@ -106,6 +109,26 @@ TEST(Brain, UnderABarrierItStepsToAnOpenColumnThatReachesAndFiresThere) {
   EXPECT_EQ(p.keys[1].action, computer::Action::Fire);
   EXPECT_EQ(p.keys[1].from, 290);
   EXPECT_TRUE(p.hit);
+}
+
+// Shots that change nothing show the other tank is not where it seems: no
+// more than three from one column before it moves.
+TEST(Brain, NoVolleyOfMoreThanThreeShotsFromAColumnThatCannotReach) {
+  for (Level level : kLevels) {
+    const Played p = play(level, 300, 300, {}, std::chrono::seconds(4), 500);
+    ASSERT_FALSE(p.hit);
+    int run = 0;
+    int longest = 0;
+    bool moved = false;
+    for (const Pressed& k : p.keys) {
+      run = k.action == computer::Action::Fire ? run + 1 : 0;
+      longest = std::max(longest, run);
+      moved = moved || k.action != computer::Action::Fire;
+    }
+    EXPECT_LE(longest, 3) << computer::level_name(level);
+    EXPECT_GE(longest, 1) << computer::level_name(level);
+    EXPECT_TRUE(moved) << computer::level_name(level);
+  }
 }
 
 TEST(Brain, ItStepsOutOfTheReachOfATankItCannotAnswer) {
