@@ -19,9 +19,9 @@ constexpr const char* kAfter =
     R"(Exit status: 0 when the game ends from its closing screen or is quit (window
 closed, Escape, a quit signal, the other online player left), 1 when it fails
 (no window, the display connection broken, a recording lost, online play out
-of step or refused), 2 for a bad command line, a bad --watch file or keys
-file, a --record path that cannot be written, or a network that cannot be
-used.
+of step or refused, standard output that cannot be written), 2 for a bad
+command line, a bad --watch file or keys file, a --record path that cannot
+be written or that another program writes, or a network that cannot be used.
 )";
 
 cli::Problem set_window(GameOptions& o, const char* value) {
