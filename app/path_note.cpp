@@ -20,7 +20,8 @@ void PathNote::refresh() {
   if (now < next_) return;
   next_ = now + std::chrono::seconds(1);
   const auto peer = link_.player();
-  path_note_ = peer ? path_line(link_.path(*peer), link_.round_trip(*peer), link_.check(*peer)) : "";
+  path_note_ =
+      peer ? path_line(link_.path(*peer), link_.round_trip(*peer), link_.check(*peer)) : "";
   show();
 }
 

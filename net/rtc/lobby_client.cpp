@@ -177,7 +177,8 @@ LobbyClient::LobbyClient(const LobbyUrl& url, std::function<void()> wake,
       websocket::response_type response;
       ws.handshake(response, host_field(url), target);
       if (response[beast::http::field::sec_websocket_protocol] != lobby::kProtocol) {
-        throw NetError("the lobby at " + where + " does not speak " + std::string(lobby::kProtocol));
+        throw NetError("the lobby at " + where + " does not speak " +
+                       std::string(lobby::kProtocol));
       }
     } catch (const beast::system_error& error) {
       throw NetError("cannot reach the lobby at " + where + ": " + error.code().message());
@@ -192,29 +193,29 @@ LobbyClient::LobbyClient(const LobbyUrl& url, std::function<void()> wake,
         url.host, url.port,
         [impl = impl_.get(), resolver, url, where, target, ready](
             beast::error_code error, tcp::resolver::results_type results) {
-          if (error) return impl->lose("cannot reach the lobby at " + where + ": " + error.message());
-          beast::get_lowest_layer(impl->ws).async_connect(
-              results, [impl, url, where, target, ready](beast::error_code error,
-                                                         const tcp::endpoint&) {
-                if (error) {
-                  return impl->lose("cannot reach the lobby at " + where + ": " + error.message());
-                }
-                auto response = std::make_shared<websocket::response_type>();
-                impl->ws.async_handshake(
-                    *response, host_field(url), target,
-                    [impl, where, ready, response](beast::error_code error) {
-                      if (error) {
-                        return impl->lose("cannot reach the lobby at " + where + ": " +
-                                          error.message());
-                      }
-                      if ((*response)[beast::http::field::sec_websocket_protocol] !=
-                          lobby::kProtocol) {
-                        return impl->lose("the lobby at " + where + " does not speak " +
-                                          std::string(lobby::kProtocol));
-                      }
-                      ready();
-                    });
-              });
+          if (error)
+            return impl->lose("cannot reach the lobby at " + where + ": " + error.message());
+          beast::get_lowest_layer(impl->ws).async_connect(results, [impl, url, where, target,
+                                                                    ready](beast::error_code error,
+                                                                           const tcp::endpoint&) {
+            if (error) {
+              return impl->lose("cannot reach the lobby at " + where + ": " + error.message());
+            }
+            auto response = std::make_shared<websocket::response_type>();
+            impl->ws.async_handshake(
+                *response, host_field(url), target,
+                [impl, where, ready, response](beast::error_code error) {
+                  if (error) {
+                    return impl->lose("cannot reach the lobby at " + where + ": " +
+                                      error.message());
+                  }
+                  if ((*response)[beast::http::field::sec_websocket_protocol] != lobby::kProtocol) {
+                    return impl->lose("the lobby at " + where + " does not speak " +
+                                      std::string(lobby::kProtocol));
+                  }
+                  ready();
+                });
+          });
         });
   }
   impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });

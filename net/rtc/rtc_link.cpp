@@ -310,7 +310,8 @@ void RtcLink::connect_lobby(bool resuming) {
   // why it cannot be; a later one is made aside, not to hold the game.
   std::optional<std::chrono::milliseconds> within;
   if (!resuming) within = 5s;
-  client_ = std::make_unique<LobbyClient>(lobby_, [inbox] { inbox->wake(); }, within);
+  client_ = std::make_unique<LobbyClient>(
+      lobby_, [inbox] { inbox->wake(); }, within);
   if (resuming) {
     client_->send(lobby::Resume{code_, token_});
   } else if (hosting_) {
