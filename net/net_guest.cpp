@@ -115,7 +115,10 @@ void NetGuest::handle(const Incoming& incoming) {
   switch (incoming.kind) {
     case Link::Event::Kind::Joined: return on_joined(incoming.peer);
     case Link::Event::Kind::Sealed: return;
-    case Link::Event::Kind::Left: return on_left(incoming.peer);
+    case Link::Event::Kind::Left:
+      // The link gave the peer up because it is not the host: never again.
+      if (!incoming.why.empty()) end(EndReason::NotTheHost, incoming.why);
+      return on_left(incoming.peer);
     case Link::Event::Kind::Received: break;
   }
   if (incoming.peer == host_) from_host(incoming.message);
@@ -153,6 +156,12 @@ void NetGuest::from_host(const Message& message) {
 
 void NetGuest::pump(std::chrono::milliseconds wait) {
   for (const Incoming& incoming : receive(wait)) handle(incoming);
+  // Silence is judged on all that has come by now: a guest that was stopped
+  // or not run for a while (a loaded machine) reads what waited for it
+  // first, its host's stop among it.
+  if (state() == State::Playing && silent(host_)) {
+    for (const Incoming& incoming : receive(std::chrono::milliseconds(0))) handle(incoming);
+  }
   if (state() == State::Playing && silent(host_)) lose_host();
   if (lost_for_good()) {
     queue_end(EndReason::LinkLost);

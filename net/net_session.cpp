@@ -15,7 +15,7 @@ struct Line {
 };
 
 // Every line online play ends with. LinkLost gives the seconds waited.
-constexpr std::array<Line, 7> kLines = {{
+constexpr std::array<Line, 8> kLines = {{
     {EndReason::PeerLeft, SessionEnded::Why::PeerLeft, "The other player has left the game.",
      nullptr},
     {EndReason::OutOfStep, SessionEnded::Why::OutOfStep, "The two games are out of step",
@@ -27,6 +27,7 @@ constexpr std::array<Line, 7> kLines = {{
     {EndReason::FellBehind, SessionEnded::Why::PeerLeft,
      "This window fell behind the match and was dropped.", nullptr},
     {EndReason::MatchOver, SessionEnded::Why::PeerLeft, "The match has ended.", nullptr},
+    {EndReason::NotTheHost, SessionEnded::Why::Refused, "Not connected: ", "."},
 }};
 
 const Line& line_of(EndReason reason) {
@@ -127,12 +128,12 @@ std::vector<Session::Incoming> Session::receive(std::chrono::milliseconds wait) 
   std::vector<Incoming> incoming;
   for (Link::Event& e : link_.receive(wait)) {
     if (e.kind != Link::Event::Kind::Received) {
-      incoming.push_back({e.kind, e.peer, Alive{}});
+      incoming.push_back({e.kind, e.peer, Alive{}, std::move(e.why)});
       continue;
     }
     std::optional<Message> message = decode(e.bytes);
     if (message && channel_of(*message) == e.channel) {
-      incoming.push_back({e.kind, e.peer, std::move(*message)});
+      incoming.push_back({e.kind, e.peer, std::move(*message), {}});
     } else {
       ++dropped_;
     }

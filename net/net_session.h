@@ -41,6 +41,7 @@ enum class EndReason {
   LinkLost,    // the link did not come back in time
   FellBehind,  // a spectator that could not keep up
   MatchOver,   // a spectator's host ended the game
+  NotTheHost,  // the link found that the other side is not the host it must be
 };
 
 // The line for `reason`; `detail` is the host's reason or what went out of step.
@@ -101,6 +102,7 @@ class Session : public contract::PlatformLayer {
     Link::Event::Kind kind = Link::Event::Kind::Joined;
     Link::PeerId peer = 0;
     Message message;  // for Received
+    std::string why;  // for Left: the link's reason to give the peer up, if any
   };
   std::vector<Incoming> receive(std::chrono::milliseconds wait);
   // Queues `message` for `peer`: a keep-alive unreliably, everything else
