@@ -158,10 +158,6 @@ cli::Problem check(const GameOptions& o) {
   if (o.lobby && !o.host && !o.join && !o.spectate) {
     return cli::needs("--lobby", {"--host", "--join", "--spectate"});
   }
-  if (o.lobby && o.host && (o.bind || o.no_port_mapping)) {
-    return "a host through a lobby listens on no UDP port: no '--bind' or '--no-port-mapping' with "
-           "'--lobby'";
-  }
   if (o.lobby && (o.join || o.spectate) && !o.room) {
     const Address& a = o.join ? *o.join : *o.spectate;
     return "'" + a.host + "' is no room's code: give its 7 symbols, or the room's link";

@@ -12,6 +12,7 @@
 #include "app/terminal_qr.h"
 #include "display/display.h"
 #include "net/enet_link.h"
+#include "net/joint_link.h"
 
 namespace app {
 
@@ -68,17 +69,20 @@ std::optional<Seat> seat_by_code(const GameOptions& options) {
 }  // namespace
 
 OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
-    : recording_to_stdout_(options.record == "-") {
+    : recording_to_stdout_(options.record == "-"), host_port_(options.host) {
   const net::Hello hello{net::kProtocolVersion, game_fingerprint(), MURGOLAX_VERSION};
   if (options.host && options.lobby) {
+    // Guests by address on UDP as ever, and by code through the lobby.
     const net::rtc::LobbyUrl lobby = lobby_url(chosen_lobby(options));
     lobby_page_ = lobby.page();
-    auto link = net::rtc::RtcLink::host(lobby);
-    rtc_ = link.get();
-    link_ = std::move(link);
+    auto rtc = net::rtc::RtcLink::host(lobby);
+    rtc_ = rtc.get();
+    link_ = std::make_unique<net::JointLink>(
+        net::EnetLink::listen(options.bind.value_or(""), *options.host), std::move(rtc));
     waiting_ = "Opening a room on the lobby at " + lobby_page_ + " ...";
     host_.emplace(path_note_.emplace(local, *rtc_), *link_, hello);
     host_->set_overlay(&overlay_);
+    if (!options.no_port_mapping) mapping_.emplace(*options.host);
     return;
   }
   if (auto seat = seat_by_code(options)) {
@@ -126,26 +130,34 @@ std::vector<std::string> OnlineLayer::room_lines() {
   return {"Room code " + room.code + " on the lobby at " + lobby_page_,
           "Your friend joins with  murgolax --join=" + room.code + " --lobby=" + lobby_page_ +
               "  or by the link the terminal shows (its QR code too, for a phone).",
-          "Waiting for the other player ..."};
+          waiting_};
+}
+
+std::vector<std::string> OnlineLayer::screen_lines(const std::string& router) const {
+  std::vector<std::string> lines = room_;
+  if (room_.empty()) lines.push_back(waiting_);
+  lines.push_back(router);
+  lines.push_back("Escape gives up.");
+  return lines;
 }
 
 bool OnlineLayer::wait_for_peer(contract::Platform& local) {
   display::Display notice(local);
   const auto router_line = [this] { return mapping_ ? mapping_->line() : std::string(); };
   std::string shown = router_line();  // the router's line as last shown
-  show_paragraphs(notice, {waiting_, shown, "Escape gives up."});
+  show_paragraphs(notice, screen_lines(shown));
   bool room_shown = false;
   while (!(host_ ? host_->accept(10ms) : guest_->join(10ms))) {
     if (notice.read_key() == kEscape) return false;
     if (host_ && rtc_ && rtc_->room() && !room_shown) {
       room_shown = true;
-      auto lines = room_lines();
-      lines.push_back("Escape gives up.");
-      show_paragraphs(notice, lines);
+      waiting_ = "Or by address, on UDP port " + std::to_string(*host_port_) + ".";
+      room_ = room_lines();
+      show_paragraphs(notice, screen_lines(shown));
     }
     if (router_line() != shown) {
       shown = router_line();
-      show_paragraphs(notice, {waiting_, shown, "Escape gives up."});
+      show_paragraphs(notice, screen_lines(shown));
       std::cerr << "murgolax: " << shown << '\n';
     }
   }

@@ -42,6 +42,9 @@ class OnlineLayer {
   // A host by code: the waiting screen's lines once the lobby opened the
   // room, and the room's code, link and QR code on the terminal.
   std::vector<std::string> room_lines();
+  // The waiting screen: the room's lines (or the waiting line), the
+  // router's, and how to give up.
+  std::vector<std::string> screen_lines(const std::string& router) const;
 
   NoticeOverlay overlay_;
   std::unique_ptr<net::Link> link_;
@@ -49,6 +52,8 @@ class OnlineLayer {
   std::optional<PathNote> path_note_;
   std::string lobby_page_;
   bool recording_to_stdout_ = false;
+  std::optional<std::uint16_t> host_port_;
+  std::vector<std::string> room_;  // the room's lines, once it is open
   std::optional<net::NetHost> host_;
   std::optional<net::NetGuest> guest_;
   std::optional<net::PortMapping> mapping_;  // the host's, unless --no-port-mapping

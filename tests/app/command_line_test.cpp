@@ -87,6 +87,8 @@ TEST(GameCommandLine, EachCommandLineSetsItsOptions) {
       {{"--host", "--lobby=http://l:8080/"},
        {.host = app::kDefaultPort, .lobby = "http://l:8080/"}},
       {{"--host", "--lobby"}, {.host = app::kDefaultPort, .lobby = ""}},
+      {{"--host=5000", "--lobby", "--no-port-mapping"},
+       {.host = 5000, .no_port_mapping = true, .lobby = ""}},
       {{"--spectate=ABCDEFG", "--lobby=http://l/"},
        {.spectate = Address{"ABCDEFG", app::kDefaultPort},
         .lobby = "http://l/",
@@ -152,9 +154,7 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
       {{"--join", "http://l/"},
        "option '--join': 'http://l/' is no room's link: give the link with its #join= or "
        "#spectate="},
-      {{"--host", "--lobby", "--no-port-mapping"},
-       "a host through a lobby listens on no UDP port: no '--bind' or '--no-port-mapping' with "
-       "'--lobby'"},
+
       {{"--bind", "::1"}, "option '--bind' needs '--host'"},
       {{"--no-port-mapping"}, "option '--no-port-mapping' needs '--host'"},
       {{"--watch", "a", "--record", "b"},

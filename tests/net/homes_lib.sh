@@ -16,7 +16,9 @@
 # what went out.
 #
 #   homes_setup                    the internet (skips with 77 where it cannot)
-#   home_add N cone|symmetric      home N and its router
+#   home_add N cone|symmetric [MS] home N and its router (with MS, its line
+#                                  to the internet adds MS each way: wirefilter)
+#   home_count N / home_counted N  bytes forwarded by router N from now on
 #   home_cut N / home_mend N       drop everything the router forwards, or stop
 #   home_move N                    the home's address changes: 10.60.N.3, and
 #                                  its old mappings die with it
@@ -116,13 +118,17 @@ NFT
 }
 
 home_add() {
-  local n=$1 kind=$2 h=${HOMES_NS}h$1 r=${HOMES_NS}r$1 nat=masquerade
+  local n=$1 kind=$2 delay=${3:-} h=${HOMES_NS}h$1 r=${HOMES_NS}r$1 nat=masquerade
   [ "$kind" = symmetric ] && nat="masquerade fully-random"
   HOMES+=("$n")
   ip netns add "$h"
   ip netns add "$r"
   ip link add in netns "$r" type veth peer name eth0 netns "$h"
-  ip link add out netns "$r" type veth peer name "r$n" netns "$INTERNET_NS"
+  if [ -n "$delay" ]; then
+    home_wire "$n" "$delay"
+  else
+    ip link add out netns "$r" type veth peer name "r$n" netns "$INTERNET_NS"
+  fi
   in_internet ip link set "r$n" master br0 up
   in_home "$n" ip link set lo up
   in_router "$n" ip link set lo up
@@ -135,6 +141,42 @@ home_add() {
   in_router "$n" ip link set out up
   in_router "$n" sysctl -qw net.ipv4.ip_forward=1
   router_rules "$n" "$nat"
+}
+
+# The router's line to the internet through wirefilter, DELAY ms each way:
+# a tap at each end ("out" in the router, "rN" in the internet), each on a
+# switch of its own, the two switches joined by wirefilter, all run inside
+# the namespaces (so that the cleanup ends them), their sockets in WORK.
+# Skips (77) where the taps or vde2's tools are missing.
+home_wire() {
+  local n=$1 delay=$2 tool side ns tap
+  for tool in vde_switch vde_plug2tap wirefilter; do
+    command -v "$tool" >/dev/null || { echo "SKIP: no $tool (Debian's vde2)"; exit 77; }
+  done
+  [ -c /dev/net/tun ] || { echo "SKIP: no /dev/net/tun for wirefilter's taps"; exit 77; }
+  for side in a b; do
+    ns=${HOMES_NS}r$n tap=out
+    [ "$side" = a ] || ns=$INTERNET_NS tap=r$n
+    ip netns exec "$ns" vde_switch -s "$WORK/w$n$side.sw" -d 2>>"$WORK/vde.err"
+    for _ in $(seq 100); do
+      [ -S "$WORK/w$n$side.sw/ctl" ] && break
+      sleep 0.02
+    done
+    ip netns exec "$ns" vde_plug2tap -s "$WORK/w$n$side.sw" -d "$tap" 2>>"$WORK/vde.err"
+    for _ in $(seq 100); do
+      ip -n "$ns" link show "$tap" >/dev/null 2>&1 && break
+      sleep 0.02
+    done
+  done
+  ip netns exec "${HOMES_NS}r$n" wirefilter -v "$WORK/w${n}a.sw:$WORK/w${n}b.sw" -d "$delay" \
+    --daemon 2>>"$WORK/vde.err" || fail "wirefilter: $(tail -n 1 "$WORK/vde.err")"
+}
+
+# home_count N: from now on router N counts what it forwards;
+# home_counted N prints the bytes so far (IP headers and all, both ways).
+home_count() { in_router "$1" nft insert rule inet home forward counter; }
+home_counted() {
+  in_router "$1" nft list chain inet home forward | sed -n 's/.*counter packets [0-9]* bytes \([0-9]*\).*/\1/p' | head -n 1
 }
 
 # A line cut in the home's router: nothing goes through either way.

@@ -280,6 +280,7 @@ int main(int argc, char** argv) {
   long long lost_at_ms = 0;  // since the epoch: the two sides' clocks are one
   std::size_t most_spectators = 0;
   net::rtc::Path path = net::rtc::Path::Unknown;
+  std::optional<std::chrono::milliseconds> round_trip;
   net::Clock::time_point last_attack = net::Clock::now();
   // --hold-for-drop: the script waits until the host has had a spectator and
   // dropped it (said on standard output), or 60 s, so that a test sees the
@@ -336,6 +337,7 @@ int main(int argc, char** argv) {
       // The path as last known: the connection is gone once the match ends.
       const auto peer = rtc->player();
       if (peer && rtc->path(*peer) != net::rtc::Path::Unknown) path = rtc->path(*peer);
+      if (peer && rtc->round_trip(*peer)) round_trip = rtc->round_trip(*peer);
     }
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
@@ -463,6 +465,7 @@ int main(int argc, char** argv) {
                   : path == net::rtc::Path::Relayed ? "relayed"
                                                     : "unknown")
               << '\n';
+    if (round_trip) std::cout << "round-trip-ms=" << round_trip->count() << '\n';
   }
   std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost
             << " spectators=" << most_spectators << '\n';

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "net/enet_link.h"
+#include "net/joint_link.h"
 #include "net/net_errors.h"
 #include "tests/support/run_program.h"
 
@@ -147,6 +151,63 @@ TEST(RtcLink, ALobbyThatCannotBeReachedIsOneLine) {
     EXPECT_NE(std::string(error.what()).find("cannot reach the lobby at http://127.0.0.1:1/"),
               std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JointLink, AHostServesAGuestByAddressAndOneByCodeAtOnce) {
+  Lobby lobby;
+  auto enet = net::EnetLink::listen("127.0.0.1", 0);
+  const std::uint16_t port = enet->port();
+  auto rtc = RtcLink::host(lobby.url);
+  RtcLink* by_code = rtc.get();
+  net::JointLink host(std::move(enet), std::move(rtc));
+  ASSERT_TRUE(host.descriptor());
+  while (!by_code->room()) host.receive(20ms);
+
+  auto direct = net::EnetLink::connect("127.0.0.1", port);
+  direct->open();
+  auto member = RtcLink::member(lobby.url, by_code->room()->code, true, std::nullopt);
+  member->open();
+  std::vector<RtcLink::Event> h, d, m;
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  const auto joined = [&](const std::vector<RtcLink::Event>& events) {
+    return std::count_if(events.begin(), events.end(),
+                         [](const RtcLink::Event& e) { return e.kind == Kind::Joined; });
+  };
+  while ((joined(h) < 2 || !has(d, Kind::Joined) || !has(m, Kind::Joined)) &&
+         std::chrono::steady_clock::now() < until) {
+    for (auto& e : host.receive(5ms)) h.push_back(std::move(e));
+    for (auto& e : direct->receive(0ms)) d.push_back(std::move(e));
+    for (auto& e : member->receive(0ms)) m.push_back(std::move(e));
+  }
+  ASSERT_EQ(joined(h), 2);
+  // One peer of each part, told apart by their ids; a message to each
+  // arrives by its own transport.
+  std::vector<net::Link::PeerId> peers;
+  for (const auto& e : h) {
+    if (e.kind == Kind::Joined) peers.push_back(e.peer);
+  }
+  EXPECT_NE(peers[0] % 2, peers[1] % 2);
+  EXPECT_FALSE(host.sealed(peers[0] % 2 == 0 ? peers[0] : peers[1]));  // ENet, as yet
+  EXPECT_TRUE(host.sealed(peers[0] % 2 == 1 ? peers[0] : peers[1]));   // DTLS
+  const std::vector<std::uint8_t> word{7};
+  for (auto peer : peers) host.send(peer, net::Channel::Reliable, word);
+  host.flush();
+  d.clear();
+  m.clear();
+  while ((!received(d, net::Channel::Reliable) || !received(m, net::Channel::Reliable)) &&
+         std::chrono::steady_clock::now() < until) {
+    host.receive(5ms);
+    for (auto& e : direct->receive(5ms)) d.push_back(std::move(e));
+    for (auto& e : member->receive(0ms)) m.push_back(std::move(e));
+  }
+  ASSERT_TRUE(received(d, net::Channel::Reliable));
+  ASSERT_TRUE(received(m, net::Channel::Reliable));
+  EXPECT_EQ(received(d, net::Channel::Reliable)->bytes, word);
+  EXPECT_EQ(received(m, net::Channel::Reliable)->bytes, word);
 }
 
 }  // namespace

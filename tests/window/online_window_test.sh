@@ -48,7 +48,9 @@ if [ "$MODE" = bycode ]; then
     sleep 0.05
   done
   LOBBY=http://127.0.0.1:$(sed -n 's/.*serving on port \([0-9]*\).*/\1/p' "$WORK/lobby.log")/
-  "$GAME" --host --lobby="$LOBBY" --window 640x480 --record "$WORK/host.keys" >"$WORK/host.log" 2>&1 &
+  PORT=$(free_udp_port) || fail "no free UDP port"
+  "$GAME" --host="$PORT" --bind 127.0.0.1 --no-port-mapping --lobby="$LOBBY" --window 640x480 \
+    --record "$WORK/host.keys" >"$WORK/host.log" 2>&1 &
   HOST_PID=$!
   HOST_WIN=$(new_window) || fail "no host window"
   for _ in $(seq 100); do
