@@ -44,7 +44,8 @@ bool natpmp_answer(natpmp_t& natpmp, natpmpresp_t& response) {
 }  // namespace
 
 struct PortMapping::Work {
-  Work(std::uint16_t port, std::chrono::seconds lease) : port_(port), lease_(lease) {}
+  Work(std::uint16_t port, std::chrono::seconds lease, std::string key)
+      : port_(port), lease_(lease), key_(std::move(key)) {}
   void run();
   bool map_upnp();
   bool map_natpmp(std::uint32_t lifetime);
@@ -52,6 +53,7 @@ struct PortMapping::Work {
 
   const std::uint16_t port_;
   const std::chrono::seconds lease_;
+  const std::string key_;  // the fingerprint of the host's key, or ""
   mutable std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
@@ -63,8 +65,9 @@ struct PortMapping::Work {
   std::string control_url_, service_type_, lan_address_;
 };
 
-PortMapping::PortMapping(std::uint16_t port, std::chrono::seconds lease)
-    : work_(std::make_shared<Work>(port, lease)), thread_([work = work_] { work->run(); }) {}
+PortMapping::PortMapping(std::uint16_t port, std::chrono::seconds lease, std::string key)
+    : work_(std::make_shared<Work>(port, lease, std::move(key))),
+      thread_([work = work_] { work->run(); }) {}
 
 PortMapping::~PortMapping() {
   std::unique_lock<std::mutex> guard(work_->lock_);
@@ -101,7 +104,8 @@ std::string PortMapping::line() const {
     case State::Asking: return "Asking the router to forward UDP port " + port + " ...";
     case State::Mapped:
       return "The router forwards port " + port + " (" + how_ +
-             "). The other player types: murgolax --join " + address_ + ":" + port;
+             "). The other player types: murgolax --join " + address_ + ":" + port +
+             (w.key_.empty() ? "" : "#" + w.key_);
     case State::NoRouter: break;
   }
   return "No router answered: forward UDP port " + port +

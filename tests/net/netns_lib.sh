@@ -73,3 +73,38 @@ table inet filter {
 }
 NFT
 }
+
+# Two namespaces on one line, for the tests of what happens on the line
+# between a host and a guest: A (the host, 10.47.2.1) and B (the guest,
+# 10.47.2.2), named after PAIR.
+#   pair_make PAIR     makes them, or skips the test (exit 77) with a line
+#   pair_veth          joins them with a veth pair, its ends X in A and Y in B
+#   pair_up            gives X and Y their addresses and brings everything up
+#   pair_cleanup       ends what runs in them and removes them
+pair_make() {
+  PAIR=$1 A=${1}a B=${1}b
+  if ! command -v nft >/dev/null || ! ip netns add "$A" 2>/dev/null; then
+    echo "SKIP: network namespaces cannot be made here (needs root, ip and nft)"
+    exit 77
+  fi
+  ip netns add "$B"
+}
+pair_veth() {
+  X=${PAIR}x Y=${PAIR}y
+  ip link add "$X" netns "$A" type veth peer name "$Y" netns "$B"
+}
+pair_up() {
+  ip -n "$A" addr add 10.47.2.1/24 dev "$X"
+  ip -n "$B" addr add 10.47.2.2/24 dev "$Y"
+  ip -n "$A" link set "$X" up
+  ip -n "$B" link set "$Y" up
+  ip -n "$A" link set lo up
+  ip -n "$B" link set lo up
+}
+pair_cleanup() {
+  local ns
+  for ns in "$A" "$B"; do
+    ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
+    ip netns del "$ns" 2>/dev/null || true
+  done
+}
