@@ -19,8 +19,9 @@ constexpr const char* kAfter =
     R"(Exit status: 0 when the game ends from its closing screen or is quit (window
 closed, Escape, a quit signal, the other online player left), 1 when it fails
 (no window, the display connection broken, a recording lost, online play out
-of step or refused), 2 for a bad command line, a bad --watch file, a --record
-path that cannot be written, or a network that cannot be used.
+of step or refused, standard output that cannot be written), 2 for a bad
+command line, a bad --watch file or keys file, a --record path that cannot
+be written or that another program writes, or a network that cannot be used.
 )";
 
 cli::Problem set_window(GameOptions& o, const char* value) {
@@ -88,6 +89,10 @@ const cli::OptionRow<GameOptions> kRows[] = {
      "key pressed last (by default each player's held\n"
      "battle key repeats on its own)",
      cli::set_flag<GameOptions, &GameOptions::classic_repeat>},
+    {"keys-config", cli::Value::Required, "FILE",
+     "the players' keys from FILE instead of\n"
+     "$XDG_CONFIG_HOME/murgolax/keys.conf",
+     cli::set_text<GameOptions, &GameOptions::keys_config>},
     {"record", cli::Value::Required, "FILE",
      "write every key the game reads to FILE, as a\n"
      "recording that murgolax-replay and --watch play;\n"

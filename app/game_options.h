@@ -32,8 +32,9 @@ struct Address {
 
 struct GameOptions {
   bool fullscreen = false;
-  std::optional<WindowSize> window;   // the first window size
-  bool classic_repeat = false;        // a PC keyboard's single-key repeat
+  std::optional<WindowSize> window;        // the first window size
+  bool classic_repeat = false;             // a PC keyboard's single-key repeat
+  std::optional<std::string> keys_config;  // the players' keys from this file (app/keys_file.h)
   std::optional<std::string> record;  // write every key read to this file ("-": standard output)
   std::optional<std::string> watch;   // play this recording in the window ("-": standard input)
   std::optional<std::uint16_t> host;  // wait for a guest on this UDP port

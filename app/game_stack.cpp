@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "contract/shown_text.h"
 #include "input/key_script_reader.h"
 #include "replay/script_file.h"
 
@@ -15,12 +16,13 @@ constexpr const char* kName = "murgolax";
 
 std::string read_recording(const std::string& path) {
   std::string text = replay::read_script_file(path);
+  const std::string shown = path == "-" ? "standard input" : contract::shown_path(path);
   try {
-    if (const auto cut = input::check_script(text).cut_line) {
-      std::cerr << kName << ": warning: " << path << ": " << input::cut_warning(*cut) << '\n';
+    if (const auto cut = input::check_recording(text).cut_line) {
+      std::cerr << kName << ": warning: " << shown << ": " << input::cut_warning(*cut) << '\n';
     }
   } catch (const input::ScriptError& error) {
-    throw input::ScriptError((path == "-" ? "standard input" : path) + ": " + error.what());
+    throw input::ScriptError(shown + ": " + error.what());
   }
   return text;
 }

@@ -17,22 +17,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kEscape = "\x1b";
 
-// A notice on a screen of its own, drawn by a display that is not the game's:
-// each paragraph in as many lines as it takes, a blank line between them.
-void show(display::Display& d, const std::vector<std::string>& paragraphs) {
-  d.switch_to_graphics();
-  d.clear();
-  int row = 9;
-  for (const std::string& paragraph : paragraphs) {
-    if (paragraph.empty()) continue;
-    for (const std::string& line : wrap(paragraph)) {
-      d.locate(std::min(row++, 25), 1);
-      d.print_text(line, display::Ending::EndLine);
-    }
-    ++row;
-  }
-}
-
 }  // namespace
 
 OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options) {
@@ -77,12 +61,12 @@ bool OnlineLayer::wait_for_peer(contract::Platform& local) {
     all.push_back("Escape gives up.");
     return all;
   };
-  show(notice, lines());
+  show_paragraphs(notice, lines());
   while (!(host_ ? host_->accept(10ms) : guest_->join(10ms))) {
     if (notice.read_key() == kEscape) return false;
     if (router_line() != shown) {
       shown = router_line();
-      show(notice, lines());
+      show_paragraphs(notice, lines());
       std::cerr << "murgolax: " << shown << '\n';
     }
   }
@@ -92,7 +76,7 @@ bool OnlineLayer::wait_for_peer(contract::Platform& local) {
 void show_until_key(contract::Platform& local, const std::string& message) {
   try {
     display::Display d(local);
-    show(d, {message, "Press a key."});
+    show_paragraphs(d, {message, "Press a key."});
     while (d.read_key().empty()) {
     }
   } catch (...) {

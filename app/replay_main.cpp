@@ -2,10 +2,8 @@
 // photographed. Its command line is app/replay_options.h; its exit statuses
 // are app/exit.h's.
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -13,15 +11,20 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "app/computer_match.h"
 #include "app/exit.h"
 #include "app/replay_options.h"
 #include "backends/headless/headless.h"
+#include "cli/finish.h"
 #include "contract/screen.h"
+#include "contract/shown_text.h"
 #include "display/errors.h"
 #include "input/key_script_reader.h"
 #include "os/output_file.h"
+#include "os/output_path.h"
 #include "output/gif_clip.h"
 #include "output/gif_writer.h"
 #include "output/png_writer.h"
@@ -52,29 +55,8 @@ GifRequest gif_request(const app::ReplayOptions& options) {
   return gif;
 }
 
-int failure(const std::string& message) {
-  std::cerr << kName << ": " << message << '\n';
-  return 1;
-}
-
-// What went to standard output must have arrived: a full disk or a closed
-// pipe is a failure, not a success.
-int flush_output(int status) {
-  errno = 0;
-  std::cout.flush();
-  if (std::cout && std::fflush(stdout) == 0) return status;
-  const int error = errno;
-  return failure(std::string("cannot write to standard output: ") +
-                 (error != 0 ? std::strerror(error) : "write failed"));
-}
-
 int finish(const cli::Finish& finish) {
-  if (finish.status != 0) {
-    std::cerr << finish.text;
-    return finish.status;
-  }
-  std::cout << finish.text;
-  return flush_output(0);
+  return cli::finish(finish, kName);
 }
 
 // A --from-read or --to-read that no run of the script reaches: the run
@@ -92,12 +74,33 @@ std::optional<cli::Finish> check_reads(const GifRequest& gif, std::int64_t scrip
   return std::nullopt;
 }
 
+// Two outputs on one file: the later would replace the earlier unseen.
+std::optional<cli::Finish> check_outputs(const app::ReplayOptions& options,
+                                         const std::vector<std::string>& shots) {
+  if (options.png && options.gif && os::same_output(*options.png, *options.gif)) {
+    return app::replay_option_error("options '--png' and '--gif' write to one file, " +
+                                    contract::shown_path(*options.gif));
+  }
+  for (const auto& [option, path] :
+       {std::pair{"--png", options.png}, std::pair{"--gif", options.gif}}) {
+    if (!path) continue;
+    for (const std::string& shot : shots) {
+      if (os::same_output(*path, shot)) {
+        return app::replay_option_error("option '" + std::string(option) +
+                                        "' and the script's shot:" + contract::shown_path(shot) +
+                                        " write to one file");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // Records the run as an animated GIF: the virtual clock and the key reads of
 // the replay drive the clip.
 class GifRecording {
  public:
   GifRecording(const std::string& path, const GifRequest& request)
-      : request_(request), writer_(open(path, request.options)), clip_(*writer_) {}
+      : path_(path), request_(request), writer_(open(path, request.options)), clip_(*writer_) {}
 
   replay::ClockOptions clock() {
     return replay::ClockOptions{
@@ -117,23 +120,31 @@ class GifRecording {
   }
 
   // At the end of the run: the clip's last picture is the last screen.
-  // The program may end before the script does: a read past its end is
-  // the option's fault, found only now.
-  std::optional<cli::Finish> finish(const replay::Outcome& outcome) {
+  // The program may end before the script does, and a demo without a
+  // script makes as many reads as its match takes: a read the run never
+  // made is found only now, and the GIF asked for cannot be made (status 1,
+  // as any GIF that cannot be written).
+  void finish(const replay::Outcome& outcome) {
     for (const auto& [name, read] :
          {std::pair{"--from-read", request_.from_read}, std::pair{"--to-read", request_.to_read}}) {
       if (read > outcome.key_reads) {
-        return app::replay_option_error("option '" + std::string(name) + "': the run made only " +
-                                        std::to_string(outcome.key_reads) +
-                                        " key reads, so none is read " + std::to_string(read));
+        throw output::GifError(contract::shown_path(path_) + ": the run made only " +
+                               std::to_string(outcome.key_reads) +
+                               " key reads, none of them read " + std::to_string(read) + " (" +
+                               name + ")");
       }
     }
     clip_.stop(contract::ScreenView{outcome.pixels.data(), &outcome.palette}, now_);
-    return std::nullopt;
   }
 
   int frames() const { return writer_->frames(); }
-  double seconds() const { return std::chrono::duration<double>(clip_.length()).count(); }
+  // How long the GIF plays, in seconds as plain decimals: "801.02".
+  std::string seconds() const {
+    const long cs = clip_.played_centiseconds();
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld.%02ld", cs / 100, cs % 100);
+    return text;
+  }
 
  private:
   // A file that cannot be opened is a GIF that cannot be written.
@@ -148,6 +159,7 @@ class GifRecording {
     }
   }
 
+  std::string path_;
   GifRequest request_;
   std::unique_ptr<output::GifWriter> writer_;
   output::GifClip clip_;
@@ -169,8 +181,9 @@ Script load_script(const app::ReplayOptions& options) {
   }
   if (!options.keys_file) return {*options.keys, "bad key script"};
   try {
-    return {replay::read_script_file(*options.keys_file),
-            *options.keys_file == "-" ? "standard input" : *options.keys_file};
+    return {
+        replay::read_script_file(*options.keys_file),
+        *options.keys_file == "-" ? "standard input" : contract::shown_path(*options.keys_file)};
   } catch (const input::ScriptError&) {
     throw;
   } catch (const std::exception& e) {
@@ -178,17 +191,16 @@ Script load_script(const app::ReplayOptions& options) {
   }
 }
 
-// Checks the whole script and returns its reads; a recording cut off in a
-// line plays up to the line before, with a warning. Throws ScriptError
-// naming the source.
-std::int64_t check_script(const Script& script, const app::ReplayOptions& options) {
+// Checks the whole script; a recording cut off in a line plays up to the
+// line before, with a warning. Throws ScriptError naming the source.
+input::ScriptCheck check_script(const Script& script, const app::ReplayOptions& options) {
   try {
     const input::ScriptCheck check = input::check_script(script.text);
     if (check.cut_line) {
       std::cerr << kName << ": warning: " << (options.keys_file ? script.source : "--keys") << ": "
                 << input::cut_warning(*check.cut_line) << '\n';
     }
-    return check.reads;
+    return check;
   } catch (const input::ScriptError& e) {
     throw input::ScriptError(script.source + ": " + e.what());
   }
@@ -224,12 +236,11 @@ replay::Outcome run_script(const Script& script, GifRecording* gif,
 // The run's last screen, its GIF and the summary lines.
 int write_results(const app::ReplayOptions& options, const replay::Outcome& outcome,
                   GifRecording* gif) {
-  if (gif) {
-    if (const auto refused = gif->finish(outcome)) return finish(*refused);
-  }
+  if (gif) gif->finish(outcome);
   if (options.png) {
     output::write_png(*options.png, contract::ScreenView{outcome.pixels.data(), &outcome.palette});
   }
+  errno = 0;
   std::cout << "screen=" << flow::screen_name(outcome.screen) << " reads=" << outcome.key_reads
             << '\n';
   if (gif) std::cout << "gif frames=" << gif->frames() << " seconds=" << gif->seconds() << '\n';
@@ -240,7 +251,7 @@ int write_results(const app::ReplayOptions& options, const replay::Outcome& outc
                       contract::ScreenView{outcome.pixels.data(), &outcome.palette})));
     std::cout << "hash=" << hex << '\n';
   }
-  return flush_output(0);
+  return cli::flush_standard_output(0, kName);
 }
 
 }  // namespace
@@ -253,14 +264,15 @@ int main(int argc, char** argv) {
   // An interrupted run leaves no temporary file of a screenshot behind.
   os::remove_temporaries_on_signal();
   os::on_reader_wait([](const std::string& path) {
-    std::cerr << kName << ": waiting for a reader on " << path << '\n';
+    std::cerr << kName << ": waiting for a reader on " << contract::shown_path(path) << '\n';
   });
 
   try {
     const Script script = load_script(options);
-    const std::int64_t reads = check_script(script, options);
+    const input::ScriptCheck check = check_script(script, options);
+    if (const auto refused = check_outputs(options, check.shots)) return finish(*refused);
     if (options.gif) {
-      if (const auto refused = check_reads(request, reads)) return finish(*refused);
+      if (const auto refused = check_reads(request, check.reads)) return finish(*refused);
     }
     std::unique_ptr<GifRecording> gif;
     if (options.gif) gif = std::make_unique<GifRecording>(*options.gif, request);

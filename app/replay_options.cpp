@@ -40,8 +40,11 @@ seconds) follows, with --hash a line hash=HEX.
 )";
 
 constexpr const char* kAfter =
-    R"(Exit status: 0 done, 1 the game, a screenshot or the GIF failed, 2 a bad
-command line, a bad script or one that cannot be read.
+    R"(Exit status: 0 done, 1 the game, a screenshot, the GIF or standard output
+failed (a --from-read or --to-read that the run turned out never to reach
+among them), 2 a bad command line (a --from-read or --to-read past the
+script's reads, two outputs on one file among them), a bad script or one
+that cannot be read. A quit signal ends the run by the signal's own action.
 )";
 
 cli::Problem set_gif_scale(ReplayOptions& o, const char* value) {

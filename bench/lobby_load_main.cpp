@@ -3,8 +3,8 @@
 // Beast's client, many to a thread: the host opens the room, the guest joins
 // by its code, they trade a hello, an offer and an answer and two
 // candidates each way (with the end of candidates), and leave. It prints the
-// time from a join to both sides holding each other's description, and,
-// for the processes it is told to watch, their CPU time and memory.
+// time from a join to both sides holding each other's description, or the
+// memory that idle rooms take in the processes it is told to watch.
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,8 +77,7 @@ const cli::OptionRow<LoadOptions> kRows[] = {
      cli::set_flag<LoadOptions, &LoadOptions::idle>},
     {"seconds", cli::Value::Required, "N", "give up after N seconds (default 120)",
      [](LoadOptions& o, const char* v) { return set_number(o.seconds, v, 1, 3600); }},
-    {"watch", cli::Value::Required, "PID[,PID]",
-     "processes whose CPU time (and with --idle, memory)\nto report",
+    {"watch", cli::Value::Required, "PID[,PID]", "with --idle, processes whose memory to report",
      [](LoadOptions& o, const char* v) -> cli::Problem {
        std::stringstream list(v);
        std::string word;
@@ -102,27 +101,13 @@ constexpr cli::CommandLine<LoadOptions> kCommandLine{
      "set up and closed, bounded in count and time.\n",
      "\nPrints one line of figures: the rooms done and failed, and the time from\n"
      "a join to both sides holding each other's description (p50, p99, max);\n"
-     "then, for each watched process, its CPU time over the run (with --idle:\n"
-     "its memory before, with the rooms open, and with them joined).\n"},
+     "with --idle, each watched process's resident memory before, with the\n"
+     "rooms open and with them joined, and the difference per room. Exit\n"
+     "status 1 when a room failed or the time ran out.\n"},
     kRows,
     check};
 
-// A watched process's CPU time (user and system) and resident memory.
-double cpu_seconds(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::stringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long user = 0, system = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) user = std::stoull(field);
-    if (i == 15) system = std::stoull(field);
-  }
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
+// A watched process's resident memory (VmRSS).
 long rss_kib(int pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -374,8 +359,6 @@ double percentile(std::vector<double> values, double p) {
 int run_cycles(const LoadOptions& options) {
   std::atomic<int> next{0};
   std::vector<Tally> tallies(static_cast<std::size_t>(options.threads));
-  std::vector<double> cpu_before;
-  for (int pid : options.watch) cpu_before.push_back(cpu_seconds(pid));
   const auto start = Clock::now();
   const auto deadline = start + std::chrono::seconds(options.seconds);
   std::vector<std::thread> threads;
@@ -426,10 +409,6 @@ int run_cycles(const LoadOptions& options) {
       "max=%.2f\n",
       options.rooms, done, all.failed, seconds, percentile(all.latencies_ms, 0.5),
       percentile(all.latencies_ms, 0.99), percentile(all.latencies_ms, 1.0));
-  for (std::size_t i = 0; i < options.watch.size(); ++i) {
-    std::printf("pid=%d cpu_seconds=%.2f\n", options.watch[i],
-                cpu_seconds(options.watch[i]) - cpu_before[i]);
-  }
   if (!all.first_failure.empty()) std::printf("first failure: %s\n", all.first_failure.c_str());
   return all.failed == 0 && done == options.rooms && unfinished == 0 ? 0 : 1;
 }

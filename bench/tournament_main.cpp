@@ -240,7 +240,7 @@ std::pair<double, double> wilson(long wins, long n) {
   const double centre = p + z * z / (2 * nn);
   const double half = z * std::sqrt(p * (1 - p) / nn + z * z / (4 * nn * nn));
   const double scale = 1 + z * z / nn;
-  return {(centre - half) / scale, (centre + half) / scale};
+  return {std::max(0.0, (centre - half) / scale), std::min(1.0, (centre + half) / scale)};
 }
 
 double percentile(std::vector<double> values, double q) {

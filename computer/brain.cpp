@@ -37,7 +37,8 @@ Action toward(int steps) {
 // A tank seen to step the same way this many times, each soon after the one
 // before, is taken to walk on, at most this many steps past where it was
 // seen.
-constexpr std::size_t kWalkSteps = 2;
+constexpr std::size_t kWalkSteps = 3;
+constexpr std::size_t kComingSteps = 2;
 constexpr Nanos kWalkGap{300'000'000};
 constexpr Nanos kWalkFor{1'000'000'000};
 constexpr std::size_t kTrack = 4;
@@ -52,6 +53,10 @@ constexpr Nanos kSlowestBeat{450'000'000};
 // the soonest and the latest.
 constexpr Nanos kAfterBeat{8'000'000};
 constexpr Nanos kBeatWindow{40'000'000};
+// How far it goes to meet a coming tank beside a barrier.
+constexpr int kAmbushSteps = 3;
+// Shots in a row from one column, at most.
+constexpr int kVolley = 3;
 // Shots at one sight before it stops believing it.
 constexpr int kShotsAtASight = 2;
 // The most of its keys it has under way, pressed and not yet read.
@@ -112,8 +117,10 @@ void Brain::take_in(const Percept& percept) {
     their_shot_count_ = 0;
     chord_.clear();
     feint_back_ = Action::None;
+    shots_here_ = 0;
     judged_me_ = -1;
     idle_limit_ = percept.visible;
+    opening_ = percept.visible + profile_.opening;
   }
   if (sight.scene != Scene::Battle) return;
   const contract::Player other = contract::other(player_);
@@ -144,25 +151,33 @@ int Brain::own_x() const {
 Brain::Estimate Brain::estimate(Nanos now, int me) const {
   Estimate e;
   e.x = x_of(known_.sight, contract::other(player_));
-  if (!profile_.anticipates || their_track_.size() < kWalkSteps + 1) return e;
-  // Steps all the same way, each soon after the one before: it walks on, at
-  // its pace, for a while.
-  const std::size_t first = their_track_.size() - kWalkSteps - 1;
-  const int direction = their_track_.back().x > their_track_[first].x ? 1 : -1;
-  for (std::size_t i = first + 1; i < their_track_.size(); ++i) {
+  if (!profile_.anticipates || their_track_.size() < 3) return e;
+  // The steps of late all the same way, each soon after the one before.
+  const std::size_t last = their_track_.size() - 1;
+  const int direction = their_track_[last].x > their_track_[last - 1].x ? 1 : -1;
+  std::size_t steps = 0;
+  Nanos gap{0};  // at its slowest pace of late: keys that waited in the queue come fast
+  for (std::size_t i = last; i > 0; --i) {
     const int step = their_track_[i].x - their_track_[i - 1].x;
-    if (step * direction <= 0 || std::abs(step) > kStep) return e;
-    if (their_track_[i].shown - their_track_[i - 1].shown > kWalkGap) return e;
+    const Nanos took = their_track_[i].shown - their_track_[i - 1].shown;
+    if (step * direction <= 0 || std::abs(step) > kStep || took > kWalkGap) break;
+    gap = std::max(gap, took);
+    ++steps;
   }
-  const Nanos gap = (their_track_.back().shown - their_track_[first].shown) / kWalkSteps;
   const Nanos since = now - their_track_.back().shown;
   if (gap.count() <= 0 || since > kWalkFor) return e;
+  // A tank seen firing since its last step stands where it fires.
+  if (!their_shots_.empty() && their_shots_.back() > their_track_.back().shown) return e;
+  const bool toward = (me - e.x) * direction > 0;
+  // Two steps this way are enough to expect it to come on; any other walk
+  // takes three to be believed.
+  if (steps < (toward ? kComingSteps : kWalkSteps)) return e;
   e.heading = direction;
-  e.toward = (me - e.x) * direction > 0;
-  const int steps = std::min(static_cast<int>(since / gap), profile_.lead);
-  int x = std::clamp(e.x + direction * kStep * steps, kLeftmost, kRightmost);
+  e.toward = toward;
+  const int ahead = std::min(static_cast<int>(since / gap), profile_.lead);
+  int x = std::clamp(e.x + direction * kStep * ahead, kLeftmost, kRightmost);
   // Coming this way, it is in reach at the latest when it gets here.
-  if (e.toward && (me - x) * direction < 0) x = me;
+  if (toward && (me - x) * direction < 0) x = me;
   e.x = x;
   return e;
 }
@@ -199,6 +214,9 @@ bool Brain::press(Action action, Nanos now, Hand& hand) {
     last_fire_ = id;
     shot_seen_ = Nanos::max();
     ++shots_at_sight_;
+    ++shots_here_;
+  } else {
+    shots_here_ = 0;
   }
   last_key_ = now;
   next_key_ = now + step_gap();
@@ -256,6 +274,12 @@ Action Brain::decide(Nanos now, std::size_t under_way) {
   const bool free = !covered(me, barriers) || forgets_;
   const bool shot_under_way = now < shot_seen_;
   const bool they_can_hit = in_reach(me, them) && !covered(them, barriers);
+  // Shots from one column that changed nothing: the other tank is not
+  // where it seems. It moves on rather than fire a volley.
+  if (shots_here_ >= kVolley && !shot_under_way) {
+    const Action away = me >= them ? Action::Right : Action::Left;
+    return moved(me, away) != me ? away : opposite(away);
+  }
   if (free && !shot_under_way && shots_at_sight_ < kShotsAtASight &&
       (gap <= kReach || (gap <= kReach + kStep && misjudges_))) {
     return Action::Fire;
@@ -270,20 +294,43 @@ Action Brain::decide(Nanos now, std::size_t under_way) {
     if (nearest(me, out, steps, at)) return toward(steps);
   }
   // A tank coming this way is let come, and met with a shot as it arrives,
-  // where a shot can be fired from.
-  if (seen.toward && free) return Action::None;
+  // best beside a barrier's cover, where its last step into reach is
+  // covered and its shot stopped; else where a shot can be fired from,
+  // away from it.
+  if (seen.toward) {
+    const int side = them > me ? kStep : -kStep;
+    const auto ambush = [&](int x) {
+      return std::abs(x - me) <= kAmbushSteps * kStep && !covered(x, barriers) &&
+             covered(x + side, barriers) && (them - x) * side > 2 * kStep;
+    };
+    int steps = 0;
+    int at = 0;
+    if (nearest(me, ambush, steps, at) && steps != 0) {
+      const Action step = toward(steps);
+      if (!in_reach(moved(me, step), them)) return step;
+    }
+    if (free) return Action::None;
+    const int away = them < me ? 1 : -1;
+    const auto open = [&](int x) { return !covered(x, barriers) && (x - me) * away >= 0; };
+    if (nearest(me, open, steps, at)) return toward(steps);
+  }
   if (feint_back_ != Action::None) {
     if (now < feint_at_) return Action::None;
     const Action back = feint_back_;
     feint_back_ = Action::None;
     return back;
   }
+  // At a new field it first sees whether the other tank sets off.
+  if (now < opening_ && their_track_.size() == 1) return Action::None;
   int steps = 0;
   int target = 0;
   if (!firing_column(me, them, barriers, steps, target)) return lurk(me, them, now);
   const Action step = toward(steps);
   const int next = moved(me, step);
   const bool entering = in_reach(next, them) && !covered(them, barriers);
+  // One step short of its reach only from where its tank is too: a key
+  // still on its way may come after the other tank moved.
+  if (!entering && std::abs(next - them) <= kReach + kStep && under_way > 0) return Action::None;
   if (!entering) return step;
   // Only from where its tank is: its keys still on their way first.
   if (under_way > 0) return Action::None;

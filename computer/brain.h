@@ -116,6 +116,7 @@ class Brain {
   contract::Nanos next_key_{0};    // no step before
   contract::Nanos last_key_{0};    // its last key
   contract::Nanos idle_limit_{0};  // standing still past this, it moves
+  contract::Nanos opening_{0};     // before this a new field's opening
   std::deque<Action> chord_;       // the rest of a movement under way
   contract::Nanos chord_at_{0};    // its next key then
 
@@ -126,6 +127,7 @@ class Brain {
   bool misjudges_ = false;
   bool forgets_ = false;
   int shots_at_sight_ = 0;
+  int shots_here_ = 0;                // its shots since it last moved, in this field
   Action feint_back_ = Action::None;  // the step back after offering itself
   contract::Nanos feint_at_{0};       // and when
 };

@@ -34,6 +34,9 @@ struct Profile {
   // Learns the rhythm of a tank that fires again and again, and steps into
   // its reach just after one of its shots rather than at any moment.
   bool keeps_time;
+  // At a new field, how long after taking it in it waits to see whether the
+  // other tank sets off, before it walks.
+  contract::Nanos opening;
   // The longest it stands still, at random between these, when nothing
   // calls for a key: then it moves, to draw the other tank out.
   contract::Nanos restless_least;

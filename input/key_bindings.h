@@ -87,8 +87,10 @@ std::string_view refusal(const contract::KeyString& key);
 
 class KeyBindings {
  public:
-  // `set` as it stands: with Keypad the game's own keys.
-  explicit KeyBindings(KeySet set = KeySet::Keypad);
+  // The game's own keys.
+  KeyBindings() : KeyBindings(KeySet::Keypad) {}
+  // `set` as it stands.
+  explicit KeyBindings(KeySet set);
 
   // Reads the settings text; throws BindingsError at the first bad line.
   static KeyBindings parse(std::string_view text);

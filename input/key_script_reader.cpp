@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "contract/shown_text.h"
+
 namespace input {
 namespace {
 
@@ -13,25 +15,9 @@ bool is_separator(char c) {
 constexpr std::string_view kQuotedShot = "shot:\"";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The token in quotes, bytes that would not print shown as \xNN; a long one
-// is cut short, so that the message stays one readable line.
+// The token as messages show it.
 std::string quoted(std::string_view token) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  static constexpr std::size_t kLongest = 40;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < token.size() && i < kLongest; ++i) {
-    auto byte = static_cast<unsigned char>(token[i]);
-    if (byte >= 32 && byte <= 126) {
-      out += token[i];
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
-  out += '"';
-  if (token.size() > kLongest) out += " (cut short)";
-  return out;
+  return contract::quoted(token);
 }
 
 }  // namespace
@@ -43,6 +29,14 @@ ScriptReader::ScriptReader(std::string_view text) : text_(text) {
   if (text_.starts_with(kRecordingMagic) &&
       (text_.size() == kRecordingMagic.size() || is_separator(text_[kRecordingMagic.size()]))) {
     recording_ = true;
+    const std::size_t header_end = text_.find('\n');
+    const std::size_t return_at = text_.substr(0, header_end).find('\r');
+    if (return_at != std::string_view::npos && return_at + 1 < text_.size() &&
+        text_[return_at + 1] != '\n') {
+      reject_at(1, static_cast<std::int64_t>(return_at) + 1,
+                "the header line ends in a carriage return alone (CR): a recording's lines end "
+                "in LF, or CR LF");
+    }
     // The recorder writes whole lines: a last line without its line end was
     // cut off (a full disk, a killed program), and what it holds is not
     // read. A cut header leaves nothing to read and is refused below.
@@ -333,10 +327,27 @@ std::string token_for(const contract::KeyString& key) {
 
 ScriptCheck check_script(std::string_view text) {
   ScriptReader reader(text);
+  ScriptCheck check;
   Step step;
   while (reader.next(step)) {
+    if (step.kind == Step::Kind::Shot &&
+        std::find(check.shots.begin(), check.shots.end(), step.path) == check.shots.end()) {
+      check.shots.push_back(std::move(step.path));
+    }
   }
-  return ScriptCheck{reader.reads(), reader.cut_line()};
+  check.reads = reader.reads();
+  check.cut_line = reader.cut_line();
+  return check;
+}
+
+ScriptCheck check_recording(std::string_view text) {
+  if (!ScriptReader(text).is_recording()) {
+    throw ScriptError(std::string("line 1, column 1: ") +
+                      (text.empty() ? "the file is empty" : "the file is a key script") +
+                      ", not a recording: a recording starts with \"" +
+                      std::string(kRecordingMagic) + "\" (murgolax --record writes one)");
+  }
+  return check_script(text);
 }
 
 std::int64_t count_reads(std::string_view text) {

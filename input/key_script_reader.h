@@ -144,10 +144,14 @@ class ScriptReader {
 struct ScriptCheck {
   std::int64_t reads = 0;                // the key reads the script covers
   std::optional<std::int64_t> cut_line;  // see ScriptReader::cut_line()
+  std::vector<std::string> shots;        // the files its shots write, each once
 };
 
 // Checks a whole script. Throws ScriptError.
 ScriptCheck check_script(std::string_view text);
+// Checks a whole recording: a script that is no recording (no header, an
+// empty file) is refused too. Throws ScriptError.
+ScriptCheck check_recording(std::string_view text);
 std::int64_t count_reads(std::string_view text);
 
 // The warning for a recording cut off in `line`: "line L: ...", one line.

@@ -123,7 +123,9 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     }
     std::string base = context_.url.value_or(origin.empty() ? "http://" + std::string(host) + "/"
                                                             : std::string(origin) + "/");
-    std::make_shared<MemberSession>(std::move(stream_), context_, std::move(slot_), std::move(base))
+    stream_.expires_never();
+    std::make_shared<MemberSession>(stream_.release_socket(), context_, std::move(slot_),
+                                    std::move(base))
         ->start(parser_->release());
   }
 

@@ -17,6 +17,10 @@ namespace {
 // WebSocket's "message too big".
 constexpr std::size_t kDrainLimit = 1 << 20;
 constexpr std::size_t kReadChunk = 4096;
+// What a read between messages asks for: an idle member's pending read
+// holds this much, not a whole chunk (the rest of a message comes in
+// chunks, from the WebSocket's own buffer).
+constexpr std::size_t kIdleChunk = 64;
 
 std::string error_line(const std::string& error) {
   return wire::encode_lobby_message(wire::Error{error});
@@ -24,15 +28,25 @@ std::string error_line(const std::string& error) {
 
 }  // namespace
 
-MemberSession::MemberSession(beast::tcp_stream stream, LobbyContext& context, ConnectionSlot slot,
-                             std::string base)
-    : socket_(std::move(stream)),
+MemberSession::MemberSession(boost::asio::ip::tcp::socket stream, LobbyContext& context,
+                             ConnectionSlot slot, std::string base)
+    : socket_(own_socket(std::move(stream))),
       context_(context),
       slot_(std::move(slot)),
       base_(std::move(base)) {}
 
+MemberSession::Socket MemberSession::own_socket(boost::asio::ip::tcp::socket socket) {
+  // The lobby runs on one io_context, whose executor the socket has.
+  auto& io = static_cast<boost::asio::io_context&>(
+      boost::asio::query(socket.get_executor(), boost::asio::execution::context));
+  boost::system::error_code error;
+  const auto protocol = socket.local_endpoint(error).protocol();
+  Socket own(io.get_executor());
+  if (!error) own.assign(protocol, socket.release(error), error);
+  return own;  // closed when the socket could not be moved: the member is lost at once
+}
+
 void MemberSession::start(beast::http::request<beast::http::empty_body> request) {
-  beast::get_lowest_layer(socket_).expires_never();
   // A member that stops answering pings for a minute is gone.
   socket_.set_option(
       websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::seconds(60), true});
@@ -50,7 +64,7 @@ void MemberSession::start(beast::http::request<beast::http::empty_body> request)
 }
 
 void MemberSession::read() {
-  socket_.async_read_some(buffer_, kReadChunk,
+  socket_.async_read_some(buffer_, buffer_.size() == 0 && !oversized_ ? kIdleChunk : kReadChunk,
                           [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
                             self->on_read(error, bytes);
                           });
@@ -188,7 +202,8 @@ void MemberSession::write(std::string message) {
   if (closed_) return;
   if (queue_.size() >= kMaxQueued) {
     // Behind by this much, the member is not reading: let it go and resume.
-    beast::get_lowest_layer(socket_).socket().close();
+    boost::system::error_code ignored;
+    socket_.next_layer().close(ignored);
     return lost();
   }
   queue_.push_back(std::move(message));

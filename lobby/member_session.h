@@ -6,8 +6,9 @@
 // on; a member that falls behind by more than a bounded queue, or sends a
 // frame that is no text, is disconnected.
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -31,7 +32,8 @@ inline constexpr std::size_t kMaxQueued = 256;
 class MemberSession final : public std::enable_shared_from_this<MemberSession>, public Mailbox {
  public:
   // `base` is the address the links start with, ending in '/'.
-  MemberSession(boost::beast::tcp_stream stream, LobbyContext& context, ConnectionSlot slot,
+  // The WebSocket runs on the plain socket: its own timeouts watch it.
+  MemberSession(boost::asio::ip::tcp::socket stream, LobbyContext& context, ConnectionSlot slot,
                 std::string base);
   void start(boost::beast::http::request<boost::beast::http::empty_body> request);
 
@@ -49,7 +51,12 @@ class MemberSession final : public std::enable_shared_from_this<MemberSession>, 
   void lost();
   bool take_signal();
 
-  boost::beast::websocket::stream<boost::beast::tcp_stream> socket_;
+  // On the io_context's own executor type rather than any_io_executor, whose
+  // copies in every pending operation weigh on each idle member.
+  using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp,
+                                                  boost::asio::io_context::executor_type>;
+  static Socket own_socket(boost::asio::ip::tcp::socket socket);
+  boost::beast::websocket::stream<Socket> socket_;
   LobbyContext& context_;
   ConnectionSlot slot_;
   std::string base_;

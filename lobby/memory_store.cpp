@@ -10,6 +10,13 @@ namespace lobby {
 using net::lobby::MemberState;
 using net::lobby::Peer;
 
+MemoryStore::SeatRecord* MemoryStore::Room::seat(Peer peer) {
+  for (SeatRecord& record : seats) {
+    if (record.peer == peer) return &record;
+  }
+  return nullptr;
+}
+
 MemoryStore::MemoryStore(boost::asio::any_io_executor executor, StoreRules rules)
     : executor_(std::move(executor)), rules_(rules), timer_(executor_) {
   schedule_sweep();
@@ -31,8 +38,8 @@ void MemoryStore::open(std::string key, SeatCallback done) {
   Room& room = rooms_[code];
   room.key = key;
   room.used = Clock::now();
-  room.seats[index_of(Peer::Host)].token = random_token();
-  answer(std::move(done), Seat{code, Peer::Host, room.seats[index_of(Peer::Host)].token, key});
+  room.seats.push_back({Peer::Host, random_token(), nullptr, {}});
+  answer(std::move(done), Seat{code, Peer::Host, room.seats.front().token, key});
 }
 
 std::optional<Refused> MemoryStore::over_guesses(const std::string& address) {
@@ -66,18 +73,16 @@ void MemoryStore::join(std::string code, bool spectator, std::string address, Se
   Room& room = found->second;
   std::optional<Peer> seat;
   if (!spectator) {
-    if (room.seats[index_of(Peer::Guest)].token.empty()) seat = Peer::Guest;
+    if (room.seat(Peer::Guest) == nullptr) seat = Peer::Guest;
   } else {
     for (std::size_t n = 1; n <= net::lobby::kMaxSpectators && !seat; ++n) {
-      if (room.seats[index_of(net::lobby::spectator(n))].token.empty())
-        seat = net::lobby::spectator(n);
+      if (room.seat(net::lobby::spectator(n)) == nullptr) seat = net::lobby::spectator(n);
     }
   }
   if (!seat) {
     return answer(std::move(done), seat_taken(spectator));
   }
-  SeatRecord& record = room.seats[index_of(*seat)];
-  record.token = random_token();
+  SeatRecord& record = room.seats.emplace_back(SeatRecord{*seat, random_token(), nullptr, {}});
   room.used = Clock::now();
   answer(std::move(done), Seat{code, *seat, record.token, room.key});
 }
@@ -88,11 +93,10 @@ void MemoryStore::resume(std::string code, std::string token, std::string addres
   auto found = rooms_.find(code);
   if (found != rooms_.end()) {
     Room& room = found->second;
-    for (std::size_t i = 0; i < room.seats.size(); ++i) {
-      if (room.seats[i].token == token) {
+    for (const SeatRecord& record : room.seats) {
+      if (record.token == token) {
         room.used = Clock::now();
-        return answer(std::move(done),
-                      Seat{code, static_cast<Peer>(i), token, room.key, /*resumed=*/true});
+        return answer(std::move(done), Seat{code, record.peer, token, room.key, /*resumed=*/true});
       }
     }
   }
@@ -103,28 +107,32 @@ void MemoryStore::resume(std::string code, std::string token, std::string addres
 MemoryStore::Room* MemoryStore::held(const Seat& seat) {
   auto found = rooms_.find(seat.code);
   if (found == rooms_.end()) return nullptr;
-  if (found->second.seats[index_of(seat.peer)].token != seat.token) return nullptr;
+  const SeatRecord* record = found->second.seat(seat.peer);
+  if (record == nullptr || record->token != seat.token) return nullptr;
   return &found->second;
 }
 
 void MemoryStore::tell(Room& room, Peer to, std::string message) {
-  SeatRecord& record = room.seats[index_of(to)];
-  if (record.token.empty()) return;
-  if (record.mailbox != nullptr) return record.mailbox->deliver(std::move(message));
-  if (record.box.size() == kMailboxKeep) record.box.erase(record.box.begin());
-  record.box.push_back(std::move(message));
+  SeatRecord* record = room.seat(to);
+  if (record == nullptr) return;
+  if (record->mailbox != nullptr) return record->mailbox->deliver(std::move(message));
+  if (record->box.size() == kMailboxKeep) record->box.erase(record->box.begin());
+  record->box.push_back(std::move(message));
 }
 
 void MemoryStore::tell_about(Room& room, Peer about, MemberState state) {
   const std::string message = net::lobby::encode_lobby_message(net::lobby::Member{about, state});
   if (about != Peer::Host) return tell(room, Peer::Host, message);
-  for (std::size_t i = 1; i < room.seats.size(); ++i) tell(room, static_cast<Peer>(i), message);
+  // A delivery may not change the seats: each is told in turn.
+  for (SeatRecord& record : room.seats) {
+    if (record.peer != Peer::Host) tell(room, record.peer, message);
+  }
 }
 
 void MemoryStore::attach(const Seat& seat, Mailbox& mailbox) {
   Room* room = held(seat);
   if (room == nullptr) return;
-  SeatRecord& record = room->seats[index_of(seat.peer)];
+  SeatRecord& record = *room->seat(seat.peer);
   if (record.mailbox != nullptr && record.mailbox != &mailbox) {
     std::exchange(record.mailbox, nullptr)->end(taken_elsewhere());
   }
@@ -137,8 +145,8 @@ void MemoryStore::attach(const Seat& seat, Mailbox& mailbox) {
 
 void MemoryStore::detach(const Seat& seat, Mailbox& mailbox) {
   Room* room = held(seat);
-  if (room == nullptr || room->seats[index_of(seat.peer)].mailbox != &mailbox) return;
-  room->seats[index_of(seat.peer)].mailbox = nullptr;
+  if (room == nullptr || room->seat(seat.peer)->mailbox != &mailbox) return;
+  room->seat(seat.peer)->mailbox = nullptr;
   tell_about(*room, seat.peer, MemberState::Away);
 }
 
@@ -146,7 +154,7 @@ void MemoryStore::leave(const Seat& seat, Mailbox&) {
   Room* room = held(seat);
   if (room == nullptr) return;
   if (seat.peer == Peer::Host) return close(seat.code, closed_by_host());
-  room->seats[index_of(seat.peer)] = {};
+  std::erase_if(room->seats, [&](const SeatRecord& record) { return record.peer == seat.peer; });
   room->used = Clock::now();
   tell_about(*room, seat.peer, MemberState::Left);
 }
@@ -156,7 +164,7 @@ void MemoryStore::send(const Seat& from, Peer to, std::string message, SendCallb
   Room* room = held(from);
   if (room == nullptr) {
     problem = room_gone();
-  } else if (room->seats[index_of(to)].token.empty()) {
+  } else if (room->seat(to) == nullptr) {
     problem = nobody_in(to);
   } else {
     room->used = Clock::now();

@@ -3,7 +3,6 @@
 // start. The rules are RoomStore's; a sweep a few times a second ends the
 // rooms unused for the room life and forgets old wrong codes.
 
-#include <array>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
@@ -33,14 +32,17 @@ class MemoryStore final : public RoomStore {
  private:
   using Clock = std::chrono::steady_clock;
   struct SeatRecord {
-    std::string token;  // "" while the seat is free
+    net::lobby::Peer peer;
+    std::string token;
     Mailbox* mailbox = nullptr;
     std::vector<std::string> box;
   };
+  // Only the seats taken are kept: most rooms have one or two.
   struct Room {
     std::string key;
-    std::array<SeatRecord, net::lobby::kMaxPeers> seats;
+    std::vector<SeatRecord> seats;
     Clock::time_point used;
+    SeatRecord* seat(net::lobby::Peer peer);
   };
   struct Guesses {
     Clock::time_point start;

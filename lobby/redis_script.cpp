@@ -2,11 +2,10 @@
 
 namespace lobby {
 
-const std::string_view kRedisScript = R"lua(
+const std::string_view kRedisLibrary = R"lua(#!lua name=murgolax_lobby_1
 local P = 'murgolax-lobby:'
 local SEATS = 10
 local KEEP = 64
-local op = ARGV[1]
 
 local function now()
   local t = redis.call('TIME')
@@ -15,12 +14,24 @@ end
 local function room_key(code) return P .. 'room:' .. code end
 local function box_key(code, i) return P .. 'box:' .. code .. ':' .. i end
 
+-- A use: the room's expiry moves on from now. The sorted set and the keys'
+-- own expiry follow lazily, when the sweep finds a room due that was used
+-- since (see 'sweep').
 local function touch(code)
+  redis.call('HSET', room_key(code), 'used', now())
+end
+
+-- The room's keys expire a minute after the room does, for when no instance
+-- is left to sweep.
+local function arm(code, deadline, at)
   local room = room_key(code)
-  local life = tonumber(redis.call('HGET', room, 'life'))
-  redis.call('ZADD', P .. 'expiry', now() + life, code)
-  redis.call('PEXPIRE', room, life + 60000)
-  for i = 0, SEATS - 1 do redis.call('PEXPIRE', box_key(code, i), life + 60000) end
+  local keep = deadline - at + 60000
+  redis.call('ZADD', P .. 'expiry', deadline, code)
+  redis.call('PEXPIRE', room, keep)
+  local tokens = redis.call('HMGET', room, 't0', 't1', 't2', 't3', 't4', 't5', 't6', 't7', 't8', 't9')
+  for i = 0, SEATS - 1 do
+    if tokens[i + 1] then redis.call('PEXPIRE', box_key(code, i), keep) end
+  end
 end
 
 local function notify(holder, kind, rest)
@@ -86,12 +97,16 @@ local function seat_of(room, i)
   return {'seat', i, redis.call('HGET', room, 'key')}
 end
 
+local function call(keys, ARGV)
+local op = ARGV[1]
 if op == 'open' then
   -- code key token life gone
   local room = room_key(ARGV[2])
   if redis.call('EXISTS', room) == 1 then return 0 end
-  redis.call('HSET', room, 'key', ARGV[3], 't0', ARGV[4], 'life', ARGV[5], 'gone', ARGV[6])
-  touch(ARGV[2])
+  local at = now()
+  redis.call('HSET', room, 'key', ARGV[3], 't0', ARGV[4], 'life', ARGV[5], 'gone', ARGV[6],
+             'used', at)
+  arm(ARGV[2], at + tonumber(ARGV[5]), at)
   return 1
 elseif op == 'join' then
   -- code spectator address limit window token
@@ -178,16 +193,26 @@ elseif op == 'send' then
   tell(code, ARGV[5], ARGV[6])
   return 0
 elseif op == 'sweep' then
-  -- limit: how many rooms at most; returns how many were due
+  -- limit: how many rooms at most; returns how many were due (closed, or
+  -- used since and armed again)
   local due = redis.call('ZRANGEBYSCORE', P .. 'expiry', '-inf', now(), 'LIMIT', 0,
                          tonumber(ARGV[2]))
+  local at = now()
   for _, code in ipairs(due) do
-    local gone = redis.call('HGET', room_key(code), 'gone')
-    if gone then close(code, gone) else redis.call('ZREM', P .. 'expiry', code) end
+    local room = redis.call('HMGET', room_key(code), 'used', 'life', 'gone')
+    if not room[3] then
+      redis.call('ZREM', P .. 'expiry', code)
+    else
+      local deadline = tonumber(room[1]) + tonumber(room[2])
+      if deadline <= at then close(code, room[3]) else arm(code, deadline, at) end
+    end
   end
   return #due
 end
 return redis.error_reply('unknown operation ' .. tostring(op))
+end
+
+redis.register_function('murgolax_lobby_1', call)
 )lua";
 
 }  // namespace lobby

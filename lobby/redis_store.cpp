@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <boost/asio/post.hpp>
-#include <charconv>
 #include <iostream>
 #include <optional>
 
+#include "lobby/redis_replies.h"
 #include "lobby/redis_script.h"
 #include "lobby/secure_random.h"
 
@@ -20,40 +20,6 @@ namespace {
 constexpr auto kReplyTime = std::chrono::milliseconds(2000);
 constexpr int kSweepLimit = 200;
 constexpr const char* kChannelPrefix = "murgolax-lobby:instance:";
-
-// What Redis said, read with care: anything of an unexpected shape is
-// treated as no answer.
-std::optional<std::string_view> text_of(const redisReply* reply) {
-  if (reply == nullptr || (reply->type != REDIS_REPLY_STRING && reply->type != REDIS_REPLY_STATUS))
-    return std::nullopt;
-  return std::string_view(reply->str, reply->len);
-}
-
-std::optional<long long> integer_of(const redisReply* reply) {
-  if (reply == nullptr || reply->type != REDIS_REPLY_INTEGER) return std::nullopt;
-  return reply->integer;
-}
-
-// An array whose first element is the text `status`.
-bool tagged(const redisReply* reply, std::string_view status) {
-  return reply != nullptr && reply->type == REDIS_REPLY_ARRAY && reply->elements >= 1 &&
-         text_of(reply->element[0]) == status;
-}
-
-std::optional<std::uint64_t> whole(std::string_view text) {
-  std::uint64_t value = 0;
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// A message for a member, as it came back from Redis: one the lobby's
-// own code accepts, or nothing.
-bool lobby_message(std::string_view text) {
-  return text.size() <= wire::kMaxMessage &&
-         std::holds_alternative<wire::LobbyMessage>(wire::parse_lobby_message(text));
-}
 
 std::string member_line(Peer peer, MemberState state) {
   return wire::encode_lobby_message(wire::Member{peer, state});
@@ -100,20 +66,21 @@ void RedisStore::start(std::function<void()> ready,
   connect();
 }
 
-// Commands first, the script loaded on them, then the subscription.
+// Commands first, the lobby's functions loaded on them, then the
+// subscription.
 void RedisStore::connect() {
   commands_.connect([this](std::string problem) {
     if (!problem.empty()) return went_down(problem);
     commands_.command(
-        {"SCRIPT", "LOAD", std::string(kRedisScript)}, [this](const redisReply* reply) {
-          const auto sha = text_of(reply);
-          if (!sha || sha->size() != 40) {
-            return went_down(reply != nullptr && reply->type == REDIS_REPLY_ERROR
-                                 ? "Redis refused the lobby's script: " +
-                                       std::string(reply->str, reply->len)
-                                 : "Redis did not take the lobby's script");
+        {"FUNCTION", "LOAD", "REPLACE", std::string(kRedisLibrary)},
+        [this](const redisReply* reply) {
+          if (reply_text(reply) != kRedisLibraryName) {
+            return went_down(
+                reply != nullptr && reply->type == REDIS_REPLY_ERROR
+                    ? "Redis (7 or later is needed) refused the lobby's functions: " +
+                          std::string(reply->str, std::min<std::size_t>(reply->len, 120))
+                    : "Redis did not take the lobby's functions");
           }
-          script_ = std::string(*sha);
           events_.connect([this](std::string problem) {
             if (!problem.empty()) return went_down(problem);
             events_.subscribe(
@@ -159,7 +126,7 @@ void RedisStore::went_down(const std::string& reason) {
 }
 
 void RedisStore::run(std::vector<std::string> words, RedisConnection::Reply done) {
-  words.insert(words.begin(), {"EVALSHA", script_, "0"});
+  words.insert(words.begin(), {"FCALL", std::string(kRedisFunction), "0"});
   commands_.command(words, std::move(done));
 }
 
@@ -184,7 +151,7 @@ void RedisStore::open_try(std::string key, SeatCallback done, int tries) {
   const auto life = std::to_string(static_cast<long long>(rules_.room_life_seconds) * 1000);
   run({"open", code, key, token, life, expired(rules_.room_life_seconds)},
       [this, key, code, token, tries, done = std::move(done)](const redisReply* reply) mutable {
-        const auto opened = integer_of(reply);
+        const auto opened = reply_integer(reply);
         if (!opened) return answer(std::move(done), unreachable());
         // A code in use: another, a few times (with 2^34 codes, twice is rare).
         if (*opened == 0 && tries < 8) return open_try(std::move(key), std::move(done), tries + 1);
@@ -195,22 +162,7 @@ void RedisStore::open_try(std::string key, SeatCallback done, int tries) {
 
 SeatResult RedisStore::seat_reply(const redisReply* reply, const std::string& code,
                                   const std::string& token, bool spectator, bool resumed) {
-  if (tagged(reply, "none")) return resumed ? no_seat_to_resume(code) : no_room(code);
-  if (tagged(reply, "full")) return seat_taken(spectator);
-  if (tagged(reply, "wait") && reply->elements == 2) {
-    const auto left = integer_of(reply->element[1]);
-    if (left && *left > 0) return too_many_wrong_codes(std::chrono::milliseconds(*left));
-  }
-  if (tagged(reply, "seat") && reply->elements == 3) {
-    const auto index = integer_of(reply->element[1]);
-    const auto key = text_of(reply->element[2]);
-    if (index && key && *index >= 0 && *index < static_cast<long long>(wire::kMaxPeers) &&
-        key->size() <= wire::kMaxKey) {
-      const auto peer = static_cast<Peer>(*index);
-      const bool fits = resumed || (spectator ? wire::is_spectator(peer) : peer == Peer::Guest);
-      if (fits) return Seat{code, peer, token, std::string(*key), resumed};
-    }
-  }
+  if (auto seat = read_seat(reply, code, token, spectator, resumed)) return std::move(*seat);
   if (reply != nullptr) complain("a reply from Redis of an unexpected shape");
   return unreachable();
 }
@@ -255,20 +207,17 @@ void RedisStore::take_mail(std::uint64_t serial, const redisReply* reply) {
   if (found == held_.end()) return;
   found->second.draining = false;
   if (reply == nullptr) return;  // the loss ends the connection
-  if (tagged(reply, "gone")) {
+  const auto mail = read_mail(reply);
+  if (!mail) return complain("a reply from Redis of an unexpected shape");
+  if (mail->gone) {
     // The room closed (or the seat moved on) before it was attached here.
     Mailbox* mailbox = found->second.mailbox;
     forget(serial);
     return mailbox->end(wire::encode_lobby_message(wire::Closed{"The room is gone."}));
   }
-  if (!tagged(reply, "ok")) return complain("a reply from Redis of an unexpected shape");
-  for (std::size_t i = 1; i < reply->elements; ++i) {
-    const auto message = text_of(reply->element[i]);
-    if (message && lobby_message(*message)) {
-      found->second.mailbox->deliver(std::string(*message));
-    } else {
-      complain("a message in a mailbox in Redis that is no lobby message, dropped");
-    }
+  if (mail->dropped != 0) complain("messages in a mailbox in Redis that are no lobby messages");
+  for (std::string_view message : mail->messages) {
+    found->second.mailbox->deliver(std::string(message));
     // A delivery may end the connection (its queue full): it is forgotten.
     found = held_.find(serial);
     if (found == held_.end()) return;
@@ -289,28 +238,23 @@ void RedisStore::drain(std::uint64_t serial) {
       [this, serial](const redisReply* reply) { take_mail(serial, reply); });
 }
 
-void RedisStore::heard(std::string_view event) {
-  // "w SERIAL CODE N" or "e SERIAL MESSAGE"; anything else is ignored.
-  if (event.size() < 4 || event[1] != ' ') return;
-  const char kind = event[0];
-  event.remove_prefix(2);
-  const auto space = event.find(' ');
-  if (space == std::string_view::npos) return;
-  const auto serial = whole(event.substr(0, space));
-  const std::string_view rest = event.substr(space + 1);
-  if (!serial) return;
-  auto found = held_.find(*serial);
-  if (found == held_.end()) return;  // a connection of this instance that has gone
-  const Seat& seat = found->second.seat;
-  if (kind == 'w') {
-    if (rest != seat.code + " " + std::to_string(index_of(seat.peer))) return;
-    return drain(*serial);
+void RedisStore::heard(std::string_view text) {
+  const auto event = read_event(text);
+  if (!event) return;  // nothing the lobby's function sends
+  if (const auto* wake = std::get_if<Wake>(&*event)) {
+    auto found = held_.find(wake->serial);
+    // Only the seat that connection holds (it may have gone meanwhile).
+    if (found == held_.end() || found->second.seat.code != wake->code ||
+        index_of(found->second.seat.peer) != wake->seat)
+      return;
+    return drain(wake->serial);
   }
-  if (kind == 'e' && lobby_message(rest)) {
-    Mailbox* mailbox = found->second.mailbox;
-    forget(*serial);
-    mailbox->end(std::string(rest));
-  }
+  const auto& ending = std::get<Ending>(*event);
+  auto found = held_.find(ending.serial);
+  if (found == held_.end()) return;
+  Mailbox* mailbox = found->second.mailbox;
+  forget(ending.serial);
+  mailbox->end(ending.message);
 }
 
 void RedisStore::forget(std::uint64_t serial) {
@@ -347,7 +291,7 @@ void RedisStore::send(const Seat& from, Peer to, std::string message, SendCallba
   run({"send", from.code, std::to_string(index_of(from.peer)), from.token,
        std::to_string(index_of(to)), std::move(message)},
       [reply_later, to](const redisReply* reply) {
-        const auto status = integer_of(reply);
+        const auto status = reply_integer(reply);
         if (status == 0) return reply_later("");
         if (status == 1) return reply_later(room_gone());
         if (status == 2) return reply_later(nobody_in(to));
@@ -358,7 +302,7 @@ void RedisStore::send(const Seat& from, Peer to, std::string message, SendCallba
 void RedisStore::sweep() {
   if (!up_) return;
   run({"sweep", std::to_string(kSweepLimit)}, [this](const redisReply* reply) {
-    const auto due = integer_of(reply);
+    const auto due = reply_integer(reply);
     if (!due) return;                         // a loss is handled as such
     if (*due >= kSweepLimit) return sweep();  // more are due
     schedule_sweep();

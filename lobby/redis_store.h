@@ -1,7 +1,7 @@
 #pragma once
 // Rooms in Redis, shared by any number of lobby instances: a host on one,
 // its guest on another. The rules are RoomStore's, each change made by one
-// call of the lobby's script (redis_script.h), so that seats and wrong codes
+// call of the lobby's function in Redis (redis_script.h), so that seats and wrong codes
 // are counted atomically across instances. A message goes into its seat's
 // mailbox in Redis, and the instance holding that seat is woken on its own
 // channel to take it; an instance keeps nothing but its own connections, so
@@ -74,7 +74,6 @@ class RedisStore final : public RoomStore {
   RedisConnection events_;  // subscribed to this instance's channel
   boost::asio::steady_timer retry_;
   boost::asio::steady_timer sweep_;
-  std::string script_;  // the script's SHA-1, as Redis gave it
   bool up_ = false;
   bool retrying_ = false;
   std::string last_problem_;

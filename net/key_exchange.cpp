@@ -59,11 +59,4 @@ std::string key_fingerprint(const PublicKey& key) {
   return write_key_fingerprint(bits);
 }
 
-std::uint64_t random_u64() {
-  start_sodium();
-  std::uint64_t value = 0;
-  randombytes_buf(&value, sizeof value);
-  return value;
-}
-
 }  // namespace net

@@ -49,7 +49,4 @@ struct SessionKeys {
 // "7K2QM-XR4TB".
 std::string key_fingerprint(const PublicKey& key);
 
-// libsodium's random bytes: the resume secret of a join.
-std::uint64_t random_u64();
-
 }  // namespace net

@@ -1,10 +1,18 @@
 #include "net/net_guest.h"
 
 #include <algorithm>
-
-#include "net/key_exchange.h"
+#include <random>
 
 namespace net {
+
+namespace {
+
+std::uint64_t new_secret() {
+  std::random_device random;
+  return (std::uint64_t{random()} << 32) ^ random();
+}
+
+}  // namespace
 
 // Collects the local keystrokes and sends them to the host in one message;
 // a spectator's go nowhere.
@@ -32,7 +40,7 @@ class NetGuest::Forward final : public contract::InputSink {
 };
 
 NetGuest::NetGuest(contract::Platform& inner, Link& link, Hello ours, Role role, Timing timing)
-    : Session(inner, link, std::move(ours), timing), role_(role), secret_(random_u64()) {
+    : Session(inner, link, std::move(ours), timing), role_(role), secret_(new_secret()) {
   link_.open();
 }
 
@@ -158,6 +166,12 @@ void NetGuest::from_host(const Message& message) {
 
 void NetGuest::pump(std::chrono::milliseconds wait) {
   for (const Incoming& incoming : receive(wait)) handle(incoming);
+  // Silence is judged on all that has come by now: a guest that was stopped
+  // or not run for a while (a loaded machine) reads what waited for it
+  // first, its host's stop among it.
+  if (state() == State::Playing && silent(host_)) {
+    for (const Incoming& incoming : receive(std::chrono::milliseconds(0))) handle(incoming);
+  }
   if (state() == State::Playing && silent(host_)) lose_host();
   if (lost_for_good()) {
     queue_end(EndReason::LinkLost);

@@ -132,17 +132,19 @@ void SecureLink::answered(Event& event, Peer& peer, const Frame& frame, std::vec
   }
   const std::string theirs = key_fingerprint(frame.key);
   if (fingerprint_ && theirs != *fingerprint_) {
-    return give_up(event.peer, "its key is #" + theirs + ", the join line's #" + *fingerprint_,
+    return give_up(event.peer,
+                   "the host's key is #" + theirs + ", not the join line's #" + *fingerprint_ +
+                       ": someone is between you and the host, and nothing more went to it",
                    out);
   }
   if (host_public_ && frame.key != *host_public_) {
     return give_up(event.peer,
-                   "its key is #" + theirs + ", not the #" + key_fingerprint(*host_public_) +
-                       " of the host first joined",
+                   "the host's key is #" + theirs + ", not the #" + key_fingerprint(*host_public_) +
+                       " of the host first joined: someone is between you and the host",
                    out);
   }
   const std::optional<SessionKeys> keys = SessionKeys::guest(*peer.offered, frame.key);
-  if (!keys) return give_up(event.peer, "its key #" + theirs + " cannot be used", out);
+  if (!keys) return give_up(event.peer, "the host's key #" + theirs + " cannot be used", out);
   host_public_ = frame.key;
   peer.offered.reset();
   peer.sealed.emplace(*keys);

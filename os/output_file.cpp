@@ -4,6 +4,7 @@
 #include "os/quit_signals.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,18 +15,17 @@
 #include <cstring>
 #include <functional>
 #include <random>
-#include <stdexcept>
 #include <string_view>
 
 namespace os {
 namespace {
 
-[[noreturn]] void fail(const std::string& path, const std::string& why) {
-  throw std::runtime_error(path + ": " + why);
+[[noreturn]] void fail_at(const std::string& path, const std::string& why, int error = 0) {
+  throw OutputError(path, why, error);
 }
 
 [[noreturn]] void fail_errno(const std::string& path, int error) {
-  fail(path, std::strerror(error));
+  fail_at(path, std::strerror(error), error);
 }
 
 // The temporary files the signal handler removes. A slot is taken and given
@@ -33,11 +33,14 @@ namespace {
 constexpr int kSlots = 16;
 char temp_paths[kSlots][PATH_MAX];
 volatile std::sig_atomic_t slot_used[kSlots];
+// The status the handler exits with, or -1 for the signal's default action.
+volatile std::sig_atomic_t exit_on_signal = -1;
 
 extern "C" void remove_and_end(int signal_number) {
   for (int i = 0; i < kSlots; ++i) {
     if (slot_used[i] != 0) unlink(temp_paths[i]);
   }
+  if (exit_on_signal >= 0) _exit(exit_on_signal);
   // The handler was installed to run once: the signal, raised again, takes
   // its default action as soon as the handler returns.
   raise(signal_number);
@@ -46,6 +49,19 @@ extern "C" void remove_and_end(int signal_number) {
 std::function<void(const std::string&)>& reader_wait_notice() {
   static std::function<void(const std::string&)> notice;
   return notice;
+}
+
+constexpr const char* kLockHeld =
+    "another program is writing it (it holds the file's lock); it is left as it is";
+
+// Takes the writer's lock on `fd` without waiting: false when another
+// writer holds it.
+bool lock(int fd) {
+  int result = 0;
+  do {
+    result = flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 || errno != EWOULDBLOCK;  // a file system without locks: no writer to meet
 }
 
 // Opens what the path found, with the kernel's own checks for writing it:
@@ -67,19 +83,13 @@ int open_found(const std::string& path, const OutputPath& found) {
   return fd;
 }
 
-// Creates a new file with a short random name in `directory`, with the mode
-// the umask allows. Stores its name in `name`.
-int create_temporary(const std::string& directory, std::string& name) {
+// A new temporary name in `directory`: a short random one.
+std::string temporary_name(const std::string& directory) {
   static std::mt19937_64 random{std::random_device{}()};
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = directory + "/.murgolax-";
-    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
+  std::string name = directory + "/.murgolax-";
+  for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
 }
 
 int take_slot(const std::string& temp) {
@@ -94,8 +104,13 @@ int take_slot(const std::string& temp) {
   return -1;
 }
 
-void give_back(int slot) {
+void give_back(int& slot) {
   if (slot >= 0) slot_used[slot] = 0;
+  slot = -1;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -129,29 +144,43 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   }
 }
 
+void OutputFile::fail(const std::string& why, int error) const {
+  fail_at(path_, why, error);
+}
+
 int OutputFile::replace(const OutputPath& found) {
   // The kernel decides whether the user may write the file; the file is
-  // kept open until its replacement is in place or it is written itself.
+  // kept open, and locked, until its replacement is in place or it is
+  // written itself.
   const int file = open_found(path_, found);
   struct stat status {};
-  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+  struct stat now {};
+  const auto give_up = [&](const std::string& why) {
     close(file);
-    fail(path_, "changed while it was opened");
+    fail(why);
+  };
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) give_up("changed while it was opened");
+  if (!lock(file)) give_up(kLockHeld);
+  // Another writer may have put its own file in place between the open and
+  // the lock: then this one is no longer what the path names.
+  if (stat(found.path.c_str(), &now) != 0 || !same_file(now, status)) {
+    give_up("changed while it was opened");
   }
+  old_ = file;
+  replacing_ = true;
   int temp = -1;
   try {
     temp = create_beside(found.directory, &status);
   } catch (...) {
-    close(file);
+    discard();
     throw;
   }
-  if (temp >= 0) {
-    close(file);
-    return temp;
-  }
+  if (temp >= 0) return temp;
   // The directory takes no new file, or the new file could not be the old
   // one's owner's: the file is written in place, emptied first, as the
   // shell's > would.
+  old_ = -1;
+  replacing_ = false;
   if (ftruncate(file, 0) != 0) {
     const int error = errno;
     close(file);
@@ -160,29 +189,49 @@ int OutputFile::replace(const OutputPath& found) {
   return file;
 }
 
-int OutputFile::create_beside(const std::string& directory, const struct stat* old) {
+int OutputFile::create_named(const std::string& directory) {
   const QuitSignalsHeld held;
-  std::string temp;
-  const int fd = create_temporary(directory, temp);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = temporary_name(directory);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    if (name.size() >= PATH_MAX || (slot_ = take_slot(name)) < 0) {
+      close(fd);
+      unlink(name.c_str());
+      fail("too many output files at once");
+    }
+    temp_ = name;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int OutputFile::create_beside(const std::string& directory, const struct stat* old) {
+  int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  unnamed_ = fd >= 0;
+  // EOPNOTSUPP, EISDIR, EINVAL: no unnamed files here (or an older kernel).
+  if (fd < 0 && errno != EACCES && errno != EPERM && errno != EROFS && errno != ENOENT &&
+      errno != ENOSPC && errno != EDQUOT) {
+    fd = create_named(directory);
+  }
   if (fd < 0) {
     if (old != nullptr && (errno == EACCES || errno == EPERM || errno == EROFS)) return -1;
     fail_errno(path_, errno);
   }
-  if (temp.size() >= PATH_MAX || (slot_ = take_slot(temp)) < 0) {
-    close(fd);
-    unlink(temp.c_str());
-    fail(path_, "too many output files at once");
-  }
-  temp_ = temp;
+  lock(fd);  // nobody else knows the file yet
   if (old == nullptr) return fd;
   // The replacement keeps the owner and mode of the file.
   const bool owner_kept = (old->st_uid == geteuid() && old->st_gid == getegid()) ||
                           fchown(fd, old->st_uid, old->st_gid) == 0;
   if (!owner_kept || fchmod(fd, old->st_mode & 07777) != 0) {
     close(fd);
-    unlink(temp_.c_str());
+    const QuitSignalsHeld held;
+    if (!temp_.empty()) unlink(temp_.c_str());
     give_back(slot_);
     temp_.clear();
+    unnamed_ = false;
     return -1;
   }
   return fd;
@@ -195,6 +244,9 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::discard() {
+  if (old_ >= 0) close(old_);
+  old_ = -1;
+  unnamed_ = false;
   if (temp_.empty()) return;
   const QuitSignalsHeld held;
   unlink(temp_.c_str());
@@ -202,22 +254,90 @@ void OutputFile::discard() {
   temp_.clear();
 }
 
+int OutputFile::link_as(const std::string& name) {
+  // An unnamed file is linked in through its descriptor: with the
+  // capability that linkat(AT_EMPTY_PATH) asks for, or through /proc.
+  const int fd = fileno(stream_);
+  if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return errno;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+int OutputFile::put_in_place() {
+  if (unnamed_ && !replacing_) {
+    // A new file: it gets the name only if nothing took it meanwhile.
+    const int error = link_as(target_);
+    if (error != EEXIST) {
+      unnamed_ = error != 0;
+      return error;
+    }
+    // Something was put there since the file was opened: a file another
+    // writer still writes is left to it, anything else is replaced.
+    old_ = open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (old_ < 0) return errno;
+    if (!lock(old_)) {
+      close(old_);
+      old_ = -1;
+      fail(kLockHeld);
+    }
+    replacing_ = true;
+  }
+  if (unnamed_) {
+    // A replacement: a name of its own first, then renamed over the target
+    // at once, so the target is the old file or the new one at every moment.
+    const QuitSignalsHeld held;
+    for (int attempt = 0;; ++attempt) {
+      const std::string name = temporary_name(directory_);
+      const int error = link_as(name);
+      if (error == EEXIST && attempt < 100) continue;
+      if (error != 0) return error;
+      if ((slot_ = take_slot(name)) < 0) {
+        unlink(name.c_str());
+        return EMFILE;
+      }
+      temp_ = name;
+      unnamed_ = false;
+      break;
+    }
+  }
+  if (temp_.empty()) return 0;
+  return rename_over_target();
+}
+
+int OutputFile::rename_over_target() {
+  const QuitSignalsHeld held;
+  if (std::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
+  give_back(slot_);
+  temp_.clear();
+  if (old_ >= 0) close(old_);
+  old_ = -1;
+  return 0;
+}
+
 void OutputFile::commit() {
-  if (stream_ == nullptr) fail(path_, "already written");
+  if (stream_ == nullptr) fail("already written");
+  const bool new_file = unnamed_ || !temp_.empty();
   int error = 0;
   if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) error = errno != 0 ? errno : EIO;
-  if (error == 0 && !temp_.empty() && fsync(fileno(stream_)) != 0) error = errno;
+  if (error == 0 && new_file && fsync(fileno(stream_)) != 0) error = errno;
+  try {
+    if (error == 0 && new_file) error = put_in_place();
+  } catch (...) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+    discard();
+    throw;
+  }
   if (std::fclose(stream_) != 0 && error == 0) error = errno;
   stream_ = nullptr;
-  if (error == 0 && !temp_.empty()) {
-    error = rename_over_target();
-    if (error == 0) {
-      // The new name itself reaches the disk with its directory.
-      const int dir = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-      }
+  if (error == 0 && new_file) {
+    // The new name itself reaches the disk with its directory.
+    const int dir = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      fsync(dir);
+      close(dir);
     }
   }
   if (error != 0) {
@@ -226,16 +346,8 @@ void OutputFile::commit() {
   }
 }
 
-int OutputFile::rename_over_target() {
-  const QuitSignalsHeld held;
-  if (std::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
-  give_back(slot_);
-  temp_.clear();
-  return 0;
-}
-
 void OutputFile::write_whole(std::string_view text) {
-  if (stream_ == nullptr) fail(path_, "already written");
+  if (stream_ == nullptr) fail("already written");
   const int fd = fileno(stream_);
   int error = 0;
   if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) error = errno != 0 ? errno : EIO;
@@ -258,10 +370,17 @@ void OutputFile::write_whole(std::string_view text) {
 }
 
 void OutputFile::publish() {
-  if (stream_ == nullptr) fail(path_, "already written");
+  if (stream_ == nullptr) fail("already written");
   int error = 0;
   if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) error = errno != 0 ? errno : EIO;
-  if (error == 0 && !temp_.empty()) error = rename_over_target();
+  try {
+    if (error == 0) error = put_in_place();
+  } catch (...) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+    discard();
+    throw;
+  }
   if (error != 0) {
     std::fclose(stream_);
     stream_ = nullptr;
@@ -278,7 +397,8 @@ void ignore_broken_pipes() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-void remove_temporaries_on_signal() {
+void remove_temporaries_on_signal(std::optional<int> exit_status) {
+  exit_on_signal = exit_status.value_or(-1);
   take_quit_signals(remove_and_end);
 }
 

@@ -22,21 +22,35 @@
 //   /dev/stdout, /dev/fd/N       written through the process's own open
 //                                descriptor, so that what it writes there
 //                                afterwards follows instead of overwriting
-//   a directory, a block device, a socket      refused
-// Symbolic links stay as they are: what they lead to is written. The
-// temporary file has a short name of its own in the target's directory, so
-// a target whose name is as long as the file system allows still works.
+//   a directory, a block device, a socket, a file of /proc or /sys  refused
+// Symbolic links stay as they are: what they lead to is written.
+//
+// The new file has no name until it is put in place: an unnamed file of
+// the target's file system (O_TMPFILE), linked in when complete, so a
+// process killed at any moment (SIGKILL) leaves nothing behind. Where the
+// file system makes no unnamed file, it is a hidden temporary file with a
+// short name of its own in the target's directory (so a target whose name
+// is as long as the file system allows still works), removed on failure.
+//
+// A regular file being written holds an exclusive lock (flock) for as long
+// as it is open: a second writer of the same file, say a second window
+// recording to one path, is refused ("another program is writing it")
+// instead of replacing the first's file unseen.
 //
 // With remove_temporaries_on_signal() installed, a quit signal (SIGINT,
-// SIGTERM, SIGHUP: os/quit_signals.h) removes every temporary file still
-// open and then ends the process by the signal's default action.
+// SIGTERM, SIGHUP: os/quit_signals.h) removes every named temporary file
+// still open and then ends the process: by the signal's default action, or
+// with the exit status given.
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "os/output_path.h"
 
 namespace os {
 
@@ -44,7 +58,7 @@ struct OutputPath;
 
 class OutputFile {
  public:
-  // Opens `path` for writing. Throws std::runtime_error with one line,
+  // Opens `path` for writing. Throws OutputError with one line,
   // "PATH: reason", when the path is refused or cannot be opened.
   explicit OutputFile(std::string path);
   // Without commit(): removes the temporary file, the target stays as it was
@@ -57,8 +71,8 @@ class OutputFile {
   std::FILE* stream() const { return stream_; }
 
   // Flushes the data and, for a temporary file, syncs it and renames it over
-  // the target. Throws std::runtime_error "PATH: reason" on any failure (a
-  // short write, a full disk); the temporary file is then removed.
+  // the target. Throws OutputError "PATH: reason" on any failure (a short
+  // write, a full disk); the temporary file is then removed.
   void commit();
 
   // For a file written as the program runs (a recording): flushes what was
@@ -76,18 +90,26 @@ class OutputFile {
 
  private:
   int replace(const OutputPath& found);
-  // A temporary file in `directory`; for the replacement of the file `old`,
-  // -1 when it cannot be made or cannot take the old file's owner and mode.
+  // A new file in `directory`, locked; for the replacement of the file
+  // `old`, -1 when it cannot be made or cannot take the old file's owner
+  // and mode.
   int create_beside(const std::string& directory, const struct stat* old);
+  int create_named(const std::string& directory);
   void discard();
-  // Renames the temporary file over the target; 0 or the errno.
+  // Gives the new file the target's name; 0 or the errno.
+  int put_in_place();
+  int link_as(const std::string& name);
   int rename_over_target();
+  [[noreturn]] void fail(const std::string& why, int error = 0) const;
 
-  std::string path_;       // as the caller named it, for messages
-  std::string target_;     // the file that gets replaced (links resolved)
-  std::string directory_;  // the directory that holds it
-  std::string temp_;       // empty when written through
-  int slot_ = -1;          // where the signal handler finds temp_
+  std::string path_;        // as the caller named it, for messages
+  std::string target_;      // the file that gets replaced (links resolved)
+  std::string directory_;   // the directory that holds it
+  bool unnamed_ = false;    // the new file has no name yet (O_TMPFILE)
+  bool replacing_ = false;  // a file is there to be replaced
+  std::string temp_;        // the new file's temporary name, if it has one
+  int slot_ = -1;           // where the signal handler finds temp_
+  int old_ = -1;            // the file being replaced, locked until it is
   std::FILE* stream_ = nullptr;
 };
 
@@ -100,8 +122,9 @@ void on_reader_wait(std::function<void(const std::string& path)> notice);
 void ignore_broken_pipes();
 
 // Installs the quit signals' handler that removes the temporary files of
-// open OutputFiles before the process ends. Signals that were ignored when
+// open OutputFiles before the process ends: by the signal's default action,
+// or with `exit_status` when one is given. Signals that were ignored when
 // this is called stay ignored.
-void remove_temporaries_on_signal();
+void remove_temporaries_on_signal(std::optional<int> exit_status = std::nullopt);
 
 }  // namespace os

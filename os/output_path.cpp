@@ -10,7 +10,10 @@
 #include <deque>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "contract/shown_text.h"
 
 namespace os {
 namespace {
@@ -18,11 +21,11 @@ namespace {
 constexpr int kMostLinks = 40;  // the kernel's limit too
 
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
-  throw std::runtime_error(path + ": " + why);
+  throw OutputError(path, why, 0);
 }
 
 [[noreturn]] void fail_errno(const std::string& path, int error) {
-  fail(path, std::strerror(error));
+  throw OutputError(path, std::strerror(error), error);
 }
 
 // The names between slashes, without the empty ones and ".".
@@ -71,9 +74,24 @@ class Walked {
   std::vector<std::string> names_;
 };
 
-bool on_procfs(const std::string& directory) {
+bool on_file_system(const std::string& path, long type) {
   struct statfs fs {};
-  return statfs(directory.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+  return statfs(path.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == type;
+}
+
+bool on_procfs(const std::string& directory) {
+  return on_file_system(directory, PROC_SUPER_MAGIC);
+}
+
+// The files of /proc and /sys are the kernel's own settings and reports: no
+// output belongs there, and as root some would even take it.
+void refuse_kernel_file(const std::string& path, const std::string& found) {
+  for (const auto& [type, name] :
+       {std::pair{long{PROC_SUPER_MAGIC}, "/proc"}, std::pair{long{SYSFS_MAGIC}, "/sys"}}) {
+    if (on_file_system(found, type)) {
+      fail(path, std::string("is a file of the kernel's ") + name + ", not one to write output to");
+    }
+  }
 }
 
 // The links of /proc/PID/fd (and /proc/PID/task/TID/fd) name open files,
@@ -111,7 +129,7 @@ std::string link_text(const std::string& path, const std::string& link) {
 
 void refuse_kind(const std::string& path, mode_t mode) {
   switch (mode & S_IFMT) {
-    case S_IFDIR: fail(path, "is a directory");
+    case S_IFDIR: fail_errno(path, EISDIR);
     case S_IFBLK: fail(path, "is a block device; refusing to write over it");
     case S_IFSOCK: fail(path, "is a socket; only files, pipes and terminals are written");
     default: break;
@@ -120,10 +138,38 @@ void refuse_kind(const std::string& path, mode_t mode) {
 
 }  // namespace
 
+OutputError::OutputError(const std::string& path, const std::string& reason, int error)
+    : std::runtime_error(contract::shown_path(path) + ": " + reason),
+      reason_(reason),
+      error_(error) {}
+
+bool same_output(const std::string& a, const std::string& b) {
+  try {
+    const OutputPath x = resolve_output_path(a);
+    const OutputPath y = resolve_output_path(b);
+    const auto same = [](const struct stat& s, const struct stat& t) {
+      return s.st_dev == t.st_dev && s.st_ino == t.st_ino;
+    };
+    if (x.kind == OutputPath::Kind::Missing && y.kind == OutputPath::Kind::Missing) {
+      struct stat dx {};
+      struct stat dy {};
+      const auto name = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+      return name(x.path) == name(y.path) && stat(x.directory.c_str(), &dx) == 0 &&
+             stat(y.directory.c_str(), &dy) == 0 && same(dx, dy);
+    }
+    if (x.kind == OutputPath::Kind::Regular && y.kind == OutputPath::Kind::Regular) {
+      return same(x.status, y.status);
+    }
+    return false;
+  } catch (const OutputError&) {
+    return false;
+  }
+}
+
 OutputPath resolve_output_path(const std::string& path) {
   if (path.empty()) fail_errno(path, ENOENT);
   // The kernel creates no file for a name that ends in a slash.
-  if (path.back() == '/') fail(path, "is a directory");
+  if (path.back() == '/') fail_errno(path, EISDIR);
   Walked walked(path.front() == '/');
   std::deque<std::string> rest = components(path);
   struct stat directory {};
@@ -167,7 +213,7 @@ OutputPath resolve_output_path(const std::string& path) {
         walked.restart_at_root();
         if (stat("/", &directory) != 0) fail_errno(path, errno);
       }
-      if (rest.empty()) fail(path, "is a directory");  // a link to "/" or "."
+      if (rest.empty()) fail_errno(path, EISDIR);  // a link to "/" or "."
       continue;
     }
     if (!rest.empty()) {
@@ -177,10 +223,11 @@ OutputPath resolve_output_path(const std::string& path) {
       continue;
     }
     refuse_kind(path, found.status.st_mode);
+    if (kind == S_IFREG) refuse_kernel_file(path, found.path);
     found.kind = kind == S_IFREG ? OutputPath::Kind::Regular : OutputPath::Kind::Special;
     return found;
   }
-  fail(path, "is a directory");  // "/", ".", "a/.."
+  fail_errno(path, EISDIR);  // "/", ".", "a/.."
 }
 
 }  // namespace os

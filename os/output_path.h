@@ -11,14 +11,30 @@
 //
 // Refused, with one line "PATH: reason": a path that cannot be looked up (a
 // missing or unreadable directory on the way, a loop of links), a link the
-// rule above does not follow, a directory, a block device and a socket.
+// rule above does not follow, a directory, a block device, a socket and a
+// file of /proc or /sys (the kernel's settings and reports).
 // Whether the user may write what was found is for the open itself.
 
 #include <sys/stat.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace os {
+
+// Why an output file failed: what() is "PATH: reason" (the path as
+// messages show it: contract/shown_text.h), and the errno behind it (0 when
+// there is none).
+class OutputError : public std::runtime_error {
+ public:
+  OutputError(const std::string& path, const std::string& reason, int error);
+  const std::string& reason() const { return reason_; }
+  int error() const { return error_; }
+
+ private:
+  std::string reason_;
+  int error_;
+};
 
 struct OutputPath {
   enum class Kind {
@@ -35,7 +51,11 @@ struct OutputPath {
   int descriptor = -1;    // Descriptor: the process's own descriptor
 };
 
-// Throws std::runtime_error "PATH: reason" when the path is refused.
+// Throws OutputError "PATH: reason" when the path is refused.
 OutputPath resolve_output_path(const std::string& path);
+
+// Whether two output paths lead to one file: the same file, or the same new
+// name in the same directory. A path that is refused leads nowhere.
+bool same_output(const std::string& a, const std::string& b);
 
 }  // namespace os

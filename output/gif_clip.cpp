@@ -19,13 +19,20 @@ void GifClip::start(contract::ScreenView screen, contract::Nanos t) {
   pending_at_ = t;
   first_ = t;
   written_cs_ = centiseconds(t);
+  first_cs_ = written_cs_;
 }
 
 void GifClip::emit(contract::ScreenView screen, contract::Nanos t) {
   // Delays are rounded on the clip's own time line, so that rounding does
   // not add up over thousands of frames.
   const long until = centiseconds(t);
-  writer_.add_frame(pending_.view(), static_cast<int>(std::min(until - written_cs_, 65535L)));
+  // A GIF delay holds at most 655.35 s: a longer picture (a long pause) is
+  // the same picture again, as often as it takes.
+  while (until - written_cs_ > kLongestDelay) {
+    writer_.add_frame(pending_.view(), static_cast<int>(kLongestDelay));
+    written_cs_ += kLongestDelay;
+  }
+  writer_.add_frame(pending_.view(), static_cast<int>(until - written_cs_));
   written_cs_ = until;
   pending_.copy(screen);
   pending_at_ = t;

@@ -29,8 +29,13 @@ class GifClip {
 
   bool started() const { return started_; }
   bool stopped() const { return stopped_; }
+  // The longest delay a GIF frame holds: 65535 hundredths of a second.
+  static constexpr long kLongestDelay = 65535;
+
   // Virtual time from the first frame to the end of the last one.
   contract::Nanos length() const { return end_ - first_; }
+  // How long the GIF plays, in hundredths of a second: its frames' delays.
+  long played_centiseconds() const { return written_cs_ - first_cs_; }
 
  private:
   // The pending frame goes out, shown until `t`, and `screen` is pending from `t`.
@@ -41,7 +46,8 @@ class GifClip {
   bool stopped_ = false;
   contract::ScreenCopy pending_;  // the last screen taken, written once its delay is known
   contract::Nanos pending_at_{0};
-  long written_cs_ = 0;  // hundredths of a second of delays written so far
+  long written_cs_ = 0;  // the clip's time line, in hundredths of a second, written up to
+  long first_cs_ = 0;    // where it began
   contract::Nanos first_{0};
   contract::Nanos end_{0};
 };

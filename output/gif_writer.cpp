@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "contract/screen.h"
+#include "contract/shown_text.h"
 
 namespace output {
 namespace {
@@ -69,7 +70,8 @@ struct GifWriter::Encoder {
 
 GifWriter::GifWriter(const std::string& path, GifOptions options)
     : path_(path), options_(options), out_(path), encoder_(std::make_unique<Encoder>()) {
-  if (options_.scale < 1 || options_.scale > 2) throw std::runtime_error(path + ": bad scale");
+  if (options_.scale < 1 || options_.scale > 2)
+    throw std::runtime_error(contract::shown_path(path) + ": bad scale");
 }
 
 GifWriter::~GifWriter() = default;
@@ -84,7 +86,7 @@ int GifWriter::height() const {
 
 void GifWriter::fail(int error) const {
   check_room();
-  throw GifError(path_ + ": " + GifErrorString(error));
+  throw GifError(contract::shown_path(path_) + ": " + GifErrorString(error));
 }
 
 void GifWriter::open(const std::array<std::uint8_t, 16>& palette) {
@@ -167,19 +169,19 @@ void GifWriter::write_frame(contract::ScreenView screen, int delay, contract::Sc
 
 void GifWriter::check_room() const {
   if (encoder_->sink.full) {
-    throw GifTooLarge(path_ + ": the GIF would be larger than " +
+    throw GifTooLarge(contract::shown_path(path_) + ": the GIF would be larger than " +
                       std::to_string(options_.max_bytes) + " bytes");
   }
 }
 
 void GifWriter::finish() {
-  if (frames_ == 0) throw std::runtime_error(path_ + ": no frame to write");
+  if (frames_ == 0) throw std::runtime_error(contract::shown_path(path_) + ": no frame to write");
   int error = 0;
   GifFileType* gif = encoder_->gif;
   encoder_->gif = nullptr;
   const bool closed = EGifCloseFile(gif, &error) != GIF_ERROR;
   check_room();  // giflib does not check the write of the trailer byte
-  if (!closed) throw GifError(path_ + ": " + GifErrorString(error));
+  if (!closed) throw GifError(contract::shown_path(path_) + ": " + GifErrorString(error));
   try {
     out_.commit();
   } catch (const std::runtime_error& e) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "contract/screen.h"
+#include "contract/shown_text.h"
 #include "os/output_file.h"
 
 namespace output {
@@ -32,7 +33,7 @@ void write_png(const std::string& path, contract::ScreenView screen) {
     os::OutputFile out(path);
     if (png_image_write_to_stdio(&image, out.stream(), 0, screen.pixels, contract::kScreenWidth,
                                  colours) == 0) {
-      throw std::runtime_error(path + ": " + image.message);
+      throw std::runtime_error(contract::shown_path(path) + ": " + image.message);
     }
     out.commit();
   } catch (const std::runtime_error& e) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "contract/shown_text.h"
 #include "input/key_script_reader.h"
 
 namespace replay {
@@ -13,9 +14,8 @@ namespace {
 
 // The reason in an output file's "PATH: reason".
 std::string reason_of(const std::runtime_error& error) {
-  const std::string what = error.what();
-  const std::size_t colon = what.find(": ");
-  return colon == std::string::npos ? what : what.substr(colon + 2);
+  if (const auto* output = dynamic_cast<const os::OutputError*>(&error)) return output->reason();
+  return error.what();
 }
 
 }  // namespace
@@ -25,7 +25,17 @@ RecordingFile::RecordingFile(const std::string& path, Notice on_stop)
   const std::string header = std::string(input::kRecordingMagic) + " " +
                              std::to_string(input::kTokenLanguage) +
                              " murgolax " MURGOLAX_VERSION "\n";
-  std::fputs(header.c_str(), file_->stream());
+  // Written at once, so that a path that takes no data (a full disk,
+  // /dev/full) is refused with the others, before anything runs. A reader
+  // that already left is one that leaves: the recording stops, as it would
+  // at any later line.
+  try {
+    file_->write_whole(header);
+  } catch (const os::OutputError& error) {
+    if (error.error() != EPIPE) throw;
+    lost_ = error.reason();
+    file_.reset();
+  }
 }
 
 Recorder::Recorder(RecordingFile file, contract::Platform& inner)
@@ -34,8 +44,9 @@ Recorder::Recorder(RecordingFile file, contract::Platform& inner)
       path_(std::move(file.path_)),
       start_(inner.now()) {
   // A file that cannot be put in place is dropped here, before it is ours.
-  file.file_->publish();
+  if (file.file_) file.file_->publish();
   file_ = std::move(file.file_);
+  if (!file.lost_.empty()) stop(file.lost_);
 }
 
 Recorder::~Recorder() {
@@ -49,8 +60,9 @@ std::int64_t Recorder::millis() {
 
 void Recorder::stop(const std::string& reason) {
   const std::int64_t ms = millis();
-  failure_ = "the recording to " + path_ + " stopped after read " + std::to_string(reads_) + ", " +
-             std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s in: " + reason;
+  failure_ = "the recording to " + contract::shown_path(path_) + " stopped after read " +
+             std::to_string(kept_reads_) + ", " + std::to_string(ms / 1000) + "." +
+             std::to_string(ms % 1000 / 100) + " s in: " + reason;
   file_.reset();
   if (on_stop_) on_stop_(failure_ + "; the game goes on unrecorded");
 }
@@ -79,6 +91,8 @@ void Recorder::write_line() {
   line_.back() = '\n';
   write(line_);
   line_.clear();
+  // Only the reads of lines that reached the file count as kept.
+  if (file_) kept_reads_ = reads_;
 }
 
 void Recorder::flush_if_old() {

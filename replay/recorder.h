@@ -35,13 +35,16 @@ class RecordingFile {
   // Told, as it happens, that the recording stopped early: one line.
   using Notice = std::function<void(const std::string& line)>;
 
-  // Throws std::runtime_error, naming the path, when it cannot be opened.
+  // Opens the file and writes the header. Throws std::runtime_error, naming
+  // the path, when it cannot be opened or takes no header; a pipe whose
+  // reader is gone is taken, and the recording stops as soon as it starts.
   explicit RecordingFile(const std::string& path, Notice on_stop = {});
 
  private:
   friend class Recorder;
   std::string path_;
-  std::unique_ptr<os::OutputFile> file_;
+  std::unique_ptr<os::OutputFile> file_;  // none when the reader left before the header
+  std::string lost_;                      // why, then
   Notice on_stop_;
 };
 
@@ -88,6 +91,7 @@ class Recorder final : public contract::PlatformLayer {
   contract::Nanos held_since_{0};  // when the oldest read not yet written was made
   bool holding_ = false;
   std::int64_t reads_ = 0;
+  std::int64_t kept_reads_ = 0;  // the reads in lines that reached the file
   bool closed_ = false;
   std::string failure_;
 };

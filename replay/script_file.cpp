@@ -9,13 +9,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "contract/shown_text.h"
 #include "input/key_script_reader.h"
 
 namespace replay {
 
 std::string read_script_file(const std::string& path) {
   const bool stdin_ = path == "-";
-  const std::string name = stdin_ ? "standard input" : path;
+  const std::string name = stdin_ ? "standard input" : contract::shown_path(path);
   const int fd = stdin_ ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw std::runtime_error(name + ": " + std::strerror(errno));
   std::string text;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "contract/shown_text.h"
 #include "output/png_writer.h"
 
 namespace replay {
@@ -27,7 +28,8 @@ bool ScriptPlayer::feed(contract::Moment moment, backends::headless::HeadlessPla
   if (const auto at = more ? read.at : reads_.end_time()) platform.advance_to(*at);
   for (const std::string& path : read.shots) {
     const contract::ScreenView* screen = platform.last_screen();
-    if (screen == nullptr) throw std::runtime_error("no screen to write to " + path);
+    if (screen == nullptr)
+      throw std::runtime_error("no screen to write to " + contract::shown_path(path));
     output::write_png(path, *screen);
   }
   if (!more) return false;

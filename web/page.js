@@ -1,7 +1,8 @@
 // The page around the game: the screen's size and place, full screen, the
 // focus hint, the touch controls (controls.js; gamepads are the backend's),
-// who plays each tank, the messages when the game cannot run, offline use,
-// timing figures, and a test mode that types a key script.
+// who plays each tank, online play's panel (online.js), the messages when
+// the game cannot run, offline use, timing figures, and a test mode that
+// types a key script.
 //
 // Test mode: index.html#test=TOKENS (URI-encoded) types a key script, read
 // by the game's own key script reader (the replay tool's), one step per key
@@ -28,7 +29,7 @@
   // Timing figures for the measurements: when the first picture (the title
   // menu) was shown, the recent pictures with the colour at (240, 285), the
   // recent keys the game read (first byte, at a time), and the touches.
-  var metrics = {firstPresent: -1, presents: [], keys: [], touches: []};
+  var metrics = {firstPresent: -1, presents: [], keys: [], touches: [], reads: []};
   window.murgolaxMetrics = metrics;
 
   var testing = /^#test=/.test(location.hash);
@@ -336,7 +337,11 @@
       metrics.presents.push([time, sample]);
       if (metrics.presents.length > 4000) metrics.presents.splice(0, 2000);
     },
-    keyRead: function (code) {
+    keyRead: function (code, bytes) {
+      // Every read's key string, for the checks of online play (which
+      // replay them): the recent ones.
+      metrics.reads.push(Array.from(bytes));
+      if (metrics.reads.length > 200000) metrics.reads.splice(0, 100000);
       if (code < 0) return;
       metrics.keys.push([performance.now(), code]);
       if (metrics.keys.length > 4000) metrics.keys.splice(0, 2000);
@@ -345,8 +350,10 @@
       var match = /^#test=(.*)$/.exec(location.hash);
       return match ? decodeURIComponent(match[1]) : null;
     },
-    // Both tanks' choices in one number, top * 4 + bottom (0: two players).
-    opponent: function () { return seats[0] * 4 + seats[1]; },
+    // Both tanks' choices in one number, top * 4 + bottom (0: two players,
+    // as online play always is).
+    opponent: function () { return online ? 0 : seats[0] * 4 + seats[1]; },
+    onlineRequest: function () { return online; },
     menuKeys: function (letters) {
       Array.prototype.forEach.call(document.querySelectorAll('.pad .menu .key'), function (key) {
         if (key.dataset.key.length === 1) key.hidden = letters.indexOf(key.dataset.key) < 0;
@@ -363,6 +370,8 @@
       return true;
     },
     finished: function (pixels, palette, ended, reads) {
+      window.murgolaxFinished = {ended: !!ended, screen: hex(pixels),
+                                 palette: Array.from(palette)};
       if (!testing) {
         showHint('The game has ended. Reload the page to play again.');
         return;
@@ -371,6 +380,22 @@
                                            palette: Array.from(palette)});
     },
   };
+
+  // ---- online play (online.js) ----
+
+  MurgolaxOnline.build(document.getElementById('online'));
+  var online = testing ? '' : MurgolaxOnline.takeRequest();
+  Object.keys(MurgolaxOnline.hooks).forEach(function (name) {
+    hooks[name] = MurgolaxOnline.hooks[name];
+  });
+  // The reads counted are the match's, from its first on (not the waiting
+  // screen's).
+  MurgolaxOnline.onStart(function () {
+    metrics.reads = [];
+    metrics.onlineStart = performance.now();
+  });
+  // Online each player has a page of their own: nobody to choose.
+  if (online) document.getElementById('players').hidden = true;
 
   // ---- starting the program ----
 

@@ -2,8 +2,15 @@
 
 namespace backends::sdl {
 
-SdlKeyboard::SdlKeyboard(input::KeyRepeat& repeats, bool classic_repeat)
-    : repeats_(repeats), classic_(classic_repeat) {}
+SdlKeyboard::SdlKeyboard(input::KeyRepeat& repeats, bool classic_repeat,
+                         const input::KeyBindings& keys)
+    : repeats_(repeats), classic_(classic_repeat), keys_(keys) {}
+
+void SdlKeyboard::bind(std::vector<KeyAction>& out, std::size_t from) const {
+  for (std::size_t i = from; i < out.size(); ++i) {
+    if (out[i].type == KeyAction::Type::Deliver) out[i].event = keys_.translate(out[i].event);
+  }
+}
 
 void SdlKeyboard::attribute(SDL_Scancode scancode, contract::Nanos t,
                             const std::vector<KeyAction>& out, std::size_t at) {
@@ -18,7 +25,9 @@ void SdlKeyboard::feed(const SDL_Event& event, contract::Nanos t, std::vector<Ke
   }
   if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP && event.type != SDL_TEXTINPUT) return;
   if (classic_) {
+    const std::size_t before = out.size();
     mapper_.feed(event, out);
+    bind(out, before);
     return;
   }
   if (event.type == SDL_TEXTINPUT && drop_text_) {
@@ -38,6 +47,7 @@ void SdlKeyboard::feed(const SDL_Event& event, contract::Nanos t, std::vector<Ke
   const std::size_t before = out.size();
   const std::optional<Pending> waiting = pending_;
   mapper_.feed(event, out);
+  bind(out, before);
   std::size_t next = before;
   const bool waiting_done = waiting && (event.type == SDL_KEYDOWN || !mapper_.waiting_for_text());
   if (waiting_done) {
@@ -57,6 +67,7 @@ void SdlKeyboard::feed(const SDL_Event& event, contract::Nanos t, std::vector<Ke
 void SdlKeyboard::end_batch(std::vector<KeyAction>& out) {
   const std::size_t before = out.size();
   mapper_.end_batch(out);
+  bind(out, before);
   if (pending_ && !mapper_.waiting_for_text()) {
     if (!classic_) attribute(pending_->scancode, pending_->time, out, before);
     pending_.reset();

@@ -57,9 +57,13 @@ int trace_pixel() {
 // its video drivers that show nothing: the game would then run on with no
 // window at all. Those drivers are used only when named in SDL_VIDEODRIVER
 // (or its hint), as the tests do.
-bool shows_nothing_unasked() {
+bool driver_asked() {
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (asked != nullptr && *asked != '\0') return false;
+  return asked != nullptr && *asked != '\0';
+}
+
+bool shows_nothing_unasked() {
+  if (driver_asked()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr) return false;
   for (const char* invisible : {"offscreen", "dummy", "evdev"}) {
@@ -68,20 +72,37 @@ bool shows_nothing_unasked() {
   return false;
 }
 
+// Whether a Wayland compositor could be reached at all: its socket is found
+// through XDG_RUNTIME_DIR, unless WAYLAND_DISPLAY names it by a whole path.
+// Without either, libwayland, asked by SDL, prints a line of its own.
+bool wayland_reachable() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return (runtime != nullptr && runtime[0] == '/') || (display != nullptr && display[0] == '/');
+}
+
 }  // namespace
 
 SdlPlatform::SdlPlatform(const WindowOptions& options)
-    : keys_(repeats_, options.classic_repeat), trace_pixel_(trace_pixel()) {
+    : keys_(repeats_, options.classic_repeat, options.keys), trace_pixel_(trace_pixel()) {
   x11::make_errors_non_fatal();
   const StartGuard guard(StartGuard::kWindowLimit);
   // The program's own handlers, not SDL's, so that they can be given back.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Video and events; the pads start their own subsystem, with SDL's
   // polling of them turned off.
+  // Every line the program prints starts with its name: SDL is kept from a
+  // Wayland that cannot be there, and so from libwayland's own complaint.
+  const bool x11_only = !driver_asked() && !wayland_reachable();
+  if (x11_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (x11_only) {
+      throw std::runtime_error(std::string("no display to open the window on (X11: ") +
+                               SDL_GetError() + "; no Wayland without XDG_RUNTIME_DIR)");
+    }
     throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
   }
-  if (shows_nothing_unasked()) {
+  if (!x11_only && shows_nothing_unasked()) {
     const std::string driver = SDL_GetCurrentVideoDriver();
     SDL_Quit();
     throw std::runtime_error("no display to open the window on (SDL found only its " + driver +

@@ -48,6 +48,7 @@
 #include "backends/sdl/sdl_keyboard.h"
 #include "backends/sdl/sdl_present.h"
 #include "contract/platform.h"
+#include "input/key_bindings.h"
 #include "input/key_repeat.h"
 #include "input/poll_policy.h"
 
@@ -59,6 +60,7 @@ struct WindowOptions {
   // Every key repeats as the desktop repeats it (only the key pressed last).
   bool classic_repeat = false;
   std::optional<input::RepeatTiming> repeat;  // else the desktop's
+  input::KeyBindings keys;                    // the players' own keys
 };
 
 class SdlPlatform final : public contract::Platform {

@@ -30,8 +30,9 @@ extern "C" __attribute__((noinline)) bool murgolax_web_read_script(
 // The JavaScript half, web_platform.js.
 extern "C" {
 // Yields to the browser until a frame begins (want_frame: at once when the
-// last began a frame period ago or more), a key event arrives (wake_on_key)
-// or timeout_ms pass (< 0: no timeout). Returns 1 when a frame began.
+// last began a frame period ago or more), a key event arrives (wake_on_key;
+// and then also online play's network, when watched) or timeout_ms pass
+// (< 0: no timeout). Returns 1 when a frame began, 3 for the network.
 int murgolax_web_wait(double timeout_ms, int want_frame, int wake_on_key);
 // The start of the last frame and the measured frame period, in ms on the
 // clock of emscripten_get_now().
@@ -69,8 +70,10 @@ void murgolax_web_menu_keys(const char* letters, int size);
 // a moment ago). While a pad is connected, a sleep that a key ends ends
 // too when the pads change.
 int murgolax_web_read_pads(int* out, int most);
-// Each key read's result: its first byte, -1 for none.
-void murgolax_web_key_read(int code);
+// Each key read's result: its bytes (none for an empty read).
+void murgolax_web_key_read(const char* key, int size);
+// Whether the sleeps that keys end also end for online play's network.
+void murgolax_web_wake_on_network(int on);
 // The program is over (ended 1) or the test mode stopped it (ended 0)
 // after `reads` key reads.
 void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette, int ended,
@@ -266,7 +269,9 @@ void WebPlatform::frame(contract::ScreenView screen) {
 }
 
 bool WebPlatform::sleep(contract::Nanos timeout, bool want_frame, bool wake_on_key) {
-  return murgolax_web_wait(to_ms(timeout), want_frame ? 1 : 0, wake_on_key ? 1 : 0) == 1;
+  const int woke = murgolax_web_wait(to_ms(timeout), want_frame ? 1 : 0, wake_on_key ? 1 : 0);
+  network_woke_ = woke == 3;
+  return woke == 1;
 }
 
 void WebPlatform::poll(contract::Moment moment, contract::InputSink& sink,
@@ -334,6 +339,8 @@ void WebPlatform::wait(contract::Nanos deadline, contract::InputSink& sink,
       frame_began = sleep(until_key, true, return_on_key);
     }
     if (frame_began) frame(screen);
+    // The caller serves the network next.
+    if (network_woke_) return;
   }
 }
 
@@ -361,7 +368,12 @@ void WebPlatform::show_menu_keys(std::string_view letters) {
 }
 
 void WebPlatform::key_read(const contract::KeyString& key) {
-  murgolax_web_key_read(key.empty() ? -1 : static_cast<unsigned char>(key[0]));
+  murgolax_web_key_read(key.data(), static_cast<int>(key.size()));
+}
+
+bool WebPlatform::wake_on_readable(int descriptor) {
+  murgolax_web_wake_on_network(descriptor >= 0 ? 1 : 0);
+  return true;
 }
 
 void WebPlatform::close() {

@@ -34,6 +34,7 @@
 // events. Gamepads are read when the program reads keys or waits
 // (web_pads.h); a sleeping wait for a key is woken when they change, by
 // the page's half, which looks at them once a frame period meanwhile.
+// Online play's network wakes the same sleeps (wake_on_readable).
 
 #include <array>
 #include <cstdint>
@@ -62,6 +63,10 @@ class WebPlatform final : public contract::Platform {
   contract::Nanos now() override;
   // Tells the page (its figures and checks) what each key read returned.
   void key_read(const contract::KeyString& key) override;
+  // The page has one network queue, online play's (net/web/page_link.js):
+  // any descriptor watches it, -1 none. A sleep that a key ends ends too
+  // when the queue has something.
+  bool wake_on_readable(int descriptor) override;
   // The opponent the page's control asks for: 0 for two players, or the
   // number of the control's choice (its meaning is the program's).
   int opponent_choice() const;
@@ -88,7 +93,8 @@ class WebPlatform final : public contract::Platform {
   contract::Nanos until_repeat(contract::Nanos t) const;
   void wait(contract::Nanos deadline, contract::InputSink& sink, contract::ScreenView screen,
             bool return_on_key);
-  // One yield to the browser; returns true when it ended because a frame began.
+  // One yield to the browser; returns true when it ended because a frame
+  // began (and notes whether the network ended it).
   bool sleep(contract::Nanos timeout, bool want_frame, bool wake_on_key);
   // After a frame began: presents if the screen changed.
   void frame(contract::ScreenView screen);
@@ -116,6 +122,7 @@ class WebPlatform final : public contract::Platform {
   contract::Nanos clock_{0};      // the program's time: real time, or ahead of it within a frame
   contract::Nanos frame_end_{0};  // when the frame after the current one is expected
   input::PollPolicy policy_;
+  bool network_woke_ = false;                    // the last sleep ended for online play's network
   contract::ScreenView last_{nullptr, nullptr};  // as last handed to a poll or wait
 };
 

@@ -11,8 +11,9 @@
 //   murgolaxHooks     optional callbacks:
 //     toggleFullscreen()          Alt+Enter was pressed
 //     presented(sample, time)     a picture went onto the canvases
-//     keyRead(code)               a key read returned the key string whose
-//                                 first byte is `code` (-1: none)
+//     keyRead(code, bytes)        a key read returned the key string
+//                                 `bytes` (a Uint8Array) whose first byte is
+//                                 `code` (-1: none)
 //     opponent()                  the opponent control's choice (0: two players)
 //     menuKeys(letters)           the menu keys the touch controls offer now
 //     testScript()                test mode: the key script, or null
@@ -28,6 +29,8 @@
 //   murgolaxHold(down, key, code) a key of the page's own controls goes down
 //                                 or up: `key` as KeyboardEvent.key gives it,
 //                                 `code` naming the control (its repeat source)
+// and, when the program plays online, Module.murgolaxNetwork from the
+// page's link (net/web/page_link.js): pending() and a waiter to wake.
 //
 // Frames: the screen is put on the canvases at most once a frame period,
 // at once when the last picture is older than that, and drawn through an
@@ -61,6 +64,7 @@ mergeInto(LibraryManager.library, {
     started: false,
     padsSeen: false,  // a pad has been connected since the pads were last read empty
     padsReadAt: -1e9,
+    wakeOnNetwork: false,
     kPadReadGap: 4,  // ms: the program's reads of the pads come at most this often
 
     hooks: function() { return Module['murgolaxHooks'] || {}; },
@@ -280,6 +284,7 @@ mergeInto(LibraryManager.library, {
       var frameTimer = 0;
       var padTimer = 0;
       var done = false;
+      var network = W.wakeOnNetwork && wakeOnKey ? Module['murgolaxNetwork'] : null;
       var finish = function(result) {
         if (done) return;
         done = true;
@@ -288,6 +293,7 @@ mergeInto(LibraryManager.library, {
         if (padTimer) clearInterval(padTimer);
         W.keyWaiter = null;
         W.shownWaiter = null;
+        if (network) network.waiter = null;
         wakeUp(result);
       };
       var frame = function() {
@@ -295,6 +301,8 @@ mergeInto(LibraryManager.library, {
         finish(1);
       };
       if (wakeOnKey && W.queue.length) return finish(2);
+      if (network && network.pending()) return finish(3);
+      if (network) network.waiter = function() { finish(3); };
       if (wantFrame && !document.hidden) {
         var due = W.frameTime + W.framePeriod - performance.now();
         if (due <= 0) return frame();
@@ -403,9 +411,14 @@ mergeInto(LibraryManager.library, {
   },
 
   murgolax_web_key_read__deps: ['$MurgolaxWeb'],
-  murgolax_web_key_read: function(code) {
+  murgolax_web_key_read: function(key, size) {
     var hooks = MurgolaxWeb.hooks();
-    if (hooks.keyRead) hooks.keyRead(code);
+    if (hooks.keyRead) hooks.keyRead(size ? HEAPU8[key] : -1, HEAPU8.slice(key, key + size));
+  },
+
+  murgolax_web_wake_on_network__deps: ['$MurgolaxWeb'],
+  murgolax_web_wake_on_network: function(on) {
+    MurgolaxWeb.wakeOnNetwork = !!on && !!Module['murgolaxNetwork'];
   },
 
   murgolax_web_finish__deps: ['$MurgolaxWeb'],

@@ -171,9 +171,9 @@ TEST_F(RecorderTest, APipeIsWrittenDirectly) {
 
 // A write that fails stops the recording where it was: the file keeps its
 // whole lines, the user is told once, the program goes on, and the reason
-// says after which read it stopped. Two ways for a write to fail: a file
-// that may grow no further in the middle of a line (a full disk), and a
-// pipe whose reader has gone.
+// says after which read it stopped: the last one the file keeps. Two ways for a write to fail: a
+// file that may grow no further in the middle of a line (a full disk), and a pipe whose reader has
+// gone.
 TEST_F(RecorderTest, AFailedWriteStopsTheRecordingAfterItsLastWholeLine) {
   std::vector<std::string> told;
   const auto tell = [&](const std::string& line) { told.push_back(line); };
@@ -195,8 +195,9 @@ TEST_F(RecorderTest, AFailedWriteStopsTheRecordingAfterItsLastWholeLine) {
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(written(), header + "@0 a\n") << "the cut line was taken back";
     const std::string where =
-        "the recording to " + file_.string() + " stopped after read 2, 1.5 s in: ";
+        "the recording to " + file_.string() + " stopped after read 1, 1.5 s in: ";
     EXPECT_EQ(recorder.failure(), where + std::strerror(EFBIG));
+    EXPECT_EQ(input::count_reads(written()), 1) << "the read it names is the file's last";
     EXPECT_EQ(told, std::vector<std::string>{recorder.failure() + "; the game goes on unrecorded"});
     recorder.close();
     EXPECT_TRUE(headless_.closed());
@@ -217,7 +218,7 @@ TEST_F(RecorderTest, AFailedWriteStopsTheRecordingAfterItsLastWholeLine) {
     recorder.key_read("r");
     std::signal(SIGPIPE, old_handler);
     EXPECT_EQ(recorder.failure(), "the recording to " + fifo.string() +
-                                      " stopped after read 2, 0.0 s in: " + std::strerror(EPIPE));
+                                      " stopped after read 1, 0.0 s in: " + std::strerror(EPIPE));
     EXPECT_EQ(told.size(), 1U);
   }
 }

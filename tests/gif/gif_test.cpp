@@ -314,6 +314,34 @@ TEST_F(GifTest, RecordingPlaysAtItsRecordedTempo) {
       << "the recording spans " << t << " ms";
 }
 
+// A pause longer than one GIF delay holds (65535 hundredths, 655.35 s) is
+// the same picture over as many frames as it takes, so the GIF lasts as
+// long as the recording; the printed length is plain decimals, however long.
+TEST_F(GifTest, ALongPauseLastsAsLongInTheGif) {
+  {
+    std::ofstream(file("pause.rec")) << "murgolax-recording 1 t\n@0 idle @801020 p\n"
+                                        "end reads=2 ms=801020\n";
+  }
+  const test_support::Ran ran = test_support::run(
+      {MURGOLAX_REPLAY_EXE, "--keys-file", file("pause.rec"), "--gif", file("pause.gif")});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  const Gif gif = slurp(file("pause.gif"));
+  ASSERT_TRUE(gif);
+  long total = 0;
+  for (int delay : delays_of(*gif)) total += delay;
+  EXPECT_GE(total, 80102) << "the GIF is as long as the recording";
+  EXPECT_NE(
+      ran.out.find(" seconds=" + std::to_string(total / 100) + "." +
+                   std::string(total % 100 < 10 ? "0" : "") + std::to_string(total % 100) + "\n"),
+      std::string::npos)
+      << ran.out;
+
+  const test_support::Ran later =
+      test_support::run({MURGOLAX_REPLAY_EXE, "--keys", "@2000000000 p", "--gif", file("l.gif")});
+  ASSERT_EQ(later.status, 0) << later.err;
+  EXPECT_NE(later.out.find(" seconds=2000001."), std::string::npos) << later.out;
+}
+
 // The frame delays of a clip of a recorded battle, exactly. Read 33 (the
 // last idle read before the first move) is at 3000 + 505 * 29 / 30 =
 // 3488.2 ms, the moves at 3505 and 4012 ms. On the GIF's time line, rounded
@@ -376,12 +404,13 @@ TEST_F(GifTest, BadOptionsAreRefusedWithOneLine) {
     }
   }
   // The program ends before its script does: only the run shows that the
-  // read is never made.
+  // read is never made, and then the GIF asked for cannot be made: a GIF
+  // that cannot be written (status 1), no command line refused after the
+  // fact.
   std::string err;
-  EXPECT_EQ(replay(Args{"--keys", "q y space idle idle", "--from-read", "5"} + gif, &err), 2);
-  EXPECT_EQ(err,
-            "murgolax-replay: option '--from-read': the run made only 3 key reads, so none "
-            "is read 5\nTry 'murgolax-replay --help' for more information.\n");
+  EXPECT_EQ(replay(Args{"--keys", "q y space idle idle", "--from-read", "5"} + gif, &err), 1);
+  EXPECT_EQ(err, "murgolax-replay: cannot write GIF " + file("x.gif") +
+                     ": the run made only 3 key reads, none of them read 5 (--from-read)\n");
   EXPECT_FALSE(fs::exists(file("x.gif")));
 }
 
@@ -415,7 +444,7 @@ TEST_F(GifTest, UnwritableTargetsFailWithOneLine) {
   } cases[] = {
       {file("missing/run.gif"),
        "cannot write GIF " + file("missing/run.gif") + ": " + std::strerror(ENOENT)},
-      {file("taken"), "cannot write GIF " + file("taken") + ": is a directory"},
+      {file("taken"), "cannot write GIF " + file("taken") + ": " + std::strerror(EISDIR)},
       {"/dev/full", "cannot write GIF /dev/full: Write failed (disk full?)"},
   };
   for (const auto& c : cases) {

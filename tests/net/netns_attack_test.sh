@@ -64,7 +64,7 @@ case "$CASE" in
     ip netns exec "$B" timeout 20 "$PEER" --join "10.47.2.1:47471#$real" \
       >"$WORK/fooled.out" 2>"$WORK/fooled.err" || status=$?
     [ "$status" -eq 5 ] || fail "the guest sent to the impostor exited with $status, not 5"
-    grep -qF "This is not the host meant (its key is #$impostor, the join line's #$real)" \
+    grep -qF "Not connected: the host's key is #$impostor, not the join line's #$real" \
       "$WORK/fooled.err" || fail "no reason: $(cat "$WORK/fooled.err")"
     ! grep -q '^joined' "$WORK/impostor.out" || fail "the impostor took the guest in"
     kill "$HOST_PID"

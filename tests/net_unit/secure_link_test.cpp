@@ -49,9 +49,9 @@ TEST(SecureLink, AGuestTakesTheHostOnlyWithTheFingerprintItWasGiven) {
   net::NetGuest guest(local, *link.link, kHello);
   std::string ended;
   EXPECT_FALSE(join(host, guest, ended));
-  EXPECT_EQ(ended, "This is not the host meant (its key is #" + impostor.fingerprint() +
-                       ", the join line's #" + real.fingerprint() +
-                       "): someone may be in between, and nothing more goes to it.");
+  EXPECT_EQ(ended, "Not connected: the host's key is #" + impostor.fingerprint() +
+                       ", not the join line's #" + real.fingerprint() +
+                       ": someone is between you and the host, and nothing more went to it.");
   EXPECT_EQ(host.spectators(), 0u);
 }
 
@@ -82,8 +82,8 @@ TEST(SecureLink, AGuestComingBackTakesOnlyTheKeyOfItsFirstConnection) {
       if (e.kind == net::Link::Event::Kind::Left) why = e.why;
     }
   }
-  EXPECT_EQ(why, "its key is #" + second.fingerprint() + ", not the #" + first_key +
-                     " of the host first joined");
+  EXPECT_EQ(why, "the host's key is #" + second.fingerprint() + ", not the #" + first_key +
+                     " of the host first joined: someone is between you and the host");
 }
 
 }  // namespace

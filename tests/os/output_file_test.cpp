@@ -197,8 +197,8 @@ TEST_F(OutputFileTest, RefusedTargetsLeaveEverythingAsItWas) {
     std::string path;
     std::string why;
   } cases[] = {
-      {"directory", file("taken"), "is a directory"},
-      {"symlink to a directory", file("to-dir"), "is a directory"},
+      {"directory", file("taken"), std::strerror(EISDIR)},
+      {"symlink to a directory", file("to-dir"), std::strerror(EISDIR)},
       {"missing directory", file("missing/shot.png"), std::strerror(ENOENT)},
   };
   for (const auto& c : cases) {
@@ -249,6 +249,87 @@ TEST_F(OutputFileTest, PublishedFileIsTheTargetFromThenOn) {
   again.publish();
   again.commit();
   EXPECT_EQ(read_file(file("match.rec")), "x") << "commit() after publish() closes";
+}
+
+// A file being written is locked: a second writer of the same file is
+// refused, whether the first already put its file in place (a recording
+// from its start on), is replacing the file the second finds, or put it
+// there after the second looked; the first's file is never replaced unseen.
+TEST_F(OutputFileTest, ASecondWriterOfOneFileIsRefused) {
+  const std::string path = file("match.rec");
+  const std::string held = path +
+                           ": another program is writing it (it holds the file's lock); it "
+                           "is left as it is";
+  const auto refused = [&](const std::function<void()>& open) {
+    try {
+      open();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), held);
+    }
+  };
+  {
+    OutputFile first(path);
+    std::fputs("first\n", first.stream());
+    first.publish();
+    refused([&] { OutputFile second(path); });
+    first.commit();
+  }
+  EXPECT_EQ(read_file(path), "first\n");
+  {
+    OutputFile first(path);  // replaces the file: holds it until then
+    refused([&] { OutputFile second(path); });
+    std::fputs("again\n", first.stream());
+    first.commit();
+  }
+  EXPECT_EQ(read_file(path), "again\n");
+  fs::remove(path);
+  {
+    OutputFile first(path);
+    OutputFile second(path);  // both found no file
+    std::fputs("first\n", first.stream());
+    first.publish();
+    std::fputs("second\n", second.stream());
+    refused([&] { second.publish(); });
+  }
+  EXPECT_EQ(read_file(path), "first\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"match.rec"});
+  OutputFile later(path);  // the writer is gone: its file may be replaced
+  std::fputs("later\n", later.stream());
+  later.commit();
+  EXPECT_EQ(read_file(path), "later\n");
+}
+
+// Links are followed as the kernel follows them: 40 in a row, and not one
+// more.
+TEST_F(OutputFileTest, FortyLinksAreFollowedAndTheFortyFirstIsNot) {
+  const auto chain = [&](const std::string& name, int links) {
+    fs::create_directory(dir_ / name);
+    for (int i = 1; i <= links; ++i) {
+      fs::create_symlink(i == links ? "end.png" : "l" + std::to_string(i + 1),
+                         dir_ / name / ("l" + std::to_string(i)));
+    }
+    return file(name + "/l1");
+  };
+  const std::string forty = chain("forty", 40);
+  ASSERT_NO_THROW(write_all(forty));
+  EXPECT_EQ(read_file(file("forty/end.png")), kData);
+  EXPECT_EQ(kind_of(forty), S_IFLNK);
+  // The kernel agrees, both ways.
+  const int fd = ::open(forty.c_str(), O_WRONLY);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+
+  const std::string forty_one = chain("forty-one", 41);
+  EXPECT_LT(::open(forty_one.c_str(), O_WRONLY | O_CREAT, 0666), 0);
+  EXPECT_EQ(errno, ELOOP);
+  try {
+    write_all(forty_one);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), forty_one + ": " + std::strerror(ELOOP));
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "forty-one" / "end.png"));
 }
 
 }  // namespace

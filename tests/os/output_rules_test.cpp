@@ -265,8 +265,8 @@ TEST_F(OutputRulesTest, PathsAreDecidedAsTheKernelDecides) {
          f.link(f.home / "to-dir", "..", f.who.uid);
          return true;
        },
-       [](const Files& f) { return f.home / "to-dir"; }, "is a directory", "is a directory",
-       nullptr, Rule::Kernel},
+       [](const Files& f) { return f.home / "to-dir"; }, std::strerror(EISDIR),
+       std::strerror(EISDIR), nullptr, Rule::Kernel},
       {"dangling link", false,
        [](const Files& f) {
          f.link(f.home / "dangling", "made.png", f.who.uid);

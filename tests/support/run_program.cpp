@@ -28,9 +28,10 @@ namespace {
 // test's own.
 struct Streams {
   std::string in = "/dev/null";
-  std::string out = "/dev/null";
+  std::string out = "/dev/null";  // "-": closed
   std::string err = "/dev/null";
   int out_fd = -1;
+  bool err_on_out = false;  // standard error where standard output goes
 };
 
 // The environment: `set` (NAME=VALUE) first, which getenv() finds first,
@@ -64,11 +65,16 @@ pid_t spawn(std::vector<std::string> argv, const Streams& streams, std::vector<s
     posix_spawn_file_actions_addopen(&files, 0, streams.in.c_str(), O_RDONLY, 0);
   if (streams.out_fd >= 0) {
     posix_spawn_file_actions_adddup2(&files, streams.out_fd, 1);
+  } else if (streams.out == "-") {
+    posix_spawn_file_actions_addclose(&files, 1);
   } else if (!streams.out.empty()) {
     posix_spawn_file_actions_addopen(&files, 1, streams.out.c_str(), write, 0644);
   }
-  if (!streams.err.empty())
+  if (streams.err_on_out) {
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+  } else if (!streams.err.empty()) {
     posix_spawn_file_actions_addopen(&files, 2, streams.err.c_str(), write, 0644);
+  }
   pid_t pid = -1;
   const int error = posix_spawnp(&pid, args[0], &files, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
@@ -105,6 +111,7 @@ bool on_path(const std::string& name) {
 Ran run(const std::vector<std::string>& argv, const RunOptions& options) {
   const TempDir dir("run");
   Streams streams{options.input_file, dir.file("out"), dir.file("err"), -1};
+  if (!options.output_file.empty()) streams.out = options.output_file;
   if (options.input_file.empty()) {
     streams.in = dir.file("in");
     std::ofstream(streams.in, std::ios::binary) << options.input;
@@ -114,18 +121,18 @@ Ran run(const std::vector<std::string>& argv, const RunOptions& options) {
   if (pid < 0) return ran;
   const int status = wait_for(pid);
   if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
-  ran.out = read_file(streams.out);
+  if (options.output_file.empty()) ran.out = read_file(streams.out);
   ran.err = read_file(streams.err);
   return ran;
 }
 
 Process::Process(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment_set) {
+                 const std::vector<std::string>& environment_set, bool errors_too) {
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  pid_ = spawn(argv, {"", "", "", pipe_ends[1]}, environment(environment_set, {}));
+  pid_ = spawn(argv, {"", "", "", pipe_ends[1], errors_too}, environment(environment_set, {}));
   close(pipe_ends[1]);
   out_ = pipe_ends[0];
   if (pid_ < 0) throw std::runtime_error("cannot start " + program);

@@ -15,6 +15,9 @@ struct RunOptions {
   std::string input{};                   // standard input, unless input_file names one
   std::string input_file{};              // a file to read standard input from
   std::vector<std::string> unset_env{};  // variables the program does not get
+  // Standard output to this file (/dev/full, say) instead of Ran::out; "-"
+  // leaves it closed, as the shell's >&- does.
+  std::string output_file{};
 };
 
 // What a program that ran to its end did.
@@ -46,9 +49,10 @@ bool on_path(const std::string& name);
 class Process {
  public:
   // `program` (a path) with `arguments`; `environment` (NAME=VALUE) is set
-  // over the test's own. Throws std::runtime_error when it cannot start.
+  // over the test's own; with `errors_too` its standard error comes on the
+  // same pipe. Throws std::runtime_error when it cannot start.
   Process(const std::string& program, const std::vector<std::string>& arguments,
-          const std::vector<std::string>& environment = {});
+          const std::vector<std::string>& environment = {}, bool errors_too = false);
   Process(Process&& other) noexcept;
   Process& operator=(Process&&) = delete;
   ~Process();

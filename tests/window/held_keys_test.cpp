@@ -22,7 +22,8 @@ Nanos ms(long long n) {
 }
 
 struct Fixture {
-  explicit Fixture(bool classic = false) : repeats({ms(100), ms(20)}), keyboard(repeats, classic) {}
+  explicit Fixture(bool classic = false, const input::KeyBindings& keys = {})
+      : repeats({ms(100), ms(20)}), keyboard(repeats, classic, keys) {}
   // Feeds `events` at `t` as one batch; returns the keystrokes.
   std::string feed(std::vector<SDL_Event> events, long long t) {
     std::vector<KeyAction> out;
@@ -126,6 +127,34 @@ TEST(HeldKeysTest, ClassicRepeatLeavesEveryRepeatToTheDesktop) {
   EXPECT_EQ(f.feed({down(kComma, SDLK_COMMA), text(",")}, 0), ",");
   EXPECT_EQ(f.feed({repeat(kComma, SDLK_COMMA), text(",")}, 500), ",");
   EXPECT_FALSE(f.repeats.holds(kComma));
+}
+
+// A player's own key reaches the game as the key it stands for, and is held
+// and repeated as that key for its player; the desktop's repeats of it are
+// dropped. With classic repeat it is only made the game's key.
+TEST(HeldKeysTest, APlayersOwnKeyIsTheKeyItStandsForHeldForItsPlayer) {
+  input::KeyBindings keys(input::KeySet::Letters);
+  ASSERT_EQ(keys.bind(contract::Player::One, contract::TankAction::Left, "j"), "");
+  Fixture f(false, keys);
+  constexpr SDL_Scancode kJ = SDL_SCANCODE_J;
+  constexpr SDL_Scancode kA = SDL_SCANCODE_A;
+  EXPECT_EQ(f.feed({down(kJ, SDLK_j), text("j"), down(kA, SDLK_a, KMOD_SHIFT), text("A")}, 0),
+            ",4");
+  EXPECT_TRUE(f.repeats.holds(kJ));
+  EXPECT_TRUE(f.repeats.holds(kA));
+  EXPECT_EQ(f.feed({repeat(kJ, SDLK_j), text("j")}, 60), "");
+  EXPECT_EQ(f.repeats_until(125), ",4,4");
+  EXPECT_EQ(f.feed({up(kJ, SDLK_j), up(kA, SDLK_a)}, 130), "");
+  EXPECT_EQ(f.repeats_until(1000), "");
+  // The game's own keys still work; keys bound to nothing are as they were.
+  EXPECT_EQ(f.feed({down(kComma, SDLK_COMMA), text(","), down(kKp6, SDLK_KP_6, KMOD_NUM), text("6"),
+                    down(SDL_SCANCODE_K, SDLK_k), text("k")},
+                   1000),
+            ",6k");
+
+  Fixture classic(true, keys);
+  EXPECT_EQ(classic.feed({down(kJ, SDLK_j), text("j")}, 0), ",");
+  EXPECT_FALSE(classic.repeats.holds(kJ));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 # finished with its trailer when the X server goes away. A FIFO as the recording
 # makes the game say it waits for a reader before any window opens, and a
 # reader that leaves stops the recording with one line while the game goes
-# on, to end with status 1 and a last line saying where it stopped.
+# on, to end with status 1 and a last line saying where it stopped, whether
+# it left before the first line or after. A second window recording to the
+# file the first writes is refused, and the first's recording kept.
 #
 #   record_watch_e2e_test.sh MURGOLAX MURGOLAX-REPLAY MURGOLAX-SCREEN-HASH
 #
@@ -176,6 +178,40 @@ xsession_wait_game_exit 100 || fail "murgolax did not end on SIGTERM"
 [ "$(tail -n 1 "$WORK/fifo.log" | grep -c "^murgolax: the recording to $FIFO stopped after read")" -eq 1 ] ||
   fail "the last line does not say where the recording stopped: $(cat "$WORK/fifo.log")"
 [ "$(head -c 20 "$WORK/fifo.head")" = "murgolax-recording 1" ] || fail "the reader got no header"
+
+# --- A reader gone before the first line: the same rule as one that leaves later --
+step "murgolax --record - into a pipe whose reader has gone"
+"$GAME" --record - 2>"$WORK/gone.log" > >(true) &
+GAME_PID=$!
+xsession_wait_window 100 alive || fail "the game did not go on without its reader: $(cat "$WORK/gone.log")"
+kill -TERM "$GAME_PID"
+xsession_wait_game_exit 100 || fail "murgolax did not end on SIGTERM"
+[ "$GAME_STATUS" -eq 1 ] || fail "a lost recording ended with status $GAME_STATUS, not 1"
+grep -Eq "^murgolax: the recording to /dev/stdout stopped after read [0-9]+, [0-9.]+ s in: Broken pipe\$" "$WORK/gone.log" ||
+  fail "the last line does not say where the recording stopped: $(cat "$WORK/gone.log")"
+
+# --- Two windows recording to one path: the second is refused, the first kept ------
+step "a second murgolax --record to the file the first writes"
+SHARED="$WORK/shared.rec"
+xsession_start_game "$WORK/first.log" "$GAME" --record "$SHARED"
+xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/first.log")"
+for _ in $(seq 50); do
+  [ -s "$SHARED" ] && break
+  sleep 0.1
+done
+[ -s "$SHARED" ] || fail "the first window's recording is not in place"
+FIRST_PID=$GAME_PID
+status=0
+timeout 20 "$GAME" --record "$SHARED" >"$WORK/second.log" 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "the second recording ended with status $status: $(cat "$WORK/second.log")"
+[ "$(cat "$WORK/second.log")" = "murgolax: $SHARED: another program is writing it (it holds the file's lock); it is left as it is" ] ||
+  fail "the second window said: $(cat "$WORK/second.log")"
+GAME_PID=$FIRST_PID
+kill -TERM "$GAME_PID"
+xsession_wait_game_exit 100 || fail "the first murgolax did not end on SIGTERM"
+[ "$GAME_STATUS" -eq 0 ] || fail "the first window ended with status $GAME_STATUS: $(cat "$WORK/first.log")"
+tail -n 1 "$SHARED" | grep -q '^end reads=' || fail "the first window's recording was lost"
+"$REPLAY" --keys-file "$SHARED" >/dev/null || fail "the first window's recording does not replay"
 
 # --- A recording that cannot be watched: refused before any window ------------------
 step "murgolax --watch of a bad recording"

@@ -19,10 +19,10 @@ IDLE = "idle*9000000"
 # no: what the touch and gamepad checks play.
 EDGES_SCRIPT = "p " + ". " * 40 + "4 " * 40 + "space q n"
 
-VK = {",": 188, ".": 190, " ": 32, "p": 80, "q": 81, "n": 78, "x": 88, "Pause": 19,
+VK = {",": 188, ".": 190, " ": 32, "p": 80, "q": 81, "n": 78, "x": 88, "y": 89, "Pause": 19,
       "4": 100, "6": 102, "0": 96}
 CODES = {",": "Comma", ".": "Period", " ": "Space", "p": "KeyP", "q": "KeyQ", "n": "KeyN",
-         "x": "KeyX", "Pause": "Pause", "4": "Numpad4", "6": "Numpad6", "0": "Numpad0"}
+         "x": "KeyX", "y": "KeyY", "Pause": "Pause", "4": "Numpad4", "6": "Numpad6", "0": "Numpad0"}
 
 
 def key(b, kind, name):

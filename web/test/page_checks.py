@@ -15,8 +15,9 @@ import time
 import browser
 
 # The files a built page is made of.
-PAGE_FILES = ["index.html", "page.js", "controls_table.js", "controls.js", "murgolax.js",
-              "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png", "icon-180.png"]
+PAGE_FILES = ["index.html", "page.js", "controls_table.js", "controls.js", "online.js",
+              "qrcode.js", "murgolax.js", "manifest.webmanifest", "sw.js", "icon-192.png",
+              "icon-512.png", "icon-180.png"]
 
 
 def shown_failure(b, timeout=20):
@@ -55,7 +56,8 @@ def check_failures(b, page_dir, work):
     # A page opened without its program beside it.
     bare = os.path.join(work, "bare")
     os.makedirs(bare, exist_ok=True)
-    for name in ("index.html", "page.js", "controls_table.js", "controls.js"):
+    for name in ("index.html", "page.js", "controls_table.js", "controls.js", "online.js",
+                 "qrcode.js"):
         shutil.copy(os.path.join(page_dir, name), bare)
     cases = [
         # As in a browser that has it turned off (Safari's Lockdown Mode):
