@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Online play against someone on the line, between two network namespaces
-# that the test makes and removes (A, the host, 10.47.2.1, and B, the guest,
-# 10.47.2.2, on one veth pair; nothing else):
+# that the test makes and removes (netns_lib.sh's pair: A, the host, and B,
+# the guest, on one veth pair; nothing else):
 #   netns_attack_test.sh CASE PEER RELAY
 # CASE:
 #   impostor  another host (a key of its own) where the guest was sent, with
@@ -22,13 +22,11 @@ WORK=$(mktemp -d)
 source "$(dirname "$0")/netplay_lib.sh"
 source "$(dirname "$0")/netns_lib.sh"
 cleanup() {
-  pair_cleanup
+  netns_pair_cleanup
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-pair_make "mga$$"
-pair_veth
-pair_up
+netns_pair_setup
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 
@@ -36,7 +34,7 @@ printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 host() {
   local name=$1 port=$2
   shift 2
-  ip netns exec "$A" "$PEER" --host "$port" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
+  in_a "$PEER" --host "$port" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
   HOST_PID=$!
   port_of "$WORK/$name.out" >/dev/null || fail "the $name did not start"
   KEY=$(sed -n 's/^key=//p' "$WORK/$name.out")
@@ -61,7 +59,7 @@ case "$CASE" in
     host impostor 47471 --keys P --linger-ms 20000
     impostor=$KEY
     status=0
-    ip netns exec "$B" timeout 20 "$PEER" --join "10.47.2.1:47471#$real" \
+    in_b timeout 20 "$PEER" --join "$PAIR_A_IP:47471#$real" \
       >"$WORK/fooled.out" 2>"$WORK/fooled.err" || status=$?
     [ "$status" -eq 5 ] || fail "the guest sent to the impostor exited with $status, not 5"
     grep -qF "Not connected: the host's key is #$impostor, not the join line's #$real" \
@@ -69,7 +67,7 @@ case "$CASE" in
     ! grep -q '^joined' "$WORK/impostor.out" || fail "the impostor took the guest in"
     kill "$HOST_PID"
     HOST_PID=$real_pid
-    ip netns exec "$B" "$PEER" --join "10.47.2.1:47470#$real" --keys-file "$WORK/guest.keys" \
+    in_b "$PEER" --join "$PAIR_A_IP:47470#$real" --keys-file "$WORK/guest.keys" \
       --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
     GUEST_PID=$!
     match_alike
@@ -79,11 +77,11 @@ case "$CASE" in
     host host 47470 --keys-file "$WORK/host.keys" --png "$WORK/host.png" --pace-us 50
     what=(--forge-stop-after 200)
     [ "$CASE" = spy ] || what=(--replay-connect-after-ms 300)
-    ip netns exec "$A" "$RELAY" relay --to 47470 --any 1 --spy 1 "${what[@]}" \
+    in_a "$RELAY" relay --to 47470 --any 1 --spy 1 "${what[@]}" \
       >"$WORK/relay.out" &
     relay_pid=$!
     relay_port=$(port_of "$WORK/relay.out") || fail "the relay did not start"
-    ip netns exec "$B" "$PEER" --join "10.47.2.1:$relay_port" --keys-file "$WORK/guest.keys" \
+    in_b "$PEER" --join "$PAIR_A_IP:$relay_port" --keys-file "$WORK/guest.keys" \
       --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
     GUEST_PID=$!
     match_alike

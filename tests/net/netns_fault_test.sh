@@ -15,15 +15,22 @@
 set -euo pipefail
 CASE=$1 PEER=$2
 WORK=$(mktemp -d)
-source "$(dirname "$0")/netplay_lib.sh"
-source "$(dirname "$0")/netns_lib.sh"
 NS=mgf$$
+A=${NS}a B=${NS}b
+source "$(dirname "$0")/netplay_lib.sh"
 cleanup() {
-  pair_cleanup
+  for ns in "$A" "$B"; do
+    ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
+    ip netns del "$ns" 2>/dev/null || true
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-pair_make "$NS"
+if ! command -v nft >/dev/null || ! ip netns add "$A" 2>/dev/null; then
+  echo "SKIP: network namespaces cannot be made here (needs root, ip and nft)"
+  exit 77
+fi
+ip netns add "$B"
 skip_wire() {
   echo "SKIP: wirefilter's line cannot be made here ($*); the relay's delay test (netplay_faults) stands in"
   exit 77
@@ -61,9 +68,15 @@ wire_line() {
 if [ "$CASE" = wirefilter ]; then
   wire_line
 else
-  pair_veth
+  X=${NS}x Y=${NS}y
+  ip link add "$X" netns "$A" type veth peer name "$Y" netns "$B"
 fi
-pair_up
+ip -n "$A" addr add 10.47.2.1/24 dev "$X"
+ip -n "$B" addr add 10.47.2.2/24 dev "$Y"
+ip -n "$A" link set "$X" up
+ip -n "$B" link set "$Y" up
+ip -n "$A" link set lo up
+ip -n "$B" link set lo up
 ip netns exec "$A" nft -f - <<NFT
 table inet line {
   chain up { type filter hook input priority 0; policy accept; }

@@ -2,7 +2,9 @@
 # "home" (the host, 10.47.1.2) behind "router" (10.47.1.1 inside,
 # 100.128.47.1 outside, NAT by nftables) and "outside" (the guest,
 # 100.128.47.2). No other address is ever used. netns_setup skips the test
-# (exit 77) with a line where namespaces cannot be made.
+# (exit 77) with a line where namespaces cannot be made. For the tests that
+# need no router, netns_pair_setup makes two namespaces joined by one veth
+# pair instead: A (10.47.3.1) and B (10.47.3.2).
 NS=mgx$$
 HOME_NS=${NS}h ROUTER_NS=${NS}r OUTSIDE_NS=${NS}o
 # The outside network: an address the router daemon takes for a public one
@@ -74,36 +76,32 @@ table inet filter {
 NFT
 }
 
-# Two namespaces on one line, for the tests of what happens on the line
-# between a host and a guest: A (the host, 10.47.2.1) and B (the guest,
-# 10.47.2.2), named after PAIR.
-#   pair_make PAIR     makes them, or skips the test (exit 77) with a line
-#   pair_veth          joins them with a veth pair, its ends X in A and Y in B
-#   pair_up            gives X and Y their addresses and brings everything up
-#   pair_cleanup       ends what runs in them and removes them
-pair_make() {
-  PAIR=$1 A=${1}a B=${1}b
-  if ! command -v nft >/dev/null || ! ip netns add "$A" 2>/dev/null; then
-    echo "SKIP: network namespaces cannot be made here (needs root, ip and nft)"
+PAIR_A=${NS}A PAIR_B=${NS}B
+PAIR_A_IP=10.47.3.1 PAIR_B_IP=10.47.3.2
+in_a() { ip netns exec "$PAIR_A" "$@"; }
+in_b() { ip netns exec "$PAIR_B" "$@"; }
+
+netns_pair_setup() {
+  if ! ip netns add "$PAIR_A" 2>/dev/null; then
+    echo "SKIP: network namespaces cannot be made here (needs root and ip)"
     exit 77
   fi
-  ip netns add "$B"
-}
-pair_veth() {
-  X=${PAIR}x Y=${PAIR}y
-  ip link add "$X" netns "$A" type veth peer name "$Y" netns "$B"
-}
-pair_up() {
-  ip -n "$A" addr add 10.47.2.1/24 dev "$X"
-  ip -n "$B" addr add 10.47.2.2/24 dev "$Y"
-  ip -n "$A" link set "$X" up
-  ip -n "$B" link set "$Y" up
-  ip -n "$A" link set lo up
-  ip -n "$B" link set lo up
-}
-pair_cleanup() {
+  ip netns add "$PAIR_B"
+  ip link add "${NS}x" netns "$PAIR_A" type veth peer name "${NS}y" netns "$PAIR_B"
+  ip -n "$PAIR_A" addr add "$PAIR_A_IP/24" dev "${NS}x"
+  ip -n "$PAIR_B" addr add "$PAIR_B_IP/24" dev "${NS}y"
   local ns
-  for ns in "$A" "$B"; do
+  for ns in "$PAIR_A" "$PAIR_B"; do
+    ip -n "$ns" link set lo up
+  done
+  ip -n "$PAIR_A" link set "${NS}x" up
+  ip -n "$PAIR_B" link set "${NS}y" up
+}
+
+# Ends what runs in the two namespaces and removes them.
+netns_pair_cleanup() {
+  local ns
+  for ns in "$PAIR_A" "$PAIR_B"; do
     ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
     ip netns del "$ns" 2>/dev/null || true
   done
