@@ -8,12 +8,12 @@ CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the game needs to build and run: the toolchain and the
-# libraries CMake looks for (PNG, GIF, SDL2, X11; ENet, Nettle, miniupnpc and
-# libnatpmp for online play; for play by code Boost.Beast and nlohmann's JSON
-# for the lobby's WebSocket, GStreamer's webrtcbin with libnice and its
-# plug-ins, libqrencode for the link's QR code).
+# libraries CMake looks for (PNG, GIF, SDL2, X11; ENet, libsodium, Nettle,
+# miniupnpc and libnatpmp for online play; for play by code Boost.Beast and
+# nlohmann's JSON for the lobby's WebSocket, GStreamer's webrtcbin with
+# libnice and its plug-ins, libqrencode for the link's QR code).
 GAME_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libx11-dev \
-                 libenet-dev nettle-dev libminiupnpc-dev libnatpmp-dev \
+                 libenet-dev libsodium-dev nettle-dev libminiupnpc-dev libnatpmp-dev \
                  libboost1.81-dev nlohmann-json3-dev libgstreamer1.0-dev \
                  libgstreamer-plugins-bad1.0-dev libnice-dev gstreamer1.0-plugins-bad \
                  gstreamer1.0-nice libqrencode-dev

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/computer_options.h"
+#include "net/key_fingerprint.h"
 #include "net/lobby/lobby_wire.h"
 
 namespace app {
@@ -70,17 +71,26 @@ cli::Problem set_lobby(GameOptions& o, const char* value) {
 // HOST[:PORT], a room's code, or a room's link (which names its lobby).
 template <std::optional<Address> GameOptions::*field>
 cli::Problem set_address(GameOptions& o, const char* value) {
-  const std::string text(value);
+  std::string text(value);
   if (is_link(text) || net::lobby::normalize_code(text)) o.room = text;
   if (is_link(text)) {
     if (text.find('#') == std::string::npos) {
       return "'" + text + "' is no room's link: give the link with its #join= or #spectate=";
     }
-    o.*field = Address{text, 0};
+    o.*field = Address{text, 0, std::nullopt};
     return {};
   }
+  std::optional<std::string> key;
+  if (const std::size_t hash = text.find('#'); hash != std::string::npos) {
+    key = net::read_key_fingerprint(std::string_view(text).substr(hash + 1));
+    if (!key) {
+      return "'" + text.substr(hash + 1) +
+             "' is no key fingerprint: give the ten symbols the host shows, as in 7K2QM-XR4TB";
+    }
+    text.resize(hash);
+  }
   const std::size_t colon = text.rfind(':');
-  Address address{text.substr(0, colon), kDefaultPort};
+  Address address{text.substr(0, colon), kDefaultPort, key};
   if (address.host.empty()) return "'" + text + "' names no host: give HOST or HOST:PORT";
   if (colon != std::string::npos) {
     const auto port = parse_port(std::string_view(text).substr(colon + 1));
@@ -125,9 +135,12 @@ const cli::OptionRow<GameOptions> kRows[] = {
      "with --host: ask no router (UPnP, NAT-PMP) to\n"
      "forward the port",
      cli::set_flag<GameOptions, &GameOptions::no_port_mapping>},
-    {"join", cli::Value::Required, "HOST[:PORT]", "play online as player 2 with the host at HOST",
+    {"join", cli::Value::Required, "HOST[:PORT][#FINGERPRINT]",
+     "play online as player 2 with the host at HOST;\n"
+     "FINGERPRINT, of the host's key as it shows it,\n"
+     "makes sure nobody in between passes for it",
      set_address<&GameOptions::join>},
-    {"spectate", cli::Value::Required, "HOST[:PORT]",
+    {"spectate", cli::Value::Required, "HOST[:PORT][#FINGERPRINT]",
      "follow the match of the host at HOST as a\n"
      "spectator (at most 8, who send no keys)",
      set_address<&GameOptions::spectate>},

@@ -11,7 +11,6 @@
 #include "app/online_notice.h"
 #include "app/terminal_qr.h"
 #include "display/display.h"
-#include "net/enet_link.h"
 #include "net/joint_link.h"
 
 namespace app {
@@ -69,46 +68,51 @@ std::optional<Seat> seat_by_code(const GameOptions& options) {
 }  // namespace
 
 OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
-    : recording_to_stdout_(options.record == "-"), host_port_(options.host) {
+    : recording_to_stdout_(options.record == "-") {
   const net::Hello hello{net::kProtocolVersion, game_fingerprint(), MURGOLAX_VERSION};
-  if (options.host && options.lobby) {
-    // Guests by address on UDP as ever, and by code through the lobby.
-    const net::rtc::LobbyUrl lobby = lobby_url(chosen_lobby(options));
-    lobby_page_ = lobby.page();
-    auto rtc = net::rtc::RtcLink::host(lobby);
-    rtc_ = rtc.get();
-    link_ = std::make_unique<net::JointLink>(
-        net::EnetLink::listen(options.bind.value_or(""), *options.host), std::move(rtc));
-    waiting_ = "Opening a room on the lobby at " + lobby_page_ + " ...";
-    host_.emplace(path_note_.emplace(local, *rtc_), *link_, hello);
+  if (options.host) {
+    transport_ = net::EnetLink::listen(options.bind.value_or(""), *options.host);
+    key_ = std::make_unique<net::KeyPair>();
+    link_ = net::SecureLink::host(*transport_, *key_);
+    const std::string port = std::to_string(*options.host);
+    const std::string key = net::key_fingerprint(key_->public_key());
+    waiting_ = {"Waiting for the other player on UDP port " + port + " ...",
+                "This host's key is #" + key + ": the other player adds it to the address (" +
+                    "murgolax --join ADDRESS:" + port + "#" + key +
+                    "), so that nobody in between can pass for this host."};
+    std::cerr << "murgolax: this host's key is #" << key << '\n';
+    contract::Platform* below = &local;
+    if (options.lobby) {
+      // Guests by address as ever, and by code through the lobby.
+      const net::rtc::LobbyUrl lobby = lobby_url(chosen_lobby(options));
+      lobby_page_ = lobby.page();
+      auto rtc = net::rtc::RtcLink::host(lobby);
+      rtc_ = rtc.get();
+      link_ = std::make_unique<net::JointLink>(std::move(link_), std::move(rtc));
+      waiting_.insert(waiting_.begin(), "Opening a room on the lobby at " + lobby_page_ + " ...");
+      below = &path_note_.emplace(local, *rtc_);
+    }
+    host_.emplace(*below, *link_, hello);
     host_->set_overlay(&overlay_);
-    if (!options.no_port_mapping) mapping_.emplace(*options.host);
+    if (!options.no_port_mapping) mapping_.emplace(*options.host, net::kLease, key);
     return;
   }
+  const bool spectating = options.spectate.has_value();
   if (auto seat = seat_by_code(options)) {
-    const bool spectating = options.spectate.has_value();
     lobby_page_ = seat->lobby.page();
     auto link = net::rtc::RtcLink::member(seat->lobby, seat->code, spectating, seat->key);
     rtc_ = link.get();
     link_ = std::move(link);
-    waiting_ = "Joining room " + seat->code + " on the lobby at " + lobby_page_ + " ...";
+    waiting_ = {"Joining room " + seat->code + " on the lobby at " + lobby_page_ + " ..."};
     guest_.emplace(path_note_.emplace(local, *rtc_), *link_, hello,
                    spectating ? net::Role::Spectator : net::Role::Player);
     guest_->set_overlay(&overlay_);
     return;
   }
-  if (options.host) {
-    link_ = net::EnetLink::listen(options.bind.value_or(""), *options.host);
-    waiting_ = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
-    host_.emplace(local, *link_, hello);
-    host_->set_overlay(&overlay_);
-    if (!options.no_port_mapping) mapping_.emplace(*options.host);
-    return;
-  }
-  const bool spectating = options.spectate.has_value();
   const Address& peer = spectating ? *options.spectate : *options.join;
-  link_ = net::EnetLink::connect(peer.host, peer.port);
-  waiting_ = "Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ...";
+  transport_ = net::EnetLink::connect(peer.host, peer.port);
+  link_ = net::SecureLink::guest(*transport_, peer.key);
+  waiting_ = {"Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ..."};
   guest_.emplace(local, *link_, hello, spectating ? net::Role::Spectator : net::Role::Player);
   guest_->set_overlay(&overlay_);
 }
@@ -127,15 +131,18 @@ std::vector<std::string> OnlineLayer::room_lines() {
       << "murgolax: or open the link (a spectator: " << room.spectate << "):\n"
       << room.join << '\n'
       << terminal_qr(room.join) << std::flush;
-  return {"Room code " + room.code + " on the lobby at " + lobby_page_,
-          "Your friend joins with  murgolax --join=" + room.code + " --lobby=" + lobby_page_ +
-              "  or by the link the terminal shows (its QR code too, for a phone).",
-          waiting_};
+  std::vector<std::string> lines{
+      "Room code " + room.code + " on the lobby at " + lobby_page_,
+      "Your friend joins with  murgolax --join=" + room.code + " --lobby=" + lobby_page_ +
+          "  or by the link the terminal shows (its QR code too, for a phone)."};
+  // Then how to join by address, without the first line, which said the
+  // lobby was being asked.
+  lines.insert(lines.end(), waiting_.begin() + 1, waiting_.end());
+  return lines;
 }
 
 std::vector<std::string> OnlineLayer::screen_lines(const std::string& router) const {
-  std::vector<std::string> lines = room_;
-  if (room_.empty()) lines.push_back(waiting_);
+  std::vector<std::string> lines = room_.empty() ? waiting_ : room_;
   lines.push_back(router);
   lines.push_back("Escape gives up.");
   return lines;
@@ -151,7 +158,6 @@ bool OnlineLayer::wait_for_peer(contract::Platform& local) {
     if (notice.read_key() == kEscape) return false;
     if (host_ && rtc_ && rtc_->room() && !room_shown) {
       room_shown = true;
-      waiting_ = "Or by address, on UDP port " + std::to_string(*host_port_) + ".";
       room_ = room_lines();
       show_paragraphs(notice, screen_lines(shown));
     }

@@ -64,7 +64,8 @@ std::vector<Link::Event> JointLink::receive(std::chrono::milliseconds wait) {
       pollfd fd{epoll_, POLLIN, 0};
       ::poll(&fd, 1, static_cast<int>(left.count()));
     } else {
-      ::poll(nullptr, 0, static_cast<int>(std::min<std::chrono::milliseconds>(left, kSlice).count()));
+      ::poll(nullptr, 0,
+             static_cast<int>(std::min<std::chrono::milliseconds>(left, kSlice).count()));
     }
   }
 }
@@ -83,6 +84,10 @@ void JointLink::close(PeerId peer) {
 
 void JointLink::drop(PeerId peer) {
   owner(peer).drop(inner(peer));
+}
+
+void JointLink::admit(PeerId peer) {
+  owner(peer).admit(inner(peer));
 }
 
 void JointLink::farewell(std::chrono::milliseconds quiet) {

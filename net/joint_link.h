@@ -29,6 +29,7 @@ class JointLink final : public Link {
   void flush() override;
   void close(PeerId peer) override;
   void drop(PeerId peer) override;
+  void admit(PeerId peer) override;
   void farewell(std::chrono::milliseconds quiet) override;
   std::chrono::milliseconds quiet_for(PeerId peer) const override;
   bool in_flight(PeerId peer) const override;

@@ -97,6 +97,13 @@ std::string first_mid(std::string_view sdp) {
   return std::string(sdp.substr(at + 6, end - at - 6));
 }
 
+Link::Event event_of(Link::Event::Kind kind, Link::PeerId peer) {
+  Link::Event event;
+  event.kind = kind;
+  event.peer = peer;
+  return event;
+}
+
 }  // namespace
 
 // What webrtcbin's threads report, for the link's own thread.
@@ -441,7 +448,7 @@ void RtcLink::end_connection(std::uint64_t serial, std::vector<Event>* events) {
   if (found == connections_.end()) return;
   std::unique_ptr<Connection> c = std::move(found->second);
   connections_.erase(found);
-  if (events && c->peer != 0) events->push_back({Event::Kind::Left, c->peer, {}, {}, {}});
+  if (events && c->peer != 0) events->push_back(event_of(Event::Kind::Left, c->peer));
   for (auto* channel : c->channels) {
     if (!channel) continue;
     g_signal_handlers_disconnect_matched(channel, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
@@ -635,8 +642,8 @@ void RtcLink::handle(Happening& h, std::vector<Event>& events) {
       }
       c->peer = next_peer_++;
       c->last_heard = Clock::now();
-      events.push_back({Event::Kind::Joined, c->peer, {}, {}, {}});
-      events.push_back({Event::Kind::Sealed, c->peer, {}, {}, {}});
+      events.push_back(event_of(Event::Kind::Joined, c->peer));
+      events.push_back(event_of(Event::Kind::Sealed, c->peer));
       return;
     }
     case Happening::Kind::Message: {
@@ -663,11 +670,12 @@ void RtcLink::handle(Happening& h, std::vector<Event>& events) {
         }
         return;
       }
-      events.push_back({Event::Kind::Received,
-                        c->peer,
-                        h.channel == 0 ? Channel::Reliable : Channel::Unreliable,
-                        std::move(h.bytes),
-                        {}});
+      // DTLS has decrypted and authenticated it.
+      Event received = event_of(Event::Kind::Received, c->peer);
+      received.channel = h.channel == 0 ? Channel::Reliable : Channel::Unreliable;
+      received.bytes = std::move(h.bytes);
+      received.sealed = true;
+      events.push_back(std::move(received));
       return;
     }
     case Happening::Kind::Closed:
@@ -690,7 +698,7 @@ void RtcLink::service(std::vector<Event>& events) {
     // The lobby did not take this member back in time: the session tries
     // again while it may.
     restart_pending_ = false;
-    events.push_back({Event::Kind::Left, 0, {}, {}, {}});
+    events.push_back(event_of(Event::Kind::Left, 0));
   }
   std::vector<std::uint64_t> given_up;
   for (auto& [serial, c] : connections_) {
@@ -746,7 +754,7 @@ void RtcLink::service(std::vector<Event>& events) {
     Connection* c = by_serial(serial);
     const bool attempt = c && c->peer == 0;
     end_connection(serial, &events);
-    if (attempt) events.push_back({Event::Kind::Left, 0, {}, {}, {}});
+    if (attempt) events.push_back(event_of(Event::Kind::Left, 0));
   }
 }
 

@@ -71,6 +71,9 @@ class RtcLink final : public Link {
   void flush() override {}
   void close(PeerId peer) override;
   void drop(PeerId peer) override;
+  // A peer by code came through the lobby with a code no stranger guesses:
+  // nothing to keep apart.
+  void admit(PeerId) override {}
   void farewell(std::chrono::milliseconds quiet) override;
 
   std::chrono::milliseconds quiet_for(PeerId peer) const override;

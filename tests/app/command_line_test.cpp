@@ -94,7 +94,10 @@ TEST(GameCommandLine, EachCommandLineSetsItsOptions) {
         .lobby = "http://l/",
         .room = "ABCDEFG"}},
       {{"--join", "http://l:8080/#join=ABCDEFG"},
-       {.join = Address{"http://l:8080/#join=ABCDEFG", 0}, .room = "http://l:8080/#join=ABCDEFG"}},
+       {.join = Address{"http://l:8080/#join=ABCDEFG", 0, std::nullopt},
+        .room = "http://l:8080/#join=ABCDEFG"}},
+      {{"--join", "h:5000#7k2qm-xr4tb"}, {.join = Address{"h", 5000, "7K2QM-XR4TB"}}},
+      {{"--spectate=h#7K2QMXR4TB"}, {.spectate = Address{"h", app::kDefaultPort, "7K2QM-XR4TB"}}},
       // Unambiguous abbreviations, as with every GNU program.
       {{"--full", "--wat", "m.rec"}, {.fullscreen = true, .watch = "m.rec"}},
       {{"--"}, {}},
@@ -154,7 +157,10 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
       {{"--join", "http://l/"},
        "option '--join': 'http://l/' is no room's link: give the link with its #join= or "
        "#spectate="},
-
+      {{"--join", "h:5000#7K2QM"},
+       "option '--join': '7K2QM' is no key fingerprint: give the ten symbols the host shows, as "
+       "in 7K2QM-XR4TB"},
+      {{"--join", "#7K2QM-XR4TB"}, "option '--join': '' names no host: give HOST or HOST:PORT"},
       {{"--bind", "::1"}, "option '--bind' needs '--host'"},
       {{"--no-port-mapping"}, "option '--no-port-mapping' needs '--host'"},
       {{"--watch", "a", "--record", "b"},
@@ -305,8 +311,9 @@ TEST(CommandLines, TheUsageListsEveryOptionWithItsValue) {
     EXPECT_NE(usage.find("\n      --version  "), std::string::npos) << usage;
   }
   const std::string game = app::game_usage();
-  for (const char* row : {"--fullscreen  ", "--window WIDTHxHEIGHT  ", "--record FILE  ",
-                          "--watch FILE  ", "--host[=PORT]  ", "--join HOST[:PORT]  "}) {
+  for (const char* row :
+       {"--fullscreen  ", "--window WIDTHxHEIGHT  ", "--record FILE  ", "--watch FILE  ",
+        "--host[=PORT]  ", "--join HOST[:PORT][#FINGERPRINT]\n"}) {
     EXPECT_NE(game.find(std::string("\n      ") + row), std::string::npos) << row;
   }
   const std::string replay = app::replay_usage();
