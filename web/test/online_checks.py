@@ -13,6 +13,8 @@ built page.
 """
 
 import argparse
+import base64
+import hashlib
 import os
 import re
 import subprocess
@@ -37,6 +39,8 @@ BROWSER_FLAGS = ["--disable-features=WebRtcHideLocalIpsWithMdns",
 # battle, declines another match and ends the program from the closing screen.
 HOST_KEYS_1 = ["p"]
 GUEST_KEYS = ["4", "4", "6", "0"]
+CODE_ALPHABET = "23456789ABCDEFGHJKMNPQRSTUVWXYZ"
+
 HOST_KEYS_2 = [".", ".", " ", "q", "y", "x", "n", "x"]
 
 
@@ -91,6 +95,19 @@ def script_of(reads):
     if empty:
         tokens.append("idle*%d" % empty)
     return " ".join(tokens)
+
+
+def check_value(host_key, member_key):
+    """The check value of two keys, by the rule of docs/online.md."""
+    def raw(key):
+        return base64.urlsafe_b64decode(key + "=")
+    digest = hashlib.sha256(b"murgolax check" + raw(host_key) + raw(member_key)).digest()
+    number = int.from_bytes(digest[:8], "big")
+    symbols = ""
+    for i in range(6):
+        symbols += (" " if i == 3 else "") + CODE_ALPHABET[number % 31]
+        number //= 31
+    return symbols
 
 
 def reads_of_key(b, key):
@@ -155,6 +172,10 @@ def check_match(lobby, replay, spectate):
         checks = [connected(guest), connected(host)]
         if checks[0] != checks[1] or checks[0].startswith(("failed", "no connection")):
             return "check values: guest %s, host %s" % tuple(checks)
+        keys = host.evaluate("document.getElementById('online-check').dataset.keys").split()
+        if keys[0] != link.split("&key=")[1] or checks[0] != check_value(*keys):
+            return "check value %s of keys %s, the rule gives %s" % (checks[0], keys,
+                                                                     check_value(*keys))
         if spectate:
             pages[2].navigate(link.replace("#join=", "#spectate="))
             seen = connected(pages[2])
@@ -205,7 +226,7 @@ def check_refusals(lobby):
         forged = link[:link.index("&key=") + 5] + "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"
         guest.navigate(forged)
         said = connected(guest)
-        if "someone is between you and the host" not in said:
+        if "someone is in the middle" not in said:
             return "a link with another key: %s" % said
         # The page without a lobby: a plain web server has no lobby.json.
         server = check_web.serve(os.path.dirname(lobby.page))
