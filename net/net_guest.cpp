@@ -154,6 +154,12 @@ void NetGuest::from_host(const Message& message) {
 
 void NetGuest::pump(std::chrono::milliseconds wait) {
   for (const Incoming& incoming : receive(wait)) handle(incoming);
+  // Silence is judged on all that has come by now: a guest that was stopped
+  // or not run for a while (a loaded machine) reads what waited for it
+  // first, its host's stop among it.
+  if (state() == State::Playing && silent(host_)) {
+    for (const Incoming& incoming : receive(std::chrono::milliseconds(0))) handle(incoming);
+  }
   if (state() == State::Playing && silent(host_)) lose_host();
   if (lost_for_good()) {
     queue_end(EndReason::LinkLost);

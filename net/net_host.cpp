@@ -210,6 +210,18 @@ void NetHost::from_newcomer(Link::PeerId peer, const Message& message) {
 void NetHost::pump(contract::InputSink* sink, const contract::ScreenView* screen,
                    std::chrono::milliseconds wait) {
   for (const Incoming& incoming : receive(wait)) handle(incoming, sink);
+  // Silence is judged on all that has come by now: a host that was stopped
+  // or not run for a while reads what waited for it first.
+  const auto any_silent = [&] {
+    if (state() == State::Playing && silent(guest_)) return true;
+    return std::any_of(spectators_.begin(), spectators_.end(),
+                       [&](Link::PeerId w) { return silent(w); });
+  };
+  if (any_silent()) {
+    for (const Incoming& incoming : receive(std::chrono::milliseconds(0))) {
+      handle(incoming, sink);
+    }
+  }
   if (state() == State::Playing && silent(guest_)) lose_guest();
   for (auto w = spectators_.begin(); w != spectators_.end();) {
     // A spectator never holds the game: one that went quiet or cannot keep up goes.

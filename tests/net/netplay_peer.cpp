@@ -44,13 +44,14 @@ struct Options {
   std::string join;  // HOST:PORT
   std::string keys;
   std::string png;
-  std::string sequence;  // host: the read results as a key script
-  long pace_us = 0;      // real time slept at every key read
-  long linger_ms = 0;    // host: reads find nothing this long after the script
-  bool repeat = false;   // the script starts over until the program ends
-  long probe_ms = 0;     // guest: types '.' this often and reports the latency
-  long corrupt_at = -1;  // draws a stray pixel before this read
-  long pause_at = -1;    // guest: the pause key after this read, and a key once the host stopped
+  std::string sequence;        // host: the read results as a key script
+  long pace_us = 0;            // real time slept at every key read
+  long linger_ms = 0;          // host: reads find nothing this long after the script
+  bool hold_for_drop = false;  // host: reads find nothing until a spectator came and was dropped
+  bool repeat = false;         // the script starts over until the program ends
+  long probe_ms = 0;           // guest: types '.' this often and reports the latency
+  long corrupt_at = -1;        // draws a stray pixel before this read
+  long pause_at = -1;  // guest: the pause key after this read, and a key once the host stopped
   std::string version = "test";
   long resume_ms = -1;    // how long a lost link may take to come back
   long attack_ms = 0;     // guest: a key and the pause key this often
@@ -92,6 +93,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.version = value;
     } else if (arg == "--pace-us" && number(value, n)) {
       o.pace_us = n;
+    } else if (arg == "--hold-for-drop" && (value == "0" || value == "1")) {
+      o.hold_for_drop = value == "1";
     } else if (arg == "--linger-ms" && number(value, n)) {
       o.linger_ms = n;
     } else if (arg == "--repeat" && (value == "0" || value == "1")) {
@@ -158,7 +161,8 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
-                 " [--pace-us N] [--linger-ms N] [--repeat 0|1] [--probe-ms N] [--corrupt-at N]"
+                 " [--pace-us N] [--linger-ms N] [--hold-for-drop 0|1] [--repeat 0|1] [--probe-ms "
+                 "N] [--corrupt-at N]"
                  " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT]\n";
     return 2;
   }
@@ -232,6 +236,23 @@ int main(int argc, char** argv) {
   long long lost_at_ms = 0;  // since the epoch: the two sides' clocks are one
   std::size_t most_spectators = 0;
   net::Clock::time_point last_attack = net::Clock::now();
+  // --hold-for-drop: the script waits until the host has had a spectator and
+  // dropped it (said on standard output), or 60 s, so that a test sees the
+  // drop happen while the match is still to be played, however slowly
+  // either side runs.
+  bool spectator_came = false;
+  bool spectator_dropped = false;
+  const auto hold_until = net::Clock::now() + 60s;
+  const auto holding_for_drop = [&] {
+    if (!o.hold_for_drop || spectator_dropped || !host) return false;
+    if (host->spectators() > 0) spectator_came = true;
+    if (spectator_came && host->spectators() == 0) {
+      spectator_dropped = true;
+      std::cout << "spectator-dropped" << std::endl;
+      return false;
+    }
+    return net::Clock::now() < hold_until;
+  };
   const auto unpause_due = [&] {
     const auto now = net::Clock::now();
     return now - std::max(*paused_at, last_read) >= 300ms || now - *paused_at >= 10s;
@@ -272,6 +293,7 @@ int main(int argc, char** argv) {
       --o.type_count;
     }
     if (!hosting) return;  // the guest types at its own reads, below
+    if (holding_for_drop()) return;
     if (player->feed(moment, h) || moment != Moment::KeyRead) return;
     if (o.repeat) {
       // This read found nothing; the next one starts the script again.
