@@ -69,12 +69,12 @@ void NetGuest::lose_host() {
 }
 
 void NetGuest::show_status() {
-  const bool theirs =
-      status_.paused_by == (role_ == Role::Spectator ? status_.paused_by : PausedBy::Host);
-  set_pause_note(
-      status_.paused_by != PausedBy::Nobody && theirs
-          ? (role_ == Role::Spectator ? "paused by a player" : "paused by the other player")
-          : "");
+  if (status_.paused_by == PausedBy::Nobody) return set_pause_note("");
+  if (role_ == Role::Spectator) return set_pause_note("paused by a player");
+  if (status_.paused_by != PausedBy::Host) return set_pause_note("");
+  const auto paused_for =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - paused_since_);
+  set_pause_note(paused_line(paused_for, timing_));
 }
 
 void NetGuest::on_joined(Link::PeerId peer) {
@@ -139,6 +139,8 @@ void NetGuest::from_host(const Message& message) {
                  [&](const Status& status) {
                    if (status.spectators != status_.spectators)
                      inner().set_title_note(spectator_note(status.spectators));
+                   // The host's pause is timed from when this side learnt of it.
+                   if (status.paused_by != status_.paused_by) paused_since_ = Clock::now();
                    status_ = status;
                    show_status();
                  },
@@ -166,6 +168,7 @@ void NetGuest::pump(std::chrono::milliseconds wait) {
     items_.erase(items_.begin(), items_.end() - 1);  // nothing more will come
   }
   if (state() == State::Playing) keep_alive({host_});
+  show_status();  // a pause's countdown
 }
 
 void NetGuest::poll_window_to_host(contract::Moment moment, contract::ScreenView screen) {

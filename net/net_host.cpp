@@ -36,7 +36,7 @@ struct Discard final : contract::InputSink {
 }  // namespace
 
 NetHost::NetHost(contract::Platform& inner, Link& link, Hello ours, Timing timing)
-    : Session(inner, link, std::move(ours), timing) {}
+    : Session(inner, link, std::move(ours), timing), pause_(timing.pause_most) {}
 
 bool NetHost::accept(std::chrono::milliseconds wait) {
   if (state() == State::Connecting) pump(nullptr, nullptr, wait);
@@ -129,7 +129,7 @@ void NetHost::tell_status() {
   if (pause_.paused_by()) {
     now.paused_by = *pause_.paused_by() == contract::Player::One ? PausedBy::Host : PausedBy::Guest;
   }
-  set_pause_note(now.paused_by == PausedBy::Guest ? "paused by the other player" : "");
+  set_pause_note(now.paused_by == PausedBy::Guest ? paused_line(pause_.paused_for(), timing_) : "");
   if (now == told_) return;
   if (now.spectators != told_.spectators) inner().set_title_note(spectator_note(now.spectators));
   told_ = now;
@@ -256,11 +256,13 @@ void NetHost::hold(const contract::ScreenView& screen) {
 
 void NetHost::key_read(const contract::KeyString& key) {
   inner().key_read(key);
+  pause_.read(key);
   send_reads(policy_.read(key, Clock::now()));
 }
 
 void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
                    contract::ScreenView screen) {
+  pause_.release(sink);
   PauseRule::Sink paused(pause_, contract::Player::One, sink);
   contract::PlayerSink host_keys(paused, contract::Player::One);
   const bool key_read = moment == contract::Moment::KeyRead;
@@ -297,6 +299,7 @@ void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
 void NetHost::wait_until(contract::Nanos deadline, contract::Moment moment,
                          contract::InputSink& sink, contract::ScreenView screen) {
   send_reads(policy_.flush());
+  pause_.release(sink);
   PauseRule::Sink paused(pause_, contract::Player::One, sink);
   contract::PlayerSink host_keys(paused, contract::Player::One);
   // The guest's keys count as input too: they end the guest's pause.

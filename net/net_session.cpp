@@ -51,6 +51,12 @@ std::string end_line(EndReason reason, const std::string& detail, const Timing& 
   return line.before + detail + line.after;
 }
 
+std::string paused_line(std::chrono::milliseconds paused_for, const Timing& timing) {
+  const auto left = std::chrono::ceil<std::chrono::seconds>(timing.pause_most - paused_for);
+  if (left.count() <= 0) return "paused by the other player: any key goes on";
+  return "paused by the other player: any key goes on in " + std::to_string(left.count()) + " s";
+}
+
 std::string spectator_note(std::size_t count) {
   if (count == 0) return "";
   return std::to_string(count) + (count == 1 ? " spectator" : " spectators");

@@ -13,12 +13,14 @@
 #include "net/net_errors.h"
 #include "net/net_link.h"
 #include "net/net_message.h"
+#include "net/net_pause.h"
 
 namespace net {
 
 struct Timing {
-  std::chrono::milliseconds silence{2000};         // this quiet: the link is lost, the game holds
-  std::chrono::milliseconds resume_within{30000};  // a lost link must be back this soon
+  std::chrono::milliseconds silence{2000};           // this quiet: the link is lost, the game holds
+  std::chrono::milliseconds resume_within{30000};    // a lost link must be back this soon
+  std::chrono::milliseconds pause_most{kPauseMost};  // a pause the other side may end after this
 };
 inline constexpr std::chrono::milliseconds kKeepAlive{500};  // a keep-alive this often
 // The last word waits no longer for an acknowledgement (Link::farewell).
@@ -44,6 +46,10 @@ enum class EndReason {
 
 // The line for `reason`; `detail` is the host's reason or what went out of step.
 std::string end_line(EndReason reason, const std::string& detail, const Timing& timing);
+
+// The notice of a player whose game the other player paused `paused_for`
+// ago: how long until a key of theirs goes on.
+std::string paused_line(std::chrono::milliseconds paused_for, const Timing& timing);
 
 // The title bar's note for `count` spectators: "" for none.
 std::string spectator_note(std::size_t count);
