@@ -27,7 +27,7 @@ constexpr std::array<Line, 8> kLines = {{
     {EndReason::FellBehind, SessionEnded::Why::PeerLeft,
      "This window fell behind the match and was dropped.", nullptr},
     {EndReason::MatchOver, SessionEnded::Why::PeerLeft, "The match has ended.", nullptr},
-    {EndReason::NotTheHost, SessionEnded::Why::Refused, "", ""},  // the link's own sentence
+    {EndReason::NotTheHost, SessionEnded::Why::Refused, "Not connected: ", "."},
 }};
 
 const Line& line_of(EndReason reason) {

@@ -42,7 +42,7 @@ enum class EndReason {
   LinkLost,    // the link did not come back in time
   FellBehind,  // a spectator that could not keep up
   MatchOver,   // a spectator's host ended the game
-  NotTheHost,  // the link found that the other side is not the host; detail: its sentence
+  NotTheHost,  // the link found that the other side is not the host it must be
 };
 
 // The line for `reason`; `detail` is the host's reason or what went out of step.

@@ -14,6 +14,8 @@ extern "C" {
 void murgolax_rtc_start(const char* protocol, const char* path);
 void murgolax_rtc_lobby_send(const char* text, int size);
 void murgolax_rtc_lobby_reopen();
+// Gives the lobby's connection up without a word and opens a new one.
+void murgolax_rtc_lobby_restart();
 // A new peer connection for `slot` with the ICE servers and data channels
 // given (JSON arrays of RTCIceServer and of {label, id, ordered}, the
 // unordered ones without resends); an offerer makes its offer (it comes as
@@ -72,10 +74,11 @@ constexpr auto kLobbyRetry = 2s;
 // Well within a room's life (10 minutes unless the lobby says otherwise).
 constexpr auto kRoomWord = 4min;
 
-// As the desktop says it (docs/online.md).
+// As the desktop says it (docs/online.md); the session puts it in its
+// "Not connected: ..." line.
 const char* kMiddle =
-    "The host's key is not the one the code stands for: someone is in the middle (the lobby or "
-    "the network).";
+    "the host's key is not the one the code stands for: someone is in the middle (the lobby or "
+    "the network)";
 
 std::string json_string(const std::string& text) {
   std::string out = "\"";
@@ -169,8 +172,19 @@ void PageLink::open() {
   if (role_ == Role::Host) return;
   end_connection(lobby::index_of(lobby::Peer::Host), nullptr);
   want_offer_ = true;
-  if (seated_ && lobby_open_) offer();
-  // Else the offer goes once the seat is taken (again).
+  const bool again = opened_;
+  opened_ = true;
+  if (!again || token_.empty()) {
+    if (seated_ && lobby_open_) offer();
+    return;  // else the offer goes once the seat is taken
+  }
+  // After a drop the lobby's connection may be as dead as the other one (a
+  // new address, a line cut for longer than TCP waits between resends):
+  // the seat is taken back on a new one, whose welcome starts the new
+  // peer connection.
+  seated_ = false;
+  lobby_open_ = false;
+  murgolax_rtc_lobby_restart();
 }
 
 void PageLink::end_connection(std::size_t slot, std::vector<Event>* events) {
@@ -199,7 +213,7 @@ void PageLink::on_welcome(const lobby::Welcome& welcome) {
                       lobby::link_with_key(welcome.spectate, *ours_).c_str());
     return;
   }
-  if (link_key_ && key != link_key_) return fail(kMiddle);
+  if (link_key_ && key != link_key_) return fail("Not connected: " + std::string(kMiddle) + ".");
   host_key_ = link_key_ ? link_key_ : key;
   if (!host_key_) return fail("Not connected: the lobby named no key for this room's host.");
   if (want_offer_) offer();

@@ -110,6 +110,7 @@ class PageLink final : public Link {
   bool lobby_open_ = false;
   bool seated_ = false;
   bool want_offer_ = false;  // a guest's open() waits for its seat
+  bool opened_ = false;      // open() was called before: the next is a restart
   std::array<Connection, lobby::kMaxPeers> connections_{};
   std::uint32_t next_generation_ = 1;
   PeerId next_peer_ = 1;

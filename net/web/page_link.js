@@ -25,6 +25,7 @@ mergeInto(LibraryManager.library, {
   $MurgolaxRtc: {
     kQueueLimit: 4096,
     kStatsEvery: 2000,
+    kOpenWithin: 4000,
     queue: [],  // {kind, slot, generation, channel, payload: string or Uint8Array}
     waiter: null,
     dropped: 0,
@@ -73,12 +74,19 @@ mergeInto(LibraryManager.library, {
         return R.fail('Not connected: no lobby served this page, so it cannot play online.');
       }
       R.socket = socket;
+      // A connection that does not open soon is tried anew (the C++ half
+      // opens it again): TCP would wait ever longer between its tries.
+      var opening = setTimeout(function() {
+        if (R.socket === socket && socket.readyState === 0) socket.close();
+      }, R.kOpenWithin);
       socket.onopen = function() {
+        clearTimeout(opening);
+        if (R.socket !== socket) return;
         R.everOpened = true;
         R.push(1, -1, 0, 0, '');
       };
       socket.onmessage = function(e) {
-        if (typeof e.data === 'string') R.push(2, -1, 0, 0, e.data);
+        if (R.socket === socket && typeof e.data === 'string') R.push(2, -1, 0, 0, e.data);
       };
       socket.onclose = function() {
         if (R.socket !== socket) return;
@@ -211,6 +219,17 @@ mergeInto(LibraryManager.library, {
 
   murgolax_rtc_lobby_reopen__deps: ['$MurgolaxRtc'],
   murgolax_rtc_lobby_reopen: function() { MurgolaxRtc.openSocket(); },
+
+  murgolax_rtc_lobby_restart__deps: ['$MurgolaxRtc'],
+  murgolax_rtc_lobby_restart: function() {
+    var R = MurgolaxRtc;
+    var old = R.socket;
+    R.socket = null;  // its events are no longer heard
+    if (old) {
+      try { old.close(); } catch (e) { /* closed already */ }
+    }
+    R.openSocket();
+  },
 
   murgolax_rtc_peer_new__deps: ['$MurgolaxRtc'],
   murgolax_rtc_peer_new: function(slot, generation, ice, channels, offer, probe, probeByte,

@@ -155,6 +155,29 @@ def finished(page, timeout=30):
     return page.wait_for("window.murgolaxFinished", timeout)
 
 
+def same_ends(pages, replay):
+    """Waits for every page's program to end; None when all ended on the
+    screen and the reads the replay tool gives for the host's reads, or what
+    differs."""
+    ends = [finished(b) for b in pages]
+    reads = [b.evaluate("murgolaxMetrics.reads") for b in pages]
+    with tempfile.TemporaryDirectory() as work:
+        pixels, palette, expected_reads = check_web.replay(replay, script_of(reads[0]), work)
+    for name, end, count in zip(("host", "guest", "spectator"), ends, reads):
+        if not end["ended"]:
+            return "the %s's program did not end" % name
+        if count != reads[0]:
+            return "the %s read %s, the host %s" % (name, script_of(count), script_of(reads[0]))
+        # (compare() expects the program's end from a name that says so.)
+        problem = check_web.compare("program ended on the " + name + "'s page", end,
+                                    (pixels, palette, expected_reads), reads=False)
+        if problem:
+            return "%s (the host's reads: %s)" % (problem, script_of(reads[0]))
+    if len(reads[0]) != expected_reads:
+        return "the replay made %d reads, the host %d" % (expected_reads, len(reads[0]))
+    return None
+
+
 def check_match(lobby, replay, spectate):
     """Host, guest (and a spectator) play a short match; None or what went wrong."""
     pages = []
@@ -191,23 +214,7 @@ def check_match(lobby, replay, spectate):
         for key in HOST_KEYS_2[:-1]:
             type_and_wait(host, pages, key)
         input_checks.tap_key(host, HOST_KEYS_2[-1])
-        ends = [finished(b) for b in pages]
-        reads = [b.evaluate("murgolaxMetrics.reads") for b in pages]
-        with tempfile.TemporaryDirectory() as work:
-            pixels, palette, expected_reads = check_web.replay(replay, script_of(reads[0]), work)
-        for name, end, count in zip(("host", "guest", "spectator"), ends, reads):
-            if not end["ended"]:
-                return "the %s's program did not end" % name
-            if count != reads[0]:
-                return "the %s read %s, the host %s" % (name, script_of(count), script_of(reads[0]))
-            # (compare() expects the program's end from a name that says so.)
-            problem = check_web.compare("program ended on the " + name + "'s page", end,
-                                        (pixels, palette, expected_reads), reads=False)
-            if problem:
-                return "%s (the host's reads: %s)" % (problem, script_of(reads[0]))
-        if len(reads[0]) != expected_reads:
-            return "the replay made %d reads, the host %d" % (expected_reads, len(reads[0]))
-        return None
+        return same_ends(pages, replay)
     finally:
         for b in pages:
             b.close()
