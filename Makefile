@@ -8,10 +8,10 @@ CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the game needs to build and run: the toolchain and the
-# libraries CMake looks for (PNG, GIF, SDL2, X11; ENet, Nettle, miniupnpc and
-# libnatpmp for online play).
+# libraries CMake looks for (PNG, GIF, SDL2, X11; ENet, libsodium, Nettle,
+# miniupnpc and libnatpmp for online play).
 GAME_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libx11-dev \
-                 libenet-dev nettle-dev libminiupnpc-dev libnatpmp-dev
+                 libenet-dev libsodium-dev nettle-dev libminiupnpc-dev libnatpmp-dev
 # And what the suite and the benchmarks need besides: GoogleTest, Google
 # Benchmark, XTEST for the key flood, the virtual X server and the tools the
 # window tests drive it with, the routers and links of the network tests, the

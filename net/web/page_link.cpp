@@ -349,6 +349,7 @@ void PageLink::take(int kind, int slot, std::uint32_t generation, int channel, s
       received.peer = c.peer;
       received.channel = channel == 0 ? Channel::Reliable : Channel::Unreliable;
       received.bytes.assign(payload.begin(), payload.end());
+      received.sealed = true;  // DTLS seals every data channel
       events.push_back(std::move(received));
       return;
     }

@@ -55,6 +55,7 @@ class PageLink final : public Link {
   void flush() override {}
   void close(PeerId peer) override;
   void drop(PeerId peer) override;
+  void admit(PeerId) override {}  // the lobby lets only a room's members in
   void farewell(std::chrono::milliseconds quiet) override;
   std::chrono::milliseconds quiet_for(PeerId peer) const override;
   bool in_flight(PeerId peer) const override;

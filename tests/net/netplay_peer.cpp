@@ -1,7 +1,7 @@
 // murgolax-netplay-peer: one side of an online game on the headless
 // platform, for the tests and the figures. Each side types its own key
 // script (one token per key read of that side); the guest's keys go to the
-// host. Prints "port=N" once listening (host), and at the end
+// host. Prints "port=N" and "key=FINGERPRINT" once listening (host), and at the end
 // "screen=NAME reads=N ended=0|1", and when the link was lost, the first
 // lost notice with the wall-clock time it came up and the key reads made
 // while it showed. Exit status: 0 done, 2 bad options,
@@ -24,8 +24,11 @@
 #include "display/display.h"
 #include "flow/program.h"
 #include "net/enet_link.h"
+#include "net/key_exchange.h"
+#include "net/key_fingerprint.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
+#include "net/secure_link.h"
 #include "output/png_writer.h"
 #include "replay/replay.h"
 #include "replay/script_player.h"
@@ -180,11 +183,11 @@ struct ScriptDone {};
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
+    std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT[#KEY])"
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
                  " [--pace-us N] [--linger-ms N] [--hold-for-drop 0|1] [--repeat 0|1] [--probe-ms "
                  "N] [--corrupt-at N]"
-                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT]\n";
+                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT[#KEY]]\n";
     return 2;
   }
   if (!o.replay.empty()) {
@@ -198,25 +201,42 @@ int main(int argc, char** argv) {
   const bool hosting = o.host.has_value();
   const net::Hello hello{net::kProtocolVersion, app::game_fingerprint(), o.version};
 
-  std::unique_ptr<net::EnetLink> link;
+  // The link as the game makes it: ENet, sealed.
+  std::unique_ptr<net::EnetLink> transport;
+  net::KeyPair key;
+  std::unique_ptr<net::SecureLink> link;
   try {
     if (hosting) {
-      link = net::EnetLink::listen(o.bind, *o.host);
+      transport = net::EnetLink::listen(o.bind, *o.host);
+      link = net::SecureLink::host(*transport, key);
     } else {
+      // HOST:PORT[#FINGERPRINT]
+      const std::size_t hash = o.join.find('#');
+      std::optional<std::string> fingerprint;
+      if (hash != std::string::npos) {
+        fingerprint = net::read_key_fingerprint(o.join.substr(hash + 1));
+        if (!fingerprint) return 2;
+        o.join.resize(hash);
+      }
       const std::size_t colon = o.join.rfind(':');
       long port = 0;
       if (colon == std::string::npos || !number(o.join.substr(colon + 1), port)) return 2;
-      link = net::EnetLink::connect(o.join.substr(0, colon), static_cast<std::uint16_t>(port));
+      transport = net::EnetLink::connect(o.join.substr(0, colon), static_cast<std::uint16_t>(port));
+      link = net::SecureLink::guest(*transport, fingerprint);
     }
   } catch (const net::NetError& e) {
     std::cerr << "murgolax-netplay-peer: " << e.what() << '\n';
     return 5;
   }
-  std::cout << (hosting ? "port=" : "local-port=") << link->port() << std::endl;
+  std::cout << (hosting ? "port=" : "local-port=") << transport->port() << std::endl;
+  if (hosting) std::cout << "key=" << net::key_fingerprint(key.public_key()) << std::endl;
   // Prints "mapping=ADDRESS:PORT" or "mapping=none" once the router has
   // answered or not.
   std::optional<net::PortMapping> mapping;
-  if (hosting && o.lease_s >= 0) mapping.emplace(link->port(), std::chrono::seconds(o.lease_s));
+  if (hosting && o.lease_s >= 0) {
+    mapping.emplace(transport->port(), std::chrono::seconds(o.lease_s),
+                    net::key_fingerprint(key.public_key()));
+  }
   bool mapping_told = false;
   const auto tell_mapping = [&] {
     if (!mapping || mapping_told || mapping->state() == net::PortMapping::State::Asking) return;
