@@ -48,7 +48,7 @@ std::string chosen_lobby(const GameOptions& options) {
 struct Seat {
   net::rtc::LobbyUrl lobby;
   std::string code;
-  std::optional<net::rtc::Fingerprint> key;
+  std::optional<net::lobby::Fingerprint> key;
 };
 
 std::optional<Seat> seat_by_code(const GameOptions& options) {
@@ -56,7 +56,7 @@ std::optional<Seat> seat_by_code(const GameOptions& options) {
   const std::string& room = *options.room;
   const auto hash = room.find('#');
   if (room.starts_with("http://") || room.starts_with("ws://")) {
-    const auto fragment = net::rtc::parse_fragment(room.substr(hash));
+    const auto fragment = net::lobby::parse_room_fragment(room.substr(hash));
     if (!fragment) throw net::NetError("'" + room + "' is no room's link");
     return Seat{lobby_url(room.substr(0, hash)), fragment->code, fragment->key};
   }

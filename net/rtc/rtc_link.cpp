@@ -17,7 +17,9 @@
 #include <thread>
 #include <utility>
 
+#include "net/lobby/data_channels.h"
 #include "net/net_errors.h"
+#include "net/rtc/certificate.h"
 
 namespace net::rtc {
 
@@ -26,9 +28,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr std::size_t kMaxPacket = 1024;  // larger messages are dropped
-constexpr int kChannels = 3;              // reliable, unreliable, probe
-constexpr int kProbe = 2;
+constexpr std::size_t kMaxPacket = lobby::kMaxChannelMessage;  // larger ones are dropped
+constexpr int kChannels = 3;  // in this order: reliable, unreliable, probe
+constexpr int kProbeChannel = 2;
 constexpr auto kProbeEvery = 1s;
 constexpr auto kFirstAttempt = 15s;  // a member's first connection, lobby and ICE
 constexpr auto kLaterAttempt = 5s;   // one after a drop
@@ -37,14 +39,16 @@ constexpr const char* kMiddle =
     "The host's key is not the one the code stands for: someone is in the middle (the lobby or the "
     "network).";
 
+// The data channels of net/lobby/data_channels.h.
 struct ChannelSpec {
-  const char* label;
+  std::string_view label;
+  std::uint16_t id;
   bool ordered;
 };
 constexpr std::array<ChannelSpec, kChannels> kSpecs{{
-    {"reliable", true},
-    {"unreliable", false},
-    {"probe", false},
+    {lobby::kReliableLabel, lobby::kReliableId, true},
+    {lobby::kUnreliableLabel, lobby::kUnreliableId, false},
+    {lobby::kProbeLabel, lobby::kProbeId, false},
 }};
 
 std::string percent_encode(std::string_view text) {
@@ -280,8 +284,8 @@ struct RtcLink::Connection {
   int open = 0;
   PeerId peer = 0;  // once joined
   bool closing = false;
-  std::optional<Fingerprint> expected;  // the certificate the other side must show
-  std::optional<Fingerprint> member_key;
+  std::optional<lobby::Fingerprint> expected;  // the certificate the other side must show
+  std::optional<lobby::Fingerprint> member_key;
   std::string mid;
   Clock::time_point started = Clock::now(), last_heard = Clock::now(), next_probe = Clock::now();
   std::optional<std::chrono::milliseconds> round_trip;
@@ -322,7 +326,7 @@ void RtcLink::connect_lobby(bool resuming) {
   if (resuming) {
     client_->send(lobby::Resume{code_, token_});
   } else if (hosting_) {
-    client_->send(lobby::Host{encode_key(key_)});
+    client_->send(lobby::Host{lobby::key_of(key_)});
   } else if (spectate_) {
     client_->send(lobby::Spectate{join_code_});
   } else {
@@ -335,14 +339,15 @@ std::unique_ptr<RtcLink> RtcLink::host(const LobbyUrl& lobby) {
   // The host's key: the certificate webrtcbin uses for every connection of
   // this process, read from a first offer.
   Connection& probe = link->make_connection(lobby::Peer::Guest, true);
-  std::optional<Fingerprint> key;
+  std::optional<lobby::Fingerprint> key;
   const auto until = Clock::now() + 10s;
   while (!key && Clock::now() < until) {
     pollfd fd{link->wake_fd_, POLLIN, 0};
     ::poll(&fd, 1, 100);
     for (Happening& happening : link->inbox_->take()) {
       if (happening.serial != probe.serial) continue;
-      if (happening.kind == Happening::Kind::Description) key = sdp_fingerprint(happening.text);
+      if (happening.kind == Happening::Kind::Description)
+        key = lobby::sdp_fingerprint(happening.text);
     }
   }
   link->end_connection(probe.serial, nullptr);
@@ -353,7 +358,7 @@ std::unique_ptr<RtcLink> RtcLink::host(const LobbyUrl& lobby) {
 }
 
 std::unique_ptr<RtcLink> RtcLink::member(const LobbyUrl& lobby, const std::string& code,
-                                         bool spectate, std::optional<Fingerprint> key) {
+                                         bool spectate, std::optional<lobby::Fingerprint> key) {
   std::unique_ptr<RtcLink> link(new RtcLink(lobby, false));
   link->spectate_ = spectate;
   link->join_code_ = code;
@@ -403,12 +408,15 @@ RtcLink::Connection& RtcLink::make_connection(lobby::Peer member, bool offer) {
   gst_bin_add(GST_BIN(pipeline_), c.webrtc);
   gst_element_sync_state_with_parent(c.webrtc);
   for (int i = 0; i < kChannels; ++i) {
-    GstStructure* options =
-        gst_structure_new("options", "negotiated", G_TYPE_BOOLEAN, TRUE, "id", G_TYPE_INT, i,
-                          "ordered", G_TYPE_BOOLEAN, kSpecs[i].ordered ? TRUE : FALSE, nullptr);
-    if (!kSpecs[i].ordered) gst_structure_set(options, "max-retransmits", G_TYPE_INT, 0, nullptr);
+    GstStructure* options = gst_structure_new(
+        "options", "negotiated", G_TYPE_BOOLEAN, TRUE, "id", G_TYPE_INT,
+        static_cast<int>(kSpecs[static_cast<std::size_t>(i)].id), "ordered", G_TYPE_BOOLEAN,
+        kSpecs[static_cast<std::size_t>(i)].ordered ? TRUE : FALSE, nullptr);
+    if (!kSpecs[static_cast<std::size_t>(i)].ordered)
+      gst_structure_set(options, "max-retransmits", G_TYPE_INT, 0, nullptr);
     GstWebRTCDataChannel* channel = nullptr;
-    g_signal_emit_by_name(c.webrtc, "create-data-channel", kSpecs[i].label, options, &channel);
+    const std::string label(kSpecs[static_cast<std::size_t>(i)].label);
+    g_signal_emit_by_name(c.webrtc, "create-data-channel", label.c_str(), options, &channel);
     gst_structure_free(options);
     if (!channel) throw NetError("webrtcbin made no data channel");
     const Tag channel_tag{inbox_, c.serial, i};
@@ -507,19 +515,18 @@ void RtcLink::on_lobby(const lobby::LobbyMessage& message, std::vector<Event>& e
     token_ = welcome->token;
     ice_ = welcome->ice;
     if (!hosting_) {
-      const auto key = decode_key(welcome->key);
+      const auto key = lobby::parse_key(welcome->key);
       if (!key) refuse("The room's host gave the lobby no key this program can check.");
       if (link_key_ && *link_key_ != *key) {
         refuse("The lobby handed over another host key than the link's: someone is in the middle.");
       }
       key_ = *key;
     }
-    room_ = Room{code_, "", "", encode_key(key_)};
+    room_ = Room{code_, "", "", lobby::key_of(key_)};
     // The links carry the host's key in their fragment, which the lobby
-    // never sees: the lobby's link ends with "#join=CODE".
-    const auto base = [](const std::string& link) { return link.substr(0, link.find('#')); };
-    room_->join = base(welcome->join) + fragment(false, code_, key_);
-    room_->spectate = base(welcome->spectate) + fragment(true, code_, key_);
+    // never sees.
+    room_->join = lobby::link_with_key(welcome->join, key_);
+    room_->spectate = lobby::link_with_key(welcome->spectate, key_);
     if (!hosting_ && want_open_) start_member_connection();
     return;
   }
@@ -548,7 +555,7 @@ void RtcLink::on_signal(const lobby::Signal& signal, std::vector<Event>& events)
   switch (signal.kind) {
     case lobby::SignalKind::Offer: {
       if (!hosting_) return static_cast<void>(++dropped_);
-      const auto theirs = sdp_fingerprint(signal.text);
+      const auto theirs = lobby::sdp_fingerprint(signal.text);
       GstWebRTCSessionDescription* offer =
           parse_description(signal.text, GST_WEBRTC_SDP_TYPE_OFFER);
       if (!theirs || !offer) {
@@ -569,7 +576,7 @@ void RtcLink::on_signal(const lobby::Signal& signal, std::vector<Event>& events)
     }
     case lobby::SignalKind::Answer: {
       if (hosting_ || !c) return static_cast<void>(++dropped_);
-      const auto theirs = sdp_fingerprint(signal.text);
+      const auto theirs = lobby::sdp_fingerprint(signal.text);
       if (!theirs || *theirs != key_) refuse(kMiddle);
       GstWebRTCSessionDescription* answer =
           parse_description(signal.text, GST_WEBRTC_SDP_TYPE_ANSWER);
@@ -598,7 +605,7 @@ void RtcLink::handle(Happening& h, std::vector<Event>& events) {
       g_signal_emit_by_name(c->webrtc, "set-local-description", description, nullptr);
       gst_webrtc_session_description_free(description);
       c->mid = first_mid(h.text);
-      if (!hosting_) c->member_key = sdp_fingerprint(h.text);
+      if (!hosting_) c->member_key = lobby::sdp_fingerprint(h.text);
       const lobby::Peer to = hosting_ ? c->member : lobby::Peer::Host;
       const auto kind = hosting_ ? lobby::SignalKind::Answer : lobby::SignalKind::Offer;
       if (client_) client_->send(lobby::Signal{kind, to, h.text, ""});
@@ -622,7 +629,7 @@ void RtcLink::handle(Happening& h, std::vector<Event>& events) {
       // one its description named (for a member: the host's key).
       GstWebRTCSCTPTransport* sctp = nullptr;
       g_object_get(c->webrtc, "sctp-transport", &sctp, nullptr);
-      std::optional<Fingerprint> shown;
+      std::optional<lobby::Fingerprint> shown;
       if (sctp) {
         GstWebRTCDTLSTransport* dtls = nullptr;
         g_object_get(sctp, "transport", &dtls, nullptr);
@@ -652,14 +659,14 @@ void RtcLink::handle(Happening& h, std::vector<Event>& events) {
       if (h.channel < 0 || h.bytes.size() > kMaxPacket || h.bytes.empty()) {
         return static_cast<void>(++dropped_);
       }
-      if (h.channel == kProbe) {
-        if (h.bytes.size() > 16) return static_cast<void>(++dropped_);
-        if (h.bytes[0] == 'P') {
-          h.bytes[0] = 'Q';
+      if (h.channel == kProbeChannel) {
+        if (h.bytes.size() > lobby::kMaxProbe) return static_cast<void>(++dropped_);
+        if (h.bytes[0] == lobby::kProbe) {
+          h.bytes[0] = lobby::kProbeReply;
           GBytes* reply = g_bytes_new(h.bytes.data(), h.bytes.size());
-          g_signal_emit_by_name(c->channels[kProbe], "send-data", reply);
+          g_signal_emit_by_name(c->channels[kProbeChannel], "send-data", reply);
           g_bytes_unref(reply);
-        } else if (h.bytes[0] == 'Q' && h.bytes.size() == 9) {
+        } else if (h.bytes[0] == lobby::kProbeReply && h.bytes.size() == 9) {
           std::int64_t sent = 0;
           std::memcpy(&sent, h.bytes.data() + 1, sizeof sent);
           const auto now = Clock::now().time_since_epoch().count();
@@ -708,11 +715,11 @@ void RtcLink::service(std::vector<Event>& events) {
     }
     if (now >= c->next_probe) {
       c->next_probe = now + kProbeEvery;
-      std::array<std::uint8_t, 9> probe{'P'};
+      std::array<std::uint8_t, 9> probe{lobby::kProbe};
       const std::int64_t stamp = now.time_since_epoch().count();
       std::memcpy(probe.data() + 1, &stamp, sizeof stamp);
       GBytes* bytes = g_bytes_new(probe.data(), probe.size());
-      g_signal_emit_by_name(c->channels[kProbe], "send-data", bytes);
+      g_signal_emit_by_name(c->channels[kProbeChannel], "send-data", bytes);
       g_bytes_unref(bytes);
       c->path = Path::Unknown;
       GstWebRTCICE* ice = nullptr;
@@ -863,7 +870,7 @@ std::optional<std::chrono::milliseconds> RtcLink::round_trip(PeerId peer) const 
 std::string RtcLink::check(PeerId peer) const {
   const Connection* c = by_peer(peer);
   if (!c || !c->member_key) return "";
-  return check_value(key_, *c->member_key);
+  return check_of(key_, *c->member_key);
 }
 
 std::optional<RtcLink::PeerId> RtcLink::player() const {

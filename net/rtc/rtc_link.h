@@ -7,7 +7,7 @@
 //
 // The host's key is its DTLS certificate's fingerprint: a member refuses a
 // host whose certificate is not the one the code stands for, and each side
-// can show the check value of every connection (host_key.h).
+// can show the check value of every connection (net/lobby/room_key.h).
 //
 // webrtcbin works on threads of its own; what they report is queued, and a
 // descriptor becomes readable when the queue holds something, so that the
@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "net/lobby/lobby_wire.h"
+#include "net/lobby/room_key.h"
 #include "net/net_link.h"
-#include "net/rtc/host_key.h"
 #include "net/rtc/lobby_client.h"
 
 typedef struct _GstElement GstElement;
@@ -44,7 +44,7 @@ struct Room {
   std::string code;
   std::string join;      // the link, with the host's key in its fragment
   std::string spectate;  // likewise
-  std::string key;       // the host's key (encode_key)
+  std::string key;       // the host's key (lobby::key_of)
 };
 
 class RtcLink final : public Link {
@@ -55,7 +55,7 @@ class RtcLink final : public Link {
   // A member's link: takes the guest's seat (or a spectator's) in the room
   // of `code`. `key`, from a link, is the host's key it must find.
   static std::unique_ptr<RtcLink> member(const LobbyUrl& lobby, const std::string& code,
-                                         bool spectate, std::optional<Fingerprint> key);
+                                         bool spectate, std::optional<lobby::Fingerprint> key);
   ~RtcLink() override;
   RtcLink(const RtcLink&) = delete;
   RtcLink& operator=(const RtcLink&) = delete;
@@ -125,8 +125,8 @@ class RtcLink final : public Link {
   std::optional<Room> room_;
   std::string code_, token_;
   std::vector<lobby::IceServer> ice_;
-  Fingerprint key_{};                    // the host's: this side's, or the one a member must find
-  std::optional<Fingerprint> link_key_;  // a member's, from its link
+  lobby::Fingerprint key_{};  // the host's: this side's, or the one a member must find
+  std::optional<lobby::Fingerprint> link_key_;  // a member's, from its link
   bool spectate_ = false;
   std::string join_code_;
   bool want_open_ = false;

@@ -69,10 +69,10 @@ TEST(RtcLink, AHostAndItsGuestTalkOnBothChannelsThroughALobby) {
   ASSERT_TRUE(host->room());
   const net::rtc::Room room = *host->room();
   EXPECT_EQ(room.code.size(), 7u);
-  const auto fragment = net::rtc::parse_fragment(room.join.substr(room.join.find('#')));
+  const auto fragment = net::lobby::parse_room_fragment(room.join.substr(room.join.find('#')));
   ASSERT_TRUE(fragment);
   EXPECT_EQ(fragment->code, room.code);
-  EXPECT_EQ(net::rtc::encode_key(*fragment->key), room.key);
+  EXPECT_EQ(net::lobby::key_of(*fragment->key), room.key);
 
   auto guest = RtcLink::member(lobby.url, room.code, false, fragment->key);
   guest->open();
@@ -132,7 +132,7 @@ TEST(RtcLink, AMemberRefusesAWrongCodeAndAKeyThatIsNotTheRooms) {
   auto stranger = RtcLink::member(lobby.url, "2222222", false, std::nullopt);
   EXPECT_NE(refusal([&] { serve_member(*stranger); }).find("The lobby refused"), std::string::npos);
 
-  auto other_key = *net::rtc::decode_key(host->room()->key);
+  auto other_key = *net::lobby::parse_key(host->room()->key);
   other_key[0] ^= 1;
   auto fooled = RtcLink::member(lobby.url, host->room()->code, false, other_key);
   fooled->open();
