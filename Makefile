@@ -132,7 +132,7 @@ WEB_BUILD ?= build-web
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 web:
-	@bash tools/install-deps emscripten python3 node-qrcode-generator
+	@bash tools/install-deps emscripten python3 node-qrcode-generator libjs-cryptojs
 	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 

@@ -136,8 +136,7 @@ void play_online(backends::web::WebPlatform& page, contract::Platform& local,
     show_paragraphs(notice, {waiting, "Escape gives up."});
     while (!(host ? host->accept(10ms) : guest->join(10ms))) {
       if (!link->failure().empty())
-        throw net::SessionEnded{net::SessionEnded::Why::Refused,
-                                "Not connected: " + link->failure() + "."};
+        throw net::SessionEnded{net::SessionEnded::Why::Refused, link->failure()};
       if (notice.read_key() == kEscape) {
         gave_up = true;
         return;
