@@ -68,6 +68,9 @@ class PageLink final : public Link {
   // a key that is not the host's), once it is known, as one sentence for
   // the player; "" until then.
   const std::string& failure() const { return failure_; }
+  // The room's code: the one joined, or for a host the one its room got
+  // ("" until then).
+  const std::string& room_code() const { return code_; }
 
  private:
   using Clock = std::chrono::steady_clock;

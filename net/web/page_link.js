@@ -16,7 +16,7 @@
 //   onlineFailed(why)                 no connection can be had
 //   onlineStarted()                   the other side is there: the match begins
 //   onlinePath(slot, path, rttMs)     'direct' or 'relayed', and the round
-//                                     trip, every two seconds while connected
+//                                     trip, every five seconds while connected
 //                                     (slot: 0 the host, 1 the guest, 2.. the
 //                                     spectators)
 
@@ -24,7 +24,7 @@ mergeInto(LibraryManager.library, {
   $MurgolaxRtc__postset: 'MurgolaxRtc.init();',
   $MurgolaxRtc: {
     kQueueLimit: 4096,
-    kStatsEvery: 2000,
+    kStatsEvery: 5000,
     kOpenWithin: 4000,
     queue: [],  // {kind, slot, generation, channel, payload: string or Uint8Array}
     waiter: null,
