@@ -8,8 +8,8 @@ namespace {
 
 TEST(Certificate, APemCertificatesFingerprintIsTheSha256OfItsDer) {
   // "abc" as the DER, to check the digest against SHA-256's own test value.
-  const auto f = net::rtc::pem_fingerprint(
-      "-----BEGIN CERTIFICATE-----\nYWJj\n-----END CERTIFICATE-----\n");
+  const auto f =
+      net::rtc::pem_fingerprint("-----BEGIN CERTIFICATE-----\nYWJj\n-----END CERTIFICATE-----\n");
   ASSERT_TRUE(f);
   EXPECT_EQ((*f)[0], 0xba);
   EXPECT_EQ((*f)[31], 0xad);
