@@ -132,7 +132,7 @@ WEB_BUILD ?= build-web
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 web:
-	@bash tools/install-deps emscripten python3 node-qrcode-generator
+	@bash tools/install-deps emscripten python3 node-qrcode-generator libjs-cryptojs
 	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
@@ -142,6 +142,14 @@ check-web: web build
 	@bash tools/install-deps chromium-headless-shell chromium python3
 	python3 web/test/check_web.py --page $(WEB_BUILD)/index.html \
 	  --replay $(BUILD)/app/murgolax-replay
+
+# The page's online figures (web/test/measure_online.py): from a link to the
+# match, a guest's key to its picture, CPU in an online battle.
+.PHONY: measure-web-online
+measure-web-online: web build
+	@bash tools/install-deps chromium-headless-shell python3
+	python3 web/test/measure_online.py --page $(WEB_BUILD)/index.html \
+	  --lobby $(BUILD)/lobby/murgolax-lobby
 
 # The browser build's figures (download size, load time, title cycle, CPU).
 measure-web: web
