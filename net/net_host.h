@@ -40,6 +40,8 @@ class NetHost final : public Session {
   // local platform.
   void close() override;
   std::size_t spectators() const { return spectators_.size(); }
+  // The guest's connection, 0 while there is none.
+  Link::PeerId guest() const { return guest_; }
 
  private:
   // Handles what arrived; the guest's keys go to `sink` (none while
