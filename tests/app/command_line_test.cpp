@@ -133,6 +133,9 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
       {{"--join", "x", "--spectate", "y"},
        "options '--host', '--join' and '--spectate' exclude each other"},
       {{"--spectate", "h:0"}, "option '--spectate': '0' is no port: give 1 to 65535"},
+      {{"--spectate", "h", "--record", "m.rec"},
+       "a spectator sees the host's pictures, not its key reads: no '--record' with "
+       "'--spectate'"},
       {{"--bind", "::1"}, "option '--bind' needs '--host'"},
       {{"--no-port-mapping"}, "option '--no-port-mapping' needs '--host'"},
       {{"--watch", "a", "--record", "b"},

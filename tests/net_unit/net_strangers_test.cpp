@@ -211,7 +211,8 @@ TEST(Strangers, AGuestOfAnOlderVersionIsToldWhy) {
     }
   }
   enet_host_destroy(old);
-  EXPECT_EQ(reason, "the host speaks protocol 2, this game 1: both players need the same version");
+  EXPECT_EQ(reason, "the host speaks protocol " + std::to_string(net::kProtocolVersion) +
+                        ", this game 1: both players need the same version");
 }
 
 }  // namespace
