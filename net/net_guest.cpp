@@ -79,15 +79,24 @@ void NetGuest::show_status() {
 }
 
 void NetGuest::on_joined(Link::PeerId peer) {
+  host_ = peer;
+  if (link_.sealed(peer)) return greet();
+  // The hello alone, in the clear, for a host of an older version, which
+  // refuses it with the reason; this version's host waits for it sealed.
+  send(host_, ours_);
+  link_.flush();
+}
+
+void NetGuest::greet() {
   // Who this is and where its game was: a resumed player needs only what
   // it has not received.
-  host_ = peer;
   send(host_, ours_);
   send(host_, Join{role_, secret_, received_});
   link_.flush();
 }
 
-void NetGuest::on_left(Link::PeerId peer) {
+void NetGuest::on_left(Link::PeerId peer, const std::string& why) {
+  if (!why.empty()) end(EndReason::NotTheHost, why);
   // Without a stop this is a drop, maybe even a forged one: connect again.
   if (state() == State::Connecting) end(EndReason::NoAnswer);
   if (state() == State::Lost) {
@@ -117,14 +126,17 @@ void NetGuest::on_stop(const Stop& stop) {
 void NetGuest::handle(const Incoming& incoming) {
   switch (incoming.kind) {
     case Link::Event::Kind::Joined: return on_joined(incoming.peer);
-    case Link::Event::Kind::Sealed: return;
-    case Link::Event::Kind::Left:
-      // The link gave the peer up because it is not the host: never again.
-      if (!incoming.why.empty()) end(EndReason::NotTheHost, incoming.why);
-      return on_left(incoming.peer);
+    case Link::Event::Kind::Sealed:
+      if (incoming.peer == host_) greet();
+      return;
+    case Link::Event::Kind::Left: return on_left(incoming.peer, incoming.why);
     case Link::Event::Kind::Received: break;
   }
-  if (incoming.peer == host_) from_host(incoming.message);
+  if (incoming.peer != host_ || !incoming.message) return;
+  if (incoming.sealed) return from_host(*incoming.message);
+  // In the clear only a host of an older version speaks: its refusal.
+  const Refuse* refuse = std::get_if<Refuse>(&*incoming.message);
+  if (refuse != nullptr && state() == State::Connecting) end(EndReason::Refused, refuse->reason);
 }
 
 void NetGuest::from_host(const Message& message) {

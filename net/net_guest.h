@@ -55,7 +55,8 @@ class NetGuest final : public Session {
   void handle(const Incoming& incoming);
   void from_host(const Message& message);
   void on_joined(Link::PeerId peer);
-  void on_left(Link::PeerId peer);
+  void greet();
+  void on_left(Link::PeerId peer, const std::string& why);
   void on_reads(const Reads& reads);
   void on_stop(const Stop& stop);
   void lose_host();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,17 +98,25 @@ class Session : public contract::PlatformLayer {
   // What the notice says while the link is up: who paused ("" for nobody).
   void set_pause_note(std::string note) { pause_note_ = std::move(note); }
 
-  // What arrived, as messages: a Received event's bytes decoded (what does
-  // not decode, or came on the wrong channel, is dropped and counted).
+  // What arrived, as messages: a Received event's bytes decoded. What does
+  // not decode, came on the wrong channel or in the clear when it must not
+  // (see send()), is counted, and comes as no message.
   struct Incoming {
     Link::Event::Kind kind = Link::Event::Kind::Joined;
     Link::PeerId peer = 0;
-    Message message;  // for Received
-    std::string why;  // for Left: the link's reason to give the peer up, if any
+    std::optional<Message> message;  // for Received
+    bool sealed = false;             // for Received: see send()
+    std::string why;                 // for Left: see Link::Event
   };
   std::vector<Incoming> receive(std::chrono::milliseconds wait);
   // Queues `message` for `peer`: a keep-alive unreliably, everything else
   // reliably and in order.
+  //
+  // Only what is sealed (Link::sealed) counts, but for the hello and the
+  // refusal: they may pass in the clear, before the keys, so that a peer of
+  // an older version, which knows no keys, is told why it is refused, and
+  // can tell why it refuses. Nothing else goes to a peer in the clear, and
+  // the host and the guest take nothing else that came in the clear.
   void send(Link::PeerId peer, const Message& message);
 
   // An Alive to each of `peers` when nothing went for kKeepAlive. It goes

@@ -1,11 +1,11 @@
 // murgolax-netplay-peer: one side of an online game on the headless
 // platform, for the tests and the figures. Each side types its own key
 // script (one token per key read of that side); the guest's keys go to the
-// host. Prints "port=N" once listening (host), "at-read=N" at the read
-// --say-at-read names, "linger-hash=HEX" with the screen's hash when the
-// script is used up, and at the end "screen=NAME reads=N ended=0|1"
-// (ended: the program ended itself, or as a spectator saw the host's do
-// so), and when the link was lost, the first
+// host. Prints "port=N" and "key=FINGERPRINT" once listening (host),
+// "at-read=N" at the read --say-at-read names, "linger-hash=HEX" with the
+// screen's hash when the script is used up, and at the end "screen=NAME
+// reads=N ended=0|1" (ended: the program ended itself, or as a spectator
+// saw the host's do so), and when the link was lost, the first
 // lost notice with the wall-clock time it came up and the key reads made
 // while it showed. Exit status: 0 done, 2 bad options,
 // 3 the other side left, 4 out of step, 5 refused or unreachable.
@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/fingerprint.h"
@@ -27,8 +28,12 @@
 #include "display/display.h"
 #include "flow/program.h"
 #include "net/enet_link.h"
+#include "net/key_exchange.h"
+#include "net/key_fingerprint.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
+#include "net/rtc/rtc_link.h"
+#include "net/secure_link.h"
 #include "output/png_writer.h"
 #include "replay/replay.h"
 #include "replay/script_player.h"
@@ -73,6 +78,8 @@ struct Options {
   bool spectate = false;        // joins as a spectator,
   std::string pictures_log;     // noting "MS HASH" for each new picture, ms since its start
   std::string replay;           // plays this key script on one machine instead
+  std::string lobby;            // plays by code through this lobby (http://HOST:PORT/)
+  std::string code;             // the room a guest or spectator joins there
 };
 
 bool number(const std::string& text, long& value) {
@@ -149,6 +156,11 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (arg == "--spectate") {
       o.join = value;
       o.spectate = true;
+    } else if (arg == "--lobby") {
+      o.lobby = value;
+    } else if (arg == "--code" || arg == "--spectate-code") {
+      o.code = o.join = value;
+      o.spectate = arg == "--spectate-code";
     } else {
       return false;
     }
@@ -197,11 +209,12 @@ struct ScriptDone {};
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
+    std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT[#KEY])"
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
                  " [--pace-us N] [--linger-ms N] [--hold-for-drop 0|1] [--repeat 0|1] [--probe-ms "
                  "N] [--corrupt-at N]"
-                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT]\n";
+                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT[#KEY]]"
+                 " [--lobby URL [--code CODE | --spectate-code CODE]]\n";
     return 2;
   }
   if (!o.replay.empty()) {
@@ -215,25 +228,53 @@ int main(int argc, char** argv) {
   const bool hosting = o.host.has_value();
   const net::Hello hello{net::kProtocolVersion, app::game_fingerprint(), o.version};
 
-  std::unique_ptr<net::EnetLink> link;
+  // The link as the game makes it: ENet, sealed; or WebRTC through a lobby.
+  std::unique_ptr<net::EnetLink> transport;
+  net::KeyPair key;
+  std::unique_ptr<net::Link> link;
+  net::rtc::RtcLink* rtc = nullptr;
   try {
-    if (hosting) {
-      link = net::EnetLink::listen(o.bind, *o.host);
+    if (!o.lobby.empty()) {
+      auto url = net::rtc::parse_lobby_url(o.lobby);
+      if (!std::holds_alternative<net::rtc::LobbyUrl>(url)) return 2;
+      auto made = hosting ? net::rtc::RtcLink::host(std::get<net::rtc::LobbyUrl>(url))
+                          : net::rtc::RtcLink::member(std::get<net::rtc::LobbyUrl>(url), o.code,
+                                                      o.spectate, std::nullopt);
+      rtc = made.get();
+      link = std::move(made);
+    } else if (hosting) {
+      transport = net::EnetLink::listen(o.bind, *o.host);
+      link = net::SecureLink::host(*transport, key);
     } else {
+      // HOST:PORT[#FINGERPRINT]
+      const std::size_t hash = o.join.find('#');
+      std::optional<std::string> fingerprint;
+      if (hash != std::string::npos) {
+        fingerprint = net::read_key_fingerprint(o.join.substr(hash + 1));
+        if (!fingerprint) return 2;
+        o.join.resize(hash);
+      }
       const std::size_t colon = o.join.rfind(':');
       long port = 0;
       if (colon == std::string::npos || !number(o.join.substr(colon + 1), port)) return 2;
-      link = net::EnetLink::connect(o.join.substr(0, colon), static_cast<std::uint16_t>(port));
+      transport = net::EnetLink::connect(o.join.substr(0, colon), static_cast<std::uint16_t>(port));
+      link = net::SecureLink::guest(*transport, fingerprint);
     }
   } catch (const net::NetError& e) {
     std::cerr << "murgolax-netplay-peer: " << e.what() << '\n';
     return 5;
   }
-  std::cout << (hosting ? "port=" : "local-port=") << link->port() << std::endl;
+  if (transport) {
+    std::cout << (hosting ? "port=" : "local-port=") << transport->port() << std::endl;
+    if (hosting) std::cout << "key=" << net::key_fingerprint(key.public_key()) << std::endl;
+  }
   // Prints "mapping=ADDRESS:PORT" or "mapping=none" once the router has
   // answered or not.
   std::optional<net::PortMapping> mapping;
-  if (hosting && o.lease_s >= 0) mapping.emplace(link->port(), std::chrono::seconds(o.lease_s));
+  if (hosting && transport && o.lease_s >= 0) {
+    mapping.emplace(transport->port(), std::chrono::seconds(o.lease_s),
+                    net::key_fingerprint(key.public_key()));
+  }
   bool mapping_told = false;
   const auto tell_mapping = [&] {
     if (!mapping || mapping_told || mapping->state() == net::PortMapping::State::Asking) return;
@@ -275,6 +316,8 @@ int main(int argc, char** argv) {
   std::string lost_notice;
   long long lost_at_ms = 0;  // since the epoch: the two sides' clocks are one
   std::size_t most_spectators = 0;
+  net::rtc::Path path = net::rtc::Path::Unknown;
+  std::optional<std::chrono::milliseconds> round_trip;
   net::Clock::time_point last_attack = net::Clock::now();
   // --hold-for-drop: the script waits until the host has had a spectator and
   // dropped it (said on standard output), or 60 s, so that a test sees the
@@ -346,6 +389,12 @@ int main(int argc, char** argv) {
     note_notice();
     if (o.spectate) note_picture(h);
     if (host) most_spectators = std::max(most_spectators, host->spectators());
+    if (rtc) {
+      // The path as last known: the connection is gone once the match ends.
+      const auto peer = rtc->player();
+      if (peer && rtc->path(*peer) != net::rtc::Path::Unknown) path = rtc->path(*peer);
+      if (peer && rtc->round_trip(*peer)) round_trip = rtc->round_trip(*peer);
+    }
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
       probes.push_back(last_probe);
@@ -430,13 +479,22 @@ int main(int argc, char** argv) {
   display::Display display(online);
   shown = &display;
   try {
+    const auto join_start = net::Clock::now();
     const auto give_up = net::Clock::now() + (o.lease_s >= 0 ? 60s : 20s);
+    bool told_code = false;
     while (!(hosting ? host->accept(50ms) : guest->join(50ms))) {
       tell_mapping();
+      if (rtc && hosting && rtc->room() && !told_code) {
+        told_code = true;
+        std::cout << "code=" << rtc->room()->code << std::endl;
+      }
       if (net::Clock::now() > give_up)
         throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
     }
     std::cout << "joined" << std::endl;
+    std::cout << "join-ms="
+              << std::chrono::duration<double, std::milli>(net::Clock::now() - join_start).count()
+              << std::endl;
     try {
       flow::run_program(display);
     } catch (const ScriptDone&) {
@@ -478,6 +536,14 @@ int main(int argc, char** argv) {
       std::cout << "latency_ms count=" << n << " median=" << median << " max=" << ms.back()
                 << std::endl;
     }
+  }
+  if (rtc) {
+    std::cout << "path="
+              << (path == net::rtc::Path::Direct    ? "direct"
+                  : path == net::rtc::Path::Relayed ? "relayed"
+                                                    : "unknown")
+              << '\n';
+    if (round_trip) std::cout << "round-trip-ms=" << round_trip->count() << '\n';
   }
   std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost
             << " spectators=" << most_spectators << '\n';
