@@ -107,9 +107,9 @@ class NetHost final : public Session {
   PauseRule pause_;
   Status told_{};
   SendPolicy policy_;
-  int guest_keys_ = 0;        // key events of the guest so far
-  int keys_at_read_ = 0;      // of which had come by the last key read
-  std::deque<ReadRun> log_;    // the runs sent from read log_first_ on
+  int guest_keys_ = 0;       // key events of the guest so far
+  int keys_at_read_ = 0;     // of which had come by the last key read
+  std::deque<ReadRun> log_;  // the runs sent from read log_first_ on
   std::uint32_t log_first_ = 0;
 };
 

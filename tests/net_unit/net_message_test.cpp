@@ -12,8 +12,8 @@ namespace {
 // A picture's part: the palette, a row of one colour and one of a bit of
 // everything (runs, literals of odd and even length).
 net::Picture sample_picture() {
-  net::Picture picture{true, net::Palette{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63},
-                       {}};
+  net::Picture picture{
+      true, net::Palette{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}, {}};
   net::PictureRow& solid = picture.rows.emplace_back();
   solid.y = 3;
   solid.pixels.fill(6);
@@ -79,12 +79,12 @@ TEST(NetMessage, MalformedFieldsAreRefused) {
       {"picture: saying nothing", {11, 0, 0}},
       {"picture: a palette value over 63",
        {11, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0}},
-      {"picture: fewer rows than counted", {11, 1, 2, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
+      {"picture: fewer rows than counted",
+       {11, 1, 2, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
       {"picture: a row below the screen",
        {11, 1, 1, 94, 1, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
-      {"picture: rows out of order",
-       {11, 1, 2, 2, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 1, 0, 255, 0, 255, 0, 255, 0, 255,
-        0, 255, 0}},
+      {"picture: rows out of order", {11, 1, 2, 2,   0, 255, 0, 255, 0, 255, 0, 255, 0, 255,
+                                      0,  1, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
       {"picture: a row short of its pixels", {11, 1, 1, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
       {"picture: a run past the row's end",
        {11, 1, 1, 0, 0, 0, 0x10, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
