@@ -59,20 +59,7 @@ TEST_P(LobbyServer, HostAndGuestTradeOffersAnswersAndCandidates) {
   guest.send(signal(wire::SignalKind::Hello, wire::Peer::Host, "murgolax 1.0.0"));
   EXPECT_EQ(host.expect<wire::Signal>(),
             signal(wire::SignalKind::Hello, wire::Peer::Guest, "murgolax 1.0.0"));
-  host.send(signal(wire::SignalKind::Offer, wire::Peer::Guest, kOffer));
-  EXPECT_EQ(guest.expect<wire::Signal>(),
-            signal(wire::SignalKind::Offer, wire::Peer::Host, kOffer));
-  guest.send(signal(wire::SignalKind::Answer, wire::Peer::Host, kAnswer));
-  EXPECT_EQ(host.expect<wire::Signal>(),
-            signal(wire::SignalKind::Answer, wire::Peer::Guest, kAnswer));
-  for (const std::string& candidate : {kCandidate, std::string()}) {
-    host.send(signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
-    EXPECT_EQ(guest.expect<wire::Signal>(),
-              signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
-    guest.send(signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
-    EXPECT_EQ(host.expect<wire::Signal>(),
-              signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
-  }
+  pass_set_up(host, guest);
 
   // A second guest finds the seat taken; the guest may talk only to the host.
   Member late(lobby.port);

@@ -96,6 +96,10 @@ inline net::lobby::Signal signal(net::lobby::SignalKind kind, net::lobby::Peer p
 inline const std::string kOffer = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\n";
 inline const std::string kAnswer = "v=0\r\no=- 2 1 IN IP4 127.0.0.1\r\ns=-\r\n";
 inline const std::string kCandidate = "candidate:1 1 udp 2130706431 127.0.0.1 5000 typ host";
+// The host's offer reaches the guest, the guest's answer the host, and a
+// candidate and the end of candidates pass each way (the test fails
+// otherwise).
+void pass_set_up(Member& host, Member& guest);
 
 // The lobby executable, set by the build.
 std::string lobby_program();

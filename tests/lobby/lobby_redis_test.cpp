@@ -34,20 +34,7 @@ TEST(LobbyInstances, HostOnOneGuestAndSpectatorsOnTheOther) {
   EXPECT_EQ(host.expect<wire::Member>(),
             (wire::Member{wire::Peer::Guest, wire::MemberState::Joined}));
 
-  host.send(signal(wire::SignalKind::Offer, wire::Peer::Guest, kOffer));
-  EXPECT_EQ(guest.expect<wire::Signal>(),
-            signal(wire::SignalKind::Offer, wire::Peer::Host, kOffer));
-  guest.send(signal(wire::SignalKind::Answer, wire::Peer::Host, kAnswer));
-  EXPECT_EQ(host.expect<wire::Signal>(),
-            signal(wire::SignalKind::Answer, wire::Peer::Guest, kAnswer));
-  for (const std::string& candidate : {kCandidate, std::string()}) {
-    host.send(signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
-    guest.send(signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
-    EXPECT_EQ(guest.expect<wire::Signal>(),
-              signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
-    EXPECT_EQ(host.expect<wire::Signal>(),
-              signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
-  }
+  pass_set_up(host, guest);
 
   // Spectators on the far instance take their own seats; each is reached
   // by its name alone, and the seat of a guest is not theirs to take.
