@@ -40,7 +40,7 @@ measure() {
   in_home 1 "$GAME" --host=47470 --no-port-mapping --lobby="$LOBBY_URL" --window 640x480 \
     >"$WORK/host.log" 2>&1 &
   PIDS+=($!)
-  wait_line "$WORK/host.log" '^murgolax: room ' 20 || fail "the host opened no room"
+  wait_for_line '^murgolax: room ' "$WORK/host.log" || fail "the host opened no room"
   code=$(sed -n 's/^murgolax: room \([^ ]*\) .*/\1/p' "$WORK/host.log")
   host_win=$(xdotool search --sync --name '^MURGOLAX' | head -n1)
   rm -f "$WORK/trace"
