@@ -41,10 +41,36 @@ uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b
 allow 1024-65535 10.47.1.0/24 1024-65535
 deny 0-65535 0.0.0.0/0 0-65535
 CONF
-in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/miniupnpd.log" 2>&1 &
-sleep 0.5
+# start_router LOG: the router's daemon on miniupnpd.conf as it is now,
+# logging to WORK/LOG; stop_router ends it.
+start_router() {
+  in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/$1" 2>&1 &
+  sleep 0.5
+}
+stop_router() {
+  kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
+  sleep 0.3
+}
+start_router miniupnpd.log
 
 mapped_ports() { in_router nft list chain inet filter prerouting_miniupnpd | grep -o 'dport [0-9]*' || true; }
+# unmapped: waits (at most 10 s) until the router forwards nothing.
+unmapped() {
+  local _
+  for _ in $(seq 200); do
+    [ -z "$(mapped_ports)" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# mapped_host NAME PORT: a host at home on PORT for a minute, asking for a
+# lease of 4 s; waits for the router's answer (its mapping= line in
+# WORK/NAME.out).
+mapped_host() {
+  in_home "$PEER" --host "$2" --map-port 4 --keys "P" --linger-ms 60000 \
+    >"$WORK/$1.out" 2>"$WORK/$1.err" &
+  wait_for_line '^mapping=' "$WORK/$1.out" || fail "host $1 heard nothing from the router"
+}
 
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
@@ -67,26 +93,17 @@ cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
 echo "a match through the router ended alike, and the mapping went with the host"
 
 # 2. A host killed while hosting leaves its mapping only until the lease ends.
-in_home "$PEER" --host 47471 --map-port 4 --keys "P" --linger-ms 60000 \
-  >"$WORK/killed.out" 2>"$WORK/killed.err" &
-killed=$!
-wait_for_line '^mapping=' "$WORK/killed.out" || fail "the second host heard nothing from the router"
+mapped_host killed 47471
 mapped_ports | grep -qx 'dport 47471' || fail "the router forwards nothing for the second host"
 ip netns pids "$HOME_NS" | xargs -r kill -9  # the host itself, not the shell that started it
-wait "$killed" 2>/dev/null || true
-for _ in $(seq 40); do
-  [ -z "$(mapped_ports)" ] && break
-  sleep 0.25
-done
-[ -z "$(mapped_ports)" ] || fail "the killed host's mapping outlived its lease of 4 s"
+wait "$!" 2>/dev/null || true
+unmapped || fail "the killed host's mapping outlived its lease of 4 s"
 echo "a killed host's mapping lapsed with its lease"
 
 # 2b. A host that keeps hosting keeps its mapping past its lease: renewed at
 # half of it, never once lapsed (the router removes a lapsed one within 1 s
 # and says so).
-in_home "$PEER" --host 47474 --map-port 4 --keys "P" --linger-ms 60000 \
-  >"$WORK/renewed.out" 2>"$WORK/renewed.err" &
-wait_for_line '^mapping=' "$WORK/renewed.out" || fail "the renewing host heard nothing from the router"
+mapped_host renewed 47474
 asked() { grep -c 'AddPortMapping: ext port 47474 .* leaseduration=4 ' "$WORK/miniupnpd.log" || true; }
 for _ in $(seq 300); do
   grep -q 'remove port mapping 47474 UDP because it has expired' "$WORK/miniupnpd.log" &&
@@ -97,44 +114,28 @@ for _ in $(seq 300); do
 done
 [ "$(asked)" -ge 4 ] || fail "the mapping was asked for $(asked) times in 15 s, not renewed every 2 s"
 ip netns pids "$HOME_NS" | xargs -r kill  # it ends, and removes its mapping
-for _ in $(seq 100); do
-  [ -z "$(mapped_ports)" ] && break
-  sleep 0.1
-done
-[ -z "$(mapped_ports)" ] || fail "the renewed mapping outlived its host: $(mapped_ports)"
+unmapped || fail "the renewed mapping outlived its host: $(mapped_ports)"
 echo "a host hosting past its 4 s lease had its mapping renewed $(($(asked) - 1)) times, never lapsed"
 
 # 3. A router that speaks only NAT-PMP.
-kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
-sleep 0.3
+stop_router
 sed -i 's/^enable_upnp=yes/enable_upnp=no/' "$WORK/miniupnpd.conf"
-in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/natpmp.log" 2>&1 &
-sleep 0.5
-in_home "$PEER" --host 47473 --map-port 4 --keys "P" --linger-ms 60000 \
-  >"$WORK/natpmp.out" 2>"$WORK/natpmp.err" &
-wait_for_line '^mapping=' "$WORK/natpmp.out" || fail "the NAT-PMP host heard nothing from the router"
+start_router natpmp.log
+mapped_host natpmp 47473
 grep -qx "mapping=$ROUTER_OUT:47473" "$WORK/natpmp.out" || fail "NAT-PMP gave $(cat "$WORK/natpmp.out")"
 grep -q 'NAT-PMP' "$WORK/natpmp.err" || fail "not by NAT-PMP: $(cat "$WORK/natpmp.err")"
 mapped_ports | grep -qx 'dport 47473' || fail "the router forwards nothing by NAT-PMP"
 ip netns pids "$HOME_NS" | xargs -r kill -9
-for _ in $(seq 40); do
-  [ -z "$(mapped_ports)" ] && break
-  sleep 0.25
-done
-[ -z "$(mapped_ports)" ] || fail "the NAT-PMP mapping outlived its lease of 4 s"
+unmapped || fail "the NAT-PMP mapping outlived its lease of 4 s"
 echo "by NAT-PMP: $(cat "$WORK/natpmp.err"); it lapsed after a kill"
 
 # 3b. A NAT-PMP router that grants another outside port than the one asked
 # for (47475 is not to be given out): the host tells the granted one, a
 # guest joins there, and the renewals ask for the granted one again.
-kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
-sleep 0.3
+stop_router
 sed -i 's/^allow 1024-65535/deny 47475 0.0.0.0\/0 0-65535\nallow 1024-65535/' "$WORK/miniupnpd.conf"
-in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/granted.log" 2>&1 &
-sleep 0.5
-in_home "$PEER" --host 47475 --map-port 4 --keys "P" --linger-ms 60000 \
-  >"$WORK/granted.out" 2>"$WORK/granted.err" &
-wait_for_line '^mapping=' "$WORK/granted.out" || fail "the host heard nothing from the NAT-PMP router"
+start_router granted.log
+mapped_host granted 47475
 grep -qx "mapping=$ROUTER_OUT:47476" "$WORK/granted.out" ||
   fail "the router granted 47476, the host said $(cat "$WORK/granted.out")"
 grep -q "murgolax --join $ROUTER_OUT:47476" "$WORK/granted.err" ||
@@ -150,8 +151,7 @@ ip netns pids "$HOME_NS" | xargs -r kill -9
 echo "NAT-PMP granted 47476 for 47475: $(cat "$WORK/granted.err")"
 
 # 4. No router that answers: one line with what to forward by hand.
-kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
-sleep 0.3
+stop_router
 in_home "$PEER" --host 47472 --map-port 30 --keys "P" --linger-ms 30000 \
   >"$WORK/alone.out" 2>"$WORK/alone.err" &
 alone=$!
