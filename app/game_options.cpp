@@ -92,8 +92,9 @@ cli::Problem set_address(GameOptions& o, const char* value) {
   // An IPv6 address, bare or as [ADDRESS]:PORT: ENet speaks IPv4 alone.
   if (text.starts_with('[') || text.find(':') != text.rfind(':')) {
     const std::size_t close = text.find(']');
-    const std::string host =
-        text.starts_with('[') ? text.substr(1, close == std::string::npos ? close : close - 1) : text;
+    const std::string host = text.starts_with('[')
+                                 ? text.substr(1, close == std::string::npos ? close : close - 1)
+                                 : text;
     return "'" + host + "' is an IPv6 address, and IPv6 is not supported: give an IPv4 address " +
            "or a host's name";
   }

@@ -25,7 +25,8 @@ int brightness(std::uint8_t value) {
 std::vector<std::string> wrap(const std::string& text, std::size_t width) {
   if (const std::size_t newline = text.find('\n'); newline != std::string::npos) {
     std::vector<std::string> lines = wrap(text.substr(0, newline), width);
-    for (std::string& line : wrap(text.substr(newline + 1), width)) lines.push_back(std::move(line));
+    for (std::string& line : wrap(text.substr(newline + 1), width))
+      lines.push_back(std::move(line));
     return lines;
   }
   std::vector<std::string> lines;

@@ -27,8 +27,12 @@ struct Answer {
   std::string why;
 };
 
-Answer granted() { return {Answer::Kind::Granted, ""}; }
-Answer refused(std::string why) { return {Answer::Kind::Refused, std::move(why)}; }
+Answer granted() {
+  return {Answer::Kind::Granted, ""};
+}
+Answer refused(std::string why) {
+  return {Answer::Kind::Refused, std::move(why)};
+}
 
 std::string not_public(const std::string& address) {
   return "its outside address " + address + " is not a public one (carrier-grade NAT?)";
@@ -184,9 +188,8 @@ std::string PortMapping::line() const {
   const Work& w = *work_;
   const std::lock_guard<std::mutex> guard(w.lock_);
   const std::string port = std::to_string(w.port_);
-  const std::string by_hand =
-      "for a friend elsewhere, forward UDP port " + port +
-      " to this machine by hand, or play by code (--lobby).";
+  const std::string by_hand = "for a friend elsewhere, forward UDP port " + port +
+                              " to this machine by hand, or play by code (--lobby).";
   switch (w.state_) {
     case State::Asking: return "Asking the router to forward UDP port " + port + " ...";
     case State::Mapped: {
@@ -232,7 +235,8 @@ Answer PortMapping::Work::add_upnp(const UPNPUrls& urls, const IGDdatas& data, c
   int r = UPNP_GetExternalIPAddress(urls.controlURL, data.first.servicetype, outside);
   if (r != 0) return refused("UPnP: " + upnp_error(r));
   if (outside[0] == '\0' || std::string(outside) == "0.0.0.0") {
-    return refused(connected ? "UPnP: no outside address" : "UPnP: not connected, no outside address");
+    return refused(connected ? "UPnP: no outside address"
+                             : "UPnP: not connected, no outside address");
   }
   if (!is_public_ipv4(outside)) return refused("UPnP: " + not_public(outside));
   const std::string port = std::to_string(port_);
@@ -330,8 +334,7 @@ void PortMapping::Work::run() {
   if (upnp.kind != Answer::Kind::Granted && probe.kind == Answer::Kind::Granted) {
     natpmp = map_natpmp(lifetime);
   }
-  const bool mapped =
-      upnp.kind == Answer::Kind::Granted || natpmp.kind == Answer::Kind::Granted;
+  const bool mapped = upnp.kind == Answer::Kind::Granted || natpmp.kind == Answer::Kind::Granted;
   std::unique_lock<std::mutex> guard(lock_);
   for (const Answer* a : {&upnp, &natpmp}) {
     if (a->kind != Answer::Kind::Refused) continue;

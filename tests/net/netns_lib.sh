@@ -104,7 +104,7 @@ CONF
 # output to LOG, and waits until it listens for each way of asking CONF
 # enables (10 s at the most); sets ROUTER_DAEMON_PID.
 router_daemon_start() {
-  in_router miniupnpd -f "$1" -d -P "$1.pid" >"$2" 2>&1 &
+  ip netns exec "$ROUTER_NS" miniupnpd -f "$1" -d -P "$1.pid" >"$2" 2>&1 &
   ROUTER_DAEMON_PID=$!
   local upnp=. natpmp=.
   grep -qx 'enable_upnp=yes' "$1" && upnp='HTTP listening on port'
@@ -115,6 +115,12 @@ router_daemon_start() {
   done
   echo "the router's daemon did not start listening: $(tail -n 3 "$2")" >&2
   return 1
+}
+
+# Ends the daemon router_daemon_start started.
+router_daemon_stop() {
+  kill "$ROUTER_DAEMON_PID" 2>/dev/null || true
+  wait "$ROUTER_DAEMON_PID" 2>/dev/null || true
 }
 
 PAIR_A=${NS}A PAIR_B=${NS}B
