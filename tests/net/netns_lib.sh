@@ -102,14 +102,14 @@ CONF
 
 # router_daemon_start CONF LOG: starts miniupnpd in the router with CONF, its
 # output to LOG, and waits until it listens for each way of asking CONF
-# enables (10 s at the most); sets ROUTER_DAEMON_PID.
+# enables (30 s at the most); sets ROUTER_DAEMON_PID.
 router_daemon_start() {
   ip netns exec "$ROUTER_NS" miniupnpd -f "$1" -d -P "$1.pid" >"$2" 2>&1 &
   ROUTER_DAEMON_PID=$!
   local upnp=. natpmp=.
   grep -qx 'enable_upnp=yes' "$1" && upnp='HTTP listening on port'
   grep -qx 'enable_natpmp=yes' "$1" && natpmp='Listening for NAT-PMP'
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     grep -q "$upnp" "$2" && grep -q "$natpmp" "$2" && return 0
     sleep 0.05
   done

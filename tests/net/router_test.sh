@@ -137,7 +137,7 @@ sed -i -e 's/^enable_upnp=no/enable_upnp=yes/' -e 's/^enable_natpmp=yes/enable_n
 router_daemon_start "$WORK/miniupnpd.conf" "$WORK/refusing.log" || fail "no UPnP router"
 in_home "$PEER" --host 47475 --map-port 4 --keys "P" --linger-ms 30000 \
   >"$WORK/refused.out" 2>"$WORK/refused.err" &
-wait_for '^mapping=' "$WORK/refused.out" 10 || fail "the host heard nothing from the refusing router"
+wait_for_line '^mapping=' "$WORK/refused.out" || fail "the host heard nothing from the refusing router"
 ip netns pids "$HOME_NS" | xargs -r kill
 grep -qx 'mapping=refused' "$WORK/refused.out" || fail "a refusal taken for $(cat "$WORK/refused.out")"
 grep -q 'The router answered but forwards nothing (UPnP: error 606, Action not authorized)' \
