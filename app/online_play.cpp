@@ -85,6 +85,10 @@ OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
     bound_ = bound;
     addresses_.lan = bound ? *options.bind : net::lan_address();
     std::cerr << "murgolax: this host's key is #" << key << '\n';
+    if (!addresses_.lan.empty()) {
+      std::cerr << "murgolax: a friend on this network types: "
+                << join_command(addresses_.lan + ":" + port, key) << '\n';
+    }
     contract::Platform* below = &local;
     if (options.lobby) {
       // Guests by address as ever, and by code through the lobby.
@@ -137,8 +141,9 @@ std::vector<std::string> OnlineLayer::room_lines() {
       << terminal_qr(room.join) << std::flush;
   std::vector<std::string> lines{
       "Room code " + room.code + " on the lobby at " + lobby_page_,
-      "Your friend joins with  murgolax --join=" + room.code + " --lobby=" + lobby_page_ +
-          "  or by the link the terminal shows (its QR code too, for a phone)."};
+      "A friend anywhere types this, or opens the link the terminal shows (its QR code too, "
+      "for a phone):\nmurgolax --join=" +
+          room.code + " --lobby=" + lobby_page_};
   // Then how to join by address, without the first line, which said the
   // lobby was being asked.
   lines.insert(lines.end(), waiting_.begin() + 1, waiting_.end());
