@@ -16,12 +16,7 @@ CASE=$1 PEER=$2
 WORK=$(mktemp -d)
 source "$(dirname "$0")/netplay_lib.sh"
 source "$(dirname "$0")/netns_lib.sh"
-cleanup() {
-  netns_pair_cleanup
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-netns_pair_setup
+netns_pair_start
 
 # start_host_in_a OUTFILE ARGS...: a host in A on a free port; sets HOST_PID
 # and HOST_PORT.

@@ -20,6 +20,26 @@ wait_joined() {
   fail "the guest did not get in within 60 s"
 }
 
+# same_ending: the host and the guest (host.* and guest.* in WORK) both
+# ended the match, on the same picture after the same reads.
+same_ending() {
+  grep -q 'ended=1' "$WORK/host.out" || fail "the host's program did not end"
+  grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
+  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")" = \
+    "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
+  cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
+}
+
+# ended_alike: waits for HOST_PID and GUEST_PID, which must exit 0 with the
+# same ending.
+ended_alike() {
+  local guest=0 host=0
+  wait "$GUEST_PID" || guest=$?
+  wait "$HOST_PID" || host=$?
+  [ "$host" -eq 0 ] && [ "$guest" -eq 0 ] || fail "host exit $host, guest exit $guest"
+  same_ending
+}
+
 # A key script that sweeps a tank across the field: `cycles` times, `left`
 # presses towards the left edge, then `right` steps to the right with a shot
 # after each; "c" and "n" pass the result screens. Every key is followed by

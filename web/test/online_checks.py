@@ -129,6 +129,26 @@ def type_and_wait(typer, readers, key, timeout=20):
                 script_of(p.evaluate("murgolaxMetrics.reads.slice(-300)")) for p in readers]))
 
 
+def online_page():
+    """A browser with the page open and focused, as a player has it."""
+    b = browser.Browser(args=BROWSER_FLAGS)
+    try:
+        b.open_page()
+        b.page("Emulation.setFocusEmulationEnabled", enabled=True)
+    except Exception:
+        b.close()
+        raise
+    return b
+
+
+def online_arguments(doc):
+    """The command line of a script that plays through murgolax-lobby."""
+    parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--lobby", required=True)
+    return parser
+
+
 def open_room(host, lobby_url):
     """The host's page opens a room through its panel; returns the link."""
     host.navigate(lobby_url + "index.html")
@@ -183,10 +203,7 @@ def check_match(lobby, replay, spectate):
     pages = []
     try:
         for _ in range(3 if spectate else 2):
-            b = browser.Browser(args=BROWSER_FLAGS)
-            pages.append(b)
-            b.open_page()
-            b.page("Emulation.setFocusEmulationEnabled", enabled=True)
+            pages.append(online_page())
         host, guest = pages[0], pages[1]
         link = open_room(host, lobby.url)
         if "#join=" not in link or "&key=" not in link:
@@ -256,9 +273,7 @@ def check_refusals(lobby):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--page", required=True)
-    parser.add_argument("--lobby", required=True)
+    parser = online_arguments(__doc__)
     parser.add_argument("--replay", required=True)
     args = parser.parse_args()
     if not os.path.exists(args.page) or browser.find_browser() is None:
