@@ -42,14 +42,15 @@ ended_alike() {
 
 # A key script that sweeps a tank across the field: `cycles` times, `left`
 # presses towards the left edge, then `right` steps to the right with a shot
-# after each; "c" and "n" pass the result screens. Every key is followed by
-# `gap` empty reads.
+# after each; "c" and `answer` ("n" unless given) pass the result screens: "n"
+# ends the program after the first match, "y" starts another. Every key is
+# followed by `gap` empty reads.
 sweep_script() {
-  local cycles=$1 left=$2 right=$3 gap=$4 out="" i j idle="" cycle=""
+  local cycles=$1 left=$2 right=$3 gap=$4 answer=${5:-n} out="" i j idle="" cycle=""
   for ((j = 0; j < gap; j++)); do idle+="idle "; done
   for ((j = 0; j < left; j++)); do cycle+=", $idle"; done
   for ((j = 0; j < right; j++)); do cycle+=". $idle""space $idle"; done
-  cycle+="c $idle""n $idle"
+  cycle+="c $idle""$answer $idle"
   for ((i = 0; i < cycles; i++)); do out+="$cycle"; done
   echo "$out"
 }

@@ -187,9 +187,9 @@ TEST(Strangers, AGuestThatDoesNotSealIsToldWhy) {
     const char* reason;
   } cases[] = {
       {{1, 42, "test"},
-       "the host speaks protocol 3, this game 1: both players need the same version"},
+       "the host speaks protocol 4, this game 1: both players need the same version"},
       {{2, 42, "test"},
-       "the host speaks protocol 3, this game 2: both players need the same version"},
+       "the host speaks protocol 4, this game 2: both players need the same version"},
       {kHello, "this host takes encrypted connections only"},
   };
   for (const auto& c : cases) {
@@ -231,7 +231,7 @@ TEST(Strangers, AHostOfAnOlderVersionTellsWhy) {
       const auto m = net::decode({e.packet->data, e.packet->dataLength});
       if (m && std::holds_alternative<net::Hello>(*m)) {
         const std::vector<std::uint8_t> no = net::encode(net::Refuse{
-            "the host speaks protocol 2, this game 3: both players need the same version"});
+            "the host speaks protocol 2, this game 4: both players need the same version"});
         enet_peer_send(e.peer, 0,
                        enet_packet_create(no.data(), no.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_peer_disconnect_later(e.peer, 0);
@@ -241,7 +241,7 @@ TEST(Strangers, AHostOfAnOlderVersionTellsWhy) {
     ADD_FAILURE() << "the guest was not refused";
   } catch (const net::SessionEnded& ended) {
     EXPECT_EQ(ended.message,
-              "The host refuses: the host speaks protocol 2, this game 3: both players need the "
+              "The host refuses: the host speaks protocol 2, this game 4: both players need the "
               "same version.");
   }
   enet_host_destroy(old);

@@ -177,8 +177,9 @@ def finished(page, timeout=30):
 
 def same_ends(pages, replay):
     """Waits for every page's program to end; None when all ended on the
-    screen and the reads the replay tool gives for the host's reads, or what
-    differs."""
+    screen the replay tool gives for the host's reads, and the guest made
+    those reads (a spectator makes none: it shows the host's pictures), or
+    what differs."""
     ends = [finished(b) for b in pages]
     reads = [b.evaluate("murgolaxMetrics.reads") for b in pages]
     with tempfile.TemporaryDirectory() as work:
@@ -186,8 +187,10 @@ def same_ends(pages, replay):
     for name, end, count in zip(("host", "guest", "spectator"), ends, reads):
         if not end["ended"]:
             return "the %s's program did not end" % name
-        if count != reads[0]:
+        if name != "spectator" and count != reads[0]:
             return "the %s read %s, the host %s" % (name, script_of(count), script_of(reads[0]))
+        if name == "spectator" and count:
+            return "the spectator's page read %s itself" % script_of(count)
         # (compare() expects the program's end from a name that says so.)
         problem = check_web.compare("program ended on the " + name + "'s page", end,
                                     (pixels, palette, expected_reads), reads=False)
@@ -224,12 +227,13 @@ def check_match(lobby, replay, spectate):
         path = guest.wait_for("document.getElementById('online-path').dataset.path", 10)
         if path != "direct":
             return "the guest's path is %s on loopback" % path
+        players = pages[:2]
         for key in HOST_KEYS_1:
-            type_and_wait(host, pages, key)
+            type_and_wait(host, players, key)
         for key in GUEST_KEYS:
-            type_and_wait(guest, pages, key)
+            type_and_wait(guest, players, key)
         for key in HOST_KEYS_2[:-1]:
-            type_and_wait(host, pages, key)
+            type_and_wait(host, players, key)
         input_checks.tap_key(host, HOST_KEYS_2[-1])
         return same_ends(pages, replay)
     finally:
