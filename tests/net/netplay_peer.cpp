@@ -402,6 +402,7 @@ int main(int argc, char** argv) {
   display::Display display(online);
   shown = &display;
   try {
+    const auto join_start = net::Clock::now();
     const auto give_up = net::Clock::now() + (o.lease_s >= 0 ? 60s : 20s);
     while (!(hosting ? host->accept(50ms) : guest->join(50ms))) {
       tell_mapping();
@@ -409,6 +410,9 @@ int main(int argc, char** argv) {
         throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
     }
     std::cout << "joined" << std::endl;
+    std::cout << "join-ms="
+              << std::chrono::duration<double, std::milli>(net::Clock::now() - join_start).count()
+              << std::endl;
     try {
       flow::run_program(display);
     } catch (const ScriptDone&) {
