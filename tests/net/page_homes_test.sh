@@ -60,15 +60,16 @@ case $CASE in
     ;;
   move) args+=(--host-ns "${HOMES_NS}h1" --move "bash $WORK/homes home_move 2") ;;
   desktop)
-    printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
+    # A short match (the page plays at the game's own pace, the desktop
+    # as fast as it is asked to): a battle, a shot, a quit and the end.
     # The page pairs only with the game's own version.
     version=$("$REPLAY" --version | sed -n '1s/.* //p')
-    in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys-file "$WORK/host.keys" \
+    in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys "p . . space . , q y x n x" \
       --pace-us 2000 --version "$version" --sequence "$WORK/host.seq" >"$WORK/host.out" \
       2>"$WORK/host.err" &
     wait_line "$WORK/host.out" '^code=' || fail "the desktop got no code from the lobby"
     args+=(--desktop-code "$(sed -n 's/^code=//p' "$WORK/host.out")"
-      --desktop-reads "$WORK/host.seq")
+      --desktop-reads "$WORK/host.seq" --desktop-out "$WORK/host.out")
     ;;
   *) fail "no case $CASE" ;;
 esac

@@ -10,14 +10,17 @@ makes the namespaces and names them here.
                   [--spectator-ns NS] [--path direct|relayed]
                   [--cut CMD --mend CMD] [--move CMD]
   online_homes.py --lobby-url URL --replay murgolax-replay --guest-ns NS
-                  --desktop-code CODE --desktop-reads FILE
+                  --desktop-code CODE --desktop-reads FILE --desktop-out FILE
 
 --cut and --mend (shell commands) cut the guest's home off for 10 s in the
 middle of the battle and mend it; --move gives the guest's machine another
-address there. With --desktop-code the host is a desktop program that opened
+address there. Either way the guest's page must make a new
+connection, whose candidates are gathered anew (an ICE restart), and the
+match must go on. With --desktop-code the host is a desktop program that opened
 room CODE and plays a match on its own: the page types the code into its
 panel, follows the match, and must end on the screen and the reads the
-replay tool gives for the desktop's reads (FILE, once the desktop is done).
+replay tool gives for the desktop's reads (--desktop-reads, once the
+desktop's output, --desktop-out, says it ended).
 Exit status 0 when everything held, 1 otherwise.
 """
 
@@ -53,6 +56,24 @@ DESCRIBE = """(async () => {
 })()"""
 
 
+# The guest's connection to the host as the page holds it: its generation
+# (a new one for every connection the page makes), its ICE state and the
+# local end of the pair in use.
+FACTS = """(async () => {
+  var p = MurgolaxRtc.peers[0];
+  if (!p) return {generation: 0};
+  var facts = {generation: p.generation, ice: p.pc.iceConnectionState, local: ''};
+  var byId = {}, pair = null;
+  (await p.pc.getStats()).forEach(e => {
+    byId[e.id] = e;
+    if (e.type === 'transport' && e.selectedCandidatePairId) pair = e.selectedCandidatePairId;
+  });
+  var local = pair && byId[pair] ? byId[byId[pair].localCandidateId] : null;
+  if (local) facts.local = local.candidateType + ' ' + (local.address || local.ip);
+  return facts;
+})()"""
+
+
 def page_in(namespace):
     b = browser.Browser(args=online_checks.BROWSER_FLAGS,
                         prefix=["ip", "netns", "exec", namespace])
@@ -76,11 +97,31 @@ def join(args, pages):
         seen = online_checks.connected(pages[2])
         if seen.startswith(("failed", "no connection")):
             return "the spectator: %s" % seen
-    for page, name in ((guest, "guest"), (host, "host")):
-        path = page.wait_for("document.getElementById('online-path').dataset.path", 20)
-        if path != args.path:
-            return "the %s's path is %s, not %s" % (name, path, args.path)
+    for page, name in zip(pages, ("host", "guest", "spectator")):
+        problem = shown_path(page, name, args.path)
+        if problem:
+            return problem
     return None
+
+
+# What the player reads about the connection: the path, then the round trip.
+SHOWN = {"direct": r"^Direct, round trip \d+ ms$",
+         "relayed": r"^Relayed through the lobby's TURN server, round trip \d+ ms$"}
+
+
+def shown_path(page, name, want):
+    """None when `page` shows the player the path `want` and a round trip,
+    or what it shows instead."""
+    try:
+        page.wait_for("(function () { var e = document.getElementById('online-path');"
+                      " return e.checkVisibility() && new RegExp(%r).test(e.innerText); })()"
+                      % SHOWN[want], 20)
+        return None
+    except TimeoutError:
+        return "the %s's page shows %r as its path, not %s with a round trip" % (
+            name, page.evaluate("(function () { var e = document.getElementById('online-path');"
+                                " return (e.checkVisibility() ? '' : 'hidden: ') + e.innerText;"
+                                " })()"), want)
 
 
 def wait_held(page, within):
@@ -97,6 +138,40 @@ def wait_held(page, within):
     return None
 
 
+def interrupt(args, host, guest):
+    """Cuts the guest's line for 10 s or moves its address, mid-battle; None
+    once the guest's page is on a new connection of its own (ICE gathered
+    anew, from its new address) and the match goes on, or what did not
+    happen."""
+    before = guest.evaluate_async(FACTS)
+    subprocess.run(args.cut or args.move, shell=True, check=True)
+    if args.cut:
+        # The game holds once the link is found lost (2 s of silence; keys
+        # typed meanwhile go nowhere, as in the window) ...
+        if wait_held(host, 15) is None:
+            return "the game did not hold while the line was cut"
+        time.sleep(DROP_SECONDS)  # the drop this case is about
+        subprocess.run(args.mend, shell=True, check=True)
+    since = time.monotonic()
+    # ... and goes on once the guest is back on a new connection, within the
+    # 30 s a lost link has to come back in.
+    end = since + 30
+    while True:
+        after = guest.evaluate_async(FACTS)
+        if after["generation"] > before["generation"] and after["ice"] == "connected":
+            break
+        if time.monotonic() > end:
+            return "the guest's page made no new connection after the %s: %s, then %s" % (
+                "drop" if args.cut else "move", before, after)
+        time.sleep(0.05)
+    reads = host.evaluate("murgolaxMetrics.reads.length")
+    host.wait_for("murgolaxMetrics.reads.length > %d" % (reads + 30), 30)
+    print("connection %d, then %d (%s), playing again %.1f s after the %s" % (
+        before["generation"], after["generation"], after["local"], time.monotonic() - since,
+        "line was mended" if args.cut else "address moved"))
+    return None
+
+
 def match(args, pages):
     host, guest = pages[0], pages[1]
     for key in online_checks.HOST_KEYS_1:
@@ -104,23 +179,9 @@ def match(args, pages):
     for key in online_checks.GUEST_KEYS[:2]:
         online_checks.type_and_wait(guest, pages, key)
     if args.cut or args.move:
-        subprocess.run(args.cut or args.move, shell=True, check=True)
-        # The game holds once the link is found lost (2 s of silence; keys
-        # typed meanwhile go nowhere, as in the window) ...
-        held = wait_held(host, 10 if args.cut else 4)
-        if held is None and args.cut:
-            return "the game did not hold while the line was cut"
-        if args.cut:
-            time.sleep(DROP_SECONDS)  # the drop this case is about
-            subprocess.run(args.mend, shell=True, check=True)
-        mended = time.monotonic()
-        # ... and goes on once the guest is back, within the 30 s a lost
-        # link has to come back in. (A move the connection itself follows
-        # does not hold the game at all.)
-        if held is not None:
-            host.wait_for("murgolaxMetrics.reads.length > %d" % (held + 30), 35)
-        print("%s, playing again %.1f s after the line was mended or the address moved" % (
-            "held" if held is not None else "not held", time.monotonic() - mended))
+        problem = interrupt(args, host, guest)
+        if problem:
+            return problem
     for key in online_checks.GUEST_KEYS[2:]:
         online_checks.type_and_wait(guest, pages, key)
     for key in online_checks.HOST_KEYS_2[:-1]:
@@ -129,28 +190,56 @@ def match(args, pages):
     return online_checks.same_ends(pages, args.replay)
 
 
+def type_code(page, code):
+    """Types `code` into the page's panel as a player does: a click in the
+    field, the text, Enter."""
+    page.evaluate("document.getElementById('online-code').scrollIntoView()")
+    x, y = online_checks.input_checks.centre(page, "#online-code")
+    for kind in ("mousePressed", "mouseReleased"):
+        page.page("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+    page.page("Input.insertText", text=code)
+    online_checks.input_checks.tap_key(page, "Enter")
+
+
+def wait_line(path, text, within):
+    """The first line of file `path` holding `text`, once one does; None
+    when none does within `within` seconds."""
+    end = time.monotonic() + within
+    while time.monotonic() < end:
+        if os.path.exists(path):
+            with open(path) as f:
+                for line in f:
+                    if text in line:
+                        return line
+        time.sleep(0.05)
+    return None
+
+
 def follow_desktop(args, guest):
     """The page joins a desktop's room by its typed code and follows its match."""
     guest.navigate(args.lobby_url + "index.html")
     guest.wait_for("!!document.getElementById('online-code')", 20)
-    guest.evaluate("document.getElementById('online-code').value = %r;"
-                   " document.getElementById('online-join').click()" % args.desktop_code.lower())
+    type_code(guest, args.desktop_code.lower())
     seen = online_checks.connected(guest)
     if seen.startswith(("failed", "no connection")):
         return "the page and the desktop: %s" % seen
-    end = online_checks.finished(guest, 120)
-    print("DEBUG", guest.evaluate("document.getElementById('online-status').textContent + ' ' + murgolaxMetrics.reads.length"))
+    end = online_checks.finished(guest, 60)
+    problem = shown_path(guest, "guest", "direct")
+    if problem:
+        return problem
     reads = guest.evaluate("murgolaxMetrics.reads")
-    for _ in range(100):  # the desktop writes its reads as it ends
-        if os.path.exists(args.desktop_reads) and os.path.getsize(args.desktop_reads):
-            break
-        time.sleep(0.1)
+    # The desktop writes its reads, then says how many it made, as it ends.
+    end_line = wait_line(args.desktop_out, "screen-reads=", 30)
+    if end_line is None:
+        return "the desktop did not end (%s)" % args.desktop_out
     with open(args.desktop_reads) as f:
         script = f.read()
     with tempfile.TemporaryDirectory() as work:
         expected = check_web.replay(args.replay, script, work)
-    if len(reads) != expected[2]:
-        return "the page made %d reads, the desktop's replay %d" % (len(reads), expected[2])
+    desktop_reads = int(end_line.split("screen-reads=")[1].split()[0])
+    if not len(reads) == desktop_reads == expected[2]:
+        return "the page made %d reads, the desktop %d, its replay %d" % (
+            len(reads), desktop_reads, expected[2])
     return check_web.compare("program ended on the page", end, expected, reads=False)
 
 
@@ -159,11 +248,20 @@ def play(args):
     try:
         if args.desktop_code:
             pages.append(page_in(args.guest_ns))
-            return follow_desktop(args, pages[0])
-        for namespace in [args.host_ns, args.guest_ns] + (
-                [args.spectator_ns] if args.spectator_ns else []):
-            pages.append(page_in(namespace))
-        return join(args, pages) or match(args, pages)
+            problem = follow_desktop(args, pages[0])
+        else:
+            for namespace in [args.host_ns, args.guest_ns] + (
+                    [args.spectator_ns] if args.spectator_ns else []):
+                pages.append(page_in(namespace))
+            problem = join(args, pages) or match(args, pages)
+        if not problem:
+            guest = pages[-1] if args.desktop_code else pages[1]
+            print("%d reads alike on %d %s; the guest's page shows: %s" % (
+                guest.evaluate("murgolaxMetrics.reads.length"), len(pages) + (
+                    1 if args.desktop_code else 0),
+                "sides" if args.desktop_code else "pages",
+                guest.evaluate("document.getElementById('online-path').innerText")))
+        return problem
     except TimeoutError:
         for name, page in zip(("guest",) if args.desktop_code else ("host", "guest", "spectator"),
                           pages):
@@ -187,6 +285,7 @@ def main():
     parser.add_argument("--move")
     parser.add_argument("--desktop-code")
     parser.add_argument("--desktop-reads")
+    parser.add_argument("--desktop-out")
     args = parser.parse_args()
     if browser.find_browser() is None:
         print("skipped: no Chromium")
