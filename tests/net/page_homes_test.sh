@@ -73,4 +73,4 @@ case $CASE in
     ;;
   *) fail "no case $CASE" ;;
 esac
-python3 "$HERE/../../web/test/online_homes.py" "${args[@]}" || { cat "$WORK"/host.out "$WORK"/host.err 2>/dev/null | tail -5; exit 1; }
+python3 -u "$HERE/../../web/test/online_homes.py" "${args[@]}" || { cat "$WORK"/host.out "$WORK"/host.err 2>/dev/null | tail -5; exit 1; }

@@ -25,6 +25,7 @@ Exit status 0 when everything held, 1 otherwise.
 """
 
 import argparse
+import faulthandler
 import os
 import subprocess
 import sys
@@ -199,6 +200,9 @@ def type_code(page, code):
         page.page("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
     page.page("Input.insertText", text=code)
     online_checks.input_checks.tap_key(page, "Enter")
+    # The page reloads itself with the room in its address.
+    page.wait_for("location.hash.startsWith('#join=') && document.readyState === 'complete' &&"
+                  " !!document.getElementById('online-check')", 20)
 
 
 def wait_line(path, text, within):
@@ -290,6 +294,9 @@ def main():
     if browser.find_browser() is None:
         print("skipped: no Chromium")
         return 77
+    # Where it stands, should it ever be stuck past its own bounds (before
+    # ctest's timeout takes everything away).
+    faulthandler.dump_traceback_later(100, exit=True)
     problem = check_web.attempt(lambda: play(args))
     print(problem or "ok")
     return 1 if problem else 0
