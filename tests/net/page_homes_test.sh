@@ -67,7 +67,7 @@ case $CASE in
     in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys "p . . space . , q y x n x" \
       --pace-us 2000 --version "$version" --sequence "$WORK/host.seq" >"$WORK/host.out" \
       2>"$WORK/host.err" &
-    wait_line "$WORK/host.out" '^code=' || fail "the desktop got no code from the lobby"
+    wait_for_line '^code=' "$WORK/host.out" || fail "the desktop got no code from the lobby"
     args+=(--desktop-code "$(sed -n 's/^code=//p' "$WORK/host.out")"
       --desktop-reads "$WORK/host.seq" --desktop-out "$WORK/host.out")
     ;;

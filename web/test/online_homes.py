@@ -92,7 +92,7 @@ def join(args, pages):
     checks = [online_checks.connected(guest), online_checks.connected(host)]
     if checks[0] != checks[1] or checks[0].startswith(("failed", "no connection")):
         return "check values: guest %s, host %s" % tuple(checks)
-    print("from the link to the check value: %.2f s" % (time.monotonic() - started))
+    print("from hosting to both players' check values: %.2f s" % (time.monotonic() - started))
     if args.spectator_ns:
         pages[2].navigate(link.replace("#join=", "#spectate="))
         seen = online_checks.connected(pages[2])
