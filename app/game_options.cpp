@@ -184,6 +184,10 @@ cli::Problem check(const GameOptions& o) {
            computer;
   }
   if (c.plays() && o.watch) return "option '--watch' plays a recording alone: no " + computer;
+  if (o.spectate && o.record) {
+    return "a spectator sees the host's pictures, not its key reads: no '--record' with "
+           "'--spectate'";
+  }
   if (o.watch && (o.host || o.join || o.spectate || o.record)) {
     return "option '--watch' plays a recording alone: no '--record', '--host', '--join' or "
            "'--spectate'";

@@ -149,6 +149,9 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
       {{"--join", "x", "--spectate", "y"},
        "options '--host', '--join' and '--spectate' exclude each other"},
       {{"--spectate", "h:0"}, "option '--spectate': '0' is no port: give 1 to 65535"},
+      {{"--spectate", "h", "--record", "m.rec"},
+       "a spectator sees the host's pictures, not its key reads: no '--record' with "
+       "'--spectate'"},
       {{"--lobby=http://l/"}, "option '--lobby' needs '--host', '--join' or '--spectate'"},
       {{"--host", "--lobby=l:8080"},
        "option '--lobby': 'l:8080' is no lobby's address: give http://HOST[:PORT]/"},

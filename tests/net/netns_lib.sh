@@ -106,3 +106,10 @@ netns_pair_cleanup() {
     ip netns del "$ns" 2>/dev/null || true
   done
 }
+
+# netns_pair_start: makes the pair, removing it and WORK when the script
+# exits.
+netns_pair_start() {
+  trap 'netns_pair_cleanup; rm -rf "$WORK"' EXIT
+  netns_pair_setup
+}

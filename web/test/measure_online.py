@@ -19,13 +19,13 @@ bench/page_homes_figures.sh (a lobby it started, each page in a home):
 """
 
 import argparse
+import contextlib
 import os
 import statistics
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402
 import input_checks  # noqa: E402
 import measure_web  # noqa: E402
 import online_checks  # noqa: E402
@@ -36,45 +36,39 @@ import online_checks  # noqa: E402
 NAMESPACES = [None, None]
 
 
-def pages(count=2):
-    made = []
-    for namespace in NAMESPACES[:count]:
-        b = browser.Browser(args=online_checks.BROWSER_FLAGS,
-                            prefix=["ip", "netns", "exec", namespace] if namespace else [])
-        b.open_page()
-        b.page("Emulation.setFocusEmulationEnabled", enabled=True)
-        made.append(b)
-    return made
-
-
-def started(*players):
-    """Waits until the match has begun on every page."""
-    for b in players:
-        b.wait_for("document.getElementById('online-status').dataset.started", 30)
+@contextlib.contextmanager
+def room(lobby, battle=False):
+    """A host's page and a guest's in one room, closed after; with `battle`,
+    connected and in a battle the host started."""
+    host = online_checks.online_page(NAMESPACES[0])
+    try:
+        guest = online_checks.online_page(NAMESPACES[1])
+        try:
+            guest.navigate(online_checks.open_room(host, lobby.url))
+            if battle:
+                # The match begins on both pages (the host's key before
+                # that would go nowhere).
+                for b in (host, guest):
+                    b.wait_for("document.getElementById('online-status').dataset.started", 30)
+                online_checks.type_and_wait(host, [host, guest], "p")
+            yield host, guest
+        finally:
+            guest.close()
+    finally:
+        host.close()
 
 
 def join_time(lobby):
-    host, guest = pages()
-    try:
-        link = online_checks.open_room(host, lobby.url)
-        guest.navigate(link)
+    with room(lobby) as (host, guest):
         # The match's first picture on the guest's page, on its own clock
         # (performance.now() counts from the navigation).
         return guest.wait_for(
             "murgolaxMetrics.onlineStart !== undefined && murgolaxMetrics.presents.filter("
             "p => p[0] >= murgolaxMetrics.onlineStart).map(p => p[0])[0]", 30) / 1000
-    finally:
-        host.close()
-        guest.close()
 
 
 def key_to_pixel(lobby, count=20):
-    host, guest = pages()
-    try:
-        link = online_checks.open_room(host, lobby.url)
-        guest.navigate(link)
-        started(host, guest)
-        online_checks.type_and_wait(host, [host, guest], "p")
+    with room(lobby, battle=True) as (host, guest):
         time.sleep(1)  # the battle drawn
         times = []
         for i in range(count):
@@ -93,32 +87,17 @@ def key_to_pixel(lobby, count=20):
         period = guest.evaluate("MurgolaxWeb.framePeriod")
         path = guest.evaluate("document.getElementById('online-path').dataset.path")
         return statistics.median(times), max(times), rtt, period, path
-    finally:
-        host.close()
-        guest.close()
 
 
 def idle_cpu(lobby, seconds):
-    host, guest = pages()
-    try:
-        link = online_checks.open_room(host, lobby.url)
-        guest.navigate(link)
-        started(host, guest)
-        online_checks.type_and_wait(host, [host, guest], "p")
+    with room(lobby, battle=True) as (host, guest):
         time.sleep(2)
-        shares = {}
-        for name, b in (("host", host), ("guest", guest)):
-            shares[name] = measure_web.cpu_share(b, seconds)
-        return shares
-    finally:
-        host.close()
-        guest.close()
+        return {name: measure_web.cpu_share(b, seconds)
+                for name, b in (("host", host), ("guest", guest))}
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--page")
-    parser.add_argument("--lobby")
+    parser = online_checks.online_arguments(__doc__, required=False)
     parser.add_argument("--lobby-url")
     parser.add_argument("--host-ns")
     parser.add_argument("--guest-ns")

@@ -75,14 +75,6 @@ FACTS = """(async () => {
 })()"""
 
 
-def page_in(namespace):
-    b = browser.Browser(args=online_checks.BROWSER_FLAGS,
-                        prefix=["ip", "netns", "exec", namespace])
-    b.open_page()
-    b.page("Emulation.setFocusEmulationEnabled", enabled=True)
-    return b
-
-
 def join(args, pages):
     """The guest (and the spectator) join the host's room by its link."""
     host, guest = pages[0], pages[1]
@@ -174,19 +166,20 @@ def interrupt(args, host, guest):
 
 
 def match(args, pages):
-    host, guest = pages[0], pages[1]
+    # (A spectator's page makes no reads: it shows the host's pictures.)
+    host, guest = players = pages[:2]
     for key in online_checks.HOST_KEYS_1:
-        online_checks.type_and_wait(host, pages, key)
+        online_checks.type_and_wait(host, players, key)
     for key in online_checks.GUEST_KEYS[:2]:
-        online_checks.type_and_wait(guest, pages, key)
+        online_checks.type_and_wait(guest, players, key)
     if args.cut or args.move:
         problem = interrupt(args, host, guest)
         if problem:
             return problem
     for key in online_checks.GUEST_KEYS[2:]:
-        online_checks.type_and_wait(guest, pages, key)
+        online_checks.type_and_wait(guest, players, key)
     for key in online_checks.HOST_KEYS_2[:-1]:
-        online_checks.type_and_wait(host, pages, key)
+        online_checks.type_and_wait(host, players, key)
     online_checks.input_checks.tap_key(host, online_checks.HOST_KEYS_2[-1])
     return online_checks.same_ends(pages, args.replay)
 
@@ -251,20 +244,20 @@ def play(args):
     pages = []
     try:
         if args.desktop_code:
-            pages.append(page_in(args.guest_ns))
+            pages.append(online_checks.online_page(args.guest_ns))
             problem = follow_desktop(args, pages[0])
         else:
             for namespace in [args.host_ns, args.guest_ns] + (
                     [args.spectator_ns] if args.spectator_ns else []):
-                pages.append(page_in(namespace))
+                pages.append(online_checks.online_page(namespace))
             problem = join(args, pages) or match(args, pages)
         if not problem:
             guest = pages[-1] if args.desktop_code else pages[1]
-            print("%d reads alike on %d %s; the guest's page shows: %s" % (
-                guest.evaluate("murgolaxMetrics.reads.length"), len(pages) + (
-                    1 if args.desktop_code else 0),
-                "sides" if args.desktop_code else "pages",
-                guest.evaluate("document.getElementById('online-path').innerText")))
+            print("%d reads alike on %s, the same last screen on %d; the guest's page shows: %s"
+                  % (guest.evaluate("murgolaxMetrics.reads.length"),
+                     "the desktop and the page" if args.desktop_code else "both players' pages",
+                     len(pages) + (1 if args.desktop_code else 0),
+                     guest.evaluate("document.getElementById('online-path').innerText")))
         return problem
     except TimeoutError:
         for name, page in zip(("guest",) if args.desktop_code else ("host", "guest", "spectator"),
