@@ -268,19 +268,19 @@ int main(int argc, char** argv) {
     std::cout << (hosting ? "port=" : "local-port=") << transport->port() << std::endl;
     if (hosting) std::cout << "key=" << net::key_fingerprint(key.public_key()) << std::endl;
   }
-  // Prints "mapping=ADDRESS:PORT" or "mapping=none" once the router has
-  // answered or not.
+  // Prints "mapping=ADDRESS:PORT", "mapping=refused" or "mapping=none" once
+  // the router has answered or not, and the router's line.
   std::optional<net::PortMapping> mapping;
   if (hosting && transport && o.lease_s >= 0) {
-    mapping.emplace(transport->port(), std::chrono::seconds(o.lease_s),
-                    net::key_fingerprint(key.public_key()));
+    mapping.emplace(transport->port(), std::chrono::seconds(o.lease_s));
   }
   bool mapping_told = false;
   const auto tell_mapping = [&] {
     if (!mapping || mapping_told || mapping->state() == net::PortMapping::State::Asking) return;
     mapping_told = true;
     const std::string at = mapping->public_address();
-    std::cout << "mapping=" << (at.empty() ? "none" : at) << std::endl;
+    const bool refused = mapping->state() == net::PortMapping::State::Refused;
+    std::cout << "mapping=" << (!at.empty() ? at : refused ? "refused" : "none") << std::endl;
     std::cerr << mapping->line() << std::endl;
   };
 
