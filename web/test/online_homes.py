@@ -100,11 +100,12 @@ def join(args, pages):
 # What the player reads about the connection: the path, then the round trip.
 SHOWN = {"direct": r"^Direct, round trip \d+ ms$",
          "relayed": r"^Relayed through the lobby's TURN server, round trip \d+ ms$"}
+SHOWN["either"] = "(%s)|(%s)" % (SHOWN["direct"], SHOWN["relayed"])
 
 
 def shown_path(page, name, want):
-    """None when `page` shows the player the path `want` and a round trip,
-    or what it shows instead."""
+    """None when `page` shows the player the path `want` ("direct",
+    "relayed" or "either") and a round trip, or what it shows instead."""
     try:
         page.wait_for("(function () { var e = document.getElementById('online-path');"
                       " return e.checkVisibility() && new RegExp(%r).test(e.innerText); })()"
@@ -221,7 +222,10 @@ def follow_desktop(args, guest):
     if seen.startswith(("failed", "no connection")):
         return "the page and the desktop: %s" % seen
     end = online_checks.finished(guest, 60)
-    problem = shown_path(guest, "guest", "direct")
+    # Either path: the desktop's short match may end before ICE has moved
+    # from a relayed pair that answered first to the direct one (the paths
+    # themselves are the cases between pages).
+    problem = shown_path(guest, "guest", "either")
     if problem:
         return problem
     reads = guest.evaluate("murgolaxMetrics.reads")
