@@ -34,14 +34,17 @@ Action toward(int steps) {
   return steps > 0 ? Action::Right : steps < 0 ? Action::Left : Action::None;
 }
 
-// A tank seen to step the same way this many times, each soon after the one
-// before, is taken to walk on, at most this many steps past where it was
-// seen.
+// A tank seen to step the same way this many times (this way: fewer), each
+// no longer than kWalkGap after the one before, is taken to walk on, for
+// up to kWalkFor after it was last seen; the last kTrack places it was seen
+// at are kept.
 constexpr std::size_t kWalkSteps = 3;
 constexpr std::size_t kComingSteps = 2;
 constexpr Nanos kWalkGap{300'000'000};
 constexpr Nanos kWalkFor{1'000'000'000};
 constexpr std::size_t kTrack = 4;
+// How long the places a tank went to and fro between count.
+constexpr Nanos kBand{1'000'000'000};
 // A tank whose last shots came this regularly fires in a rhythm (the
 // spread of the gaps between them against their mean), with a gap from
 // kBeat to kSlowestBeat.
@@ -114,7 +117,9 @@ void Brain::take_in(const Percept& percept) {
   knows_ = true;
   if (new_field) {
     their_track_.clear();
+    their_band_.clear();
     their_shot_count_ = 0;
+    if (!chord_.empty()) chord_given_up_ = true;
     chord_.clear();
     feint_back_ = Action::None;
     shots_here_ = 0;
@@ -128,6 +133,10 @@ void Brain::take_in(const Percept& percept) {
   if (their_track_.empty() || their_track_.back().x != x) {
     their_track_.push_back(Sighting{percept.shown, x});
     while (their_track_.size() > kTrack) their_track_.pop_front();
+    their_band_.push_back(Sighting{percept.shown, x});
+  }
+  while (their_band_.size() > 1 && percept.shown - their_band_.front().shown > kBand) {
+    their_band_.pop_front();
   }
   const int shots = sight.shots[contract::index_of(other)];
   if (shots > their_shot_count_) {
@@ -207,8 +216,8 @@ bool Brain::last_beat(Nanos now, Nanos& at) const {
   return true;
 }
 
-bool Brain::press(Action action, Nanos now, Hand& hand) {
-  const std::int64_t id = hand.press(key_for(player_, action));
+bool Brain::press(Action action, Nanos now, Hand& hand, bool with_next) {
+  const std::int64_t id = hand.press(key_for(player_, action), with_next);
   own_.push_back(OwnKey{id, action});
   if (action == Action::Fire) {
     last_fire_ = id;
@@ -218,7 +227,6 @@ bool Brain::press(Action action, Nanos now, Hand& hand) {
   } else {
     shots_here_ = 0;
   }
-  last_key_ = now;
   next_key_ = now + step_gap();
   idle_limit_ =
       now + profile_.restless_least +
@@ -227,17 +235,23 @@ bool Brain::press(Action action, Nanos now, Hand& hand) {
 }
 
 bool Brain::act_due(Nanos now, Hand& hand) {
-  if (!ready()) {
+  if (!ready() && !chord_.empty()) {
+    chord_given_up_ = true;
     chord_.clear();
-    return false;
   }
+  if (chord_given_up_) {
+    // What of a movement given up it pressed goes in.
+    hand.end_movement();
+    chord_given_up_ = false;
+  }
+  if (!ready()) return false;
   if (chord_.empty() || now < chord_at_) return false;
   // The next finger of a movement under way: pressed at its time, so before
   // whatever else the keyboard delivered since.
   const Action action = chord_.front();
   chord_.pop_front();
   chord_at_ += chord_gap();
-  return press(action, now, hand);
+  return press(action, now, hand, profile_.together && !chord_.empty());
 }
 
 Nanos Brain::chord_gap() {
@@ -254,7 +268,7 @@ bool Brain::act(Nanos now, Hand& hand) {
   if (under_way >= kKeysUnderWay) return false;
   const Action action = decide(now, under_way);
   if (action == Action::None) return false;
-  return press(action, now, hand);
+  return press(action, now, hand, profile_.together && !chord_.empty());
 }
 
 Action Brain::decide(Nanos now, std::size_t under_way) {
@@ -328,6 +342,13 @@ Action Brain::decide(Nanos now, std::size_t under_way) {
   const Action step = toward(steps);
   const int next = moved(me, step);
   const bool entering = in_reach(next, them) && !covered(them, barriers);
+  // A tank that went to and fro of late may be anywhere it went: not into
+  // the reach of those places but with the shot, as one movement.
+  if (!entering && seen.heading == 0 && profile_.anticipates) {
+    for (const Sighting& s : their_band_) {
+      if (in_reach(next, s.x) && !covered(s.x, barriers)) return Action::None;
+    }
+  }
   // One step short of its reach only from where its tank is too: a key
   // still on its way may come after the other tank moved.
   if (!entering && std::abs(next - them) <= kReach + kStep && under_way > 0) return Action::None;

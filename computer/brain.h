@@ -11,15 +11,20 @@
 // How it plays:
 // - It fires when its beam would hit, as far as it can tell, and not again
 //   from the same place at the same sight before it has seen what the shot
-//   did; at a level's rate it misjudges a step's distance or forgets a
-//   barrier.
+//   did, nor more than three times from one column; at a level's rate it
+//   misjudges a step's distance or forgets a barrier.
 // - It steps out of the reach of a tank that can hit it when it cannot hit
-//   back.
-// - Else it walks to the nearest column it can hit from. The step into the
-//   other tank's reach is the dangerous one: it takes it as a person does,
-//   the shot following the step at once, as one movement of two fingers;
-//   a level that keeps time takes it just after a shot of a tank that fires
-//   in a rhythm.
+//   back, and after a shot of its own that missed.
+// - A tank coming towards it it lets come and meets with a shot as it
+//   arrives, beside a barrier's cover if one is near. At a new field it
+//   first waits a moment to see whether the other tank sets off.
+// - Else it walks to the nearest column it can hit from, one step short of
+//   the other tank's reach (and of wherever a tank going to and fro went of
+//   late) only once its own keys are read. The step into reach is the
+//   dangerous one: it takes it as a person does, the shot following the
+//   step at once, as one movement of two fingers (at some levels, reaching
+//   the keyboard as one); a level that keeps time takes it just after a
+//   shot of a tank that fires in a rhythm.
 // - A tank that cannot be hit from anywhere (its column and those beside it
 //   under a barrier) cannot hit anyone either: it waits for it beside the
 //   place where it must come out, and does not stand still for long: it
@@ -84,7 +89,8 @@ class Brain {
   Estimate estimate(contract::Nanos now, int me) const;
   // When the other tank's last shot was due, if it fires in a rhythm.
   bool last_beat(contract::Nanos now, contract::Nanos& at) const;
-  bool press(Action action, contract::Nanos now, Hand& hand);
+  // `with_next`: the key goes in with the next one, as one movement.
+  bool press(Action action, contract::Nanos now, Hand& hand, bool with_next = false);
   // The decision at `now` when nothing is under way; None to wait.
   // The decision at `now`, with `under_way` of its keys not yet read; None
   // to wait.
@@ -102,6 +108,7 @@ class Brain {
   bool knows_ = false;
   Sight latest_;                             // the screen as it shows now
   std::deque<Sighting> their_track_;         // where the other tank was seen, oldest first
+  std::deque<Sighting> their_band_;          // and where, over the last second
   std::deque<contract::Nanos> their_shots_;  // when its beams began showing, oldest first
   int their_shot_count_ = 0;
 
@@ -114,11 +121,11 @@ class Brain {
 
   // Its pace.
   contract::Nanos next_key_{0};    // no step before
-  contract::Nanos last_key_{0};    // its last key
   contract::Nanos idle_limit_{0};  // standing still past this, it moves
   contract::Nanos opening_{0};     // before this a new field's opening
   std::deque<Action> chord_;       // the rest of a movement under way
   contract::Nanos chord_at_{0};    // its next key then
+  bool chord_given_up_ = false;    // a movement broken off (a new field)
 
   // Its judgement of the sight before it: the slips it makes there, and the
   // shots it fired at it.

@@ -4,9 +4,17 @@
 
 namespace computer {
 
-std::int64_t Hand::press(contract::KeyString key) {
-  held_.push_back({std::move(key), next_id_});
+std::int64_t Hand::press(contract::KeyString key, bool with_next) {
+  held_.push_back({std::move(key), next_id_, with_next});
   return next_id_++;
+}
+
+std::size_t Hand::ready() const {
+  std::size_t ready = 0;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    if (!held_[i].with_next) ready = i + 1;
+  }
+  return ready;
 }
 
 void Hand::typed() {

@@ -23,6 +23,9 @@ struct Profile {
   // the second finger after the first.
   contract::Nanos chord_least;
   contract::Nanos chord_most;
+  // Whether those keys reach the keyboard as one movement, both at the
+  // second finger's time, with nothing of the other player's between.
+  bool together;
   // The chance of firing at a tank one step too far away, taking it to be
   // in reach, and of firing from under a barrier, forgetting it.
   double misjudge;

@@ -64,6 +64,21 @@ TEST(Hand, AReadThatFindsNothingShowsTheQueueEmpty) {
   EXPECT_EQ(hand.reads(), 2);
 }
 
+TEST(Hand, AMovementsKeysGoInTogether) {
+  computer::Hand hand;
+  // A step that goes with the shot after it waits for the shot.
+  hand.press(",", true);
+  EXPECT_TRUE(handed(hand).empty());
+  hand.press(" ");
+  EXPECT_EQ(handed(hand), (std::vector<contract::KeyString>{",", " "}));
+  // Given up before its last key, what was pressed goes in.
+  hand.press(".", true);
+  hand.press(".", true);
+  EXPECT_TRUE(handed(hand).empty());
+  hand.end_movement();
+  EXPECT_EQ(handed(hand), (std::vector<contract::KeyString>{".", "."}));
+}
+
 // A person at the keyboard who, once the battle shows, holds down its
 // fire keys (none, one, or its own and the other player's) through the
 // window's per-player repeat.
