@@ -8,16 +8,17 @@ CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the game needs to build and run: the toolchain and the
-# libraries CMake looks for (PNG, GIF, SDL2, X11; ENet, Nettle, miniupnpc and
-# libnatpmp for online play).
+# libraries CMake looks for (PNG, GIF, SDL2, X11; ENet, libsodium, Nettle,
+# miniupnpc and libnatpmp for online play).
 GAME_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libx11-dev \
-                 libenet-dev nettle-dev libminiupnpc-dev libnatpmp-dev
+                 libenet-dev libsodium-dev nettle-dev libminiupnpc-dev libnatpmp-dev
 # And what the suite and the benchmarks need besides: GoogleTest, Google
 # Benchmark, XTEST for the key flood, the virtual X server and the tools the
 # window tests drive it with, the routers and links of the network tests, the
-# package checks.
+# package checks, the browser the page's online tests play in.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev xvfb xauth xdotool \
-                 x11-utils x11-xserver-utils imagemagick nftables miniupnpd-nftables vde2 dpkg-dev
+                 x11-utils x11-xserver-utils imagemagick nftables miniupnpd-nftables vde2 dpkg-dev \
+                 chromium-headless-shell python3
 # The lobby (murgolax-lobby): Boost.Beast, nlohmann's JSON, hiredis; and the
 # Redis and TURN servers its tests start.
 LOBBY_PACKAGES := libboost1.81-dev nlohmann-json3-dev libhiredis-dev redis-server coturn
@@ -35,7 +36,7 @@ FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuz
 run: build-game
 	./$(BUILD)/app/murgolax
 
-test: build
+test: build web
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # Everything: the programs, the suite and the benchmarks.
@@ -43,7 +44,8 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 configure: deps
-	cmake -S . -B $(BUILD) -DMURGOLAX_TESTS=ON -DMURGOLAX_BENCH=ON -DMURGOLAX_LOBBY=ON $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DMURGOLAX_TESTS=ON -DMURGOLAX_BENCH=ON -DMURGOLAX_LOBBY=ON \
+	  -DMURGOLAX_WEB_PAGE=$(CURDIR)/$(WEB_BUILD)/index.html $(CMAKE_ARGS)
 
 deps:
 	@bash tools/install-deps $(PACKAGES)
@@ -130,7 +132,7 @@ WEB_BUILD ?= build-web
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 web:
-	@bash tools/install-deps emscripten python3
+	@bash tools/install-deps emscripten python3 node-qrcode-generator
 	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 

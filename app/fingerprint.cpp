@@ -6,15 +6,10 @@
 namespace app {
 
 std::uint64_t game_fingerprint() {
-  // The title menu, the instructions, a battlefield with a shot fired, and
-  // the quit confirmation.
-  static constexpr const char* kScripts[] = {"idle idle", "I idle", "P space idle", "Q idle"};
-  std::uint64_t h = 0;
-  for (const char* script : kScripts) {
+  return fingerprint_of([](std::string_view script) {
     const replay::Outcome outcome = replay::run(script);
-    h = h * 1099511628211ULL ^ contract::screen_hash({outcome.pixels.data(), &outcome.palette});
-  }
-  return h;
+    return contract::screen_hash({outcome.pixels.data(), &outcome.palette});
+  });
 }
 
 }  // namespace app

@@ -5,9 +5,16 @@
 // refuse to pair them.
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 namespace app {
 
 std::uint64_t game_fingerprint();
+
+// The fingerprint from `screen_hash_of`, which runs the game from its start
+// on a key script until the script is used up and hashes the screen there
+// (contract::screen_hash): the rule both the programs and the page follow.
+std::uint64_t fingerprint_of(const std::function<std::uint64_t(std::string_view)>& screen_hash_of);
 
 }  // namespace app

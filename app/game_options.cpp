@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/computer_options.h"
+#include "net/key_fingerprint.h"
 
 namespace app {
 
@@ -56,9 +57,18 @@ cli::Problem set_host(GameOptions& o, const char* value) {
 
 template <std::optional<Address> GameOptions::*field>
 cli::Problem set_address(GameOptions& o, const char* value) {
-  const std::string text(value);
+  std::string text(value);
+  std::optional<std::string> key;
+  if (const std::size_t hash = text.find('#'); hash != std::string::npos) {
+    key = net::read_key_fingerprint(std::string_view(text).substr(hash + 1));
+    if (!key) {
+      return "'" + text.substr(hash + 1) +
+             "' is no key fingerprint: give the ten symbols the host shows, as in 7K2QM-XR4TB";
+    }
+    text.resize(hash);
+  }
   const std::size_t colon = text.rfind(':');
-  Address address{text.substr(0, colon), kDefaultPort};
+  Address address{text.substr(0, colon), kDefaultPort, key};
   if (address.host.empty()) return "'" + text + "' names no host: give HOST or HOST:PORT";
   if (colon != std::string::npos) {
     const auto port = parse_port(std::string_view(text).substr(colon + 1));
@@ -103,9 +113,12 @@ const cli::OptionRow<GameOptions> kRows[] = {
      "with --host: ask no router (UPnP, NAT-PMP) to\n"
      "forward the port",
      cli::set_flag<GameOptions, &GameOptions::no_port_mapping>},
-    {"join", cli::Value::Required, "HOST[:PORT]", "play online as player 2 with the host at HOST",
+    {"join", cli::Value::Required, "HOST[:PORT][#FINGERPRINT]",
+     "play online as player 2 with the host at HOST;\n"
+     "FINGERPRINT, of the host's key as it shows it,\n"
+     "makes sure nobody in between passes for it",
      set_address<&GameOptions::join>},
-    {"spectate", cli::Value::Required, "HOST[:PORT]",
+    {"spectate", cli::Value::Required, "HOST[:PORT][#FINGERPRINT]",
      "follow the match of the host at HOST as a\n"
      "spectator (at most 8, who send no keys)",
      set_address<&GameOptions::spectate>},

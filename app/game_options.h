@@ -21,10 +21,12 @@ struct WindowSize {
 
 inline constexpr std::uint16_t kDefaultPort = 47470;
 
-// HOST or HOST:PORT.
+// HOST, HOST:PORT, and either with #FINGERPRINT, the fingerprint of the
+// host's key that its join line shows.
 struct Address {
   std::string host;
   std::uint16_t port = kDefaultPort;
+  std::optional<std::string> key;  // as net::read_key_fingerprint() gives it
   bool operator==(const Address&) const = default;
 };
 

@@ -46,6 +46,20 @@ std::vector<std::string> wrap(const std::string& text, std::size_t width) {
   return lines;
 }
 
+void show_paragraphs(display::Display& d, const std::vector<std::string>& paragraphs) {
+  d.switch_to_graphics();
+  d.clear();
+  int row = 9;
+  for (const std::string& paragraph : paragraphs) {
+    if (paragraph.empty()) continue;
+    for (const std::string& line : wrap(paragraph)) {
+      d.locate(std::min(row++, 25), 1);
+      d.print_text(line, display::Ending::EndLine);
+    }
+    ++row;
+  }
+}
+
 contract::ScreenView NoticeOverlay::over(contract::ScreenView game, const std::string& text) {
   std::memcpy(pixels_.data(), game.pixels, pixels_.size());
   // The brightest and the darkest colour of the game's palette, whatever it is.

@@ -8,7 +8,6 @@
 #include "app/fingerprint.h"
 #include "app/online_notice.h"
 #include "display/display.h"
-#include "net/enet_link.h"
 
 namespace app {
 
@@ -18,38 +17,31 @@ using namespace std::chrono_literals;
 
 constexpr const char* kEscape = "\x1b";
 
-// A notice on a screen of its own, drawn by a display that is not the game's:
-// each paragraph in as many lines as it takes, a blank line between them.
-void show(display::Display& d, const std::vector<std::string>& paragraphs) {
-  d.switch_to_graphics();
-  d.clear();
-  int row = 9;
-  for (const std::string& paragraph : paragraphs) {
-    if (paragraph.empty()) continue;
-    for (const std::string& line : wrap(paragraph)) {
-      d.locate(std::min(row++, 25), 1);
-      d.print_text(line, display::Ending::EndLine);
-    }
-    ++row;
-  }
-}
-
 }  // namespace
 
 OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options) {
   const net::Hello hello{net::kProtocolVersion, game_fingerprint(), MURGOLAX_VERSION};
   if (options.host) {
-    link_ = net::EnetLink::listen(options.bind.value_or(""), *options.host);
-    waiting_ = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
+    transport_ = net::EnetLink::listen(options.bind.value_or(""), *options.host);
+    key_ = std::make_unique<net::KeyPair>();
+    link_ = net::SecureLink::host(*transport_, *key_);
+    const std::string port = std::to_string(*options.host);
+    const std::string key = net::key_fingerprint(key_->public_key());
+    waiting_ = {"Waiting for the other player on UDP port " + port + " ...",
+                "This host's key is #" + key + ": the other player adds it to the address (" +
+                    "murgolax --join ADDRESS:" + port + "#" + key +
+                    "), so that nobody in between can pass for this host."};
+    std::cerr << "murgolax: this host's key is #" << key << '\n';
     host_.emplace(local, *link_, hello);
     host_->set_overlay(&overlay_);
-    if (!options.no_port_mapping) mapping_.emplace(*options.host);
+    if (!options.no_port_mapping) mapping_.emplace(*options.host, net::kLease, key);
     return;
   }
   const bool spectating = options.spectate.has_value();
   const Address& peer = spectating ? *options.spectate : *options.join;
-  link_ = net::EnetLink::connect(peer.host, peer.port);
-  waiting_ = "Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ...";
+  transport_ = net::EnetLink::connect(peer.host, peer.port);
+  link_ = net::SecureLink::guest(*transport_, peer.key);
+  waiting_ = {"Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ..."};
   guest_.emplace(local, *link_, hello, spectating ? net::Role::Spectator : net::Role::Player);
   guest_->set_overlay(&overlay_);
 }
@@ -63,12 +55,18 @@ bool OnlineLayer::wait_for_peer(contract::Platform& local) {
   display::Display notice(local);
   const auto router_line = [this] { return mapping_ ? mapping_->line() : std::string(); };
   std::string shown = router_line();  // the router's line as last shown
-  show(notice, {waiting_, shown, "Escape gives up."});
+  const auto lines = [&] {
+    std::vector<std::string> all = waiting_;
+    all.push_back(shown);
+    all.push_back("Escape gives up.");
+    return all;
+  };
+  show_paragraphs(notice, lines());
   while (!(host_ ? host_->accept(10ms) : guest_->join(10ms))) {
     if (notice.read_key() == kEscape) return false;
     if (router_line() != shown) {
       shown = router_line();
-      show(notice, {waiting_, shown, "Escape gives up."});
+      show_paragraphs(notice, lines());
       std::cerr << "murgolax: " << shown << '\n';
     }
   }
@@ -78,7 +76,7 @@ bool OnlineLayer::wait_for_peer(contract::Platform& local) {
 void show_until_key(contract::Platform& local, const std::string& message) {
   try {
     display::Display d(local);
-    show(d, {message, "Press a key."});
+    show_paragraphs(d, {message, "Press a key."});
     while (d.read_key().empty()) {
     }
   } catch (...) {

@@ -8,12 +8,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/game_options.h"
 #include "app/online_notice.h"
 #include "contract/platform.h"
+#include "net/enet_link.h"
+#include "net/key_exchange.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
+#include "net/secure_link.h"
 
 namespace app {
 
@@ -37,11 +41,13 @@ class OnlineLayer {
 
  private:
   NoticeOverlay overlay_;
-  std::unique_ptr<net::Link> link_;
+  std::unique_ptr<net::EnetLink> transport_;
+  std::unique_ptr<net::KeyPair> key_;  // the host's
+  std::unique_ptr<net::SecureLink> link_;
   std::optional<net::NetHost> host_;
   std::optional<net::NetGuest> guest_;
   std::optional<net::PortMapping> mapping_;  // the host's, unless --no-port-mapping
-  std::string waiting_;                      // the line shown while waiting
+  std::vector<std::string> waiting_;         // the lines shown while waiting
 };
 
 // Shows why online play ended on `local` until a key is pressed (or the

@@ -30,10 +30,21 @@ std::string error_line(const std::string& error) {
 
 MemberSession::MemberSession(boost::asio::ip::tcp::socket stream, LobbyContext& context,
                              ConnectionSlot slot, std::string base)
-    : socket_(std::move(stream)),
+    : socket_(own_socket(std::move(stream))),
       context_(context),
       slot_(std::move(slot)),
       base_(std::move(base)) {}
+
+MemberSession::Socket MemberSession::own_socket(boost::asio::ip::tcp::socket socket) {
+  // The lobby runs on one io_context, whose executor the socket has.
+  auto& io = static_cast<boost::asio::io_context&>(
+      boost::asio::query(socket.get_executor(), boost::asio::execution::context));
+  boost::system::error_code error;
+  const auto protocol = socket.local_endpoint(error).protocol();
+  Socket own(io.get_executor());
+  if (!error) own.assign(protocol, socket.release(error), error);
+  return own;  // closed when the socket could not be moved: the member is lost at once
+}
 
 void MemberSession::start(beast::http::request<beast::http::empty_body> request) {
   // A member that stops answering pings for a minute is gone.
@@ -206,6 +217,7 @@ void MemberSession::flush() {
                         if (error) return self->lost();
                         self->queue_.erase(self->queue_.begin());
                         if (!self->queue_.empty()) return self->flush();
+                        self->queue_ = {};  // an idle member holds no queue
                         if (self->ending_ && !self->closed_) {
                           self->closed_ = true;
                           self->socket_.async_close(websocket::close_code::normal,

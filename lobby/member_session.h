@@ -6,6 +6,7 @@
 // on; a member that falls behind by more than a bounded queue, or sends a
 // frame that is no text, is disconnected.
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -50,7 +51,14 @@ class MemberSession final : public std::enable_shared_from_this<MemberSession>, 
   void lost();
   bool take_signal();
 
-  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> socket_;
+  // On the io_context's own executor type rather than any_io_executor, whose
+  // copies in every pending operation weigh on each idle member.
+  using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp,
+                                                  boost::asio::io_context::executor_type>;
+  static Socket own_socket(boost::asio::ip::tcp::socket socket);
+  // Without permessage-deflate (set-up messages are small), which leaves its
+  // state out of every stream.
+  boost::beast::websocket::stream<Socket, false> socket_;
   LobbyContext& context_;
   ConnectionSlot slot_;
   std::string base_;

@@ -44,27 +44,32 @@ bool natpmp_answer(natpmp_t& natpmp, natpmpresp_t& response) {
 }  // namespace
 
 struct PortMapping::Work {
-  Work(std::uint16_t port, std::chrono::seconds lease) : port_(port), lease_(lease) {}
+  Work(std::uint16_t port, std::chrono::seconds lease, std::string key)
+      : port_(port), lease_(lease), key_(std::move(key)) {}
   void run();
   bool map_upnp();
+  bool renew_upnp();
   bool map_natpmp(std::uint32_t lifetime);
   void unmap();
 
   const std::uint16_t port_;
   const std::chrono::seconds lease_;
+  const std::string key_;  // the fingerprint of the host's key, or ""
   mutable std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
   bool done_ = false;  // the thread's work is over
   State state_ = State::Asking;
-  std::string address_;  // the router's outside address
-  std::string how_;      // "UPnP" or "NAT-PMP"
+  std::string address_;            // the router's outside address
+  std::uint16_t public_port_ = 0;  // the port it forwards there: NAT-PMP may grant another
+  std::string how_;                // "UPnP" or "NAT-PMP"
   // The UPnP control point found, kept for renewals and the removal.
   std::string control_url_, service_type_, lan_address_;
 };
 
-PortMapping::PortMapping(std::uint16_t port, std::chrono::seconds lease)
-    : work_(std::make_shared<Work>(port, lease)), thread_([work = work_] { work->run(); }) {}
+PortMapping::PortMapping(std::uint16_t port, std::chrono::seconds lease, std::string key)
+    : work_(std::make_shared<Work>(port, lease, std::move(key))),
+      thread_([work = work_] { work->run(); }) {}
 
 PortMapping::~PortMapping() {
   std::unique_lock<std::mutex> guard(work_->lock_);
@@ -88,7 +93,9 @@ PortMapping::State PortMapping::state() const {
 
 std::string PortMapping::public_address() const {
   const std::lock_guard<std::mutex> guard(work_->lock_);
-  return work_->state_ == State::Mapped ? work_->address_ + ":" + std::to_string(work_->port_) : "";
+  return work_->state_ == State::Mapped
+             ? work_->address_ + ":" + std::to_string(work_->public_port_)
+             : "";
 }
 
 std::string PortMapping::line() const {
@@ -99,9 +106,13 @@ std::string PortMapping::line() const {
   const std::string& address_ = w.address_;
   switch (w.state_) {
     case State::Asking: return "Asking the router to forward UDP port " + port + " ...";
-    case State::Mapped:
-      return "The router forwards port " + port + " (" + how_ +
-             "). The other player types: murgolax --join " + address_ + ":" + port;
+    case State::Mapped: {
+      const std::string outside = std::to_string(w.public_port_);
+      return "The router forwards " +
+             (outside == port ? "port " + port : "its port " + outside + " to port " + port) +
+             " (" + how_ + "). The other player types: murgolax --join " + address_ + ":" +
+             outside + (w.key_.empty() ? "" : "#" + w.key_);
+    }
     case State::NoRouter: break;
   }
   return "No router answered: forward UDP port " + port +
@@ -130,12 +141,31 @@ bool PortMapping::Work::map_upnp() {
       service_type_ = data.first.servicetype;
       lan_address_ = lan;
       address_ = outside;
+      public_port_ = port_;
       how_ = "UPnP";
       mapped = true;
     }
   }
   if (found != 0) FreeUPNPUrls(&urls);
   return mapped;
+}
+
+// Asks the control point found at the start again, at once: discovering it
+// anew would take a discovery's wait, and a short lease could run out
+// meanwhile. Only a control point that no longer answers is looked for again.
+bool PortMapping::Work::renew_upnp() {
+  std::string control_url, service_type, lan;
+  {
+    const std::lock_guard<std::mutex> guard(lock_);
+    control_url = control_url_;
+    service_type = service_type_;
+    lan = lan_address_;
+  }
+  const std::string port = std::to_string(port_);
+  const std::string lease = std::to_string(lease_.count());
+  return UPNP_AddPortMapping(control_url.c_str(), service_type.c_str(), port.c_str(), port.c_str(),
+                             lan.c_str(), kDescription, "UDP", nullptr, lease.c_str()) == 0 ||
+         map_upnp();
 }
 
 bool PortMapping::Work::map_natpmp(std::uint32_t lifetime) {
@@ -145,13 +175,22 @@ bool PortMapping::Work::map_natpmp(std::uint32_t lifetime) {
   bool ok = sendpublicaddressrequest(&natpmp) >= 0 && natpmp_answer(natpmp, response);
   char outside[INET_ADDRSTRLEN] = "";
   if (ok) inet_ntop(AF_INET, &response.pnu.publicaddress.addr, outside, sizeof outside);
-  ok = ok && sendnewportmappingrequest(&natpmp, NATPMP_PROTOCOL_UDP, port_, port_, lifetime) >= 0 &&
+  // The router may grant another outside port than the one asked for (the
+  // one asked for is taken): that is the one the other player joins, and
+  // the one asked for again at each renewal.
+  std::uint16_t asked = port_;
+  {
+    const std::lock_guard<std::mutex> guard(lock_);
+    if (public_port_ != 0) asked = public_port_;
+  }
+  ok = ok && sendnewportmappingrequest(&natpmp, NATPMP_PROTOCOL_UDP, port_, asked, lifetime) >= 0 &&
        natpmp_answer(natpmp, response) &&
-       (lifetime == 0 || response.pnu.newportmapping.mappedpublicport == port_);
+       (lifetime == 0 || response.pnu.newportmapping.mappedpublicport != 0);
   closenatpmp(&natpmp);
   if (ok && lifetime != 0) {
     const std::lock_guard<std::mutex> guard(lock_);
     address_ = outside;
+    public_port_ = response.pnu.newportmapping.mappedpublicport;
     how_ = "NAT-PMP";
   }
   return ok;
@@ -177,7 +216,7 @@ void PortMapping::Work::run() {
     if (wake_.wait_for(guard, lease_ / 2, [this] { return stopping_; })) break;
     guard.unlock();
     if (how_ == "UPnP") {
-      map_upnp();
+      renew_upnp();
     } else {
       map_natpmp(lifetime);
     }

@@ -57,11 +57,23 @@ skip_without() {
   fi
 }
 
+# wait_for_line REGEX FILE TRIES: waits until a line of FILE matches REGEX
+# (grep -E), looking every 0.05 s, TRIES times; fails when none came.
+wait_for_line() {
+  local regex=$1 file=$2 tries=$3
+  for _ in $(seq "$tries"); do
+    grep -Eq -- "$regex" "$file" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # port_of FILE: prints the port a starting program writes to FILE as
-# "port=N"; fails when none comes within 5 s.
+# "port=N"; fails when none comes within 30 s (a loaded machine starts
+# programs slowly).
 port_of() {
   local port
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     port=$(sed -n 's/^port=//p' "$1" 2>/dev/null || true)
     [ -n "$port" ] && { echo "$port"; return 0; }
     sleep 0.05

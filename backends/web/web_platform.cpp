@@ -12,9 +12,9 @@
 #include "backends/web/web_keymap.h"
 
 // Reads the test mode's script into `script`, or says in `error` why it is
-// refused. The one function of the program that catches an exception (the
-// build allows it here alone), so that a reader shared with the replay tool
-// can refuse a script as it does there.
+// refused. One of the two functions of the program that catch an exception
+// (the build allows it there alone), so that a reader shared with the
+// replay tool can refuse a script as it does there.
 extern "C" __attribute__((noinline)) bool murgolax_web_read_script(
     std::string_view text, std::optional<backends::web::WebScript>& script, std::string& error) {
   try {
@@ -25,13 +25,30 @@ extern "C" __attribute__((noinline)) bool murgolax_web_read_script(
     return false;
   }
 }
+
+// Reads the page's key settings into `keys`, or says in `error` why they
+// are refused: the other function that catches, for the reader the
+// window's keys file has.
+extern "C" __attribute__((noinline)) bool murgolax_web_read_key_settings(std::string_view text,
+                                                                         input::KeyBindings& keys,
+                                                                         std::string& error) {
+  try {
+    keys = input::KeyBindings::parse(text);
+    return true;
+  } catch (const input::BindingsError& e) {
+    error = e.what();
+    return false;
+  }
+}
+
 #include "contract/screen.h"
 
 // The JavaScript half, web_platform.js.
 extern "C" {
 // Yields to the browser until a frame begins (want_frame: at once when the
-// last began a frame period ago or more), a key event arrives (wake_on_key)
-// or timeout_ms pass (< 0: no timeout). Returns 1 when a frame began.
+// last began a frame period ago or more), a key event arrives (wake_on_key;
+// and then also online play's network, when watched) or timeout_ms pass
+// (< 0: no timeout). Returns 1 when a frame began, 3 for the network.
 int murgolax_web_wait(double timeout_ms, int want_frame, int wake_on_key);
 // The start of the last frame and the measured frame period, in ms on the
 // clock of emscripten_get_now().
@@ -69,8 +86,17 @@ void murgolax_web_menu_keys(const char* letters, int size);
 // a moment ago). While a pad is connected, a sleep that a key ends ends
 // too when the pads change.
 int murgolax_web_read_pads(int* out, int most);
-// Each key read's result: its first byte, -1 for none.
-void murgolax_web_key_read(int code);
+// The page's key settings, as the keys file's text (input/key_bindings.h):
+// when they changed since the last call, copies them into `text` (at most
+// `size` bytes) and returns their length; -1 when they did not.
+int murgolax_web_key_settings(char* text, int size);
+// The settings last handed over were taken (an empty message) or refused
+// (why, one line).
+void murgolax_web_key_settings_read(const char* error);
+// Each key read's result: its bytes (none for an empty read).
+void murgolax_web_key_read(const char* key, int size);
+// Whether the sleeps that keys end also end for online play's network.
+void murgolax_web_wake_on_network(int on);
 // The program is over (ended 1) or the test mode stopped it (ended 0)
 // after `reads` key reads.
 void murgolax_web_finish(const std::uint8_t* pixels, const std::uint8_t* palette, int ended,
@@ -170,14 +196,31 @@ bool WebPlatform::key_event(int type, const char* key, const char* code, int loc
   }
   // The browser's own repeats of a battle key that repeats here are dropped.
   if (type == 4 && repeats_.holds(source)) return false;
-  const contract::KeyEvent event =
-      map_dom_key({key, code, location, static_cast<unsigned>(modifiers)});
+  contract::KeyEvent event = map_dom_key({key, code, location, static_cast<unsigned>(modifiers)});
+  // The page's own controls give the game's keys; the keyboard's may be
+  // the players' own.
+  if ((modifiers & kOwnControl) == 0) event = keys_.translate(event);
   repeats_.keystroke(source, event, t);
   sink.deliver(event);
   return true;
 }
 
+void WebPlatform::take_key_settings() {
+  std::array<char, 4096> text{};
+  const int size = murgolax_web_key_settings(text.data(), static_cast<int>(text.size()));
+  if (size < 0) return;
+  if (static_cast<std::size_t>(size) > text.size()) {
+    murgolax_web_key_settings_read("the key settings are longer than 4 KiB");
+    return;
+  }
+  std::string error;
+  murgolax_web_read_key_settings(std::string_view(text.data(), static_cast<std::size_t>(size)),
+                                 keys_, error);
+  murgolax_web_key_settings_read(error.c_str());
+}
+
 int WebPlatform::drain(contract::InputSink& sink) {
+  take_key_settings();
   int delivered = 0;
   char key[32];
   char code[32];
@@ -266,7 +309,9 @@ void WebPlatform::frame(contract::ScreenView screen) {
 }
 
 bool WebPlatform::sleep(contract::Nanos timeout, bool want_frame, bool wake_on_key) {
-  return murgolax_web_wait(to_ms(timeout), want_frame ? 1 : 0, wake_on_key ? 1 : 0) == 1;
+  const int woke = murgolax_web_wait(to_ms(timeout), want_frame ? 1 : 0, wake_on_key ? 1 : 0);
+  network_woke_ = woke == 3;
+  return woke == 1;
 }
 
 void WebPlatform::poll(contract::Moment moment, contract::InputSink& sink,
@@ -334,6 +379,8 @@ void WebPlatform::wait(contract::Nanos deadline, contract::InputSink& sink,
       frame_began = sleep(until_key, true, return_on_key);
     }
     if (frame_began) frame(screen);
+    // The caller serves the network next.
+    if (network_woke_) return;
   }
 }
 
@@ -361,7 +408,12 @@ void WebPlatform::show_menu_keys(std::string_view letters) {
 }
 
 void WebPlatform::key_read(const contract::KeyString& key) {
-  murgolax_web_key_read(key.empty() ? -1 : static_cast<unsigned char>(key[0]));
+  murgolax_web_key_read(key.data(), static_cast<int>(key.size()));
+}
+
+bool WebPlatform::wake_on_readable(int descriptor) {
+  murgolax_web_wake_on_network(descriptor >= 0 ? 1 : 0);
+  return true;
 }
 
 void WebPlatform::close() {

@@ -11,10 +11,19 @@
 //   murgolaxHooks     optional callbacks:
 //     toggleFullscreen()          Alt+Enter was pressed
 //     presented(sample, time)     a picture went onto the canvases
-//     keyRead(code)               a key read returned the key string whose
-//                                 first byte is `code` (-1: none)
+//     keyRead(code, bytes)        a key read returned the key string
+//                                 `bytes` (a Uint8Array) whose first byte is
+//                                 `code` (-1: none)
 //     opponent()                  the opponent control's choice (0: two players)
 //     menuKeys(letters)           the menu keys the touch controls offer now
+//                                 (letters, or "*" for any key)
+//     keySettings()               the players' keys as the keys file's text
+//                                 when they changed since the last call,
+//                                 else null
+//     keySettingsRead(error)      the text last given was taken ("") or
+//                                 refused (why, one line)
+//     ownsKeys(element)           true for an element of the page that keeps
+//                                 the keys typed at it from the game
 //     testScript()                test mode: the key script, or null
 //     testRefused(message)        test mode: the script cannot be played
 //     testStop()                  test mode: true stops the program at this
@@ -27,7 +36,11 @@
 // and finds on Module once the backend has started:
 //   murgolaxHold(down, key, code) a key of the page's own controls goes down
 //                                 or up: `key` as KeyboardEvent.key gives it,
-//                                 `code` naming the control (its repeat source)
+//                                 `code` naming the control (its repeat
+//                                 source); the game's own key, never one of
+//                                 the players' own
+// and, when the program plays online, Module.murgolaxNetwork from the
+// page's link (net/web/page_link.js): pending() and a waiter to wake.
 //
 // Frames: the screen is put on the canvases at most once a frame period,
 // at once when the last picture is older than that, and drawn through an
@@ -61,6 +74,7 @@ mergeInto(LibraryManager.library, {
     started: false,
     padsSeen: false,  // a pad has been connected since the pads were last read empty
     padsReadAt: -1e9,
+    wakeOnNetwork: false,
     kPadReadGap: 4,  // ms: the program's reads of the pads come at most this often
 
     hooks: function() { return Module['murgolaxHooks'] || {}; },
@@ -93,11 +107,11 @@ mergeInto(LibraryManager.library, {
 
     // Tab and Shift+Tab move the focus, as everywhere in the browser (the
     // game reads Tab only as "any key", which any other key is as well); keys
-    // typed into the page's own controls are theirs.
+    // typed into the page's own controls are theirs (the page says which).
     leftToBrowser: function(e) {
       if (e.key === 'Tab' || e.code === 'Tab') return true;
-      var t = e.target;
-      return !!(t && t.closest && t.closest('button, select, input, textarea, a[href]'));
+      var hooks = MurgolaxWeb.hooks();
+      return !!(hooks.ownsKeys && e.target && e.target !== window && hooks.ownsKeys(e.target));
     },
 
     onKey: function(e) {
@@ -231,9 +245,11 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    kOwnControl: 128,  // the modifier bit of a key of the page's own controls
+
     hold: function(down, key, code) {
-      MurgolaxWeb.push(
-          {type: down ? 1 : 2, key: String(key), code: String(code), location: 0, modifiers: 0});
+      MurgolaxWeb.push({type: down ? 1 : 2, key: String(key), code: String(code), location: 0,
+                        modifiers: MurgolaxWeb.kOwnControl});
     },
 
     start: function() {
@@ -280,6 +296,7 @@ mergeInto(LibraryManager.library, {
       var frameTimer = 0;
       var padTimer = 0;
       var done = false;
+      var network = W.wakeOnNetwork && wakeOnKey ? Module['murgolaxNetwork'] : null;
       var finish = function(result) {
         if (done) return;
         done = true;
@@ -288,6 +305,7 @@ mergeInto(LibraryManager.library, {
         if (padTimer) clearInterval(padTimer);
         W.keyWaiter = null;
         W.shownWaiter = null;
+        if (network) network.waiter = null;
         wakeUp(result);
       };
       var frame = function() {
@@ -295,6 +313,8 @@ mergeInto(LibraryManager.library, {
         finish(1);
       };
       if (wakeOnKey && W.queue.length) return finish(2);
+      if (network && network.pending()) return finish(3);
+      if (network) network.waiter = function() { finish(3); };
       if (wantFrame && !document.hidden) {
         var due = W.frameTime + W.framePeriod - performance.now();
         if (due <= 0) return frame();
@@ -402,10 +422,31 @@ mergeInto(LibraryManager.library, {
     if (hooks.menuKeys) hooks.menuKeys(UTF8ToString(letters, size));
   },
 
-  murgolax_web_key_read__deps: ['$MurgolaxWeb'],
-  murgolax_web_key_read: function(code) {
+  murgolax_web_key_settings__deps: ['$MurgolaxWeb'],
+  murgolax_web_key_settings: function(text, size) {
     var hooks = MurgolaxWeb.hooks();
-    if (hooks.keyRead) hooks.keyRead(code);
+    var settings = hooks.keySettings ? hooks.keySettings() : null;
+    if (settings === null || settings === undefined) return -1;
+    var bytes = new TextEncoder().encode(String(settings));
+    HEAPU8.set(bytes.subarray(0, size), text);
+    return bytes.length;
+  },
+
+  murgolax_web_key_settings_read__deps: ['$MurgolaxWeb'],
+  murgolax_web_key_settings_read: function(error) {
+    var hooks = MurgolaxWeb.hooks();
+    if (hooks.keySettingsRead) hooks.keySettingsRead(UTF8ToString(error));
+  },
+
+  murgolax_web_key_read__deps: ['$MurgolaxWeb'],
+  murgolax_web_key_read: function(key, size) {
+    var hooks = MurgolaxWeb.hooks();
+    if (hooks.keyRead) hooks.keyRead(size ? HEAPU8[key] : -1, HEAPU8.slice(key, key + size));
+  },
+
+  murgolax_web_wake_on_network__deps: ['$MurgolaxWeb'],
+  murgolax_web_wake_on_network: function(on) {
+    MurgolaxWeb.wakeOnNetwork = !!on && !!Module['murgolaxNetwork'];
   },
 
   murgolax_web_finish__deps: ['$MurgolaxWeb'],

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,22 +36,26 @@ struct Played {
 
 constexpr Nanos kRead{16'666'667};
 
-// The bottom tank's player at `level` from `me`, the top tank at `them`, for
-// `length`; the field shows at 0. Its shots hit as if the other tank stood
-// at `truth` (where the picture shows it unless given).
-Played play(Level level, int me, int them, const std::vector<Barrier>& barriers, Nanos length,
-            std::optional<int> truth = std::nullopt) {
+// Where the top tank stands at a time.
+using Walk = std::function<int(Nanos)>;
+
+// The bottom tank's player at `level` from `me`, the top tank where `them`
+// says, for `length`; the field shows at 0. Its shots hit as if the other
+// tank stood at `truth` (where the picture shows it unless given).
+Played play(Level level, int me, const Walk& them, const std::vector<Barrier>& barriers,
+            Nanos length, std::uint64_t seed = 11, std::optional<int> truth = std::nullopt) {
   computer::Sight sight;
   sight.scene = computer::Scene::Battle;
-  sight.top_x = them;
+  sight.top_x = them(Nanos{0});
   sight.bottom_x = me;
   sight.barrier_count = static_cast<int>(barriers.size());
   for (std::size_t i = 0; i < barriers.size(); ++i) sight.barriers[i] = barriers[i];
-  computer::Brain brain(contract::Player::Two, level, 11);
+  computer::Brain brain(contract::Player::Two, level, seed);
   computer::Hand hand;
   std::deque<contract::KeyString> queue;
   Played played;
   for (Nanos now{0}; now < length; now += kRead) {
+    sight.top_x = them(now);
     brain.see(sight, contract::Moment::KeyRead, now, hand);
     brain.act(now, hand);
     hand.deliver([&queue](const contract::KeyString& key) { queue.push_back(key); });
@@ -63,7 +69,7 @@ Played play(Level level, int me, int them, const std::vector<Barrier>& barriers,
                                                    : computer::Action::Fire;
       played.keys.push_back({now, action, sight.bottom_x});
       if (action == computer::Action::Fire) {
-        if (computer::hits(sight.bottom_x, truth.value_or(them), barriers)) {
+        if (computer::hits(sight.bottom_x, truth.value_or(sight.top_x), barriers)) {
           played.hit = true;
           return played;
         }
@@ -74,6 +80,13 @@ Played play(Level level, int me, int them, const std::vector<Barrier>& barriers,
     hand.read(took);
   }
   return played;
+}
+
+// The top tank standing at `x`.
+Played play(Level level, int me, int x, const std::vector<Barrier>& barriers, Nanos length,
+            std::optional<int> truth = std::nullopt) {
+  return play(
+      level, me, [x](Nanos) { return x; }, barriers, length, 11, truth);
 }
 
 constexpr Level kLevels[] = {Level::Easy, Level::Normal, Level::Hard};
@@ -183,6 +196,36 @@ TEST(Brain, ATankNoShotCanReachIsAwaitedWhereItMustComeOutAndDrawnOut) {
     // Offering itself, it steps no nearer than the barrier's edge.
     EXPECT_GE(closest, 230) << computer::level_name(level);
   }
+}
+
+// A tank that keeps walking one way is where it will be, not where it was
+// seen: one crossing the player's column a step every 50 ms is in reach for
+// 150 ms, less than a reaction, so only a player that expects it to walk on
+// (normal, hard) fires into it as it comes, from where it waits; one that
+// fires at where it saw it (easy) shoots behind it.
+TEST(Brain, ATankThatKeepsWalkingIsMetWhereItWillBe) {
+  const Nanos step_every = milliseconds(50);
+  const auto walker = [step_every](int from, int way) {
+    return [=](Nanos now) {
+      return std::clamp(from + way * computer::kStep * static_cast<int>(now / step_every),
+                        computer::kLeftmost, computer::kRightmost);
+    };
+  };
+  // Each level's hits of 16 crossings: 8 seeds, each way.
+  const auto hits = [&](Level level) {
+    int count = 0;
+    for (const int way : {1, -1}) {
+      for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        const Played p =
+            play(level, 300, walker(way > 0 ? 150 : 450, way), {}, milliseconds(900), seed);
+        count += p.hit ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(hits(Level::Hard), 16);
+  EXPECT_GE(hits(Level::Normal), 14) << "it misjudges a step now and then";
+  EXPECT_EQ(hits(Level::Easy), 0);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // at once outside a battle, after it during one; and a demo's typed keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
+#include "app/computer_match.h"
 #include "backends/headless/headless.h"
 #include "computer/computer_platform.h"
 #include "replay/replay.h"
@@ -58,6 +60,30 @@ TEST(Players, ADemosKeysEndItOrAreIgnored) {
       computer.poll(contract::Moment::KeyRead, keys, view(title));
     }
     EXPECT_TRUE(keys.got.empty());  // the typed key never reaches the program
+  }
+}
+
+// A demo plays on: at the final result it answers as a person looking on
+// who wants more, and a new match begins, never the closing screen.
+TEST(Players, ADemoPlaysOnAfterTheFinalResult) {
+  app::ComputerRun run;
+  run.players = {Level::Hard, Level::Normal, 3};
+  run.time_limit = std::chrono::minutes(10);  // far past one match: a demo that stops fails
+  std::vector<flow::ScreenId> after;          // the screens read after the first final result
+  bool final_result = false;
+  run.on_read = [&](const display::Display&, flow::ScreenId screen) {
+    final_result = final_result || screen == flow::ScreenId::FinalResult;
+    if (!final_result || screen == flow::ScreenId::FinalResult) return;
+    after.push_back(screen);
+    if (screen == flow::ScreenId::Battle) throw contract::QuitRequested{};  // played on
+  };
+  const app::ComputerOutcome outcome = app::play_computer("idle*10000000", run);
+  ASSERT_EQ(outcome.matches.size(), 1U);
+  ASSERT_FALSE(after.empty()) << "the final result was never left";
+  EXPECT_EQ(after.back(), flow::ScreenId::Battle);
+  for (flow::ScreenId screen : after) {
+    EXPECT_NE(screen, flow::ScreenId::ClosingScreen);
+    EXPECT_NE(screen, flow::ScreenId::QuitConfirmation);
   }
 }
 

@@ -76,6 +76,24 @@ TEST(WebKeymap, KeypadFollowsNumLock) {
   check_all(cases);
 }
 
+// Caps Lock shifts letters only: the keypad still follows Num Lock and the
+// function keys give their own codes, Shift's only with Shift.
+TEST(WebKeymap, CapsLockLeavesTheKeypadAndTheFunctionKeysAlone) {
+  constexpr unsigned K = kDomCapsLock;
+  const Case cases[] = {
+      {"4", "Numpad4", kDomKeypad, N | K, Kind::Key, "4"},
+      {"0", "Numpad0", kDomKeypad, N | K, Kind::Key, "0"},
+      {"ArrowLeft", "Numpad4", kDomKeypad, K, Kind::Key, ext(75)},
+      {"ArrowRight", "Numpad6", kDomKeypad, N | K | S, Kind::Key, ext(77)},
+      {"F1", "F1", 0, K, Kind::Key, ext(59)},
+      {"F10", "F10", 0, K, Kind::Key, ext(68)},
+      {"F1", "F1", 0, K | S, Kind::Key, ext(84)},
+      {"F12", "F12", 0, K, Kind::Key, ext(134)},
+      {"F12", "F12", 0, K | C, Kind::Key, ext(138)},
+  };
+  check_all(cases);
+}
+
 TEST(WebKeymap, KeysWithoutCharacterGiveScanCodes) {
   const Case cases[] = {
       {"ArrowLeft", "ArrowLeft", 0, 0, Kind::Key, ext(75)},

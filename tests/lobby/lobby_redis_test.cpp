@@ -142,10 +142,12 @@ TEST(LobbyInstances, AKilledInstancesMemberResumesOnTheOtherWithItsMail) {
   EXPECT_EQ(guest->expect<wire::Signal>().kind, wire::SignalKind::Offer);
 
   // Mid set-up the guest's instance dies; what the host sends meanwhile
-  // waits in Redis.
+  // waits in Redis, and the first of it finds the guest away.
   b->process.kill_now();
   EXPECT_TRUE(guest->ended());
   host.send(signal(wire::SignalKind::Candidate, wire::Peer::Guest, kCandidate, "0"));
+  EXPECT_EQ(host.expect<wire::Member>(),
+            (wire::Member{wire::Peer::Guest, wire::MemberState::Away}));
   host.send(signal(wire::SignalKind::Candidate, wire::Peer::Guest, "", "0"));
   EXPECT_TRUE(host.silent(100ms));
 

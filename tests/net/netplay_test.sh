@@ -216,22 +216,20 @@ case "$CASE" in
     echo "8 spectators saw the match from the middle to its end; the ninth: $(cat "$WORK"/spectator*.err | grep -m1 spectators)"
     ;;
   spectator_behind)
-    # A spectator that stops for 3 s is dropped with a word; the players go on.
+    # A spectator that stops is dropped with a word once it has been silent
+    # too long; the players go on. The host's script waits for the drop
+    # (--hold-for-drop), so the match is still to be played when it comes,
+    # however slowly the machine runs; the test waits for each event.
     start_host "$WORK/host.out" --keys-file "$WORK/host.keys" --pace-us 100 \
-      --png "$WORK/host.png"
+      --png "$WORK/host.png" --hold-for-drop 1
     "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" \
       --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
     guest_pid=$!
     "$PEER" --spectate "127.0.0.1:$HOST_PORT" >"$WORK/spectator.out" 2>"$WORK/spectator.err" &
     spectator_pid=$!
-    for _ in $(seq 100); do
-      grep -q '^joined' "$WORK/spectator.out" && break
-      sleep 0.05
-    done
-    grep -q '^joined' "$WORK/spectator.out" || fail "the spectator did not get in"
-    sleep 0.5
+    wait_for_line '^joined' "$WORK/spectator.out" 600 || fail "the spectator did not get in"
     kill -STOP "$spectator_pid"
-    sleep 3
+    wait_for_line '^spectator-dropped' "$WORK/host.out" 1200 || fail "the host never dropped the stopped spectator"
     kill -CONT "$spectator_pid"
     status=0
     wait "$spectator_pid" || status=$?

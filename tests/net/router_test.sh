@@ -3,8 +3,10 @@
 # (netns_lib.sh): the router runs miniupnpd (UPnP IGD and NAT-PMP) with NAT
 # by nftables; the host asks it to forward its port, the guest outside joins
 # the router's outside address, the match is played, and the mapping is
-# gone when the host ends, and once its lease runs out after a kill. Then,
-# without the daemon, the host says what to forward by hand.
+# gone when the host ends, and once its lease runs out after a kill; a host
+# that keeps hosting has it renewed past its lease. A NAT-PMP router that
+# grants another port than the one asked for: the host tells the granted one.
+# Then, without the daemon, the host says what to forward by hand.
 #   router_test.sh PEER REPLAY
 set -euo pipefail
 PEER=$1
@@ -87,6 +89,29 @@ done
 [ -z "$(mapped_ports)" ] || fail "the killed host's mapping outlived its lease of 4 s"
 echo "a killed host's mapping lapsed with its lease"
 
+# 2b. A host that keeps hosting keeps its mapping past its lease: renewed at
+# half of it, never once lapsed (the router removes a lapsed one within 1 s
+# and says so).
+in_home "$PEER" --host 47474 --map-port 4 --keys "P" --linger-ms 60000 \
+  >"$WORK/renewed.out" 2>"$WORK/renewed.err" &
+wait_for '^mapping=' "$WORK/renewed.out" 10 || fail "the renewing host heard nothing from the router"
+asked() { grep -c 'AddPortMapping: ext port 47474 .* leaseduration=4 ' "$WORK/miniupnpd.log" || true; }
+for _ in $(seq 300); do
+  grep -q 'remove port mapping 47474 UDP because it has expired' "$WORK/miniupnpd.log" &&
+    fail "the mapping of a host still hosting lapsed after $(asked) requests"
+  mapped_ports | grep -qx 'dport 47474' || fail "the router stopped forwarding for a host still hosting"
+  [ "$(asked)" -ge 4 ] && break
+  sleep 0.05
+done
+[ "$(asked)" -ge 4 ] || fail "the mapping was asked for $(asked) times in 15 s, not renewed every 2 s"
+ip netns pids "$HOME_NS" | xargs -r kill  # it ends, and removes its mapping
+for _ in $(seq 100); do
+  [ -z "$(mapped_ports)" ] && break
+  sleep 0.1
+done
+[ -z "$(mapped_ports)" ] || fail "the renewed mapping outlived its host: $(mapped_ports)"
+echo "a host hosting past its 4 s lease had its mapping renewed $(($(asked) - 1)) times, never lapsed"
+
 # 3. A router that speaks only NAT-PMP.
 kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
 sleep 0.3
@@ -106,6 +131,31 @@ for _ in $(seq 40); do
 done
 [ -z "$(mapped_ports)" ] || fail "the NAT-PMP mapping outlived its lease of 4 s"
 echo "by NAT-PMP: $(cat "$WORK/natpmp.err"); it lapsed after a kill"
+
+# 3b. A NAT-PMP router that grants another outside port than the one asked
+# for (47475 is not to be given out): the host tells the granted one, a
+# guest joins there, and the renewals ask for the granted one again.
+kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
+sleep 0.3
+sed -i 's/^allow 1024-65535/deny 47475 0.0.0.0\/0 0-65535\nallow 1024-65535/' "$WORK/miniupnpd.conf"
+in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/granted.log" 2>&1 &
+sleep 0.5
+in_home "$PEER" --host 47475 --map-port 4 --keys "P" --linger-ms 60000 \
+  >"$WORK/granted.out" 2>"$WORK/granted.err" &
+wait_for '^mapping=' "$WORK/granted.out" 10 || fail "the host heard nothing from the NAT-PMP router"
+grep -qx "mapping=$ROUTER_OUT:47476" "$WORK/granted.out" ||
+  fail "the router granted 47476, the host said $(cat "$WORK/granted.out")"
+grep -q "murgolax --join $ROUTER_OUT:47476" "$WORK/granted.err" ||
+  fail "the line for the other player: $(cat "$WORK/granted.err")"
+mapped_ports | grep -qx 'dport 47476' || fail "the router forwards $(mapped_ports)"
+in_outside timeout 20 "$PEER" --join "$ROUTER_OUT:47476" --keys "P" \
+  >"$WORK/granted-guest.out" 2>"$WORK/granted-guest.err" &
+wait_for '^joined' "$WORK/granted-guest.out" 15 || fail "no guest got in at the granted port"
+wait_for 'NAT-PMP port mapping request : 47476->10.47.1.2:47475' "$WORK/granted.log" 10 ||
+  fail "the renewal did not ask for the granted port"
+ip netns pids "$OUTSIDE_NS" | xargs -r kill -9
+ip netns pids "$HOME_NS" | xargs -r kill -9
+echo "NAT-PMP granted 47476 for 47475: $(cat "$WORK/granted.err")"
 
 # 4. No router that answers: one line with what to forward by hand.
 kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true

@@ -62,6 +62,39 @@ TEST(NetMessage, MalformedFieldsAreRefused) {
   EXPECT_FALSE(net::decode(Bytes(net::kMaxMessage + 1, 7)).has_value()) << "oversized";
 }
 
+// Each count and length at its limit is taken, and one more is refused,
+// as the receiver finds it in bytes no sender of ours would make.
+TEST(NetMessage, CountsAtTheirLimitAreTakenAndOneMoreIsNot) {
+  net::Reads reads{5, std::vector<net::ReadRun>(net::kMaxRuns, net::ReadRun{2, "q"})};
+  Bytes most = net::encode(reads);
+  ASSERT_TRUE(net::decode(most).has_value());
+  EXPECT_TRUE(*net::decode(most) == net::Message(reads));
+  ASSERT_EQ(most[5], net::kMaxRuns) << "the run count follows the type and the first read";
+  Bytes over = most;
+  over[5] = net::kMaxRuns + 1;
+  over.insert(over.end(), {2, 0, 0, 0, 1, 'q'});
+  EXPECT_FALSE(net::decode(over).has_value()) << "a run more than kMaxRuns";
+
+  const net::Keys keys{
+      std::vector<contract::KeyEvent>(net::kMaxKeys, contract::KeyEvent::keystroke("q"))};
+  most = net::encode(keys);
+  ASSERT_TRUE(net::decode(most).has_value());
+  EXPECT_TRUE(*net::decode(most) == net::Message(keys));
+  ASSERT_EQ(most[1], net::kMaxKeys);
+  over = most;
+  over[1] = net::kMaxKeys + 1;
+  over.insert(over.end(), {0, 1, 'q'});
+  EXPECT_FALSE(net::decode(over).has_value()) << "a key more than kMaxKeys";
+
+  const net::Refuse refuse{std::string(net::kMaxText, 'a')};
+  most = net::encode(refuse);
+  ASSERT_TRUE(net::decode(most).has_value());
+  EXPECT_TRUE(*net::decode(most) == net::Message(refuse));
+  over = {3, static_cast<std::uint8_t>(net::kMaxText + 1)};
+  over.insert(over.end(), net::kMaxText + 1, 'a');
+  EXPECT_FALSE(net::decode(over).has_value()) << "a reason longer than kMaxText";
+}
+
 // The layout both ends of a game rely on, kind by kind: the type byte, then
 // the fields in order, integers little-endian, strings and keys after their
 // length byte, key event kinds as numbered in KeyEvent::Kind.

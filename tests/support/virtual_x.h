@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -27,11 +28,24 @@ class VirtualX {
       _exit(127);
     }
     close(fds[1]);
-    // Xvfb writes its display number once it accepts clients.
-    pollfd ready{fds[0], POLLIN, 0};
-    char number[16] = {};
-    if (pid_ > 0 && ::poll(&ready, 1, 10'000) == 1 && read(fds[0], number, sizeof number - 1) > 0) {
-      display_ = ":" + std::string(number, std::strcspn(number, "\n"));
+    // Xvfb writes its display number once it accepts clients, and then a
+    // line end in a write of its own: the pipe is read up to the line end,
+    // for Xvfb ends when it cannot write it (a loaded machine can run the
+    // test between the two writes).
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pid_ > 0 && number.find('\n') == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd ready{fds[0], POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1) break;
+      char chunk[16];
+      const ssize_t got = read(fds[0], chunk, sizeof chunk);
+      if (got <= 0) break;
+      number.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (number.find('\n') != std::string::npos && number.size() > 1) {
+      display_ = ":" + number.substr(0, number.find('\n'));
     }
     close(fds[0]);
   }

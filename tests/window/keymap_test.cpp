@@ -205,6 +205,26 @@ TEST(KeyMapper, FunctionKeysWithModifiers) {
   });
 }
 
+// Caps Lock shifts letters only: the keypad still follows Num Lock and the
+// function keys give their own codes, Shift's only with Shift.
+TEST(KeyMapper, CapsLockLeavesTheKeypadAndTheFunctionKeysAlone) {
+  const Uint16 caps = KMOD_CAPS;
+  check({
+      {"keypad 4, Num Lock and Caps Lock on",
+       typed(SDL_SCANCODE_KP_4, SDLK_KP_4, "4", KMOD_NUM | caps), S{"4"}},
+      {"keypad 0, Num Lock and Caps Lock on",
+       typed(SDL_SCANCODE_KP_0, SDLK_KP_0, "0", KMOD_NUM | caps), S{"0"}},
+      {"keypad 4, Caps Lock on", tap(SDL_SCANCODE_KP_4, SDLK_KP_4, caps), S{"0+75"}},
+      {"Shift+keypad 6, Num Lock and Caps Lock on",
+       tap(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NUM | caps | KMOD_LSHIFT), S{"0+77"}},
+      {"F1, Caps Lock on", tap(SDL_SCANCODE_F1, SDLK_F1, caps), S{"0+59"}},
+      {"F10, Caps Lock on", tap(SDL_SCANCODE_F10, SDLK_F10, caps), S{"0+68"}},
+      {"Shift+F1, Caps Lock on", tap(SDL_SCANCODE_F1, SDLK_F1, caps | KMOD_LSHIFT), S{"0+84"}},
+      {"F12, Caps Lock on", tap(SDL_SCANCODE_F12, SDLK_F12, caps), S{"0+134"}},
+      {"Ctrl+F12, Caps Lock on", tap(SDL_SCANCODE_F12, SDLK_F12, caps | KMOD_LCTRL), S{"0+138"}},
+  });
+}
+
 TEST(KeyMapper, ModifiersLocksPauseAndBreak) {
   check({
       {"Shift alone", tap(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT), S{"shift"}},

@@ -19,6 +19,8 @@
 set -u
 # shellcheck source=SCRIPTDIR/../../tools/xsession.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh" || exit 1
+# shellcheck source=SCRIPTDIR/online_window_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/online_window_lib.sh" || exit 1
 
 GAME=${1:?usage: online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay}
 REPLAY=${2:?}
@@ -34,27 +36,6 @@ trap cleanup_peers EXIT
 # shellcheck disable=SC2034  # read by fail
 FAIL_LOGS="*.log"
 
-windows() { xdotool search --name '^MURGOLAX$' 2>/dev/null | sort; }
-# new_window OLD: waits for a MURGOLAX window not in OLD and prints its id.
-new_window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(windows | grep -vxF -e "${1:-none}" | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-type_into() {
-  local win=$1
-  shift
-  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-  for key in "$@"; do
-    xdotool key --clearmodifiers "$key"
-    sleep 0.05
-  done
-}
-shot() { import -window "$1" "$WORK/$2.png" 2>/dev/null || fail "no screenshot of $2"; }
 
 # A free port: the host refuses one in use with status 2.
 for _ in 1 2 3 4 5; do
@@ -95,15 +76,6 @@ shot "$GUEST_WIN" guest
 diff=$(compare -metric AE "$WORK/host.png" "$WORK/guest.png" null: 2>&1) || true
 [ "$diff" = "0" ] || fail "the two windows differ in $diff pixels"
 
-# ms_until_gone PID: waits up to 3 s for PID to end; prints the milliseconds.
-ms_until_gone() {
-  local start=$(date +%s%N)
-  for _ in $(seq 300); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.01
-  done
-  echo $((($(date +%s%N) - start) / 1000000))
-}
 
 if [ "$MODE" = lost ]; then
   # The guest's line goes dead: after 2 s of silence the host's window says
