@@ -4,6 +4,7 @@
 
 #include "app/computer_options.h"
 #include "net/key_fingerprint.h"
+#include "net/lobby/lobby_wire.h"
 
 namespace app {
 
@@ -55,9 +56,30 @@ cli::Problem set_host(GameOptions& o, const char* value) {
   return o.host ? cli::Problem() : bad_port(value);
 }
 
+bool is_link(std::string_view text) {
+  return text.starts_with("http://") || text.starts_with("ws://");
+}
+
+cli::Problem set_lobby(GameOptions& o, const char* value) {
+  o.lobby = value ? value : "";
+  if (value && !is_link(value)) {
+    return "'" + std::string(value) + "' is no lobby's address: give http://HOST[:PORT]/";
+  }
+  return {};
+}
+
+// HOST[:PORT], a room's code, or a room's link (which names its lobby).
 template <std::optional<Address> GameOptions::*field>
 cli::Problem set_address(GameOptions& o, const char* value) {
   std::string text(value);
+  if (is_link(text) || net::lobby::normalize_code(text)) o.room = text;
+  if (is_link(text)) {
+    if (text.find('#') == std::string::npos) {
+      return "'" + text + "' is no room's link: give the link with its #join= or #spectate=";
+    }
+    o.*field = Address{text, 0, std::nullopt};
+    return {};
+  }
   std::optional<std::string> key;
   if (const std::size_t hash = text.find('#'); hash != std::string::npos) {
     key = net::read_key_fingerprint(std::string_view(text).substr(hash + 1));
@@ -122,6 +144,13 @@ const cli::OptionRow<GameOptions> kRows[] = {
      "follow the match of the host at HOST as a\n"
      "spectator (at most 8, who send no keys)",
      set_address<&GameOptions::spectate>},
+    {"lobby", cli::Value::Optional, "URL",
+     "play by code through the lobby at URL (default:\n"
+     "the one online.conf names): --host opens a room\n"
+     "and prints its code and link, --join CODE and\n"
+     "--spectate CODE take a seat in it; --join LINK\n"
+     "needs no --lobby",
+     set_lobby},
     computer_row<GameOptions>("play alone against the computer, which drives\n"
                               "player 2's tank: easy, normal (the default) or\n"
                               "hard; either set of battle keys drives yours"),
@@ -139,6 +168,13 @@ cli::Problem check(const GameOptions& o) {
     return cli::exclude({"--host", "--join", "--spectate"});
   }
   if (o.bind && !o.host) return cli::needs("--bind", {"--host"});
+  if (o.lobby && !o.host && !o.join && !o.spectate) {
+    return cli::needs("--lobby", {"--host", "--join", "--spectate"});
+  }
+  if (o.lobby && (o.join || o.spectate) && !o.room) {
+    const Address& a = o.join ? *o.join : *o.spectate;
+    return "'" + a.host + "' is no room's code: give its 7 symbols, or the room's link";
+  }
   if (o.no_port_mapping && !o.host) return cli::needs("--no-port-mapping", {"--host"});
   const ComputerChoice& c = o.computer;
   if (cli::Problem problem = check_computer(c); !problem.empty()) return problem;

@@ -42,7 +42,11 @@ struct GameOptions {
   std::optional<Address> spectate;    // the host whose match to follow as a spectator
   std::optional<std::string> bind;    // the address the host listens on
   bool no_port_mapping = false;       // the host asks no router to forward its port
-  ComputerChoice computer;            // --computer, --computer-side, --demo, --seed
+  // Play by code (docs/online.md): the lobby ("" for the settings file's),
+  // and the room's code or link that --join or --spectate gave.
+  std::optional<std::string> lobby;
+  std::optional<std::string> room;
+  ComputerChoice computer;  // --computer, --computer-side, --demo, --seed
   bool operator==(const GameOptions&) const = default;
 };
 

@@ -279,10 +279,25 @@ ENetPeer* EnetLink::find(PeerId peer) const {
 }
 
 std::vector<Link::Event> EnetLink::receive(std::chrono::milliseconds wait) {
-  keep_connecting();
+  const auto until = Clock::now() + wait;
   std::vector<Event> events;
+  for (;;) {
+    keep_connecting();
+    // The host's cookie makes no event to end the wait: while knocking,
+    // the wait goes in short steps, so that the request follows the cookie.
+    const bool knocking = target_ && target_->opened && !target_->requested;
+    auto step = std::max(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()),
+                         std::chrono::milliseconds(0));
+    if (knocking) step = std::min(step, std::chrono::milliseconds(2));
+    serve(step, events);
+    if (!events.empty() || !knocking || Clock::now() >= until) break;
+  }
+  return events;
+}
+
+void EnetLink::serve(std::chrono::milliseconds wait, std::vector<Event>& events) {
   ENetEvent e;
-  auto timeout = static_cast<enet_uint32>(wait.count() < 0 ? 0 : wait.count());
+  auto timeout = static_cast<enet_uint32>(wait.count());
   for (;;) {
     if (enet_host_service(host_, &e, timeout) <= 0) {
       // A wait that ran out returns before reading the socket: when this
@@ -335,7 +350,6 @@ std::vector<Link::Event> EnetLink::receive(std::chrono::milliseconds wait) {
   expire_half_open();
   note_traffic();
   bound_resend_times(host_, kResendMinMs, kResendMaxMs, kProven);
-  return events;
 }
 
 void EnetLink::note_traffic() {

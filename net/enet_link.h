@@ -85,6 +85,8 @@ class EnetLink final : public Link {
   static int intercept(_ENetHost* host, _ENetEvent* event);
   int screen_datagram();  // the intercept's work, for this link
   bool room_for_stranger(std::uint32_t ip, bool proven) const;
+  // One turn of ENet for up to `wait`, its events added to `events`.
+  void serve(std::chrono::milliseconds wait, std::vector<Event>& events);
   void keep_connecting();
   void expire_half_open();
   // Notes which peers sent anything since the last look.

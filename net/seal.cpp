@@ -8,8 +8,9 @@ namespace net {
 
 namespace {
 
-static_assert(kSealOverhead == 9 + crypto_aead_chacha20poly1305_ietf_ABYTES);
-constexpr std::size_t kHeader = 9;  // type and counter: the additional data
+constexpr std::size_t kHeader = 5;  // type and counter: the additional data
+static_assert(kSealOverhead == kHeader + crypto_aead_chacha20poly1305_ietf_ABYTES);
+constexpr std::uint64_t kLow = std::uint64_t{1} << 32;
 constexpr std::size_t kKeyFrame = 2 + kKeySize;
 
 std::array<std::uint8_t, crypto_aead_chacha20poly1305_ietf_NPUBBYTES> nonce(Channel channel,
@@ -45,8 +46,8 @@ std::optional<Frame> decode_frame(std::span<const std::uint8_t> bytes) {
     return frame;
   }
   if (bytes.size() <= kSealOverhead) return std::nullopt;
-  for (int i = 0; i < 8; ++i) {
-    frame.counter |= std::uint64_t{bytes[1 + static_cast<std::size_t>(i)]} << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i) {
+    frame.counter |= static_cast<std::uint32_t>(bytes[1 + i]) << (8 * i);
   }
   frame.sealed = bytes.subspan(kHeader);
   return frame;
@@ -58,6 +59,14 @@ std::vector<std::uint8_t> encode_offer(const PublicKey& key) {
 
 std::vector<std::uint8_t> encode_answer(const PublicKey& key) {
   return key_frame(Frame::Kind::Answer, key);
+}
+
+std::uint64_t ReplayWindow::nearest(std::uint32_t low) const {
+  const std::uint64_t top = top_ == 0 ? 0 : top_ - 1;
+  std::uint64_t counter = (top & ~(kLow - 1)) | low;
+  if (counter > top && counter - top > kLow / 2 && counter >= kLow) counter -= kLow;
+  if (counter < top && top - counter > kLow / 2) counter += kLow;
+  return counter;
 }
 
 bool ReplayWindow::take(std::uint64_t counter) {
@@ -80,7 +89,7 @@ std::vector<std::uint8_t> SealedPeer::seal(Channel channel, std::span<const std:
   std::uint64_t& counter = sent_[channel == Channel::Reliable ? 0 : 1];
   std::vector<std::uint8_t> frame(kSealOverhead + message.size());
   frame[0] = static_cast<std::uint8_t>(Frame::Kind::Sealed);
-  for (int i = 0; i < 8; ++i) frame[1 + static_cast<std::size_t>(i)] = (counter >> (8 * i)) & 0xff;
+  for (std::size_t i = 0; i < 4; ++i) frame[1 + i] = (counter >> (8 * i)) & 0xff;
   const auto n = nonce(channel, counter++);
   unsigned long long size = 0;
   crypto_aead_chacha20poly1305_ietf_encrypt(frame.data() + kHeader, &size, message.data(),
@@ -93,13 +102,19 @@ std::optional<std::vector<std::uint8_t>> SealedPeer::open(Channel channel, const
   if (frame.kind != Frame::Kind::Sealed || frame.sealed.size() < kSealOverhead - kHeader) {
     return std::nullopt;
   }
-  if (channel == Channel::Reliable && frame.counter < reliable_next_) return std::nullopt;
+  // The whole counter: on the reliable channel the first one up from the
+  // next it takes, on the unreliable one the nearest to the highest taken.
+  std::uint64_t counter = 0;
+  if (channel == Channel::Reliable) {
+    counter = (reliable_next_ & ~(kLow - 1)) | frame.counter;
+    if (counter < reliable_next_) counter += kLow;
+  } else {
+    counter = unreliable_.nearest(frame.counter);
+  }
   std::array<std::uint8_t, kHeader> header{};
   header[0] = static_cast<std::uint8_t>(Frame::Kind::Sealed);
-  for (int i = 0; i < 8; ++i) {
-    header[1 + static_cast<std::size_t>(i)] = (frame.counter >> (8 * i)) & 0xff;
-  }
-  const auto n = nonce(channel, frame.counter);
+  for (std::size_t i = 0; i < 4; ++i) header[1 + i] = (frame.counter >> (8 * i)) & 0xff;
+  const auto n = nonce(channel, counter);
   std::vector<std::uint8_t> message(frame.sealed.size() - (kSealOverhead - kHeader));
   unsigned long long size = 0;
   if (crypto_aead_chacha20poly1305_ietf_decrypt(message.data(), &size, nullptr, frame.sealed.data(),
@@ -109,8 +124,8 @@ std::optional<std::vector<std::uint8_t>> SealedPeer::open(Channel channel, const
   }
   // Only what is authentic counts against the replay rules.
   if (channel == Channel::Reliable) {
-    reliable_next_ = frame.counter + 1;
-  } else if (!unreliable_.take(frame.counter)) {
+    reliable_next_ = counter + 1;
+  } else if (!unreliable_.take(counter)) {
     return std::nullopt;
   }
   return message;

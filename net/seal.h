@@ -6,15 +6,19 @@
 // (net_message.h), whose types are 1 to 10:
 //   Offer   0xA1, u8 version (1), the guest's public key (32 bytes)
 //   Answer  0xA2, u8 version (1), the host's public key (32 bytes)
-//   Sealed  0xA3, u64 counter (little-endian), the message sealed with
-//           ChaCha20-Poly1305 (IETF): as many bytes as it has, and a 16-byte tag
+//   Sealed  0xA3, u32 counter (little-endian: its low 32 bits), the message
+//           sealed with ChaCha20-Poly1305 (IETF): as many bytes as it has,
+//           and a 16-byte tag
 // The offer and the answer go on the reliable channel. A sealed message's
 // nonce is its channel (0 reliable, 1 unreliable), three zero bytes and its
-// counter; each channel counts from 0 each way and each way has its own
-// key, so no nonce is used twice under a key. The frame's first nine bytes
-// are its additional data. On the reliable channel the counters must rise;
-// on the unreliable one, which may reorder, a counter is taken once, and
-// only among the last kReplayWindow.
+// whole 64-bit counter; each channel counts from 0 each way and each way
+// has its own key, so no nonce is used twice under a key. The receiver
+// takes the counter nearest to those it has seen with those low bits (the
+// next one up on the reliable channel), and a frame opens only under its
+// right counter. The frame's first five bytes are its additional data. On
+// the reliable channel the counters must rise; on the unreliable one, which
+// may reorder, a counter is taken once, and only among the last
+// kReplayWindow.
 
 #include <array>
 #include <cstdint>
@@ -28,14 +32,14 @@
 namespace net {
 
 inline constexpr std::uint8_t kFrameVersion = 1;
-inline constexpr std::size_t kSealOverhead = 1 + 8 + 16;  // type, counter, tag
+inline constexpr std::size_t kSealOverhead = 1 + 4 + 16;  // type, counter, tag
 inline constexpr std::uint64_t kReplayWindow = 64;
 
 struct Frame {
   enum class Kind : std::uint8_t { Offer = 0xA1, Answer = 0xA2, Sealed = 0xA3 };
   Kind kind = Kind::Offer;
   PublicKey key{};                       // Offer, Answer
-  std::uint64_t counter = 0;             // Sealed
+  std::uint32_t counter = 0;             // Sealed: the low 32 bits
   std::span<const std::uint8_t> sealed;  // Sealed: the message's bytes and the tag
 };
 
@@ -53,6 +57,8 @@ std::vector<std::uint8_t> encode_answer(const PublicKey& key);
 class ReplayWindow {
  public:
   bool take(std::uint64_t counter);
+  // The counter with these low 32 bits nearest to the highest taken.
+  std::uint64_t nearest(std::uint32_t low) const;
 
  private:
   std::uint64_t top_ = 0;   // the highest counter taken, plus one (0: none yet)

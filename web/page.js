@@ -132,11 +132,9 @@
       height = window.innerHeight;
     } else {
       // Beside the panels, above the keys, within the window: nothing to scroll.
-      var main = stage.parentElement;
       var padding = 2 * 10 + 10;  // main's padding and the gap above the keys
       width = stage.clientWidth;
       height = window.innerHeight - controls.offsetHeight - padding;
-      if (main.scrollHeight > window.innerHeight && height > 120) height -= 4;
     }
     var box = fit(Math.max(160, width), Math.max(120, height));
     if (!touch && !full) stage.style.height = box.h + 'px';

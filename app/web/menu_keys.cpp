@@ -13,9 +13,12 @@ namespace {
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 14;
 
-// The text of one row of the text grid (rows and columns from 1), cells
-// `column` to `column + length - 1`: the character whose glyph a cell shows
-// in `colour` on colour 0, '?' for a cell that shows none.
+bool holds(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
 std::string text_at(contract::ScreenView screen, int row, int column, int length, int colour) {
   std::string text;
   for (int c = column; c < column + length; ++c) {
@@ -38,12 +41,6 @@ std::string text_at(contract::ScreenView screen, int row, int column, int length
   }
   return text;
 }
-
-bool holds(const std::string& text, std::string_view part) {
-  return text.find(part) != std::string::npos;
-}
-
-}  // namespace
 
 std::string_view menu_keys_of(contract::ScreenView screen) {
   switch (computer::read_screen(screen).scene) {

@@ -5,6 +5,7 @@
 // result any key; the quit confirmation Y and N; the instructions and the
 // closing screen any key. The page's touch controls offer these.
 
+#include <string>
 #include <string_view>
 
 #include "contract/screen.h"
@@ -13,5 +14,10 @@ namespace app {
 
 // Menu letters, or "*" for any key.
 std::string_view menu_keys_of(contract::ScreenView screen);
+
+// The text of one row of the screen's text grid (rows and columns from 1),
+// cells `column` to `column + length - 1`: the character whose glyph a cell
+// shows in `colour` on colour 0, '?' for a cell that shows none.
+std::string text_at(contract::ScreenView screen, int row, int column, int length, int colour);
 
 }  // namespace app

@@ -169,11 +169,16 @@ mergeInto(LibraryManager.library, {
       return count;
     },
 
-    // While a wait for a key sleeps, the pads are looked at once a frame
-    // period, here, without waking the program: it wakes only when they
-    // differ from what it last read (a stick or trigger by 1/128 of its
-    // travel or more), and reads them then.
+    // While a wait for a key sleeps, the pads are looked at here without
+    // waking the program: it wakes only when they differ from what it last
+    // read (a stick or trigger by 1/128 of its travel or more), and reads
+    // them then. They are looked at once a frame period while in use, and
+    // kIdlePadLook apart once untouched for kPadsUntouched: a timer's task
+    // costs the browser more than what it does.
     kMostPads: 4,
+    kIdlePadLook: 50,  // ms
+    kPadsUntouched: 3000,  // ms
+    padsChangedAt: -1e9,
     padsRead: null,  // Int32Array: what the program last read
     padsReadCount: 0,
     padsNow: null,  // Int32Array: what a watch read
@@ -191,9 +196,10 @@ mergeInto(LibraryManager.library, {
     watchPads: function(wake) {
       var W = MurgolaxWeb;
       if (!W.padsSeen) return 0;
+      var inUse = performance.now() - W.padsChangedAt < W.kPadsUntouched;
       return setInterval(function() {
         if (W.padsChanged()) wake();
-      }, Math.max(4, Math.round(W.framePeriod)));
+      }, inUse ? Math.max(4, Math.round(W.framePeriod)) : W.kIdlePadLook);
     },
 
     // A pad came: the program reads the pads from its next wake on, so a
@@ -360,8 +366,10 @@ mergeInto(LibraryManager.library, {
     var now = performance.now();
     if (now - W.padsReadAt < W.kPadReadGap) return -1;
     W.padsReadAt = now;
+    var before = W.padsRead.slice(0, 4 * W.padsReadCount).join();
     var count = W.readPads(W.padsRead, Math.min(most, W.kMostPads));
     W.padsReadCount = count;
+    if (W.padsRead.slice(0, 4 * count).join() !== before) W.padsChangedAt = now;
     HEAP32.set(W.padsRead.subarray(0, 4 * count), out >> 2);
     if (!count) W.padsSeen = false;
     return count;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/fingerprint.h"
@@ -28,6 +29,7 @@
 #include "net/key_fingerprint.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
+#include "net/rtc/rtc_link.h"
 #include "net/secure_link.h"
 #include "output/png_writer.h"
 #include "replay/replay.h"
@@ -70,6 +72,8 @@ struct Options {
   long pause_most_ms = -1;      // how long a pause lasts before the other side may end it
   bool spectate = false;        // joins as a spectator
   std::string replay;           // plays this key script on one machine instead
+  std::string lobby;            // plays by code through this lobby (http://HOST:PORT/)
+  std::string code;             // the room a guest or spectator joins there
 };
 
 bool number(const std::string& text, long& value) {
@@ -140,6 +144,11 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (arg == "--spectate") {
       o.join = value;
       o.spectate = true;
+    } else if (arg == "--lobby") {
+      o.lobby = value;
+    } else if (arg == "--code" || arg == "--spectate-code") {
+      o.code = o.join = value;
+      o.spectate = arg == "--spectate-code";
     } else {
       return false;
     }
@@ -187,7 +196,8 @@ int main(int argc, char** argv) {
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
                  " [--pace-us N] [--linger-ms N] [--hold-for-drop 0|1] [--repeat 0|1] [--probe-ms "
                  "N] [--corrupt-at N]"
-                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT[#KEY]]\n";
+                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT[#KEY]]"
+                 " [--lobby URL [--code CODE | --spectate-code CODE]]\n";
     return 2;
   }
   if (!o.replay.empty()) {
@@ -201,12 +211,21 @@ int main(int argc, char** argv) {
   const bool hosting = o.host.has_value();
   const net::Hello hello{net::kProtocolVersion, app::game_fingerprint(), o.version};
 
-  // The link as the game makes it: ENet, sealed.
+  // The link as the game makes it: ENet, sealed; or WebRTC through a lobby.
   std::unique_ptr<net::EnetLink> transport;
   net::KeyPair key;
-  std::unique_ptr<net::SecureLink> link;
+  std::unique_ptr<net::Link> link;
+  net::rtc::RtcLink* rtc = nullptr;
   try {
-    if (hosting) {
+    if (!o.lobby.empty()) {
+      auto url = net::rtc::parse_lobby_url(o.lobby);
+      if (!std::holds_alternative<net::rtc::LobbyUrl>(url)) return 2;
+      auto made = hosting ? net::rtc::RtcLink::host(std::get<net::rtc::LobbyUrl>(url))
+                          : net::rtc::RtcLink::member(std::get<net::rtc::LobbyUrl>(url), o.code,
+                                                      o.spectate, std::nullopt);
+      rtc = made.get();
+      link = std::move(made);
+    } else if (hosting) {
       transport = net::EnetLink::listen(o.bind, *o.host);
       link = net::SecureLink::host(*transport, key);
     } else {
@@ -228,12 +247,14 @@ int main(int argc, char** argv) {
     std::cerr << "murgolax-netplay-peer: " << e.what() << '\n';
     return 5;
   }
-  std::cout << (hosting ? "port=" : "local-port=") << transport->port() << std::endl;
-  if (hosting) std::cout << "key=" << net::key_fingerprint(key.public_key()) << std::endl;
+  if (transport) {
+    std::cout << (hosting ? "port=" : "local-port=") << transport->port() << std::endl;
+    if (hosting) std::cout << "key=" << net::key_fingerprint(key.public_key()) << std::endl;
+  }
   // Prints "mapping=ADDRESS:PORT" or "mapping=none" once the router has
   // answered or not.
   std::optional<net::PortMapping> mapping;
-  if (hosting && o.lease_s >= 0) {
+  if (hosting && transport && o.lease_s >= 0) {
     mapping.emplace(transport->port(), std::chrono::seconds(o.lease_s),
                     net::key_fingerprint(key.public_key()));
   }
@@ -277,6 +298,8 @@ int main(int argc, char** argv) {
   std::string lost_notice;
   long long lost_at_ms = 0;  // since the epoch: the two sides' clocks are one
   std::size_t most_spectators = 0;
+  net::rtc::Path path = net::rtc::Path::Unknown;
+  std::optional<std::chrono::milliseconds> round_trip;
   net::Clock::time_point last_attack = net::Clock::now();
   // --hold-for-drop: the script waits until the host has had a spectator and
   // dropped it (said on standard output), or 60 s, so that a test sees the
@@ -329,6 +352,12 @@ int main(int argc, char** argv) {
     tell_mapping();
     note_notice();
     if (host) most_spectators = std::max(most_spectators, host->spectators());
+    if (rtc) {
+      // The path as last known: the connection is gone once the match ends.
+      const auto peer = rtc->player();
+      if (peer && rtc->path(*peer) != net::rtc::Path::Unknown) path = rtc->path(*peer);
+      if (peer && rtc->round_trip(*peer)) round_trip = rtc->round_trip(*peer);
+    }
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
       probes.push_back(last_probe);
@@ -402,13 +431,22 @@ int main(int argc, char** argv) {
   display::Display display(online);
   shown = &display;
   try {
+    const auto join_start = net::Clock::now();
     const auto give_up = net::Clock::now() + (o.lease_s >= 0 ? 60s : 20s);
+    bool told_code = false;
     while (!(hosting ? host->accept(50ms) : guest->join(50ms))) {
       tell_mapping();
+      if (rtc && hosting && rtc->room() && !told_code) {
+        told_code = true;
+        std::cout << "code=" << rtc->room()->code << std::endl;
+      }
       if (net::Clock::now() > give_up)
         throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
     }
     std::cout << "joined" << std::endl;
+    std::cout << "join-ms="
+              << std::chrono::duration<double, std::milli>(net::Clock::now() - join_start).count()
+              << std::endl;
     try {
       flow::run_program(display);
     } catch (const ScriptDone&) {
@@ -443,6 +481,14 @@ int main(int argc, char** argv) {
       std::cout << "latency_ms count=" << n << " median=" << median << " max=" << ms.back()
                 << std::endl;
     }
+  }
+  if (rtc) {
+    std::cout << "path="
+              << (path == net::rtc::Path::Direct    ? "direct"
+                  : path == net::rtc::Path::Relayed ? "relayed"
+                                                    : "unknown")
+              << '\n';
+    if (round_trip) std::cout << "round-trip-ms=" << round_trip->count() << '\n';
   }
   std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost
             << " spectators=" << most_spectators << '\n';

@@ -81,6 +81,28 @@ TEST(Seal, TheUnreliableChannelTakesEachCounterOnceWithinItsWindow) {
   }
 }
 
+TEST(Seal, TheUnreliableChannelsCounterIsTheNearestWithItsLowBits) {
+  constexpr std::uint64_t k32 = std::uint64_t{1} << 32;
+  const struct {
+    const char* name;
+    std::uint64_t taken;  // the highest counter taken (none: 0 untaken)
+    std::uint32_t low;
+    std::uint64_t want;
+  } cases[] = {
+      {"the first ones", 0, 5, 5},
+      {"just ahead", 100, 101, 101},
+      {"just behind", 100, 99, 99},
+      {"over the 32 bits", k32 - 2, 1, k32 + 1},
+      {"back under them", k32 + 1, 0xfffffffe, k32 - 2},
+      {"far up at the start stays up", 10, 0xffffffff, 0xffffffff},
+  };
+  for (const auto& c : cases) {
+    net::ReplayWindow window;
+    window.take(c.taken);
+    EXPECT_EQ(window.nearest(c.low), c.want) << c.name;
+  }
+}
+
 TEST(Seal, FramesHaveTheirLayoutAndNothingElseDecodes) {
   net::KeyPair key;
   const auto offer = net::encode_offer(key.public_key());

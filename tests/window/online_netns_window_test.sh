@@ -2,11 +2,16 @@
 # Online windows under one X server whose programs talk between two network
 # namespaces (netns_lib.sh's pair), the host in A and the others in B:
 #
-#   online_netns_window_test.sh MODE PATH/TO/murgolax [PATH/TO/murgolax-netplay-peer]
+#   online_netns_window_test.sh MODE PATH/TO/murgolax [PATH/TO/murgolax-netplay-peer
+#                               [PATH/TO/murgolax-net-stranger]]
 #
 # paused: the guest pauses the battle; the host types 21 keys into its
 #   window meanwhile; the guest ends the pause: the host's recording reads
 #   all 21, in the order typed, after the pause.
+# slots: a stranger next door (another address of B) keeps 16 silent
+#   connections to the host open all along; the guest's window still gets in
+#   at once, and after 5 s with nothing between it and the host (both
+#   windows holding the game) it comes back and the match goes on.
 #
 # Exits 0 when it passed, 1 on a failure, 77 (skipped) without Xvfb,
 # xdotool, ImageMagick or network namespaces.
@@ -89,6 +94,69 @@ case "$MODE" in
     [ "$got" = "$expected" ] ||
       fail "after the pause the host read '$got', not the 21 keys typed '$expected'"
     echo "PASS: all 21 keys typed during the guest's pause were read after it, in order"
+    ;;
+  slots)
+    stranger=${4:?the slots mode needs murgolax-net-stranger}
+    command -v nft >/dev/null || { echo "SKIP: nft is not installed"; exit 77; }
+    ip -n "$PAIR_B" addr add 10.47.3.3/24 dev "${NS}y"
+    start_window host "$PAIR_A" --host=47470 --no-port-mapping --record "$WORK/host.keys"
+    HOST_PID=$WIN_PID
+    HOST_WIN=$(new_window) || fail "no host window"
+    in_b "$stranger" silent --to "$PAIR_A_IP:47470" --from 10.47.3.3 --count 16 --for-ms 60000 \
+      >"$WORK/stranger.log" 2>&1 &
+    PIDS+=("$!")
+    sleep 1.5  # the stranger's connections are open
+    start_window guest "$PAIR_B" --join "$PAIR_A_IP"
+    GUEST_PID=$WIN_PID
+    GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
+    xdotool windowmove "$HOST_WIN" 0 0
+    xdotool windowmove "$GUEST_WIN" 800 0
+    # The guest is in when both windows show the game's title menu, rather
+    # than the host's waiting line and the guest's "Connecting".
+    same=""
+    for _ in $(seq 50); do
+      shot "$HOST_WIN" host
+      shot "$GUEST_WIN" guest
+      [ "$(differ host guest)" = 0 ] && { same=1; break; }
+      sleep 0.1
+    done
+    [ -n "$same" ] || fail "the guest did not get in past the stranger"
+    type_into "$HOST_WIN" p
+    sleep 1
+    # Nothing between the guest and the host for 5 s, the stranger's
+    # connections going on: both windows hold the game, then the guest
+    # comes back.
+    in_a nft -f - <<NFT
+table inet cut {
+  chain up { type filter hook input priority 0; policy accept; ip saddr $PAIR_B_IP drop; }
+  chain down { type filter hook output priority 0; policy accept; ip daddr $PAIR_B_IP drop; }
+}
+NFT
+    sleep 2.5
+    shot "$HOST_WIN" held  # with the notice of the lost link
+    sleep 2.5
+    in_a nft delete table inet cut
+    # Back: the notices gone, both windows show one picture.
+    same=""
+    for _ in $(seq 100); do
+      shot "$HOST_WIN" host
+      shot "$GUEST_WIN" guest
+      if [ "$(differ host guest)" = 0 ] && [ "$(differ host held)" != 0 ]; then
+        same=1
+        break
+      fi
+      sleep 0.1
+    done
+    [ -n "$same" ] || fail "the guest did not come back: the two windows differ"
+    # The match goes on: the guest's tank moves in the host's window.
+    type_into "$GUEST_WIN" period period period period
+    sleep 0.5
+    shot "$HOST_WIN" moved
+    [ "$(differ host moved)" != 0 ] || fail "the guest's keys no longer reach the match"
+    kill -0 "$HOST_PID" 2>/dev/null || fail "the host's program ended"
+    ! grep -q "No word from the other player" "$WORK/host.log" "$WORK/guest.log" ||
+      fail "the match ended"
+    echo "PASS: the guest got in past 16 silent connections and came back after 5 s"
     ;;
   *) echo "unknown mode $MODE" >&2; exit 2 ;;
 esac

@@ -19,7 +19,7 @@ import browser
 
 # The files a built page is made of.
 PAGE_FILES = ["index.html", "page.js", "controls_table.js", "controls.js", "keys.js",
-              "online.js", "qrcode.js", "murgolax.js", "manifest.webmanifest", "sw.js",
+              "online.js", "qrcode.js", "sha256.js", "murgolax.js", "manifest.webmanifest", "sw.js",
               "icon-192.png", "icon-512.png", "icon-180.png"]
 
 
@@ -61,7 +61,7 @@ def check_failures(b, page_dir, work):
     bare = os.path.join(work, "bare")
     os.makedirs(bare, exist_ok=True)
     for name in ("index.html", "page.js", "controls_table.js", "controls.js", "keys.js",
-                 "online.js", "qrcode.js"):
+                 "online.js", "qrcode.js", "sha256.js"):
         shutil.copy(os.path.join(page_dir, name), bare)
     cases = [
         # As in a browser that has it turned off (Safari's Lockdown Mode):
