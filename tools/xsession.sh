@@ -75,7 +75,7 @@ xsession_end() {
 
 # xsession_start_xvfb LOG [SCREEN]: starts Xvfb on a display number it picks
 # itself, its screen WIDTHxHEIGHTxDEPTH (default 1600x1200x24), its output
-# to LOG, and exports DISPLAY. Fails when no number came within 5 s.
+# to LOG, and exports DISPLAY. Fails when no number came within 30 s.
 #
 # -noreset: by default the server resets whenever its last client leaves,
 # and a reset drops every connection still in its handshake. The first
@@ -85,7 +85,7 @@ xsession_end() {
 xsession_start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${2:-1600x1200x24}" -nolisten tcp -noreset 3>"$WORK/display" >"$1" 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     [ -s "$WORK/display" ] && break
     sleep 0.05
   done

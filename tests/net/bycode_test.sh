@@ -43,8 +43,11 @@ else
   GUEST_LOBBY=$LOBBY_URL
 fi
 
-# The host opens a room from home 1; its code comes on its output.
-in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys-file "$WORK/host.keys" --pace-us 2000 \
+# The host opens a room from home 1; its code comes on its output. A match
+# that is to lose its line mid-battle is played slower, to outlast the loss.
+pace=1000
+case "$CASE" in drop | move) pace=2000 ;; esac
+in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys-file "$WORK/host.keys" --pace-us "$pace" \
   --png "$WORK/host.png" --sequence "$WORK/host.seq" >"$WORK/host.out" 2>"$WORK/host.err" &
 HOST_PID=$!
 wait_line "$WORK/host.out" '^code=' || fail "the host got no code from the lobby"

@@ -107,11 +107,7 @@ start() {
   ip netns exec "$B" "$PEER" --join 10.47.2.1:47470 --keys-file "$WORK/guest.keys" \
     --png "$WORK/guest.png" "$@" >"$WORK/guest.out" 2>"$WORK/guest.err" &
   GUEST_PID=$!
-  for _ in $(seq 100); do
-    grep -q '^joined' "$WORK/guest.out" && return 0
-    sleep 0.05
-  done
-  fail "the guest did not get in"
+  wait_joined "$WORK/guest.out" "$GUEST_PID"
 }
 # ended_alike: both ended the match on the same picture and the same reads.
 ended_alike() {
@@ -185,7 +181,7 @@ case "$CASE" in
     uncut up down
     thin 20
     ended_alike
-    echo "20 % loss and a 3 s partition: $(wc -l <"$WORK/host.seq") reads ended alike"
+    echo "20 % loss and a 3 s partition: $(wc -l <"$WORK/host.seq") reads ended alike ($(grep join-ms "$WORK/guest.out"))"
     ;;
   resume_*)
     seconds=${CASE#resume_}

@@ -7,6 +7,19 @@
 # shellcheck disable=SC2034  # read by fail
 FAIL_LOGS="*.out *.err"
 
+# wait_joined FILE PID: waits until the peer PID writing FILE says it joined;
+# fails when it ends first, or after 60 s (a lossy line under a sanitizer on
+# a loaded machine takes a few seconds to let a guest in).
+wait_joined() {
+  local _
+  for _ in $(seq 1200); do
+    grep -q '^joined' "$1" 2>/dev/null && return 0
+    kill -0 "$2" 2>/dev/null || { grep -q '^joined' "$1" && return 0; fail "the guest ended before it got in"; }
+    sleep 0.05
+  done
+  fail "the guest did not get in within 60 s"
+}
+
 # A key script that sweeps a tank across the field: `cycles` times, `left`
 # presses towards the left edge, then `right` steps to the right with a shot
 # after each; "c" and "n" pass the result screens. Every key is followed by

@@ -146,10 +146,7 @@ case "$CASE" in
     "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" \
       --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
     guest_pid=$!
-    for _ in $(seq 100); do
-      grep -q '^joined' "$WORK/guest.out" && break
-      sleep 0.05
-    done
+    wait_joined "$WORK/guest.out" "$guest_pid"
     sleep 0.5
     guest_port=$(sed -n 's/^local-port=//p' "$WORK/guest.out")
     status=0

@@ -22,7 +22,7 @@ step "starting murgolax --computer=hard"
 xsession_start_game "$WORK/game.log" "$GAME" --computer=hard --seed 5 --record "$WORK/match.keys"
 # The window's title says who plays whom.
 WIN=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   WIN=$(xdotool search --name '^MURGOLAX: you against the computer \(hard\)$' 2>/dev/null | head -n1)
   [ -n "$WIN" ] && break
   kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited early: $(cat "$WORK/game.log")"

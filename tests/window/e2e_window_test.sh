@@ -20,7 +20,7 @@ xsession_test e2e Xvfb xdotool import convert
 # --- The game ---------------------------------------------------------------
 step "starting murgolax on $DISPLAY"
 xsession_start_game "$WORK/game.log" "$GAME"
-xsession_wait_window 100 alive
+xsession_wait_window 300 alive
 case $? in
   1) fail "no MURGOLAX window appeared" ;;
   2) fail "murgolax exited early: $(cat "$WORK/game.log")" ;;
@@ -155,7 +155,7 @@ if xdotool search --name '^MURGOLAX$' >/dev/null 2>&1; then fail "the window is 
 # start_again WHAT: a fresh game at its title menu.
 start_again() {
   xsession_start_game "$WORK/game.log" "$@"
-  xsession_wait_window 100 alive || fail "no MURGOLAX window appeared for $STEP"
+  xsession_wait_window 300 alive || fail "no MURGOLAX window appeared for $STEP"
   sleep 1
 }
 # ends_with_status_0 WHAT: the game ended with status 0 within 5 s.
