@@ -169,6 +169,20 @@ xsession_start_quiet() {
   xsession_focus_window || :
 }
 
+# xsession_until SECONDS CONDITION...: takes a shot of the window (the
+# script's own `shoot`) every 0.2 s until CONDITION holds, at most SECONDS;
+# returns 1 when it never did, and fails when the game ends first.
+xsession_until() {
+  local end=$((SECONDS + $1))
+  shift
+  while :; do
+    kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited: $(tail -n 3 "$WORK/game.log" 2>/dev/null)"
+    if shoot && "$@"; then return 0; fi
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.2
+  done
+}
+
 # xsession_wait_game_exit TRIES: waits for the game to end, looking every
 # 0.1 s, TRIES times. When it has ended: GAME_STATUS is its exit status,
 # GAME_PID is cleared. Fails while it still runs.

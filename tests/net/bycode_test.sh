@@ -50,7 +50,7 @@ case "$CASE" in drop | move) pace=2000 ;; esac
 in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys-file "$WORK/host.keys" --pace-us "$pace" \
   --png "$WORK/host.png" --sequence "$WORK/host.seq" >"$WORK/host.out" 2>"$WORK/host.err" &
 HOST_PID=$!
-wait_line "$WORK/host.out" '^code=' || fail "the host got no code from the lobby"
+wait_for_line '^code=' "$WORK/host.out" || fail "the host got no code from the lobby"
 CODE=$(sed -n 's/^code=//p' "$WORK/host.out")
 
 in_home 2 timeout 120 "$PEER" --lobby "$GUEST_LOBBY" --code "$CODE" --keys-file "$WORK/guest.keys" \
@@ -62,7 +62,7 @@ if [ "$CASE" = spectator ]; then
     --png "$WORK/spectator.png" >"$WORK/spectator.out" 2>"$WORK/spectator.err" &
   SPECTATOR_PID=$!
 fi
-wait_line "$WORK/guest.out" '^joined' 30 || fail "the guest did not join by code"
+wait_for_line '^joined' "$WORK/guest.out" 30 || fail "the guest did not join by code"
 
 case "$CASE" in
 drop | move)

@@ -224,9 +224,9 @@ case "$CASE" in
     guest_pid=$!
     "$PEER" --spectate "127.0.0.1:$HOST_PORT" >"$WORK/spectator.out" 2>"$WORK/spectator.err" &
     spectator_pid=$!
-    wait_for_line '^joined' "$WORK/spectator.out" 600 || fail "the spectator did not get in"
+    wait_for_line '^joined' "$WORK/spectator.out" 30 || fail "the spectator did not get in"
     kill -STOP "$spectator_pid"
-    wait_for_line '^spectator-dropped' "$WORK/host.out" 1200 || fail "the host never dropped the stopped spectator"
+    wait_for_line '^spectator-dropped' "$WORK/host.out" 60 || fail "the host never dropped the stopped spectator"
     kill -CONT "$spectator_pid"
     status=0
     wait "$spectator_pid" || status=$?

@@ -45,14 +45,6 @@ in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WOR
 sleep 0.5
 
 mapped_ports() { in_router nft list chain inet filter prerouting_miniupnpd | grep -o 'dport [0-9]*' || true; }
-# wait_for PATTERN FILE SECONDS
-wait_for() {
-  for _ in $(seq $(($3 * 20))); do
-    grep -q "$1" "$2" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
@@ -61,7 +53,7 @@ printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 in_home "$PEER" --host 47470 --map-port 30 --keys-file "$WORK/host.keys" --pace-us 50 \
   --png "$WORK/host.png" >"$WORK/host.out" 2>"$WORK/host.err" &
 host_pid=$!
-wait_for '^mapping=' "$WORK/host.out" 10 || fail "the host heard nothing from the router"
+wait_for_line '^mapping=' "$WORK/host.out" || fail "the host heard nothing from the router"
 at=$(sed -n 's/^mapping=//p' "$WORK/host.out")
 [ "$at" = "$ROUTER_OUT:47470" ] || fail "the host was given '$at', not $ROUTER_OUT:47470"
 mapped_ports | grep -qx 'dport 47470' || fail "the router forwards nothing"
@@ -78,7 +70,7 @@ echo "a match through the router ended alike, and the mapping went with the host
 in_home "$PEER" --host 47471 --map-port 4 --keys "P" --linger-ms 60000 \
   >"$WORK/killed.out" 2>"$WORK/killed.err" &
 killed=$!
-wait_for '^mapping=' "$WORK/killed.out" 10 || fail "the second host heard nothing from the router"
+wait_for_line '^mapping=' "$WORK/killed.out" || fail "the second host heard nothing from the router"
 mapped_ports | grep -qx 'dport 47471' || fail "the router forwards nothing for the second host"
 ip netns pids "$HOME_NS" | xargs -r kill -9  # the host itself, not the shell that started it
 wait "$killed" 2>/dev/null || true
@@ -94,7 +86,7 @@ echo "a killed host's mapping lapsed with its lease"
 # and says so).
 in_home "$PEER" --host 47474 --map-port 4 --keys "P" --linger-ms 60000 \
   >"$WORK/renewed.out" 2>"$WORK/renewed.err" &
-wait_for '^mapping=' "$WORK/renewed.out" 10 || fail "the renewing host heard nothing from the router"
+wait_for_line '^mapping=' "$WORK/renewed.out" || fail "the renewing host heard nothing from the router"
 asked() { grep -c 'AddPortMapping: ext port 47474 .* leaseduration=4 ' "$WORK/miniupnpd.log" || true; }
 for _ in $(seq 300); do
   grep -q 'remove port mapping 47474 UDP because it has expired' "$WORK/miniupnpd.log" &&
@@ -120,7 +112,7 @@ in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WOR
 sleep 0.5
 in_home "$PEER" --host 47473 --map-port 4 --keys "P" --linger-ms 60000 \
   >"$WORK/natpmp.out" 2>"$WORK/natpmp.err" &
-wait_for '^mapping=' "$WORK/natpmp.out" 10 || fail "the NAT-PMP host heard nothing from the router"
+wait_for_line '^mapping=' "$WORK/natpmp.out" || fail "the NAT-PMP host heard nothing from the router"
 grep -qx "mapping=$ROUTER_OUT:47473" "$WORK/natpmp.out" || fail "NAT-PMP gave $(cat "$WORK/natpmp.out")"
 grep -q 'NAT-PMP' "$WORK/natpmp.err" || fail "not by NAT-PMP: $(cat "$WORK/natpmp.err")"
 mapped_ports | grep -qx 'dport 47473' || fail "the router forwards nothing by NAT-PMP"
@@ -142,7 +134,7 @@ in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WOR
 sleep 0.5
 in_home "$PEER" --host 47475 --map-port 4 --keys "P" --linger-ms 60000 \
   >"$WORK/granted.out" 2>"$WORK/granted.err" &
-wait_for '^mapping=' "$WORK/granted.out" 10 || fail "the host heard nothing from the NAT-PMP router"
+wait_for_line '^mapping=' "$WORK/granted.out" || fail "the host heard nothing from the NAT-PMP router"
 grep -qx "mapping=$ROUTER_OUT:47476" "$WORK/granted.out" ||
   fail "the router granted 47476, the host said $(cat "$WORK/granted.out")"
 grep -q "murgolax --join $ROUTER_OUT:47476" "$WORK/granted.err" ||
@@ -150,8 +142,8 @@ grep -q "murgolax --join $ROUTER_OUT:47476" "$WORK/granted.err" ||
 mapped_ports | grep -qx 'dport 47476' || fail "the router forwards $(mapped_ports)"
 in_outside timeout 20 "$PEER" --join "$ROUTER_OUT:47476" --keys "P" \
   >"$WORK/granted-guest.out" 2>"$WORK/granted-guest.err" &
-wait_for '^joined' "$WORK/granted-guest.out" 15 || fail "no guest got in at the granted port"
-wait_for 'NAT-PMP port mapping request : 47476->10.47.1.2:47475' "$WORK/granted.log" 10 ||
+wait_for_line '^joined' "$WORK/granted-guest.out" 15 || fail "no guest got in at the granted port"
+wait_for_line 'NAT-PMP port mapping request : 47476->10.47.1.2:47475' "$WORK/granted.log" ||
   fail "the renewal did not ask for the granted port"
 ip netns pids "$OUTSIDE_NS" | xargs -r kill -9
 ip netns pids "$HOME_NS" | xargs -r kill -9
@@ -163,7 +155,7 @@ sleep 0.3
 in_home "$PEER" --host 47472 --map-port 30 --keys "P" --linger-ms 30000 \
   >"$WORK/alone.out" 2>"$WORK/alone.err" &
 alone=$!
-wait_for '^mapping=' "$WORK/alone.out" 10 || fail "the host kept asking a router that is not there"
+wait_for_line '^mapping=' "$WORK/alone.out" || fail "the host kept asking a router that is not there"
 ip netns pids "$HOME_NS" | xargs -r kill
 grep -qx 'mapping=none' "$WORK/alone.out" || fail "a mapping without a router?"
 grep -q 'forward UDP port 47472' "$WORK/alone.err" || fail "no line on what to forward by hand"
