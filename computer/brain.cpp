@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "computer/rules.h"
 
@@ -43,8 +44,10 @@ constexpr std::size_t kComingSteps = 2;
 constexpr Nanos kWalkGap{300'000'000};
 constexpr Nanos kWalkFor{1'000'000'000};
 constexpr std::size_t kTrack = 4;
-// How long the places a tank went to and fro between count.
+// How long the places a tank went to and fro between count; and how long
+// they are kept, to see where it drifts.
 constexpr Nanos kBand{1'000'000'000};
+constexpr Nanos kBandKept{2'000'000'000};
 // A tank whose last shots came this regularly fires in a rhythm (the
 // spread of the gaps between them against their mean), with a gap from
 // kBeat to kSlowestBeat.
@@ -62,6 +65,15 @@ constexpr int kAmbushSteps = 3;
 constexpr int kVolley = 3;
 // Shots at one sight before it stops believing it.
 constexpr int kShotsAtASight = 2;
+// Its keys read this long after it pressed them, of late: the queue is
+// crowded, and the screen shows little of where the other tank will be
+// when they are read.
+constexpr Nanos kCrowded{250'000'000};
+// The most steps it expects a tank going to and fro to drift.
+constexpr int kDriftSteps = 5;
+// A second shot in a sweep is worth it when it reaches this much more of
+// where a tank going to and fro was.
+constexpr double kSweepWorth = 0.15;
 // The most of its keys it has under way, pressed and not yet read.
 constexpr std::size_t kKeysUnderWay = 3;
 // How long it waits before stepping back after offering itself.
@@ -87,6 +99,7 @@ void Brain::see(const Sight& sight, contract::Moment moment, Nanos now, const Ha
   for (OwnKey& key : own_) {
     if (key.read == 0 && key.id <= hand.settled()) {
       key.read = hand.reads();
+      lag_ = (lag_ * 3 + (now - key.pressed)) / 4;
       if (key.id == last_fire_) shot_seen_ = now + reaction();
     }
   }
@@ -108,6 +121,14 @@ void Brain::see(const Sight& sight, contract::Moment moment, Nanos now, const Ha
     take_in(coming_.front());
     coming_.pop_front();
   }
+}
+
+void Brain::lost(const std::vector<std::int64_t>& ids) {
+  std::erase_if(own_, [&ids](const OwnKey& key) {
+    return std::find(ids.begin(), ids.end(), key.id) != ids.end();
+  });
+  // A shot that never went off shows nothing to wait for.
+  if (std::find(ids.begin(), ids.end(), last_fire_) != ids.end()) shot_seen_ = Nanos(0);
 }
 
 void Brain::take_in(const Percept& percept) {
@@ -135,7 +156,7 @@ void Brain::take_in(const Percept& percept) {
     while (their_track_.size() > kTrack) their_track_.pop_front();
     their_band_.push_back(Sighting{percept.shown, x});
   }
-  while (their_band_.size() > 1 && percept.shown - their_band_.front().shown > kBand) {
+  while (their_band_.size() > 1 && percept.shown - their_band_.front().shown > kBandKept) {
     their_band_.pop_front();
   }
   const int shots = sight.shots[contract::index_of(other)];
@@ -218,7 +239,7 @@ bool Brain::last_beat(Nanos now, Nanos& at) const {
 
 bool Brain::press(Action action, Nanos now, Hand& hand, bool with_next) {
   const std::int64_t id = hand.press(key_for(player_, action), with_next);
-  own_.push_back(OwnKey{id, action});
+  own_.push_back(OwnKey{id, action, 0, now});
   if (action == Action::Fire) {
     last_fire_ = id;
     shot_seen_ = Nanos::max();
@@ -266,6 +287,7 @@ bool Brain::act(Nanos now, Hand& hand) {
   std::size_t under_way = 0;
   for (const OwnKey& key : own_) under_way += key.read == 0 ? 1 : 0;
   if (under_way >= kKeysUnderWay) return false;
+  crowded_ = lag_ >= kCrowded;
   const Action action = decide(now, under_way);
   if (action == Action::None) return false;
   return press(action, now, hand, profile_.together && !chord_.empty());
@@ -338,6 +360,12 @@ Action Brain::decide(Nanos now, std::size_t under_way) {
   if (now < opening_ && their_track_.size() == 1) return Action::None;
   int steps = 0;
   int target = 0;
+  // With the queue crowded, its keys go in long after it pressed them: a
+  // tank going to and fro is anywhere it went of late when they do. It
+  // aims where that tank was most of the time, keeps a step further off,
+  // and goes in and out as one movement.
+  const bool crowded = crowded_ && profile_.anticipates && seen.heading == 0;
+  if (crowded) return crowded_play(now, me, them, under_way);
   if (!firing_column(me, them, barriers, steps, target)) return lurk(me, them, now);
   const Action step = toward(steps);
   const int next = moved(me, step);
@@ -346,6 +374,7 @@ Action Brain::decide(Nanos now, std::size_t under_way) {
   // the reach of those places but with the shot, as one movement.
   if (!entering && seen.heading == 0 && profile_.anticipates) {
     for (const Sighting& s : their_band_) {
+      if (known_.shown - s.shown > kBand && &s != &their_band_.back()) continue;
       if (in_reach(next, s.x) && !covered(s.x, barriers)) return Action::None;
     }
   }
@@ -362,14 +391,139 @@ Action Brain::decide(Nanos now, std::size_t under_way) {
   if (last_beat(now, beat_at) && !(now >= beat_at + kAfterBeat && now < beat_at + kBeatWindow)) {
     return Action::None;
   }
-  int x = next;
-  while (x != target) {
-    chord_.push_back(step);
-    x = moved(x, step);
-  }
+  return go_in(now, steps, hits(them, target, barriers));
+}
+
+Action Brain::go_in(Nanos now, int steps, bool answered) {
+  // The steps that take it to where it can fire, then the shot, as one
+  // movement; and out again as many steps, should the shot miss where a
+  // shot can answer.
+  const Action step = toward(steps);
+  const int taken = std::abs(steps);
+  for (int i = 1; i < taken; ++i) chord_.push_back(step);
   chord_.push_back(Action::Fire);
+  if (profile_.steps_back && answered) {
+    for (int i = 0; i < taken; ++i) chord_.push_back(opposite(step));
+  }
+  if (taken == 0) {
+    const Action first = chord_.front();
+    chord_.pop_front();
+    chord_at_ = now + chord_gap();
+    return first;
+  }
   chord_at_ = now + chord_gap();
   return step;
+}
+
+Action Brain::crowded_play(Nanos now, int me, int them, std::size_t under_way) {
+  const std::span<const Barrier> barriers = barriers_of(known_.sight);
+  // How long it was seen at each place of late, and its shots from there.
+  struct Place {
+    int x;
+    Nanos seen;
+  };
+  std::vector<Place> places;
+  for (std::size_t i = 0; i < their_band_.size(); ++i) {
+    const Nanos until = i + 1 < their_band_.size() ? their_band_[i + 1].shown : known_.shown;
+    places.push_back({their_band_[i].x, std::max(Nanos(1), until - their_band_[i].shown)});
+  }
+  if (places.empty()) places.push_back({them, Nanos(1)});
+  // Where the places drift, by the time its keys are read: the time-weighted
+  // middle of the later half against the earlier one.
+  if (places.size() > 2) {
+    const Nanos first = their_band_.front().shown;
+    const Nanos span = known_.shown - first;
+    double early = 0, early_t = 0, late = 0, late_t = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const bool later = their_band_[i].shown - first >= span / 2;
+      const auto t = static_cast<double>(places[i].seen.count());
+      (later ? late : early) += t * places[i].x;
+      (later ? late_t : early_t) += t;
+    }
+    if (early_t > 0 && late_t > 0 && span.count() > 0) {
+      const double per_ns = (late / late_t - early / early_t) / (static_cast<double>(span.count()) / 2);
+      const double ahead = per_ns * static_cast<double>((lag_ + (now - known_.shown)).count());
+      const int shift = std::clamp(static_cast<int>(std::lround(ahead / kStep)), -kDriftSteps, kDriftSteps) * kStep;
+      for (Place& p : places) p.x = std::clamp(p.x + shift, kLeftmost, kRightmost);
+    }
+  }
+  Nanos total{0};
+  for (const Place& p : places) total += p.seen;
+  const auto presence = [&](int column) {
+    Nanos in{0};
+    for (const Place& p : places) in += hits(column, p.x, barriers) ? p.seen : Nanos(0);
+    return static_cast<double>(in.count()) / static_cast<double>(total.count());
+  };
+  const auto exposed = [&](int column, int margin) {
+    return std::any_of(places.begin(), places.end(), [&](const Place& p) {
+      return std::abs(column - p.x) <= kReach + margin && !covered(p.x, barriers);
+    });
+  };
+  // The column to fire from: the most of that time in its reach, a step
+  // nearer worth a twentieth.
+  int best_steps = 0;
+  double best = 0;
+  for (const Action way : {Action::Left, Action::Right}) {
+    int x = me;
+    for (int n = 0; n <= kMostSteps; ++n) {
+      const double score = presence(x) - 0.05 * n;
+      if (score > best) {
+        best = score;
+        best_steps = way == Action::Left ? -n : n;
+      }
+      const int further = moved(x, way);
+      if (further == x) break;
+      x = further;
+    }
+  }
+  if (best <= 0) return lurk(me, them, now);
+  // Where it might be hit, out: away from the place it aims at.
+  if (exposed(me, 0) && !(under_way == 0 && now >= shot_seen_)) {
+    const Action away = best_steps > 0 ? Action::Left : Action::Right;
+    if (best_steps != 0 && moved(me, away) != me) return away;
+  }
+  const Action step = toward(best_steps);
+  const int next = moved(me, step);
+  // Outside its reach, a step further off than it went, it walks up; from
+  // there it goes in with the shot, its keys before all read.
+  if (best_steps != 0 && !exposed(next, kStep)) return step;
+  if (under_way > 0 || now < shot_seen_) return Action::None;
+  int target = me;
+  for (int i = 0; i < std::abs(best_steps); ++i) target = moved(target, step);
+  // A second shot further on, as a person sweeps a band: where the most of
+  // the time the first one does not reach is.
+  const Action on = best_steps != 0 ? step : (presence(moved(me, Action::Right)) >= presence(moved(me, Action::Left)) ? Action::Right : Action::Left);
+  const auto extra = [&](int column) {
+    Nanos in{0};
+    for (const Place& p : places) {
+      in += hits(column, p.x, barriers) && !hits(target, p.x, barriers) ? p.seen : Nanos(0);
+    }
+    return static_cast<double>(in.count()) / static_cast<double>(total.count());
+  };
+  int further = target;
+  int best_more = 0;
+  double best_extra = kSweepWorth;
+  for (int n = 1; n <= 4; ++n) {
+    further = moved(further, on);
+    if (extra(further) > best_extra) {
+      best_extra = extra(further);
+      best_more = n;
+    }
+  }
+  const Action first = go_in(now, best_steps, exposed(target, 0) || best_more > 0);
+  if (best_more > 0) {
+    // The steps back follow the shot: the sweep's go between.
+    const int back = profile_.steps_back ? std::abs(best_steps) : 0;
+    std::deque<Action> rest(chord_.begin(), chord_.end() - back);
+    for (int i = 0; i < best_more; ++i) rest.push_back(on);
+    rest.push_back(Action::Fire);
+    if (profile_.steps_back) {
+      const int home = on == step || best_steps == 0 ? best_more + std::abs(best_steps) : std::abs(best_steps) - best_more;
+      for (int i = 0; i < std::abs(home); ++i) rest.push_back(home > 0 ? opposite(on) : on);
+    }
+    chord_ = std::move(rest);
+  }
+  return first;
 }
 
 Action Brain::lurk(int me, int them, Nanos now) {

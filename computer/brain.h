@@ -54,6 +54,9 @@ class Brain {
   // it pressed before the keyboard's keys of this moment came.
   bool act_due(contract::Nanos now, Hand& hand);
 
+  // Its presses the hand gave up, which never reach the game.
+  void lost(const std::vector<std::int64_t>& ids);
+
   contract::Player player() const { return player_; }
   const Profile& profile() const { return profile_; }
 
@@ -67,6 +70,7 @@ class Brain {
     std::int64_t id;
     Action action;
     std::int64_t read = 0;  // the read that took it (counted as the hand counts), 0: not yet
+    contract::Nanos pressed{0};
   };
   struct Sighting {
     contract::Nanos shown;
@@ -96,6 +100,11 @@ class Brain {
   // to wait.
   Action decide(contract::Nanos now, std::size_t under_way);
   Action lurk(int me, int them, contract::Nanos now);
+  // The steps to where it fires (`steps`, signed), the shot, and as many
+  // back when `answered` (and the level steps back): one movement.
+  Action go_in(contract::Nanos now, int steps, bool answered);
+  // The decision with the queue crowded, against a tank going to and fro.
+  Action crowded_play(contract::Nanos now, int me, int them, std::size_t under_way);
   Action restless(int me, contract::Nanos now);
 
   contract::Player player_;
@@ -134,6 +143,8 @@ class Brain {
   bool misjudges_ = false;
   bool forgets_ = false;
   int shots_at_sight_ = 0;
+  bool crowded_ = false;   // the queue, at the last decision
+  contract::Nanos lag_{0};  // from its keys' press to their read, of late
   int shots_here_ = 0;                // its shots since it last moved, in this field
   Action feint_back_ = Action::None;  // the step back after offering itself
   contract::Nanos feint_at_{0};       // and when

@@ -17,6 +17,13 @@ std::size_t Hand::ready() const {
   return ready;
 }
 
+std::vector<std::int64_t> Hand::drop_held() {
+  std::vector<std::int64_t> ids;
+  for (const Key& key : held_) ids.push_back(key.id);
+  held_.clear();
+  return ids;
+}
+
 void Hand::typed() {
   if (waiting_ < contract::kKeyQueueSize) ++waiting_;
 }

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "contract/key_event.h"
 #include "contract/platform.h"
@@ -61,9 +62,14 @@ class Hand {
   // (presses go in in order), and how many reads there have been.
   std::int64_t settled() const { return settled_; }
   std::int64_t reads() const { return reads_; }
+  // The keystrokes in the program's queue, as far as it knows.
+  std::size_t waiting() const { return waiting_; }
   // The press whose key was handed over and not read yet, and the reads
   // still before it; false when none waits.
   bool first_waiting(std::int64_t& id, std::size_t& ahead) const;
+  // Gives up the keys still held (a new field showed: in a full buffer they
+  // would have been lost); returns their presses' numbers.
+  std::vector<std::int64_t> drop_held();
   // A movement given up before its last key: what of it was pressed goes in.
   void end_movement() {
     for (Key& key : held_) key.with_next = false;
