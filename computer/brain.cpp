@@ -364,7 +364,13 @@ Action Brain::decide(Nanos now, std::size_t under_way) {
   // tank going to and fro is anywhere it went of late when they do. It
   // aims where that tank was most of the time, keeps a step further off,
   // and goes in and out as one movement.
-  const bool crowded = crowded_ && profile_.anticipates && seen.heading == 0;
+  bool there = false;
+  bool back = false;
+  for (std::size_t i = 1; i < their_band_.size(); ++i) {
+    there = there || their_band_[i].x > their_band_[i - 1].x;
+    back = back || their_band_[i].x < their_band_[i - 1].x;
+  }
+  const bool crowded = crowded_ && profile_.anticipates && there && back;
   if (crowded) return crowded_play(now, me, them, under_way);
   if (!firing_column(me, them, barriers, steps, target)) return lurk(me, them, now);
   const Action step = toward(steps);

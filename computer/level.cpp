@@ -21,7 +21,7 @@ constexpr milliseconds ms(int n) {
 // clang-format off
 constexpr Profile kProfiles[] = {
     {ms(225), ms(100), ms(135), 0.45, ms(50), ms(130), false, false, 0.20, 0.15, false, 0, false, ms(0), ms(1400), ms(2800)},  // easy
-    {ms(200), ms(60),  ms(100), 0.40, ms(20), ms(50),  true,  true,  0.08, 0.04, true,  8, false, ms(100), ms(1000), ms(2400)},  // normal
+    {ms(200), ms(60),  ms(100), 0.40, ms(20), ms(50),  true,  false, 0.08, 0.04, true,  8, false, ms(100), ms(1000), ms(2400)},  // normal
     {ms(140), ms(40),  ms(75),  0.40, ms(0),  ms(15),  true,  true,  0.02, 0.0,  true,  10, true,  ms(250), ms(800),  ms(2000)},  // hard
 };
 // clang-format on
