@@ -460,10 +460,14 @@ Action Brain::crowded_play(Nanos now, int me, int them, std::size_t under_way) {
     for (const Place& p : places) in += hits(column, p.x, barriers) ? p.seen : Nanos(0);
     return static_cast<double>(in.count()) / static_cast<double>(total.count());
   };
+  // It might be hit where they were seen, or where they drift to.
   const auto exposed = [&](int column, int margin) {
-    return std::any_of(places.begin(), places.end(), [&](const Place& p) {
-      return std::abs(column - p.x) <= kReach + margin && !covered(p.x, barriers);
-    });
+    const auto near = [&](int x) {
+      return std::abs(column - x) <= kReach + margin && !covered(x, barriers);
+    };
+    return std::any_of(places.begin(), places.end(), [&](const Place& p) { return near(p.x); }) ||
+           std::any_of(their_band_.begin(), their_band_.end(),
+                       [&](const Sighting& s) { return near(s.x); });
   };
   // The column to fire from: the most of that time in its reach, a step
   // nearer worth a twentieth.
