@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "computer/rules.h"
 #include "contract/controls.h"
@@ -144,11 +142,6 @@ void Referee::key_read(const contract::KeyString& key) {
   if (!state_) return;
   const battle::BattleState state = *state_;
   state_.reset();
-  if (std::getenv("REFTRACE") && !key.empty()) {
-    std::fprintf(stderr, "%8.3f %-2s p1=%3d p2=%3d a=%2d/%2d b=%d,%d\n", seconds(inner().now()), key.c_str(),
-                 state.player1.x, state.player2.x, state.player1.armour, state.player2.armour,
-                 state.barrier1.x, state.barrier2.x);
-  }
   const contract::BattleKey* battle_key = contract::find_battle_key(key);
   if (battle_key == nullptr) return;
   const auto tank = static_cast<std::size_t>(battle_key->player);

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <variant>
@@ -163,8 +163,7 @@ constexpr cli::OptionRow<Options> kRows[] = {
      cli::set_flag<Options, &Options::share>},
     {"record", cli::Value::Required, "FILE", "plays one match and records it in FILE", set_record},
     {"a-side", cli::Value::Required, "SIDE",
-     "A's tank in the recorded match: top (the default)\nor bottom",
-     set_a_side},
+     "A's tank in the recorded match: top (the default)\nor bottom", set_a_side},
 };
 
 const cli::CommandLine<Options> kCommandLine{

@@ -74,6 +74,7 @@ constexpr int kDriftSteps = 5;
 // A second shot in a sweep is worth it when it reaches this much more of
 // where a tank going to and fro was.
 constexpr double kSweepWorth = 0.15;
+constexpr int kSweepSteps = 4;
 // The most of its keys it has under way, pressed and not yet read.
 constexpr std::size_t kKeysUnderWay = 3;
 // How long it waits before stepping back after offering itself.
@@ -400,6 +401,11 @@ Action Brain::decide(Nanos now, std::size_t under_way) {
   return go_in(now, steps, hits(them, target, barriers));
 }
 
+bool Brain::steps_back() const {
+  return profile_.steps_back == Profile::StepsBack::Always ||
+         (profile_.steps_back == Profile::StepsBack::WhenCrowded && crowded_);
+}
+
 Action Brain::go_in(Nanos now, int steps, bool answered) {
   // The steps that take it to where it can fire, then the shot, as one
   // movement; and out again as many steps, should the shot miss where a
@@ -408,7 +414,7 @@ Action Brain::go_in(Nanos now, int steps, bool answered) {
   const int taken = std::abs(steps);
   for (int i = 1; i < taken; ++i) chord_.push_back(step);
   chord_.push_back(Action::Fire);
-  if (profile_.steps_back && answered) {
+  if (steps_back() && answered) {
     for (int i = 0; i < taken; ++i) chord_.push_back(opposite(step));
   }
   if (taken == 0) {
@@ -447,9 +453,12 @@ Action Brain::crowded_play(Nanos now, int me, int them, std::size_t under_way) {
       (later ? late_t : early_t) += t;
     }
     if (early_t > 0 && late_t > 0 && span.count() > 0) {
-      const double per_ns = (late / late_t - early / early_t) / (static_cast<double>(span.count()) / 2);
+      const double per_ns =
+          (late / late_t - early / early_t) / (static_cast<double>(span.count()) / 2);
       const double ahead = per_ns * static_cast<double>((lag_ + (now - known_.shown)).count());
-      const int shift = std::clamp(static_cast<int>(std::lround(ahead / kStep)), -kDriftSteps, kDriftSteps) * kStep;
+      const int shift =
+          std::clamp(static_cast<int>(std::lround(ahead / kStep)), -kDriftSteps, kDriftSteps) *
+          kStep;
       for (Place& p : places) p.x = std::clamp(p.x + shift, kLeftmost, kRightmost);
     }
   }
@@ -502,7 +511,10 @@ Action Brain::crowded_play(Nanos now, int me, int them, std::size_t under_way) {
   for (int i = 0; i < std::abs(best_steps); ++i) target = moved(target, step);
   // A second shot further on, as a person sweeps a band: where the most of
   // the time the first one does not reach is.
-  const Action on = best_steps != 0 ? step : (presence(moved(me, Action::Right)) >= presence(moved(me, Action::Left)) ? Action::Right : Action::Left);
+  const Action on = best_steps != 0 ? step
+                    : presence(moved(me, Action::Right)) >= presence(moved(me, Action::Left))
+                        ? Action::Right
+                        : Action::Left;
   const auto extra = [&](int column) {
     Nanos in{0};
     for (const Place& p : places) {
@@ -513,25 +525,26 @@ Action Brain::crowded_play(Nanos now, int me, int them, std::size_t under_way) {
   int further = target;
   int best_more = 0;
   double best_extra = kSweepWorth;
-  for (int n = 1; n <= 4; ++n) {
+  for (int n = 1; n <= kSweepSteps && moved(further, on) != further; ++n) {
     further = moved(further, on);
     if (extra(further) > best_extra) {
       best_extra = extra(further);
       best_more = n;
     }
   }
-  const Action first = go_in(now, best_steps, exposed(target, 0) || best_more > 0);
+  const bool answered = exposed(target, 0) || best_more > 0;
+  const Action first = go_in(now, best_steps, answered);
   if (best_more > 0) {
-    // The steps back follow the shot: the sweep's go between.
-    const int back = profile_.steps_back ? std::abs(best_steps) : 0;
-    std::deque<Action> rest(chord_.begin(), chord_.end() - back);
-    for (int i = 0; i < best_more; ++i) rest.push_back(on);
-    rest.push_back(Action::Fire);
-    if (profile_.steps_back) {
-      const int home = on == step || best_steps == 0 ? best_more + std::abs(best_steps) : std::abs(best_steps) - best_more;
-      for (int i = 0; i < std::abs(home); ++i) rest.push_back(home > 0 ? opposite(on) : on);
+    // The same movement, with the second shot before the steps back.
+    const int taken = std::abs(best_steps);
+    chord_.clear();
+    for (int i = 1; i < taken; ++i) chord_.push_back(step);
+    if (taken > 0) chord_.push_back(Action::Fire);
+    for (int i = 0; i < best_more; ++i) chord_.push_back(on);
+    chord_.push_back(Action::Fire);
+    if (steps_back()) {
+      for (int i = 0; i < taken + best_more; ++i) chord_.push_back(opposite(on));
     }
-    chord_ = std::move(rest);
   }
   return first;
 }

@@ -103,6 +103,8 @@ class Brain {
   // The steps to where it fires (`steps`, signed), the shot, and as many
   // back when `answered` (and the level steps back): one movement.
   Action go_in(contract::Nanos now, int steps, bool answered);
+  // Whether it steps back after a shot into the other tank's reach, now.
+  bool steps_back() const;
   // The decision with the queue crowded, against a tank going to and fro.
   Action crowded_play(contract::Nanos now, int me, int them, std::size_t under_way);
   Action restless(int me, contract::Nanos now);
@@ -143,8 +145,8 @@ class Brain {
   bool misjudges_ = false;
   bool forgets_ = false;
   int shots_at_sight_ = 0;
-  bool crowded_ = false;   // the queue, at the last decision
-  contract::Nanos lag_{0};  // from its keys' press to their read, of late
+  bool crowded_ = false;              // the queue, at the last decision
+  contract::Nanos lag_{0};            // from its keys' press to their read, of late
   int shots_here_ = 0;                // its shots since it last moved, in this field
   Action feint_back_ = Action::None;  // the step back after offering itself
   contract::Nanos feint_at_{0};       // and when
