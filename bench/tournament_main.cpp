@@ -141,8 +141,7 @@ With --record it plays one match of the first pairing instead, with seed
 BASE, A's tank on the side --a-side says, and writes every key the game read
 to FILE as a recording, which murgolax-replay --keys-file FILE plays back
 (with --gif, to watch it).
-
-Options:)";
+)";
 
 constexpr cli::OptionRow<Options> kRows[] = {
     {"matches", cli::Value::Required, "N", "matches per pairing (default 800)",

@@ -272,8 +272,14 @@ bool Brain::act_due(Nanos now, Hand& hand) {
   // whatever else the keyboard delivered since.
   const Action action = chord_.front();
   chord_.pop_front();
-  chord_at_ += chord_gap();
+  if (!chord_.empty()) chord_at_ += gap_before(chord_.front(), action);
   return press(action, now, hand, profile_.together && !chord_.empty());
+}
+
+Nanos Brain::gap_before(Action next, Action last) {
+  // The shot follows the step into reach as a second finger; the other keys
+  // of a movement come at the pace of a walk.
+  return next == Action::Fire && last != Action::Fire ? chord_gap() : step_gap() / 2;
 }
 
 Nanos Brain::chord_gap() {
@@ -417,19 +423,15 @@ Action Brain::go_in(Nanos now, int steps, bool answered) {
   if (steps_back() && answered) {
     for (int i = 0; i < taken; ++i) chord_.push_back(opposite(step));
   }
-  if (taken == 0) {
-    const Action first = chord_.front();
-    chord_.pop_front();
-    chord_at_ = now + chord_gap();
-    return first;
-  }
-  chord_at_ = now + chord_gap();
-  return step;
+  const Action first = taken == 0 ? Action::Fire : step;
+  if (taken == 0) chord_.pop_front();
+  if (!chord_.empty()) chord_at_ = now + gap_before(chord_.front(), first);
+  return first;
 }
 
 Action Brain::crowded_play(Nanos now, int me, int them, std::size_t under_way) {
   const std::span<const Barrier> barriers = barriers_of(known_.sight);
-  // How long it was seen at each place of late, and its shots from there.
+  // How long it was seen at each place of late.
   struct Place {
     int x;
     Nanos seen;
@@ -505,7 +507,7 @@ Action Brain::crowded_play(Nanos now, int me, int them, std::size_t under_way) {
   const int next = moved(me, step);
   // Outside its reach, a step further off than it went, it walks up; from
   // there it goes in with the shot, its keys before all read.
-  if (best_steps != 0 && !exposed(next, kStep)) return step;
+  if (best_steps != 0 && !exposed(next, 2 * kStep)) return step;
   if (under_way > 0 || now < shot_seen_) return Action::None;
   int target = me;
   for (int i = 0; i < std::abs(best_steps); ++i) target = moved(target, step);
@@ -545,6 +547,7 @@ Action Brain::crowded_play(Nanos now, int me, int them, std::size_t under_way) {
     if (steps_back()) {
       for (int i = 0; i < taken + best_more; ++i) chord_.push_back(opposite(on));
     }
+    chord_at_ = now + gap_before(chord_.front(), first);
   }
   return first;
 }

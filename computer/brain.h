@@ -24,7 +24,13 @@
 //   dangerous one: it takes it as a person does, the shot following the
 //   step at once, as one movement of two fingers (at some levels, reaching
 //   the keyboard as one); a level that keeps time takes it just after a
-//   shot of a tank that fires in a rhythm.
+//   shot of a tank that fires in a rhythm. Where the other tank can answer,
+//   a level that steps back goes out again in the same movement.
+// - In a crowded queue (its own keys read long after it pressed them), a
+//   tank going to and fro is anywhere it went of late by the time its keys
+//   are read: it aims where that tank was most of the time, shifted the way
+//   it drifts, keeps a step further off, and goes in, fires (a second shot
+//   further on where that reaches more) and out again as one movement.
 // - A tank that cannot be hit from anywhere (its column and those beside it
 //   under a barrier) cannot hit anyone either: it waits for it beside the
 //   place where it must come out, and does not stand still for long: it
@@ -80,6 +86,8 @@ class Brain {
   contract::Nanos reaction();
   contract::Nanos step_gap();
   contract::Nanos chord_gap();
+  // The time before the next key of a movement, `next`, after `last`.
+  contract::Nanos gap_before(Action next, Action last);
   void take_in(const Percept& percept);
   bool ready() const;
   int own_x() const;
