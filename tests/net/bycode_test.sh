@@ -2,8 +2,8 @@
 # Play by code across a small internet of network namespaces (homes_lib.sh):
 # the lobby and coturn in the "internet", each player in a home behind a
 # router of its own. Every case plays a whole match through the lobby and
-# ends, on every side, on the same screen and read count as one machine
-# replaying the host's reads.
+# ends, on every side, on the same screen as one machine replaying the
+# host's reads, each player with its read count too.
 #   bycode_test.sh CASE PEER LOBBY
 # CASE: direct (two homes whose routers let them meet: ICE picks the direct
 # path), relayed (the guest's router maps every destination to a new port:
@@ -95,8 +95,11 @@ grep -q 'screen=closing-screen ended=1' "$WORK/replay.out" || fail "the replay d
 reads=$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")
 for side in $sides; do
   grep -q 'ended=1' "$WORK/$side.out" || fail "the $side's program did not end"
-  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/$side.out")" = "$reads" ] ||
-    fail "the $side made other reads than the host"
+  # A spectator shows the host's pictures and reads nothing itself.
+  want_reads=$reads
+  [ "$side" = spectator ] && want_reads=screen-reads=0
+  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/$side.out")" = "$want_reads" ] ||
+    fail "the $side made other reads than it should ($want_reads)"
   cmp -s "$WORK/$side.png" "$WORK/replay.png" || fail "the $side's last screen is not the replay's"
 done
 

@@ -109,18 +109,6 @@ start() {
   GUEST_PID=$!
   wait_joined "$WORK/guest.out" "$GUEST_PID"
 }
-# ended_alike: both ended the match on the same picture and the same reads.
-ended_alike() {
-  local guest=0 host=0
-  wait "$GUEST_PID" || guest=$?
-  wait "$HOST_PID" || host=$?
-  [ "$host" -eq 0 ] && [ "$guest" -eq 0 ] || fail "host exit $host, guest exit $guest"
-  grep -q 'ended=1' "$WORK/host.out" || fail "the host's program did not end"
-  grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
-  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")" = \
-    "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
-  cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
-}
 # both_held [SECONDS]: both windows said the link was lost, counting down
 # from SECONDS (30), within a second of each other (a side that still hears
 # the other learns it from the other's keep-alive), and the host made no key

@@ -40,11 +40,7 @@ play_match() {
   wait "$HOST_PID" || host=$?
   [ "$host" -eq 0 ] || fail "host exit $host"
   [ "$guest" -eq 0 ] || fail "guest exit $guest"
-  grep -q 'ended=1' "$WORK/host.out" || fail "the host's program did not end"
-  grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
-  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")" = \
-    "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
-  cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
+  same_ending
   "$PEER" --replay "$WORK/host.seq" --png "$WORK/replay.png" >"$WORK/replay.out"
   grep -q 'screen=closing-screen ended=1' "$WORK/replay.out" || fail "the replay did not end the match"
   cmp -s "$WORK/host.png" "$WORK/replay.png" || fail "the replay of the host's reads differs"

@@ -60,6 +60,16 @@ if [ "$MODE" = bycode ]; then
   CODE=$(sed -n 's/^murgolax: room \([^ ]*\) .*/\1/p' "$WORK/host.log")
   [ -n "$CODE" ] || fail "the host printed no room code"
   grep -q '█' "$WORK/host.log" || fail "the host printed no QR code"
+  # The window shows the line to type whole, on a row of its own (the fifth
+  # argument reads the window's text).
+  joinline="murgolax --join=$CODE --lobby=$LOBBY"
+  for _ in $(seq 100); do
+    shot "$HOST_WIN" room
+    "${5:?the bycode mode reads the window}" "$WORK/room.png" >"$WORK/room.txt"
+    grep -qxF "$joinline" "$WORK/room.txt" && break
+    sleep 0.2
+  done
+  grep -qxF "$joinline" "$WORK/room.txt" || fail "no row of the host's window is '$joinline'"
   "$GAME" --join="$CODE" --lobby="$LOBBY" --window 640x480 >"$WORK/guest.log" 2>&1 &
   GUEST_PID=$!
   GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
