@@ -110,8 +110,8 @@ against people played by a program, on the virtual clock (a key read lasts
 match i with seed BASE+i, the sides swapped for every other match. Prints for
 each pairing the share of the ended matches that A won with its 95 % (Wilson)
 interval, the matches that cannot end (a field lasted the field limit while
-a tank stayed under a barrier's cover, where nothing can hit it or be hit by
-it), those stalled for another reason (a fault), the median and longest
+a tank stayed under a barrier's cover, where its shots are stopped and only
+a shot from just beside the cover's edge reaches it), those stalled for another reason (a fault), the median and longest
 match, and the goal of the pairing; then, for each level, how it played:
 its shots that hit, its runs of more than 3 shots from a column that cannot
 reach, the spread of the gaps between its steps (standard deviation over
