@@ -10,11 +10,12 @@ std::int64_t Hand::press(contract::KeyString key, bool with_next) {
 }
 
 std::size_t Hand::ready() const {
-  std::size_t ready = 0;
-  for (std::size_t i = 0; i < held_.size(); ++i) {
-    if (!held_[i].with_next) ready = i + 1;
+  // Up to the last key that ends a movement or stands alone: from the back,
+  // past the keys of a movement still being pressed.
+  for (std::size_t n = held_.size(); n > 0; --n) {
+    if (!held_[n - 1].with_next) return n;
   }
-  return ready;
+  return 0;
 }
 
 std::vector<std::int64_t> Hand::drop_held() {
