@@ -13,8 +13,11 @@
 
 namespace lobby {
 
+class MemberWatch;
+
 struct LobbyContext {
   RoomStore* store = nullptr;
+  MemberWatch* watch = nullptr;  // none: members are never timed out
   IceConfig ice;
   std::optional<std::string> url;   // the public address, ending in '/'
   std::optional<std::string> page;  // the page's directory

@@ -11,6 +11,7 @@
 #include "lobby/lobby_context.h"
 #include "lobby/lobby_options.h"
 #include "lobby/lobby_server.h"
+#include "lobby/member_session.h"
 #include "lobby/memory_store.h"
 #include "lobby/redis_store.h"
 
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
   // connections still open, and they leave their counts in it.
   lobby::LobbyContext context;
   boost::asio::io_context io(1);
+  // Gone before the event loop, which ends the members: it lets go of them first.
+  lobby::MemberWatch watch(io, std::chrono::seconds(options.member_timeout));
+  context.watch = &watch;
   lobby::StoreRules rules{options.room_life, {options.guess_count, options.guess_seconds}};
   std::unique_ptr<lobby::RoomStore> store;
   lobby::RedisStore* shared = nullptr;

@@ -103,6 +103,10 @@ cli::Problem set_room_life(LobbyOptions& o, const char* value) {
   return whole(o.room_life, value, 1, 86400, "a time in seconds");
 }
 
+cli::Problem set_member_timeout(LobbyOptions& o, const char* value) {
+  return whole(o.member_timeout, value, 2, 3600, "a time in seconds");
+}
+
 cli::Problem set_wrong_codes(LobbyOptions& o, const char* value) {
   const std::string_view text(value);
   const auto slash = text.find('/');
@@ -156,6 +160,9 @@ const cli::OptionRow<LobbyOptions> kRows[] = {
      "how long TURN credentials work (60 to 3600,\ndefault 3600)", set_turn_lifetime},
     {"room-life", cli::Value::Required, "SECONDS", "a room unused this long expires (default 600)",
      set_room_life, "Limits:"},
+    {"member-timeout", cli::Value::Required, "SECONDS",
+     "a member silent this long is disconnected; it\nis pinged after half of it (default 60)",
+     set_member_timeout},
     {"wrong-codes", cli::Value::Required, "COUNT[/SECONDS]",
      "an address that names COUNT wrong codes in\nSECONDS is refused until they pass "
      "(default\n10/60)",

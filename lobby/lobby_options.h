@@ -28,6 +28,7 @@ struct LobbyOptions {
   std::optional<std::string> turn_secret_file;
   int turn_lifetime = 3600;           // seconds, at most 3600
   int room_life = 600;                // seconds a room may be unused
+  int member_timeout = 60;            // seconds a member may be silent
   int guess_count = 10;               // wrong codes an address may name...
   int guess_seconds = 60;             // ...in this many seconds
   int max_connections = 20000;        // at once, on this instance

@@ -29,7 +29,7 @@ MemberSession::MemberSession(boost::asio::ip::tcp::socket stream, LobbyContext& 
     : socket_(own_socket(std::move(stream))),
       context_(context),
       slot_(std::move(slot)),
-      base_(std::move(base)) {}
+      base_(std::make_unique<std::string>(std::move(base))) {}
 
 MemberSession::Socket MemberSession::own_socket(boost::asio::ip::tcp::socket socket) {
   // The lobby runs on one io_context, whose executor the socket has.
@@ -43,9 +43,12 @@ MemberSession::Socket MemberSession::own_socket(boost::asio::ip::tcp::socket soc
 }
 
 void MemberSession::start(beast::http::request<beast::http::empty_body> request) {
-  // A member that stops answering pings for a minute is gone.
-  socket_.set_option(
-      websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::seconds(60), true});
+  // Only the handshake is timed by the WebSocket itself; the silence after
+  // it is the watch's.
+  socket_.set_option(websocket::stream_base::timeout{std::chrono::seconds(10),
+                                                     websocket::stream_base::none(), false});
+  // Pongs (and pings) count as hearing from the member.
+  socket_.control_callback([this](websocket::frame_type, beast::string_view) { heard(); });
   socket_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
     response.set(beast::http::field::sec_websocket_protocol, std::string(wire::kProtocol));
     response.set(beast::http::field::server, "murgolax-lobby");
@@ -55,6 +58,8 @@ void MemberSession::start(beast::http::request<beast::http::empty_body> request)
   socket_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
     if (error) return self->lost();
     self->window_ = std::chrono::steady_clock::now();
+    self->heard();
+    if (self->context_.watch != nullptr) self->context_.watch->add(*self);
     self->read();
   });
 }
@@ -83,6 +88,7 @@ void MemberSession::read() {
 
 void MemberSession::on_read(beast::error_code error, std::size_t) {
   if (error) return lost();
+  heard();
   if (!socket_.got_text()) {
     ending_ = true;
     write(error_line("messages are JSON text, not binary"));
@@ -105,6 +111,26 @@ void MemberSession::on_read(beast::error_code error, std::size_t) {
   buffer_.consume(buffer_.size());
   buffer_.shrink_to_fit();
   if (!closed_ && !ending_) read();
+}
+
+void MemberSession::heard() {
+  heard_ = Clock::now();
+  pinged_ = false;
+}
+
+void MemberSession::check_silence(Clock::time_point now, Clock::duration timeout) {
+  if (closed_) return;
+  if (now - heard_ >= timeout) {
+    // The pending read ends with the socket, and the member is lost.
+    unlink();
+    boost::system::error_code ignored;
+    socket_.next_layer().close(ignored);
+    return;
+  }
+  if (now - heard_ < timeout / 2 || pinged_ || pinging_) return;
+  pinged_ = pinging_ = true;
+  socket_.async_ping({},
+                     [self = shared_from_this()](beast::error_code) { self->pinging_ = false; });
 }
 
 bool MemberSession::take_signal() {
@@ -182,15 +208,16 @@ void MemberSession::on_seat(SeatResult result) {
   welcome.you = seat.peer;
   welcome.token = seat.token;
   welcome.key = seat.key;
-  welcome.join = base_ + "#join=" + seat.code;
-  welcome.spectate = base_ + "#spectate=" + seat.code;
+  const std::string& base = base_ ? *base_ : std::string();
+  welcome.join = base + "#join=" + seat.code;
+  welcome.spectate = base + "#spectate=" + seat.code;
   welcome.ice =
       ice_servers(context_.ice, std::time(nullptr), seat.code + "-" + wire::peer_name(seat.peer));
   welcome.resumed = seat.resumed;
   write(wire::encode_lobby_message(welcome));
   // A connection takes one seat and gets one welcome: what only the welcome
   // needed is not held by every idle member.
-  std::string().swap(base_);
+  base_.reset();
   std::string().swap(seat_->key);
   // Mail that waited comes after the welcome.
   context_.store->attach(*seat_, *this);
@@ -245,6 +272,30 @@ void MemberSession::lost() {
   if (seat_) context_.store->detach(*seat_, *this);
   seat_.reset();
   closed_ = true;
+}
+
+MemberWatch::MemberWatch(boost::asio::io_context& io, std::chrono::seconds timeout)
+    : timeout_(timeout), timer_(io) {
+  schedule();
+}
+
+void MemberWatch::add(MemberSession& member) {
+  members_.push_back(member);
+}
+
+void MemberWatch::schedule() {
+  // Six looks a timeout: a silent member is dropped at most a sixth late.
+  timer_.expires_after(std::chrono::duration_cast<std::chrono::milliseconds>(timeout_) / 6);
+  timer_.async_wait([this](const boost::system::error_code& error) {
+    if (error) return;
+    const auto now = MemberSession::Clock::now();
+    for (auto it = members_.begin(); it != members_.end();) {
+      // A member dropped unlinks itself: step past it first.
+      MemberSession& member = *it++;
+      member.check_silence(now, timeout_);
+    }
+    schedule();
+  });
 }
 
 }  // namespace lobby

@@ -4,15 +4,18 @@
 // set-up messages to the other seats of its room and writes what the store
 // delivers. A refused message gets an error line and the connection goes
 // on; a member that falls behind by more than a bounded queue, or sends a
-// frame that is no text, is disconnected.
+// frame that is no text, is disconnected. One MemberWatch pings the members
+// that fall silent and drops those that stay so.
 
 #include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <boost/intrusive/list.hpp>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -30,8 +33,16 @@ inline constexpr int kMaxSignalsPerMinute = 300;
 // Messages waiting to be written before the member counts as gone.
 inline constexpr std::size_t kMaxQueued = 256;
 
-class MemberSession final : public std::enable_shared_from_this<MemberSession>, public Mailbox {
+// What links a member into the watch: unlinked when the member goes.
+using WatchHook =
+    boost::intrusive::list_base_hook<boost::intrusive::link_mode<boost::intrusive::auto_unlink>>;
+
+class MemberSession final : public std::enable_shared_from_this<MemberSession>,
+                            public Mailbox,
+                            public WatchHook {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // `base` is the address the links start with, ending in '/'.
   // The WebSocket runs on the plain socket: its own timeouts watch it.
   MemberSession(boost::asio::ip::tcp::socket stream, LobbyContext& context, ConnectionSlot slot,
@@ -40,6 +51,10 @@ class MemberSession final : public std::enable_shared_from_this<MemberSession>, 
 
   void deliver(std::string message) override;
   void end(std::string message) override;
+
+  // The watch's look at this member at `now`: a ping once it has been silent
+  // for half of `timeout`, the connection closed once silent for all of it.
+  void check_silence(Clock::time_point now, Clock::duration timeout);
 
  private:
   void read();
@@ -51,6 +66,7 @@ class MemberSession final : public std::enable_shared_from_this<MemberSession>, 
   void refuse(const std::string& error);
   void lost();
   bool take_signal();
+  void heard();
 
   // On the io_context's own executor type rather than any_io_executor, whose
   // copies in every pending operation weigh on each idle member.
@@ -62,19 +78,41 @@ class MemberSession final : public std::enable_shared_from_this<MemberSession>, 
   boost::beast::websocket::stream<Socket, false> socket_;
   LobbyContext& context_;
   ConnectionSlot slot_;
-  std::string base_;
+  // Until the welcome: then an idle member holds not even the string.
+  std::unique_ptr<std::string> base_;
   boost::beast::flat_buffer buffer_;
   // What a read between messages asks for (the rest of a message comes in
-  // chunks, from the WebSocket's own buffer).
-  std::array<char, 64> idle_;
+  // chunks, from the WebSocket's own buffer): a few bytes, each held by
+  // every idle member.
+  std::array<char, 16> idle_;
   bool oversized_ = false;
   std::vector<std::string> queue_;  // front: being written
   std::optional<Seat> seat_;
-  bool asking_ = false;  // a seat is being asked for
-  bool ending_ = false;  // the last message is queued; then close
-  bool closed_ = false;  // the socket failed or closed
+  bool asking_ = false;   // a seat is being asked for
+  bool ending_ = false;   // the last message is queued; then close
+  bool closed_ = false;   // the socket failed or closed
+  bool pinged_ = false;   // since the member was last heard
+  bool pinging_ = false;  // a ping is being written
+  Clock::time_point heard_;
   std::chrono::steady_clock::time_point window_;
   int signals_ = 0;
+};
+
+// Every member's silence, watched by one timer: a timer of its own in each
+// member's WebSocket kept a pending wait, and its memory, for every idle
+// member.
+class MemberWatch {
+ public:
+  // `timeout`: how long a member may be silent (at least 2 s).
+  MemberWatch(boost::asio::io_context& io, std::chrono::seconds timeout);
+  void add(MemberSession& member);
+
+ private:
+  void schedule();
+
+  std::chrono::seconds timeout_;
+  boost::asio::steady_timer timer_;
+  boost::intrusive::list<MemberSession, boost::intrusive::constant_time_size<false>> members_;
 };
 
 }  // namespace lobby

@@ -2,15 +2,19 @@
 // on real WebSockets. A host opens a room, a guest joins by its code, their
 // offers, answers and candidates pass, spectators come and the ninth is
 // refused, a lost member resumes with its token and finds its mail, wrong
-// codes are limited per address, rooms expire, and what is malformed or
-// oversized is refused with one line: with rooms in memory and in Redis.
+// codes are limited per address, rooms expire, members that answer no ping
+// are dropped, and what is malformed or oversized is refused with one line:
+// with rooms in memory and in Redis.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <array>
 #include <boost/asio/connect.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "tests/lobby/lobby_fixture.h"
@@ -248,6 +252,53 @@ TEST(LobbyProgram, RefusesUpgradesWithoutItsProtocolOrFromAnotherSite) {
   EXPECT_ANY_THROW(Member(lobby.port, "http://evil.example"));
   Member own(lobby.port, "http://127.0.0.1:" + std::to_string(lobby.port));
   EXPECT_EQ(open_room(own).join.substr(0, 17), "http://127.0.0.1:");
+}
+
+// A member whose WebSocket answers no ping is dropped once silent for the
+// member timeout; one that answers stays, past the same time.
+TEST(LobbyProgram, DropsMembersThatAnswerNoPing) {
+  Lobby lobby({"--member-timeout=2"});
+  Member answering(lobby.port);
+  const std::string code = open_room(answering).code;
+
+  boost::asio::io_context io;
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> silent(io);
+  silent.next_layer().connect(boost::asio::ip::tcp::endpoint(
+      boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(lobby.port)));
+  silent.set_option(boost::beast::websocket::stream_base::decorator(
+      [](boost::beast::websocket::request_type& request) {
+        request.set(boost::beast::http::field::sec_websocket_protocol, wire::kProtocol);
+      }));
+  silent.handshake("127.0.0.1:" + std::to_string(lobby.port), "/lobby");
+  // From here its bytes are read raw, so that nothing answers the pings.
+  std::string seen;
+  bool ended = false;
+  std::array<char, 256> chunk{};
+  std::function<void()> read_raw = [&] {
+    silent.next_layer().async_read_some(boost::asio::buffer(chunk),
+                                        [&](boost::system::error_code error, std::size_t bytes) {
+                                          if (error) {
+                                            ended = true;
+                                            return;
+                                          }
+                                          seen.append(chunk.data(), bytes);
+                                          read_raw();
+                                        });
+  };
+  read_raw();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    io.run_for(std::chrono::milliseconds(100));
+    // Meanwhile the other member reads, and so answers its pings.
+    ASSERT_TRUE(answering.silent(std::chrono::milliseconds(100)));
+  }
+  ASSERT_TRUE(ended) << "a member that answered no ping was still connected after 30 s";
+  ASSERT_FALSE(seen.empty()) << "the silent member got no ping before it was dropped";
+  EXPECT_EQ(static_cast<unsigned char>(seen[0]), 0x89) << "what came first was no ping";
+
+  Member guest(lobby.port);
+  join_room(guest, code);
+  EXPECT_EQ(answering.expect<wire::Member>().state, wire::MemberState::Joined);
 }
 
 // One HTTP request to the lobby: the status and the body.

@@ -149,6 +149,7 @@ TEST(LobbyOptions, RefusesWithOneLineAndHelp) {
       {{"--port=-1"}, "is not a port"},
       {{"--stun=http://x"}, "is not a stun:HOST[:PORT] URL"},
       {{"--turn-lifetime=3601"}, "60 to 3600"},
+      {{"--member-timeout=1"}, "2 to 3600"},
       {{"--url=ftp://x"}, "not an http:// or https:// address"},
       {{"--wrong-codes=ten"}, "COUNT[/SECONDS]"},
       {{"--turn=turn:x"}, "needs '--turn-secret-file' or MURGOLAX_LOBBY_TURN_SECRET"},
