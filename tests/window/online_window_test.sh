@@ -15,7 +15,10 @@
 # and the host hears that it left. With "bycode" the two meet through a
 # murgolax-lobby on loopback (the fourth argument): the host prints a room's
 # code, the guest joins by it, and both title bars say the path is direct and
-# show the same check value; then the match ends as without a lobby.
+# show the same check value; two spectators come, one by the code and one by
+# the host's address, and each window shows the host's picture; then the
+# match ends as without a lobby, and the spectators' windows close with the
+# host's program, status 0.
 #
 # Exits 0 when it passed, 1 on a failure, 77 (skipped) without Xvfb,
 # xdotool or ImageMagick.
@@ -32,7 +35,7 @@ xsession_test online Xvfb xdotool import compare
 HOST_PID="" GUEST_PID=""
 cleanup_peers() {
   # shellcheck disable=SC2086
-  xsession_end $HOST_PID $GUEST_PID ${SPECTATOR_PID:-} ${RELAY_PID:-} ${LOBBY_PID:-}
+  xsession_end $HOST_PID $GUEST_PID ${SPECTATOR_PID:-} ${SPECTATOR2_PID:-} ${RELAY_PID:-} ${LOBBY_PID:-}
   xsession_cleanup
 }
 trap cleanup_peers EXIT
@@ -247,6 +250,30 @@ if [ "$MODE" = bycode ]; then
     fail "the check values differ: '$(title "$HOST_WIN")' and '$(title "$GUEST_WIN")'"
   title "$GUEST_WIN" | grep -q '^MURGOLAX - direct, [0-9]* ms, check' ||
     fail "the guest's title is '$(title "$GUEST_WIN")'"
+  # The host serves spectators over both of its links: one by the room's
+  # code (WebRTC), one by its address (its UDP port).
+  "$GAME" --spectate="$CODE" --lobby="$LOBBY" --window 640x480 >"$WORK/spectator.log" 2>&1 &
+  SPECTATOR_PID=$!
+  CODE_WIN=$(new_window "$HOST_WIN" "$GUEST_WIN") || fail "no window for the spectator by code"
+  "$GAME" --spectate "127.0.0.1:$PORT" --window 640x480 >"$WORK/spectator2.log" 2>&1 &
+  SPECTATOR2_PID=$!
+  ADDRESS_WIN=$(new_window "$HOST_WIN" "$GUEST_WIN" "$CODE_WIN") ||
+    fail "no window for the spectator by address"
+  xdotool windowmove "$CODE_WIN" 0 500
+  xdotool windowmove "$ADDRESS_WIN" 800 500
+  for way in code address; do
+    win=$CODE_WIN
+    [ "$way" = address ] && win=$ADDRESS_WIN
+    diff=""
+    for _ in $(seq 100); do
+      shot "$HOST_WIN" host
+      shot "$win" spectator
+      diff=$(differ host spectator)
+      [ "$diff" = 0 ] && break
+      sleep 0.2
+    done
+    [ "$diff" = 0 ] || fail "the window of the spectator by $way differs from the host's in $diff pixels"
+  done
 fi
 
 # The guest quits the battle, passes the final result and declines another
@@ -264,6 +291,19 @@ wait "$HOST_PID"; host_status=$?; HOST_PID=""
 wait "$GUEST_PID"; guest_status=$?; GUEST_PID=""
 [ "$host_status" -eq 0 ] && [ "$guest_status" -eq 0 ] ||
   fail "exit statuses: host $host_status, guest $guest_status"
+if [ "$MODE" = bycode ]; then
+  for pid in "$SPECTATOR_PID" "$SPECTATOR2_PID"; do
+    for _ in $(seq 300); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "a spectator's window stayed 30 s after the host's program ended"
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "a spectator ended with status $status: $(cat "$WORK"/spectator*.log)"
+  done
+  SPECTATOR_PID="" SPECTATOR2_PID=""
+fi
 grep -qw 4 "$WORK/host.keys" || fail "the guest's ',' did not reach the host as player 2's 4"
 "$REPLAY" --keys-file "$WORK/host.keys" >"$WORK/replay.out" || fail "the recording does not replay"
 grep -q 'screen=closing-screen' "$WORK/replay.out" || fail "the replay ends elsewhere: $(cat "$WORK/replay.out")"
