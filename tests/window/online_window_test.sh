@@ -14,11 +14,14 @@
 # "closed" the guest's window is closed mid-match: it ends within a second,
 # and the host hears that it left. With "bycode" the two meet through a
 # murgolax-lobby on loopback (the fourth argument): the host prints a room's
-# code, the guest joins by it, and both title bars say the path is direct and
-# show the same check value; two spectators come, one by the code and one by
-# the host's address, and each window shows the host's picture; then the
-# match ends as without a lobby, and the spectators' windows close with the
-# host's program, status 0.
+# code, the guest joins by it and reaches the host's ENet straight, as the
+# host offered, and both title bars say "ENet" and show the same check value;
+# two spectators come, one by the code and one by the host's address, and
+# each window shows the host's picture; then the match ends as without a
+# lobby, and the spectators' windows close with the host's program, status
+# 0. "bylink" is the same with the guest and the first spectator opening the
+# host's links without their direct key (as a link that went through a page
+# would be): only WebRTC may take them, and the title bars say "direct".
 #
 # Exits 0 when it passed, 1 on a failure, 77 (skipped) without Xvfb,
 # xdotool or ImageMagick.
@@ -43,8 +46,10 @@ trap cleanup_peers EXIT
 FAIL_LOGS="*.log"
 
 
-if [ "$MODE" = bycode ]; then
-  "${4:?the bycode mode needs the lobby}" --port=0 --bind=127.0.0.1 >"$WORK/lobby.log" 2>&1 &
+BYCODE=""
+case "$MODE" in bycode | bylink) BYCODE=1 ;; esac
+if [ -n "$BYCODE" ]; then
+  "${4:?the $MODE mode needs the lobby}" --port=0 --bind=127.0.0.1 >"$WORK/lobby.log" 2>&1 &
   LOBBY_PID=$!
   for _ in $(seq 600); do
     grep -q 'serving on port' "$WORK/lobby.log" && break
@@ -68,19 +73,25 @@ if [ "$MODE" = bycode ]; then
   joinline="murgolax --join=$CODE --lobby=$LOBBY"
   for _ in $(seq 100); do
     shot "$HOST_WIN" room
-    "${5:?the bycode mode reads the window}" "$WORK/room.png" >"$WORK/room.txt"
+    "${5:?the $MODE mode reads the window}" "$WORK/room.png" >"$WORK/room.txt"
     grep -qxF "$joinline" "$WORK/room.txt" && break
     sleep 0.2
   done
   grep -qxF "$joinline" "$WORK/room.txt" || fail "no row of the host's window is '$joinline'"
-  "$GAME" --join="$CODE" --lobby="$LOBBY" --window 640x480 >"$WORK/guest.log" 2>&1 &
+  JOIN=$CODE
+  if [ "$MODE" = bylink ]; then
+    LINK=$(grep "^http.*#join=$CODE&key=" "$WORK/host.log" | head -n 1)
+    case "$LINK" in *'&direct='*) ;; *) fail "the host's link carries no direct key: $LINK" ;; esac
+    JOIN=${LINK%%&direct=*}
+  fi
+  "$GAME" --join="$JOIN" --lobby="$LOBBY" --window 640x480 >"$WORK/guest.log" 2>&1 &
   GUEST_PID=$!
   GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
 fi
 
 # A free port: the host refuses one in use with status 2.
 for _ in 1 2 3 4 5; do
-  [ "$MODE" = bycode ] && break
+  [ -n "$BYCODE" ] && break
   PORT=$(free_udp_port) || fail "no free UDP port"
   "$GAME" --host="$PORT" --bind 127.0.0.1 --window 640x480 --record "$WORK/host.keys" \
     >"$WORK/host.log" 2>&1 &
@@ -97,7 +108,7 @@ if [ "$MODE" = resumed ]; then
   RELAY_PID=$!
   JOIN_PORT=$(port_of "$WORK/relay.out") || fail "the relay did not start"
 fi
-if [ "$MODE" != bycode ]; then
+if [ -z "$BYCODE" ]; then
   "$GAME" --join "127.0.0.1:$JOIN_PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
   GUEST_PID=$!
   GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
@@ -236,9 +247,11 @@ if [ "$MODE" = closed ]; then
   exit 0
 fi
 
-if [ "$MODE" = bycode ]; then
-  # The title bars: "MURGOLAX - direct, N ms, check XXX XXX", the same check
-  # on both sides.
+if [ -n "$BYCODE" ]; then
+  # The title bars: "MURGOLAX - ENet, N ms, check XXX XXX" (or "direct"
+  # for WebRTC), the same check on both sides.
+  path=ENet
+  [ "$MODE" = bylink ] && path=direct
   title() { xdotool getwindowname "$1" 2>/dev/null; }
   for _ in $(seq 300); do
     title "$HOST_WIN" | grep -q ' ms, check' && title "$GUEST_WIN" | grep -q ' ms, check' && break
@@ -248,11 +261,19 @@ if [ "$MODE" = bycode ]; then
   [ -n "$(check_of "$HOST_WIN")" ] || fail "the host's title shows no check value: $(title "$HOST_WIN")"
   [ "$(check_of "$HOST_WIN")" = "$(check_of "$GUEST_WIN")" ] ||
     fail "the check values differ: '$(title "$HOST_WIN")' and '$(title "$GUEST_WIN")'"
-  title "$GUEST_WIN" | grep -q '^MURGOLAX - direct, [0-9]* ms, check' ||
-    fail "the guest's title is '$(title "$GUEST_WIN")'"
-  # The host serves spectators over both of its links: one by the room's
-  # code (WebRTC), one by its address (its UDP port).
-  "$GAME" --spectate="$CODE" --lobby="$LOBBY" --window 640x480 >"$WORK/spectator.log" 2>&1 &
+  title "$GUEST_WIN" | grep -q "^MURGOLAX - $path, [0-9]* ms, check" ||
+    fail "the guest's title is '$(title "$GUEST_WIN")', not by $path"
+  title "$HOST_WIN" | grep -q "^MURGOLAX - $path, [0-9]* ms, check" ||
+    fail "the host's title is '$(title "$HOST_WIN")', not by $path"
+  # Two spectators: one by the room's code or link (in "bylink" over
+  # WebRTC), one by the host's address (its UDP port).
+  SPECTATE=$CODE
+  if [ "$MODE" = bylink ]; then
+    SPECTATE=$(sed -n "s/.*(a spectator: \(http[^)]*#spectate=$CODE&key=[^)]*\)).*/\1/p" "$WORK/host.log")
+    [ -n "$SPECTATE" ] || fail "the host printed no link for spectators"
+    SPECTATE=${SPECTATE%%&direct=*}
+  fi
+  "$GAME" --spectate="$SPECTATE" --lobby="$LOBBY" --window 640x480 >"$WORK/spectator.log" 2>&1 &
   SPECTATOR_PID=$!
   CODE_WIN=$(new_window "$HOST_WIN" "$GUEST_WIN") || fail "no window for the spectator by code"
   "$GAME" --spectate "127.0.0.1:$PORT" --window 640x480 >"$WORK/spectator2.log" 2>&1 &
@@ -274,6 +295,7 @@ if [ "$MODE" = bycode ]; then
     done
     [ "$diff" = 0 ] || fail "the window of the spectator by $way differs from the host's in $diff pixels"
   done
+  echo "spectators' titles: '$(title "$CODE_WIN")', '$(title "$ADDRESS_WIN")'"
 fi
 
 # The guest quits the battle, passes the final result and declines another
@@ -291,7 +313,7 @@ wait "$HOST_PID"; host_status=$?; HOST_PID=""
 wait "$GUEST_PID"; guest_status=$?; GUEST_PID=""
 [ "$host_status" -eq 0 ] && [ "$guest_status" -eq 0 ] ||
   fail "exit statuses: host $host_status, guest $guest_status"
-if [ "$MODE" = bycode ]; then
+if [ -n "$BYCODE" ]; then
   for pid in "$SPECTATOR_PID" "$SPECTATOR2_PID"; do
     for _ in $(seq 300); do
       kill -0 "$pid" 2>/dev/null || break
