@@ -295,7 +295,8 @@ if [ -n "$BYCODE" ]; then
     done
     [ "$diff" = 0 ] || fail "the window of the spectator by $way differs from the host's in $diff pixels"
   done
-  echo "spectators' titles: '$(title "$CODE_WIN")', '$(title "$ADDRESS_WIN")'"
+  title "$CODE_WIN" | grep -q "^MURGOLAX - $path, [0-9]* ms, check" ||
+    fail "the spectator's title is '$(title "$CODE_WIN")', not by $path"
 fi
 
 # The guest quits the battle, passes the final result and declines another
