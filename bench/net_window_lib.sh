@@ -63,10 +63,7 @@ net_windows_start() {
   if [ -n "${LOBBY:-}" ]; then
     "$LOBBY" --port=0 --bind=127.0.0.1 >"$WORK/lobby.log" 2>&1 &
     PIDS+=($!)
-    for _ in $(seq 100); do
-      grep -q 'serving on port' "$WORK/lobby.log" && break
-      sleep 0.05
-    done
+    wait_for_line 'serving on port' "$WORK/lobby.log" 5 || true
     lobby=(--lobby="http://127.0.0.1:$(sed -n 's/.*serving on port \([0-9]*\).*/\1/p' "$WORK/lobby.log")/")
   fi
   "$2" --host="$PORT" --no-port-mapping "${lobby[@]}" --window 640x480 >"$WORK/host.log" 2>&1 &

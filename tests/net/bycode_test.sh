@@ -31,10 +31,7 @@ trap cleanup EXIT
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 
-homes_setup
-home_add 1 cone
-home_add 2 "$([ "$CASE" = relayed ] && echo symmetric || echo cone)"
-start_turn
+homes_two "$([ "$CASE" = relayed ] && echo symmetric || echo cone)"
 if [ "$CASE" = redis ]; then
   start_redis
   start_lobby lobby2 --redis="$REDIS_URL"

@@ -51,20 +51,14 @@ case "$MODE" in bycode | bylink) BYCODE=1 ;; esac
 if [ -n "$BYCODE" ]; then
   "${4:?the $MODE mode needs the lobby}" --port=0 --bind=127.0.0.1 >"$WORK/lobby.log" 2>&1 &
   LOBBY_PID=$!
-  for _ in $(seq 600); do
-    grep -q 'serving on port' "$WORK/lobby.log" && break
-    sleep 0.05
-  done
+  wait_for_line 'serving on port' "$WORK/lobby.log" || fail "the lobby did not start"
   LOBBY=http://127.0.0.1:$(sed -n 's/.*serving on port \([0-9]*\).*/\1/p' "$WORK/lobby.log")/
   PORT=$(free_udp_port) || fail "no free UDP port"
   "$GAME" --host="$PORT" --bind 127.0.0.1 --no-port-mapping --lobby="$LOBBY" --window 640x480 \
     --record "$WORK/host.keys" >"$WORK/host.log" 2>&1 &
   HOST_PID=$!
   HOST_WIN=$(new_window) || fail "no host window"
-  for _ in $(seq 600); do
-    grep -q '^murgolax: room ' "$WORK/host.log" && break
-    sleep 0.05
-  done
+  wait_for_line '^murgolax: room ' "$WORK/host.log" || true
   CODE=$(sed -n 's/^murgolax: room \([^ ]*\) .*/\1/p' "$WORK/host.log")
   [ -n "$CODE" ] || fail "the host printed no room code"
   grep -q '█' "$WORK/host.log" || fail "the host printed no QR code"
@@ -238,11 +232,7 @@ if [ "$MODE" = closed ]; then
   kill -0 "$GUEST_PID" 2>/dev/null && fail "the guest still runs 3 s after SIGTERM"
   GUEST_PID=""
   [ "$ms" -le 1000 ] || fail "the guest took $ms ms to end after SIGTERM"
-  for _ in $(seq 30); do
-    grep -q 'murgolax: .*left' "$WORK/host.log" && break
-    sleep 0.1
-  done
-  grep -q 'murgolax: .*left' "$WORK/host.log" || fail "the host did not hear that the guest left"
+  wait_for_line 'murgolax: .*left' "$WORK/host.log" 3 || fail "the host did not hear that the guest left"
   echo "PASS: the guest ended $ms ms after SIGTERM; the host: $(grep 'murgolax: ' "$WORK/host.log")"
   exit 0
 fi
