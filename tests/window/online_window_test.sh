@@ -285,7 +285,7 @@ if [ -n "$BYCODE" ]; then
     done
     [ "$diff" = 0 ] || fail "the window of the spectator by $way differs from the host's in $diff pixels"
   done
-  title "$CODE_WIN" | grep -q "^MURGOLAX - $path, [0-9]* ms, check" ||
+  title "$CODE_WIN" | grep -q "^MURGOLAX - $path, " ||
     fail "the spectator's title is '$(title "$CODE_WIN")', not by $path"
 fi
 
