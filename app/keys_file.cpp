@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "contract/shown_text.h"
+
 namespace app {
 
 namespace {
@@ -28,16 +30,16 @@ input::KeyBindings read_keys_file(const std::optional<std::string>& path,
   if (!in) {
     // No settings file of one's own: the game's keys.
     if (!path && errno == ENOENT) return input::KeyBindings();
-    throw KeysFileError(name + ": " + std::strerror(errno));
+    throw KeysFileError(contract::shown_path(name) + ": " + std::strerror(errno));
   }
   std::string text(static_cast<std::size_t>(kMostBytes) + 1, '\0');
   in.read(text.data(), kMostBytes + 1);
-  if (in.bad()) throw KeysFileError(name + ": " + std::strerror(errno));
+  if (in.bad()) throw KeysFileError(contract::shown_path(name) + ": " + std::strerror(errno));
   text.resize(static_cast<std::size_t>(in.gcount()));
   try {
     return input::KeyBindings::parse(text);
   } catch (const input::BindingsError& error) {
-    throw KeysFileError(name + ": " + error.what());
+    throw KeysFileError(contract::shown_path(name) + ": " + error.what());
   }
 }
 

@@ -41,10 +41,6 @@ uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b
 allow 1024-65535 10.47.1.0/24 1024-65535
 deny 0-65535 0.0.0.0/0 0-65535
 CONF
-in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/miniupnpd.log" 2>&1 &
-sleep 0.5
-
-mapped_ports() { in_router nft list chain inet filter prerouting_miniupnpd | grep -o 'dport [0-9]*' || true; }
 # wait_for PATTERN FILE SECONDS
 wait_for() {
   for _ in $(seq $(($3 * 20))); do
@@ -53,7 +49,20 @@ wait_for() {
   done
   return 1
 }
+# start_router LOG: the daemon as miniupnpd.conf says, once it listens.
+start_router() {
+  in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/$1" 2>&1 &
+  ROUTER_PID=$!
+  wait_for 'Listening for NAT-PMP' "$WORK/$1" 30 || fail "miniupnpd did not start: $(tail -n 3 "$WORK/$1")"
+}
+# stop_router: the daemon gone, its rules with it.
+stop_router() {
+  kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
+  wait "$ROUTER_PID" 2>/dev/null || true
+}
+start_router miniupnpd.log
 
+mapped_ports() { in_router nft list chain inet filter prerouting_miniupnpd | grep -o 'dport [0-9]*' || true; }
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 
@@ -113,11 +122,9 @@ done
 echo "a host hosting past its 4 s lease had its mapping renewed $(($(asked) - 1)) times, never lapsed"
 
 # 3. A router that speaks only NAT-PMP.
-kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
-sleep 0.3
+stop_router
 sed -i 's/^enable_upnp=yes/enable_upnp=no/' "$WORK/miniupnpd.conf"
-in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/natpmp.log" 2>&1 &
-sleep 0.5
+start_router natpmp.log
 in_home "$PEER" --host 47473 --map-port 4 --keys "P" --linger-ms 60000 \
   >"$WORK/natpmp.out" 2>"$WORK/natpmp.err" &
 wait_for '^mapping=' "$WORK/natpmp.out" 10 || fail "the NAT-PMP host heard nothing from the router"
@@ -135,11 +142,9 @@ echo "by NAT-PMP: $(cat "$WORK/natpmp.err"); it lapsed after a kill"
 # 3b. A NAT-PMP router that grants another outside port than the one asked
 # for (47475 is not to be given out): the host tells the granted one, a
 # guest joins there, and the renewals ask for the granted one again.
-kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
-sleep 0.3
+stop_router
 sed -i 's/^allow 1024-65535/deny 47475 0.0.0.0\/0 0-65535\nallow 1024-65535/' "$WORK/miniupnpd.conf"
-in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/granted.log" 2>&1 &
-sleep 0.5
+start_router granted.log
 in_home "$PEER" --host 47475 --map-port 4 --keys "P" --linger-ms 60000 \
   >"$WORK/granted.out" 2>"$WORK/granted.err" &
 wait_for '^mapping=' "$WORK/granted.out" 10 || fail "the host heard nothing from the NAT-PMP router"
@@ -158,8 +163,7 @@ ip netns pids "$HOME_NS" | xargs -r kill -9
 echo "NAT-PMP granted 47476 for 47475: $(cat "$WORK/granted.err")"
 
 # 4. No router that answers: one line with what to forward by hand.
-kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
-sleep 0.3
+stop_router
 in_home "$PEER" --host 47472 --map-port 30 --keys "P" --linger-ms 30000 \
   >"$WORK/alone.out" 2>"$WORK/alone.err" &
 alone=$!
