@@ -176,7 +176,7 @@ cli::Problem check(const LobbyOptions& o) {
   if (!o.turn.empty() && !o.turn_secret_file && std::getenv(kTurnSecretVariable) == nullptr) {
     return "option '--turn' needs '--turn-secret-file' or MURGOLAX_LOBBY_TURN_SECRET";
   }
-  if (o.turn.empty() && o.turn_secret_file) return "option '--turn-secret-file' needs '--turn'";
+  if (o.turn.empty() && o.turn_secret_file) return cli::needs("--turn-secret-file", {"--turn"});
   return {};
 }
 
