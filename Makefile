@@ -8,10 +8,15 @@ CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the game needs to build and run: the toolchain and the
-# libraries CMake looks for (PNG, GIF, SDL2, X11; ENet, Nettle, miniupnpc and
-# libnatpmp for online play).
+# libraries CMake looks for (PNG, GIF, SDL2, X11; ENet, libsodium, Nettle,
+# miniupnpc and libnatpmp for online play; for play by code Boost.Beast and
+# nlohmann's JSON for the lobby's WebSocket, GStreamer's webrtcbin with
+# libnice and its plug-ins, libqrencode for the link's QR code).
 GAME_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev libx11-dev \
-                 libenet-dev nettle-dev libminiupnpc-dev libnatpmp-dev
+                 libenet-dev libsodium-dev nettle-dev libminiupnpc-dev libnatpmp-dev \
+                 libboost1.81-dev nlohmann-json3-dev libgstreamer1.0-dev \
+                 libgstreamer-plugins-bad1.0-dev libnice-dev gstreamer1.0-plugins-bad \
+                 gstreamer1.0-nice libqrencode-dev
 # And what the suite and the benchmarks need besides: GoogleTest, Google
 # Benchmark, XTEST for the key flood, the virtual X server and the tools the
 # window tests drive it with, the routers and links of the network tests, the
@@ -19,8 +24,8 @@ GAME_PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev libgif-dev lib
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev xvfb xauth xdotool \
                  x11-utils x11-xserver-utils imagemagick nftables miniupnpd-nftables vde2 dpkg-dev \
                  chromium-headless-shell python3
-# The lobby (murgolax-lobby): Boost.Beast, nlohmann's JSON, hiredis; and the
-# Redis and TURN servers its tests start.
+# The lobby (murgolax-lobby): Boost.Beast, nlohmann's JSON (both in the game's
+# list too), hiredis; and the Redis and TURN servers its tests start.
 LOBBY_PACKAGES := libboost1.81-dev nlohmann-json3-dev libhiredis-dev redis-server coturn
 PACKAGES := $(GAME_PACKAGES) $(TEST_PACKAGES) $(LOBBY_PACKAGES)
 
@@ -132,7 +137,7 @@ WEB_BUILD ?= build-web
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 web:
-	@bash tools/install-deps emscripten python3 node-qrcode-generator
+	@bash tools/install-deps emscripten python3 node-qrcode-generator libjs-cryptojs
 	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
@@ -142,6 +147,14 @@ check-web: web build
 	@bash tools/install-deps chromium-headless-shell chromium python3
 	python3 web/test/check_web.py --page $(WEB_BUILD)/index.html \
 	  --replay $(BUILD)/app/murgolax-replay
+
+# The page's online figures (web/test/measure_online.py): from a link to the
+# match, a guest's key to its picture, CPU in an online battle.
+.PHONY: measure-web-online
+measure-web-online: web build
+	@bash tools/install-deps chromium-headless-shell python3
+	python3 web/test/measure_online.py --page $(WEB_BUILD)/index.html \
+	  --lobby $(BUILD)/lobby/murgolax-lobby
 
 # The browser build's figures (download size, load time, title cycle, CPU).
 measure-web: web

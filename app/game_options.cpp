@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "app/computer_options.h"
+#include "net/key_fingerprint.h"
+#include "net/lobby/lobby_wire.h"
 
 namespace app {
 
@@ -54,11 +56,41 @@ cli::Problem set_host(GameOptions& o, const char* value) {
   return o.host ? cli::Problem() : bad_port(value);
 }
 
+bool is_link(std::string_view text) {
+  return text.starts_with("http://") || text.starts_with("ws://");
+}
+
+cli::Problem set_lobby(GameOptions& o, const char* value) {
+  o.lobby = value ? value : "";
+  if (value && !is_link(value)) {
+    return "'" + std::string(value) + "' is no lobby's address: give http://HOST[:PORT]/";
+  }
+  return {};
+}
+
+// HOST[:PORT], a room's code, or a room's link (which names its lobby).
 template <std::optional<Address> GameOptions::*field>
 cli::Problem set_address(GameOptions& o, const char* value) {
-  const std::string text(value);
+  std::string text(value);
+  if (is_link(text) || net::lobby::normalize_code(text)) o.room = text;
+  if (is_link(text)) {
+    if (text.find('#') == std::string::npos) {
+      return "'" + text + "' is no room's link: give the link with its #join= or #spectate=";
+    }
+    o.*field = Address{text, 0, std::nullopt};
+    return {};
+  }
+  std::optional<std::string> key;
+  if (const std::size_t hash = text.find('#'); hash != std::string::npos) {
+    key = net::read_key_fingerprint(std::string_view(text).substr(hash + 1));
+    if (!key) {
+      return "'" + text.substr(hash + 1) +
+             "' is no key fingerprint: give the ten symbols the host shows, as in 7K2QM-XR4TB";
+    }
+    text.resize(hash);
+  }
   const std::size_t colon = text.rfind(':');
-  Address address{text.substr(0, colon), kDefaultPort};
+  Address address{text.substr(0, colon), kDefaultPort, key};
   if (address.host.empty()) return "'" + text + "' names no host: give HOST or HOST:PORT";
   if (colon != std::string::npos) {
     const auto port = parse_port(std::string_view(text).substr(colon + 1));
@@ -103,12 +135,22 @@ const cli::OptionRow<GameOptions> kRows[] = {
      "with --host: ask no router (UPnP, NAT-PMP) to\n"
      "forward the port",
      cli::set_flag<GameOptions, &GameOptions::no_port_mapping>},
-    {"join", cli::Value::Required, "HOST[:PORT]", "play online as player 2 with the host at HOST",
+    {"join", cli::Value::Required, "HOST[:PORT][#FINGERPRINT]",
+     "play online as player 2 with the host at HOST;\n"
+     "FINGERPRINT, of the host's key as it shows it,\n"
+     "makes sure nobody in between passes for it",
      set_address<&GameOptions::join>},
-    {"spectate", cli::Value::Required, "HOST[:PORT]",
+    {"spectate", cli::Value::Required, "HOST[:PORT][#FINGERPRINT]",
      "follow the match of the host at HOST as a\n"
      "spectator (at most 8, who send no keys)",
      set_address<&GameOptions::spectate>},
+    {"lobby", cli::Value::Optional, "URL",
+     "play by code through the lobby at URL (default:\n"
+     "the one online.conf names): --host opens a room\n"
+     "and prints its code and link, --join CODE and\n"
+     "--spectate CODE take a seat in it; --join LINK\n"
+     "needs no --lobby",
+     set_lobby},
     computer_row<GameOptions>("play alone against the computer, which drives\n"
                               "player 2's tank: easy, normal (the default) or\n"
                               "hard; either set of battle keys drives yours"),
@@ -126,6 +168,13 @@ cli::Problem check(const GameOptions& o) {
     return cli::exclude({"--host", "--join", "--spectate"});
   }
   if (o.bind && !o.host) return cli::needs("--bind", {"--host"});
+  if (o.lobby && !o.host && !o.join && !o.spectate) {
+    return cli::needs("--lobby", {"--host", "--join", "--spectate"});
+  }
+  if (o.lobby && (o.join || o.spectate) && !o.room) {
+    const Address& a = o.join ? *o.join : *o.spectate;
+    return "'" + a.host + "' is no room's code: give its 7 symbols, or the room's link";
+  }
   if (o.no_port_mapping && !o.host) return cli::needs("--no-port-mapping", {"--host"});
   const ComputerChoice& c = o.computer;
   if (cli::Problem problem = check_computer(c); !problem.empty()) return problem;

@@ -21,10 +21,12 @@ struct WindowSize {
 
 inline constexpr std::uint16_t kDefaultPort = 47470;
 
-// HOST or HOST:PORT.
+// HOST, HOST:PORT, and either with #FINGERPRINT, the fingerprint of the
+// host's key that its join line shows.
 struct Address {
   std::string host;
   std::uint16_t port = kDefaultPort;
+  std::optional<std::string> key;  // as net::read_key_fingerprint() gives it
   bool operator==(const Address&) const = default;
 };
 
@@ -40,7 +42,11 @@ struct GameOptions {
   std::optional<Address> spectate;    // the host whose match to follow as a spectator
   std::optional<std::string> bind;    // the address the host listens on
   bool no_port_mapping = false;       // the host asks no router to forward its port
-  ComputerChoice computer;            // --computer, --computer-side, --demo, --seed
+  // Play by code (docs/online.md): the lobby ("" for the settings file's),
+  // and the room's code or link that --join or --spectate gave.
+  std::optional<std::string> lobby;
+  std::optional<std::string> room;
+  ComputerChoice computer;  // --computer, --computer-side, --demo, --seed
   bool operator==(const GameOptions&) const = default;
 };
 

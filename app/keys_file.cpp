@@ -26,20 +26,21 @@ input::KeyBindings read_keys_file(const std::optional<std::string>& path,
                                   const std::string& default_path) {
   const std::string name = path ? *path : default_path;
   if (name.empty()) return input::KeyBindings();
+  const std::string shown = contract::shown_path(name);
   std::ifstream in(name, std::ios::binary);
   if (!in) {
     // No settings file of one's own: the game's keys.
     if (!path && errno == ENOENT) return input::KeyBindings();
-    throw KeysFileError(contract::shown_path(name) + ": " + std::strerror(errno));
+    throw KeysFileError(shown + ": " + std::strerror(errno));
   }
   std::string text(static_cast<std::size_t>(kMostBytes) + 1, '\0');
   in.read(text.data(), kMostBytes + 1);
-  if (in.bad()) throw KeysFileError(contract::shown_path(name) + ": " + std::strerror(errno));
+  if (in.bad()) throw KeysFileError(shown + ": " + std::strerror(errno));
   text.resize(static_cast<std::size_t>(in.gcount()));
   try {
     return input::KeyBindings::parse(text);
   } catch (const input::BindingsError& error) {
-    throw KeysFileError(contract::shown_path(name) + ": " + error.what());
+    throw KeysFileError(shown + ": " + error.what());
   }
 }
 

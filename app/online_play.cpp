@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
 #include "app/fingerprint.h"
+#include "app/online_file.h"
 #include "app/online_notice.h"
+#include "app/terminal_qr.h"
 #include "display/display.h"
-#include "net/enet_link.h"
+#include "net/joint_link.h"
 
 namespace app {
 
@@ -18,22 +21,98 @@ using namespace std::chrono_literals;
 
 constexpr const char* kEscape = "\x1b";
 
+net::rtc::LobbyUrl lobby_url(const std::string& text) {
+  auto parsed = net::rtc::parse_lobby_url(text);
+  if (auto* problem = std::get_if<std::string>(&parsed)) throw net::NetError(*problem);
+  return std::get<net::rtc::LobbyUrl>(parsed);
+}
+
+// The lobby --lobby names, or else the settings file ("" for none).
+std::string chosen_lobby(const GameOptions& options) {
+  if (options.lobby && !options.lobby->empty()) return *options.lobby;
+  const std::string file = default_online_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  try {
+    if (auto lobby = read_lobby(file)) return *lobby;
+  } catch (const OnlineFileError& error) {
+    throw net::NetError(error.what());
+  }
+  if (options.lobby) {
+    throw net::NetError("option '--lobby' names no lobby, and " +
+                        (file.empty() ? std::string("no online.conf") : file) +
+                        " names none: give --lobby=URL");
+  }
+  return "";
+}
+
+// A member by code: the lobby, the room and, from a link, the host's key.
+struct Seat {
+  net::rtc::LobbyUrl lobby;
+  std::string code;
+  std::optional<net::lobby::Fingerprint> key;
+};
+
+std::optional<Seat> seat_by_code(const GameOptions& options) {
+  if (!options.room || (!options.join && !options.spectate)) return std::nullopt;
+  const std::string& room = *options.room;
+  const auto hash = room.find('#');
+  if (room.starts_with("http://") || room.starts_with("ws://")) {
+    const auto fragment = net::lobby::parse_room_fragment(room.substr(hash));
+    if (!fragment) throw net::NetError("'" + room + "' is no room's link");
+    return Seat{lobby_url(room.substr(0, hash)), fragment->code, fragment->key};
+  }
+  const std::string lobby = chosen_lobby(options);
+  if (lobby.empty()) return std::nullopt;  // a host's name that looks like a code
+  return Seat{lobby_url(lobby), room, std::nullopt};
+}
+
 }  // namespace
 
-OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options) {
+OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
+    : recording_to_stdout_(options.record == "-") {
   const net::Hello hello{net::kProtocolVersion, game_fingerprint(), MURGOLAX_VERSION};
   if (options.host) {
-    link_ = net::EnetLink::listen(options.bind.value_or(""), *options.host);
-    waiting_ = "Waiting for the other player on UDP port " + std::to_string(*options.host) + " ...";
-    host_.emplace(local, *link_, hello);
+    transport_ = net::EnetLink::listen(options.bind.value_or(""), *options.host);
+    key_ = std::make_unique<net::KeyPair>();
+    link_ = net::SecureLink::host(*transport_, *key_);
+    const std::string port = std::to_string(*options.host);
+    const std::string key = net::key_fingerprint(key_->public_key());
+    waiting_ = {"Waiting for the other player on UDP port " + port + " ...",
+                "This host's key is #" + key + ": the other player adds it to the address (" +
+                    "murgolax --join ADDRESS:" + port + "#" + key +
+                    "), so that nobody in between can pass for this host."};
+    std::cerr << "murgolax: this host's key is #" << key << '\n';
+    contract::Platform* below = &local;
+    if (options.lobby) {
+      // Guests by address as ever, and by code through the lobby.
+      const net::rtc::LobbyUrl lobby = lobby_url(chosen_lobby(options));
+      lobby_page_ = lobby.page();
+      auto rtc = net::rtc::RtcLink::host(lobby);
+      rtc_ = rtc.get();
+      link_ = std::make_unique<net::JointLink>(std::move(link_), std::move(rtc));
+      waiting_.insert(waiting_.begin(), "Opening a room on the lobby at " + lobby_page_ + " ...");
+      below = &path_note_.emplace(local, *rtc_);
+    }
+    host_.emplace(*below, *link_, hello);
     host_->set_overlay(&overlay_);
-    if (!options.no_port_mapping) mapping_.emplace(*options.host);
+    if (!options.no_port_mapping) mapping_.emplace(*options.host, net::kLease, key);
     return;
   }
   const bool spectating = options.spectate.has_value();
+  if (auto seat = seat_by_code(options)) {
+    lobby_page_ = seat->lobby.page();
+    auto link = net::rtc::RtcLink::member(seat->lobby, seat->code, spectating, seat->key);
+    rtc_ = link.get();
+    link_ = std::move(link);
+    waiting_ = {"Joining room " + seat->code + " on the lobby at " + lobby_page_ + " ..."};
+    guest_.emplace(path_note_.emplace(local, *rtc_), *link_, hello,
+                   spectating ? net::Role::Spectator : net::Role::Player);
+    guest_->set_overlay(&overlay_);
+    return;
+  }
   const Address& peer = spectating ? *options.spectate : *options.join;
-  link_ = net::EnetLink::connect(peer.host, peer.port);
-  waiting_ = "Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ...";
+  transport_ = net::EnetLink::connect(peer.host, peer.port);
+  link_ = net::SecureLink::guest(*transport_, peer.key);
+  waiting_ = {"Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ..."};
   guest_.emplace(local, *link_, hello, spectating ? net::Role::Spectator : net::Role::Player);
   guest_->set_overlay(&overlay_);
 }
@@ -43,16 +122,48 @@ contract::Platform& OnlineLayer::platform() {
   return *guest_;
 }
 
+std::vector<std::string> OnlineLayer::room_lines() {
+  const net::rtc::Room& room = *rtc_->room();
+  std::ostream& out = recording_to_stdout_ ? std::cerr : std::cout;
+  out << "murgolax: room " << room.code << " on the lobby at " << lobby_page_ << '\n'
+      << "murgolax: on a desktop: murgolax --join=" << room.code << " --lobby=" << lobby_page_
+      << '\n'
+      << "murgolax: or open the link (a spectator: " << room.spectate << "):\n"
+      << room.join << '\n'
+      << terminal_qr(room.join) << std::flush;
+  std::vector<std::string> lines{
+      "Room code " + room.code + " on the lobby at " + lobby_page_,
+      "Your friend joins with  murgolax --join=" + room.code + " --lobby=" + lobby_page_ +
+          "  or by the link the terminal shows (its QR code too, for a phone)."};
+  // Then how to join by address, without the first line, which said the
+  // lobby was being asked.
+  lines.insert(lines.end(), waiting_.begin() + 1, waiting_.end());
+  return lines;
+}
+
+std::vector<std::string> OnlineLayer::screen_lines(const std::string& router) const {
+  std::vector<std::string> lines = room_.empty() ? waiting_ : room_;
+  lines.push_back(router);
+  lines.push_back("Escape gives up.");
+  return lines;
+}
+
 bool OnlineLayer::wait_for_peer(contract::Platform& local) {
   display::Display notice(local);
   const auto router_line = [this] { return mapping_ ? mapping_->line() : std::string(); };
   std::string shown = router_line();  // the router's line as last shown
-  show_paragraphs(notice, {waiting_, shown, "Escape gives up."});
+  show_paragraphs(notice, screen_lines(shown));
+  bool room_shown = false;
   while (!(host_ ? host_->accept(10ms) : guest_->join(10ms))) {
     if (notice.read_key() == kEscape) return false;
+    if (host_ && rtc_ && rtc_->room() && !room_shown) {
+      room_shown = true;
+      room_ = room_lines();
+      show_paragraphs(notice, screen_lines(shown));
+    }
     if (router_line() != shown) {
       shown = router_line();
-      show_paragraphs(notice, {waiting_, shown, "Escape gives up."});
+      show_paragraphs(notice, screen_lines(shown));
       std::cerr << "murgolax: " << shown << '\n';
     }
   }

@@ -8,12 +8,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/game_options.h"
 #include "app/online_notice.h"
+#include "app/path_note.h"
 #include "contract/platform.h"
+#include "net/enet_link.h"
+#include "net/key_exchange.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
+#include "net/rtc/rtc_link.h"
+#include "net/secure_link.h"
 
 namespace app {
 
@@ -36,12 +42,26 @@ class OnlineLayer {
   bool wait_for_peer(contract::Platform& local);
 
  private:
+  // A host by code: the waiting screen's lines once the lobby opened the
+  // room, and the room's code, link and QR code on the terminal.
+  std::vector<std::string> room_lines();
+  // The waiting screen: the room's lines (or the waiting lines), the
+  // router's, and how to give up.
+  std::vector<std::string> screen_lines(const std::string& router) const;
+
   NoticeOverlay overlay_;
+  std::unique_ptr<net::EnetLink> transport_;
+  std::unique_ptr<net::KeyPair> key_;  // the host's
   std::unique_ptr<net::Link> link_;
+  net::rtc::RtcLink* rtc_ = nullptr;  // of link_, when it plays by code
+  std::optional<PathNote> path_note_;
+  std::string lobby_page_;
+  bool recording_to_stdout_ = false;
+  std::vector<std::string> room_;  // the room's lines, once it is open
   std::optional<net::NetHost> host_;
   std::optional<net::NetGuest> guest_;
   std::optional<net::PortMapping> mapping_;  // the host's, unless --no-port-mapping
-  std::string waiting_;                      // the line shown while waiting
+  std::vector<std::string> waiting_;         // the lines shown while waiting
 };
 
 // Shows why online play ended on `local` until a key is pressed (or the

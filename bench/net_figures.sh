@@ -6,7 +6,9 @@
 #     added each way;
 #   - bytes per second on the wire (both ways, 28 bytes of IP and UDP header
 #     counted per datagram) in an idle battle and in a busy one;
-#   - the bytes a forged connection request draws back, against its own.
+#   - the bytes a forged connection request draws back, against its own;
+#   - the bytes a real guest's connection request draws when it is sent
+#     again from where it came (its cookie used), against its own.
 #
 #   bench/net_figures.sh [BUILD_DIR]
 set -euo pipefail
@@ -54,3 +56,17 @@ echo "busy battle: $(bytes_per_second)"
 # What a forged connection request draws back to the address it names: the
 # test's own measure (UDP payload bytes, over 3.5 s).
 "$BUILD/tests/net_tests" --gtest_filter='Strangers.AForgedRequest*' | grep -E 'drew'
+
+# A real guest's connection request with its cookie, caught on the line and
+# sent again 300 ms later from where it came, as a new connection: what the
+# host answers it (UDP payload bytes, until the match has ended).
+start_host "$WORK/host.out" --keys "P $(sweep_script 4 32 30 1) x x" --pace-us 200
+start_relay --spy 1 --replay-connect-after-ms 300
+printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
+"$PEER" --join "127.0.0.1:$RELAY_PORT" --keys-file "$WORK/guest.keys" >"$WORK/guest.out" \
+  2>/dev/null || true
+wait "$HOST_PID" || true
+sleep 1.1
+kill "$RELAY_PID"
+grep '^second=' "$WORK/relay.out" | tail -n 1 |
+  sed 's/.*replayed=\([0-9]*\) drew=\([0-9]*\).*/a connection request sent again: \1 bytes in, \2 out/'

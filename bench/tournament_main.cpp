@@ -326,7 +326,10 @@ int tournament(const Options& options) {
   std::printf("%-18s %7s %15s %6s %6s %7s %8s %8s  %s\n", "pairing A-B", "A won", "95% interval",
               "ended", "cannot", "stalled", "median s", "longest", "goal");
   std::vector<std::pair<std::string, bench::PlayFigures>> figures;
-  for (const auto& [a, b] : pairings) {
+  for (const auto& pairing : pairings) {
+    // Named apart: clang 14 cannot capture a structured binding in a lambda.
+    const Player& a = pairing.first;
+    const Player& b = pairing.second;
     const std::vector<Result> results = play_all(options.matches, options.jobs, [&](long i) {
       return play(a, b, i % 2 == 0, static_cast<std::uint64_t>(options.seed_base + i),
                   std::chrono::seconds(options.field_limit));

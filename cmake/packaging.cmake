@@ -91,6 +91,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The library packages (SDL2, libpng, the C++ runtime) come from
 # dpkg-shlibdeps, which reads what the installed executables link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# And GStreamer's plug-ins, which play by code loads at run time: webrtcbin,
+# DTLS and SCTP (plugins-bad), libnice's ICE.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-bad, gstreamer1.0-nice")
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")

@@ -1,7 +1,8 @@
 #include "input/key_bindings.h"
 
 #include <cstddef>
-#include <vector>
+
+#include "contract/shown_text.h"
 
 namespace input {
 
@@ -65,12 +66,9 @@ std::optional<Setting> setting_of(std::string_view name) {
   return std::nullopt;
 }
 
-// What a name of the text says, for messages: printable, cut short.
+// What the text says, in a message.
 std::string shown(std::string_view s) {
-  std::string out;
-  for (char c : s.substr(0, 24)) out += (c >= 32 && c < 127) ? c : '?';
-  if (s.size() > 24) out += "...";
-  return out;
+  return contract::quoted(s, 24);
 }
 
 }  // namespace
@@ -170,13 +168,13 @@ KeyBindings KeyBindings::parse(std::string_view text) {
     if (line.empty() || line.front() == '#') continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos)
-      throw BindingsError(where + "\"" + shown(line) + "\" is not NAME = KEY");
+      throw BindingsError(where + shown(line) + " is not NAME = KEY");
     const std::string_view name = trimmed(line.substr(0, equals));
     const std::string_view value = trimmed(line.substr(equals + 1));
     const std::optional<Setting> setting = setting_of(name);
     if (!setting) {
-      throw BindingsError(where + "unknown setting \"" + shown(name) +
-                          "\" (set, player1.left, ... player2.fire)");
+      throw BindingsError(where + "unknown setting " + shown(name) +
+                          " (set, player1.left, ... player2.fire)");
     }
     if (setting->set) {
       if (set_seen) throw BindingsError(where + "a second set line");
@@ -187,16 +185,17 @@ KeyBindings KeyBindings::parse(std::string_view text) {
         if (s.name == value) chosen = s.set;
       }
       if (!chosen)
-        throw BindingsError(where + "unknown set \"" + shown(value) + "\" (keypad or letters)");
+        throw BindingsError(where + "unknown set " + shown(value) + " (keypad or letters)");
       set_seen = true;
       result = KeyBindings(*chosen);
       continue;
     }
     const std::optional<KeyString> key = key_of_name(value);
-    if (!key) throw BindingsError(where + "\"" + shown(value) + "\" is not a key");
+    if (!key) throw BindingsError(where + shown(value) + " is not a key");
     if (std::string_view why = refusal(*key); !why.empty())
-      throw BindingsError(where + shown(value) + " " + std::string(why));
-    if (lines[setting->at] != 0) throw BindingsError(where + "a second line for " + shown(name));
+      throw BindingsError(where + std::string(value) + " " + std::string(why));
+    if (lines[setting->at] != 0)
+      throw BindingsError(where + "a second line for " + std::string(name));
     result.keys_[setting->at] = *key;
     lines[setting->at] = number;
   }

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
     return finish->status;
   }
 
+  // The context outlives the event loop, whose destruction ends the
+  // connections still open, and they leave their counts in it.
+  lobby::LobbyContext context;
   boost::asio::io_context io(1);
   lobby::StoreRules rules{options.room_life, {options.guess_count, options.guess_seconds}};
   std::unique_ptr<lobby::RoomStore> store;
@@ -41,7 +44,6 @@ int main(int argc, char** argv) {
     store = std::make_unique<lobby::MemoryStore>(io.get_executor(), rules);
   }
 
-  lobby::LobbyContext context;
   context.store = store.get();
   context.ice = {options.stun, options.turn, std::get<std::string>(secret), options.turn_lifetime};
   context.url = options.url;

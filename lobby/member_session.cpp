@@ -217,6 +217,7 @@ void MemberSession::flush() {
                         if (error) return self->lost();
                         self->queue_.erase(self->queue_.begin());
                         if (!self->queue_.empty()) return self->flush();
+                        self->queue_ = {};  // an idle member holds no queue
                         if (self->ending_ && !self->closed_) {
                           self->closed_ = true;
                           self->socket_.async_close(websocket::close_code::normal,

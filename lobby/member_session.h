@@ -56,7 +56,9 @@ class MemberSession final : public std::enable_shared_from_this<MemberSession>, 
   using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp,
                                                   boost::asio::io_context::executor_type>;
   static Socket own_socket(boost::asio::ip::tcp::socket socket);
-  boost::beast::websocket::stream<Socket> socket_;
+  // Without permessage-deflate (set-up messages are small), which leaves its
+  // state out of every stream.
+  boost::beast::websocket::stream<Socket, false> socket_;
   LobbyContext& context_;
   ConnectionSlot slot_;
   std::string base_;

@@ -65,9 +65,7 @@ struct RedisConnection::Watch : std::enable_shared_from_this<Watch> {
 };
 
 struct RedisConnection::Pending {
-  RedisConnection* connection;
   Reply done;
-  bool counted;  // in waiting_
 };
 
 RedisConnection::RedisConnection(boost::asio::any_io_executor executor, RedisAddress address,
@@ -205,7 +203,7 @@ void RedisConnection::on_disconnect(const redisAsyncContext* context, int) {
 void RedisConnection::on_reply(redisAsyncContext* context, void* reply, void* data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   auto* self = static_cast<RedisConnection*>(context->data);
-  if (reply != nullptr && self != nullptr && pending->counted && !self->waiting_.empty()) {
+  if (reply != nullptr && self != nullptr && !self->waiting_.empty()) {
     self->waiting_.pop_front();
   }
   pending->done(static_cast<const redisReply*>(reply));
@@ -223,7 +221,7 @@ void RedisConnection::command(const std::vector<std::string>& words, Reply done)
     argv.push_back(word.data());
     lengths.push_back(word.size());
   }
-  auto pending = std::make_unique<Pending>(Pending{this, std::move(done), true});
+  auto pending = std::make_unique<Pending>(Pending{std::move(done)});
   const int sent =
       redisAsyncCommandArgv(context_, on_reply, pending.get(), static_cast<int>(argv.size()),
                             argv.data(), lengths.data());

@@ -44,7 +44,6 @@ class RedisConnection {
   void connect(Done done);
   // Once for each loss of a connection that connect() made (not after close()).
   void on_lost(Done lost) { lost_ = std::move(lost); }
-  bool connected() const { return context_ != nullptr && ready_; }
 
   // A command, its words sent as they are (binary-safe).
   void command(const std::vector<std::string>& words, Reply done);

@@ -34,11 +34,12 @@ local function arm(code, deadline, at)
   end
 end
 
+-- How many heard it: 0 when the holder's instance is gone (only it listens
+-- on its channel, for as long as it serves).
 local function notify(holder, kind, rest)
   local instance, serial = string.match(holder, '^(%S+) (%S+)$')
-  if instance then
-    redis.call('PUBLISH', P .. 'instance:' .. instance, kind .. ' ' .. serial .. ' ' .. rest)
-  end
+  if not instance then return 0 end
+  return redis.call('PUBLISH', P .. 'instance:' .. instance, kind .. ' ' .. serial .. ' ' .. rest)
 end
 
 local function tell(code, i, message)
@@ -50,7 +51,8 @@ local function tell(code, i, message)
   redis.call('LTRIM', box, -KEEP, -1)
   local ttl = redis.call('PTTL', room)
   if ttl > 0 then redis.call('PEXPIRE', box, ttl) end
-  if seat[2] then notify(seat[2], 'w', code .. ' ' .. i) end
+  if seat[2] then return notify(seat[2], 'w', code .. ' ' .. i) end
+  return 1
 end
 
 local function tell_about(code, about, message)
@@ -183,14 +185,19 @@ elseif op == 'leave' then
   tell_about(code, i, ARGV[5])
   return 1
 elseif op == 'send' then
-  -- code from token to message: 0 put in the mailbox, 1 no such room or
-  -- seat of the sender, 2 nobody in seat `to`
-  local code = ARGV[2]
+  -- code from token to message away-message: 0 put in the mailbox, 1 no
+  -- such room or seat of the sender, 2 nobody in seat `to`. When the
+  -- instance that held seat `to` is gone, the seat is away: the others are
+  -- told (away-message), as when a connection is lost.
+  local code, to = ARGV[2], tonumber(ARGV[5])
   local room = room_key(code)
   if redis.call('HGET', room, 't' .. ARGV[3]) ~= ARGV[4] then return 1 end
-  if redis.call('HEXISTS', room, 't' .. ARGV[5]) == 0 then return 2 end
+  if redis.call('HEXISTS', room, 't' .. to) == 0 then return 2 end
   touch(code)
-  tell(code, ARGV[5], ARGV[6])
+  if tell(code, to, ARGV[6]) == 0 then
+    redis.call('HDEL', room, 'h' .. to)
+    tell_about(code, to, ARGV[7])
+  end
   return 0
 elseif op == 'sweep' then
   -- limit: how many rooms at most; returns how many were due (closed, or

@@ -289,7 +289,7 @@ void RedisStore::send(const Seat& from, Peer to, std::string message, SendCallba
   };
   if (!up_) return reply_later(unreachable().reason);
   run({"send", from.code, std::to_string(index_of(from.peer)), from.token,
-       std::to_string(index_of(to)), std::move(message)},
+       std::to_string(index_of(to)), std::move(message), member_line(to, MemberState::Away)},
       [reply_later, to](const redisReply* reply) {
         const auto status = reply_integer(reply);
         if (status == 0) return reply_later("");

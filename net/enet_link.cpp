@@ -1,18 +1,22 @@
 #include "net/enet_link.h"
 
 #include <enet/enet.h>
-#include <nettle/hmac.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <random>
 
 #include "net/enet_resends.h"
+#include "net/net_host.h"
 #include "net/net_message.h"
 
 namespace net {
+
+// Room for the guest (or the guest coming back), the spectators, strangers'
+// connections and requests without a cookie, all at once.
+static_assert(1 + static_cast<int>(kMaxSpectators) + kStrangerSlots + kUncookiedSlots <=
+              kHostSlots);
 
 namespace {
 
@@ -80,14 +84,9 @@ std::map<const ENetHost*, EnetLink*>& links() {
   return map;
 }
 
-std::uint64_t random_key() {
-  std::random_device random;
-  return (std::uint64_t{random()} << 32) ^ random();
-}
-
 }  // namespace
 
-EnetLink::EnetLink(ENetHost* host) : host_(host), key_(random_key()) {
+EnetLink::EnetLink(ENetHost* host) : host_(host) {
   limit(host);
   host->intercept = &EnetLink::intercept;
   const std::lock_guard<std::mutex> lock(links_lock);
@@ -178,20 +177,6 @@ void EnetLink::keep_connecting() {
   enet_socket_send(host_->socket, &address, &buffer, 1);
 }
 
-std::uint32_t EnetLink::cookie_for(std::uint32_t ip, std::uint16_t port) const {
-  hmac_sha256_ctx ctx;
-  std::uint8_t key[8], who[6], digest[SHA256_DIGEST_SIZE];
-  std::memcpy(key, &key_, sizeof key);
-  std::memcpy(who, &ip, 4);
-  std::memcpy(who + 4, &port, 2);
-  hmac_sha256_set_key(&ctx, sizeof key, key);
-  hmac_sha256_update(&ctx, sizeof who, who);
-  hmac_sha256_digest(&ctx, sizeof digest, digest);
-  std::uint32_t cookie = 0;
-  std::memcpy(&cookie, digest, sizeof cookie);
-  return cookie == 0 ? 1 : cookie;  // 0 is what an older guest sends
-}
-
 int EnetLink::intercept(ENetHost* host, ENetEvent*) {
   EnetLink* link = nullptr;
   {
@@ -218,7 +203,8 @@ int EnetLink::screen_datagram() {
     return bytes.size() < 2 || connection_request(bytes) ? 1 : 0;
   }
   if (is_knock(bytes)) {
-    const std::vector<std::uint8_t> answer = encode_cookie(cookie_for(from.host, from.port));
+    const std::vector<std::uint8_t> answer =
+        encode_cookie(cookies_.give(from.host, from.port, Clock::now()));
     ENetBuffer buffer{const_cast<std::uint8_t*>(answer.data()), answer.size()};
     enet_socket_send(host_->socket, &from, &buffer, 1);
     return 1;
@@ -234,17 +220,35 @@ int EnetLink::screen_datagram() {
   if ((connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) {
     return 1;
   }
-  const bool proven = ENET_NET_TO_HOST_32(connect.data) == cookie_for(from.host, from.port);
-  if (!proven) {
-    int strangers = 0;
-    for (std::size_t i = 0; i < host_->peerCount; ++i) {
-      strangers += half_open(host_->peers[i]) && host_->peers[i].eventData != kProven ? 1 : 0;
-    }
-    if (strangers >= kUncookiedSlots) return 1;
-  }
+  // A guest of an older version brings no cookie (0); any other that is not
+  // good (made up, taken before, too old, given to another address) comes
+  // from no one the host should answer.
+  // The room first: a request turned away for the time being comes again
+  // with the same cookie.
+  const std::uint32_t cookie = ENET_NET_TO_HOST_32(connect.data);
+  const bool proven = cookie != 0;
+  if (!room_for_stranger(from.host, proven)) return 1;
+  if (proven && !cookies_.take(from.host, from.port, cookie, Clock::now())) return 1;
   connect.data = ENET_HOST_TO_NET_32(proven ? kProven : kStranger);
   std::memcpy(host_->receivedData + at, &connect, sizeof connect);
   return 0;
+}
+
+bool EnetLink::room_for_stranger(std::uint32_t ip, bool proven) const {
+  int strangers = 0, from_ip = 0, unproven = 0;
+  for (std::size_t i = 0; i < host_->peerCount; ++i) {
+    const ENetPeer& p = host_->peers[i];
+    if (p.state == ENET_PEER_STATE_DISCONNECTED) continue;
+    if (p.data != nullptr && members_.count(id_of(&p)) != 0) continue;
+    if (half_open(p) && p.eventData != kProven) {
+      ++unproven;  // forged ones among them: they have places of their own
+      continue;
+    }
+    ++strangers;
+    from_ip += p.address.host == ip ? 1 : 0;
+  }
+  if (!proven && unproven >= kUncookiedSlots) return false;
+  return strangers < kStrangerSlots && from_ip < kStrangerSlotsPerAddress;
 }
 
 void EnetLink::expire_half_open() {
@@ -275,10 +279,25 @@ ENetPeer* EnetLink::find(PeerId peer) const {
 }
 
 std::vector<Link::Event> EnetLink::receive(std::chrono::milliseconds wait) {
-  keep_connecting();
+  const auto until = Clock::now() + wait;
   std::vector<Event> events;
+  for (;;) {
+    keep_connecting();
+    // The host's cookie makes no event to end the wait: while knocking,
+    // the wait goes in short steps, so that the request follows the cookie.
+    const bool knocking = target_ && target_->opened && !target_->requested;
+    auto step = std::max(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()),
+                         std::chrono::milliseconds(0));
+    if (knocking) step = std::min(step, std::chrono::milliseconds(2));
+    serve(step, events);
+    if (!events.empty() || !knocking || Clock::now() >= until) break;
+  }
+  return events;
+}
+
+void EnetLink::serve(std::chrono::milliseconds wait, std::vector<Event>& events) {
   ENetEvent e;
-  auto timeout = static_cast<enet_uint32>(wait.count() < 0 ? 0 : wait.count());
+  auto timeout = static_cast<enet_uint32>(wait.count());
   for (;;) {
     if (enet_host_service(host_, &e, timeout) <= 0) {
       // A wait that ran out returns before reading the socket: when this
@@ -301,7 +320,7 @@ std::vector<Link::Event> EnetLink::receive(std::chrono::milliseconds wait) {
         enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
                                      ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
         last_heard_[id_of(e.peer)] = enet_time_get();
-        events.push_back({Event::Kind::Joined, id_of(e.peer), Channel::Reliable, {}, ""});
+        events.push_back({Event::Kind::Joined, id_of(e.peer), Channel::Reliable, {}, false, ""});
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
         last_heard_[id_of(e.peer)] = enet_time_get();
@@ -309,7 +328,8 @@ std::vector<Link::Event> EnetLink::receive(std::chrono::milliseconds wait) {
           const std::uint8_t* data = e.packet->data;
           events.push_back({Event::Kind::Received, id_of(e.peer),
                             e.channelID == kReliable ? Channel::Reliable : Channel::Unreliable,
-                            std::vector<std::uint8_t>(data, data + e.packet->dataLength), ""});
+                            std::vector<std::uint8_t>(data, data + e.packet->dataLength), false,
+                            ""});
         } else {
           ++dropped_;
         }
@@ -318,9 +338,10 @@ std::vector<Link::Event> EnetLink::receive(std::chrono::milliseconds wait) {
       }
       case ENET_EVENT_TYPE_DISCONNECT:
         if (e.peer->data == nullptr) break;  // a request that never became a connection
+        members_.erase(id_of(e.peer));
         last_heard_.erase(id_of(e.peer));
         last_total_.erase(id_of(e.peer));
-        events.push_back({Event::Kind::Left, id_of(e.peer), Channel::Reliable, {}, ""});
+        events.push_back({Event::Kind::Left, id_of(e.peer), Channel::Reliable, {}, false, ""});
         e.peer->data = nullptr;
         break;
       case ENET_EVENT_TYPE_NONE: break;
@@ -329,7 +350,6 @@ std::vector<Link::Event> EnetLink::receive(std::chrono::milliseconds wait) {
   expire_half_open();
   note_traffic();
   bound_resend_times(host_, kResendMinMs, kResendMaxMs, kProven);
-  return events;
 }
 
 void EnetLink::note_traffic() {
@@ -367,9 +387,14 @@ void EnetLink::close(PeerId peer) {
   if (ENetPeer* p = find(peer)) enet_peer_disconnect_later(p, 0);
 }
 
+void EnetLink::admit(PeerId peer) {
+  if (find(peer) != nullptr) members_.insert(peer);
+}
+
 void EnetLink::drop(PeerId peer) {
   ENetPeer* p = find(peer);
   if (p == nullptr) return;
+  members_.erase(peer);
   last_heard_.erase(peer);
   last_total_.erase(peer);
   p->data = nullptr;

@@ -8,22 +8,31 @@
 // protocol.
 //
 // Strangers cost little: a connection request takes a slot only with the
-// cookie the host gives an address that knocks (net_message.h), except for a
-// few slots kept for guests of older versions, which need no cookie and are
-// refused with a reason. A stranger's request whose handshake does not
-// complete is forgotten after kHalfOpen, and until then ENet's own slow
-// resends answer it: what a forged sender draws to its victim stays within
-// a few times what it sent, for at most kHalfOpen. (A request with a cookie
-// gets the quick resends of a connection, and 2 s.)
+// cookie the host gives an address that knocks (net_message.h,
+// cookie_jar.h: good from that address, for one connection, for 10 s at the
+// most), except for a few slots kept for guests of older versions, which
+// need no cookie and are refused with a reason. A stranger's request whose
+// handshake does not complete is forgotten after kHalfOpen, and until then
+// ENet's own slow resends answer it: what a forged sender draws to its
+// victim stays within a few times what it sent, for at most kHalfOpen. (A
+// request with a cookie gets the quick resends of a connection, and 2 s.)
+//
+// Connections the session has not taken in (admit()) are strangers'; an
+// address holds at most kStrangerSlotsPerAddress of them and all strangers
+// kStrangerSlots, so that one address can never hold every slot: the slots
+// have room for the guest, the spectators, the strangers and the requests
+// without a cookie all at once, so a guest coming back always finds one.
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "net/cookie_jar.h"
 #include "net/net_link.h"
 
 struct _ENetHost;
@@ -33,8 +42,10 @@ struct _ENetEvent;
 namespace net {
 
 inline constexpr std::chrono::milliseconds kHalfOpen{1200};
-inline constexpr int kUncookiedSlots = 2;        // at a time, for guests that cannot knock
-inline constexpr int kHostSlots = 16;            // a player, spectators, refusals, handshakes
+inline constexpr int kUncookiedSlots = 2;  // at a time, for guests that cannot knock
+inline constexpr int kStrangerSlots = 4;
+inline constexpr int kStrangerSlotsPerAddress = 2;
+inline constexpr int kHostSlots = 16;            // a player, spectators, strangers, handshakes
 inline constexpr std::size_t kMaxPacket = 1024;  // bytes; larger packets are dropped
 
 class EnetLink final : public Link {
@@ -57,6 +68,7 @@ class EnetLink final : public Link {
   void flush() override;
   void close(PeerId peer) override;
   void drop(PeerId peer) override;
+  void admit(PeerId peer) override;
   void farewell(std::chrono::milliseconds quiet) override;
   std::chrono::milliseconds quiet_for(PeerId peer) const override;
   bool in_flight(PeerId peer) const override;
@@ -72,7 +84,9 @@ class EnetLink final : public Link {
   _ENetPeer* find(PeerId peer) const;
   static int intercept(_ENetHost* host, _ENetEvent* event);
   int screen_datagram();  // the intercept's work, for this link
-  std::uint32_t cookie_for(std::uint32_t ip, std::uint16_t port) const;
+  bool room_for_stranger(std::uint32_t ip, bool proven) const;
+  // One turn of ENet for up to `wait`, its events added to `events`.
+  void serve(std::chrono::milliseconds wait, std::vector<Event>& events);
   void keep_connecting();
   void expire_half_open();
   // Notes which peers sent anything since the last look.
@@ -80,7 +94,8 @@ class EnetLink final : public Link {
 
   _ENetHost* host_;
   PeerId next_id_ = 1;
-  std::uint64_t key_ = 0;  // the host's cookie key
+  CookieJar cookies_;         // a host's
+  std::set<PeerId> members_;  // connections the session took in
 
   // A guest's connection to the host, while it is being made.
   struct Target {

@@ -69,24 +69,33 @@ void NetGuest::lose_host() {
 }
 
 void NetGuest::show_status() {
-  const bool theirs =
-      status_.paused_by == (role_ == Role::Spectator ? status_.paused_by : PausedBy::Host);
-  set_pause_note(
-      status_.paused_by != PausedBy::Nobody && theirs
-          ? (role_ == Role::Spectator ? "paused by a player" : "paused by the other player")
-          : "");
+  if (status_.paused_by == PausedBy::Nobody) return set_pause_note("");
+  if (role_ == Role::Spectator) return set_pause_note("paused by a player");
+  if (status_.paused_by != PausedBy::Host) return set_pause_note("");
+  const auto paused_for =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - paused_since_);
+  set_pause_note(paused_line(paused_for, timing_));
 }
 
 void NetGuest::on_joined(Link::PeerId peer) {
+  host_ = peer;
+  if (link_.sealed(peer)) return greet();
+  // The hello alone, in the clear, for a host of an older version, which
+  // refuses it with the reason; this version's host waits for it sealed.
+  send(host_, ours_);
+  link_.flush();
+}
+
+void NetGuest::greet() {
   // Who this is and where its game was: a resumed player needs only what
   // it has not received.
-  host_ = peer;
   send(host_, ours_);
   send(host_, Join{role_, secret_, received_});
   link_.flush();
 }
 
-void NetGuest::on_left(Link::PeerId peer) {
+void NetGuest::on_left(Link::PeerId peer, const std::string& why) {
+  if (!why.empty()) end(EndReason::NotTheHost, why);
   // Without a stop this is a drop, maybe even a forged one: connect again.
   if (state() == State::Connecting) end(EndReason::NoAnswer);
   if (state() == State::Lost) {
@@ -114,14 +123,17 @@ void NetGuest::on_stop(const Stop& stop) {
 void NetGuest::handle(const Incoming& incoming) {
   switch (incoming.kind) {
     case Link::Event::Kind::Joined: return on_joined(incoming.peer);
-    case Link::Event::Kind::Sealed: return;
-    case Link::Event::Kind::Left:
-      // The link gave the peer up because it is not the host: never again.
-      if (!incoming.why.empty()) end(EndReason::NotTheHost, incoming.why);
-      return on_left(incoming.peer);
+    case Link::Event::Kind::Sealed:
+      if (incoming.peer == host_) greet();
+      return;
+    case Link::Event::Kind::Left: return on_left(incoming.peer, incoming.why);
     case Link::Event::Kind::Received: break;
   }
-  if (incoming.peer == host_) from_host(incoming.message);
+  if (incoming.peer != host_ || !incoming.message) return;
+  if (incoming.sealed) return from_host(*incoming.message);
+  // In the clear only a host of an older version speaks: its refusal.
+  const Refuse* refuse = std::get_if<Refuse>(&*incoming.message);
+  if (refuse != nullptr && state() == State::Connecting) end(EndReason::Refused, refuse->reason);
 }
 
 void NetGuest::from_host(const Message& message) {
@@ -139,6 +151,8 @@ void NetGuest::from_host(const Message& message) {
                  [&](const Status& status) {
                    if (status.spectators != status_.spectators)
                      inner().set_title_note(spectator_note(status.spectators));
+                   // The host's pause is timed from when this side learnt of it.
+                   if (status.paused_by != status_.paused_by) paused_since_ = Clock::now();
                    status_ = status;
                    show_status();
                  },
@@ -166,6 +180,7 @@ void NetGuest::pump(std::chrono::milliseconds wait) {
     items_.erase(items_.begin(), items_.end() - 1);  // nothing more will come
   }
   if (state() == State::Playing) keep_alive({host_});
+  show_status();  // a pause's countdown
 }
 
 void NetGuest::poll_window_to_host(contract::Moment moment, contract::ScreenView screen) {

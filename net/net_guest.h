@@ -49,7 +49,8 @@ class NetGuest final : public Session {
   void handle(const Incoming& incoming);
   void from_host(const Message& message);
   void on_joined(Link::PeerId peer);
-  void on_left(Link::PeerId peer);
+  void greet();
+  void on_left(Link::PeerId peer, const std::string& why);
   void on_reads(const Reads& reads);
   void on_stop(const Stop& stop);
   void lose_host();
@@ -65,10 +66,11 @@ class NetGuest final : public Session {
   std::deque<Item> items_;
   EndReason end_ = EndReason::PeerLeft;  // for an End item
   Status status_{};
-  std::uint32_t reads_ = 0;       // key reads made
-  std::uint32_t received_ = 0;    // read results received
-  contract::KeyString expected_;  // what the current read must take
-  bool took_key_ = false;         // the last read took a key
+  Clock::time_point paused_since_{};  // when the host's status last said who paused
+  std::uint32_t reads_ = 0;           // key reads made
+  std::uint32_t received_ = 0;        // read results received
+  contract::KeyString expected_;      // what the current read must take
+  bool took_key_ = false;             // the last read took a key
 };
 
 }  // namespace net

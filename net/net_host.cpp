@@ -11,6 +11,8 @@ namespace {
 constexpr const char* kBusy = "a game is already being played on this host";
 constexpr const char* kFull = "this match already has as many spectators as it takes";
 constexpr const char* kUnknown = "this host has no game to resume with that guest";
+constexpr const char* kClear = "this host takes encrypted connections only";
+constexpr const char* kMalformed = "this host cannot read what this game sent";
 
 // Why a guest's hello is refused, or "" when it matches ours.
 std::string mismatch(const Hello& ours, const Hello& theirs) {
@@ -36,7 +38,7 @@ struct Discard final : contract::InputSink {
 }  // namespace
 
 NetHost::NetHost(contract::Platform& inner, Link& link, Hello ours, Timing timing)
-    : Session(inner, link, std::move(ours), timing) {}
+    : Session(inner, link, std::move(ours), timing), pause_(timing.pause_most) {}
 
 bool NetHost::accept(std::chrono::milliseconds wait) {
   if (state() == State::Connecting) pump(nullptr, nullptr, wait);
@@ -57,20 +59,24 @@ bool NetHost::spectating(Link::PeerId peer) const {
 void NetHost::refuse(Link::PeerId peer, const std::string& why) {
   send(peer, Refuse{why});
   link_.close(peer);
+  // Until the close is done (or kJoinWithin has passed) it stays a newcomer
+  // that nothing more is taken from.
+  const auto newcomer = newcomers_.find(peer);
+  if (newcomer != newcomers_.end()) newcomer->second.refused = true;
 }
 
 void NetHost::on_hello(Link::PeerId peer, const Hello& hello) {
   const std::string why = mismatch(ours_, hello);
   if (!why.empty()) return refuse(peer, why);
-  greeted_.push_back(peer);
+  newcomers_[peer].greeted = true;  // once, however often it says hello
 }
 
 void NetHost::on_join(Link::PeerId peer, const Join& join) {
-  const auto greeted = std::find(greeted_.begin(), greeted_.end(), peer);
-  if (greeted == greeted_.end()) return;  // a join comes only behind a matching hello
-  greeted_.erase(greeted);
+  if (!newcomers_[peer].greeted) return;  // a join comes only behind a matching hello
   if (join.role == Role::Spectator) {
     if (spectators_.size() >= kMaxSpectators) return refuse(peer, kFull);
+    newcomers_.erase(peer);
+    link_.admit(peer);
     spectators_.push_back(peer);
     send(peer, Welcome{});
     send_log(peer, join.from);
@@ -91,6 +97,8 @@ void NetHost::on_join(Link::PeerId peer, const Join& join) {
   } else {
     return refuse(peer, state() == State::Lost ? kUnknown : kBusy);
   }
+  newcomers_.erase(peer);
+  link_.admit(peer);
   send(peer, Welcome{});
   send_log(peer, join.from);
   send(peer, told_);
@@ -129,7 +137,7 @@ void NetHost::tell_status() {
   if (pause_.paused_by()) {
     now.paused_by = *pause_.paused_by() == contract::Player::One ? PausedBy::Host : PausedBy::Guest;
   }
-  set_pause_note(now.paused_by == PausedBy::Guest ? "paused by the other player" : "");
+  set_pause_note(now.paused_by == PausedBy::Guest ? paused_line(pause_.paused_for(), timing_) : "");
   if (now == told_) return;
   if (now.spectators != told_.spectators) inner().set_title_note(spectator_note(now.spectators));
   told_ = now;
@@ -154,19 +162,36 @@ void NetHost::on_left(Link::PeerId peer) {
   // even be forged. The guest comes back with its secret.
   if (guest_ != 0 && peer == guest_) lose_guest();
   if (spectating(peer)) drop_spectator(peer);
-  std::erase(greeted_, peer);
+  newcomers_.erase(peer);
+}
+
+void NetHost::drop_late_newcomers() {
+  const auto now = Clock::now();
+  for (auto n = newcomers_.begin(); n != newcomers_.end();) {
+    if (now - n->second.came >= kJoinWithin) {
+      link_.drop(n->first);
+      n = newcomers_.erase(n);
+    } else {
+      ++n;
+    }
+  }
 }
 
 void NetHost::handle(const Incoming& incoming, contract::InputSink* sink) {
+  const Link::PeerId peer = incoming.peer;
   switch (incoming.kind) {
-    case Link::Event::Kind::Joined:
-    case Link::Event::Kind::Sealed: return;  // it says what it wants in its hello
-    case Link::Event::Kind::Left: return on_left(incoming.peer);
+    case Link::Event::Kind::Joined:  // it says what it wants in its hello
+      newcomers_[peer] = {Clock::now(), false, false};
+      return;
+    case Link::Event::Kind::Sealed: return;
+    case Link::Event::Kind::Left: return on_left(peer);
     case Link::Event::Kind::Received: break;
   }
-  if (guest_ != 0 && incoming.peer == guest_) return from_guest(incoming.message, sink);
-  if (spectating(incoming.peer)) return from_spectator(incoming.peer, incoming.message);
-  from_newcomer(incoming.peer, incoming.message);
+  if (!incoming.sealed) return from_clear(peer, incoming.message);
+  if (newcomers_.count(peer) != 0) return from_newcomer(peer, incoming.message);
+  if (!incoming.message) return;  // counted; the guest's and a spectator's connections go on
+  if (guest_ != 0 && peer == guest_) return from_guest(*incoming.message, sink);
+  if (spectating(peer)) from_spectator(peer, *incoming.message);
 }
 
 void NetHost::from_guest(const Message& message, contract::InputSink* sink) {
@@ -192,19 +217,33 @@ void NetHost::from_guest(const Message& message, contract::InputSink* sink) {
              message);
 }
 
+void NetHost::from_clear(Link::PeerId peer, const std::optional<Message>& message) {
+  // A hello in the clear comes from a guest of an older version, which
+  // learns why it cannot play, or from one that does not seal: no game.
+  const auto newcomer = newcomers_.find(peer);
+  if (newcomer == newcomers_.end() || newcomer->second.refused) return;
+  if (!message) return refuse(peer, kMalformed);
+  if (const Hello* hello = std::get_if<Hello>(&*message)) {
+    const std::string why = mismatch(ours_, *hello);
+    refuse(peer, why.empty() ? kClear : why);
+  }
+}
+
 void NetHost::from_spectator(Link::PeerId peer, const Message& message) {
   // Only its leaving counts: a spectator's deafness never holds the game
   // (it connects again), and nothing it types reaches the program.
   if (std::holds_alternative<Stop>(message)) drop_spectator(peer);
 }
 
-void NetHost::from_newcomer(Link::PeerId peer, const Message& message) {
+void NetHost::from_newcomer(Link::PeerId peer, const std::optional<Message>& message) {
+  if (newcomers_[peer].refused) return;
+  if (!message) return refuse(peer, kMalformed);
   std::visit(Overloaded{
                  [&](const Hello& hello) { on_hello(peer, hello); },
                  [&](const Join& join) { on_join(peer, join); },
                  [](const auto&) {},  // nothing else is taken from a peer that has not joined
              },
-             message);
+             *message);
 }
 
 void NetHost::pump(contract::InputSink* sink, const contract::ScreenView* screen,
@@ -222,6 +261,7 @@ void NetHost::pump(contract::InputSink* sink, const contract::ScreenView* screen
       handle(incoming, sink);
     }
   }
+  drop_late_newcomers();
   if (state() == State::Playing && silent(guest_)) lose_guest();
   for (auto w = spectators_.begin(); w != spectators_.end();) {
     // A spectator never holds the game: one that went quiet or cannot keep up goes.
@@ -256,11 +296,13 @@ void NetHost::hold(const contract::ScreenView& screen) {
 
 void NetHost::key_read(const contract::KeyString& key) {
   inner().key_read(key);
+  pause_.read(key);
   send_reads(policy_.read(key, Clock::now()));
 }
 
 void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
                    contract::ScreenView screen) {
+  pause_.release(sink);
   PauseRule::Sink paused(pause_, contract::Player::One, sink);
   contract::PlayerSink host_keys(paused, contract::Player::One);
   const bool key_read = moment == contract::Moment::KeyRead;
@@ -297,6 +339,7 @@ void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
 void NetHost::wait_until(contract::Nanos deadline, contract::Moment moment,
                          contract::InputSink& sink, contract::ScreenView screen) {
   send_reads(policy_.flush());
+  pause_.release(sink);
   PauseRule::Sink paused(pause_, contract::Player::One, sink);
   contract::PlayerSink host_keys(paused, contract::Player::One);
   // The guest's keys count as input too: they end the guest's pause.

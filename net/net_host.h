@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ namespace net {
 
 inline constexpr std::size_t kMaxSpectators = 8;
 inline constexpr std::size_t kMaxBehind = 256 * 1024;  // bytes waiting for a spectator
+// A connection that is neither the guest nor a spectator this long after it
+// came is dropped.
+inline constexpr std::chrono::milliseconds kJoinWithin{2000};
 
 class NetHost final : public Session {
  public:
@@ -44,15 +49,17 @@ class NetHost final : public Session {
             std::chrono::milliseconds wait);
   void handle(const Incoming& incoming, contract::InputSink* sink);
   // What each kind of peer may say; anything else it says is ignored.
+  void from_clear(Link::PeerId peer, const std::optional<Message>& message);
   void from_guest(const Message& message, contract::InputSink* sink);
   void from_spectator(Link::PeerId peer, const Message& message);
-  void from_newcomer(Link::PeerId peer, const Message& message);
+  void from_newcomer(Link::PeerId peer, const std::optional<Message>& message);
   void on_hello(Link::PeerId peer, const Hello& hello);
   void on_join(Link::PeerId peer, const Join& join);
   void on_left(Link::PeerId peer);
   void refuse(Link::PeerId peer, const std::string& why);
   void lose_guest();
   void drop_spectator(Link::PeerId peer);
+  void drop_late_newcomers();
   void hold(const contract::ScreenView& screen);
   void send_reads(std::optional<Reads> reads);
   // Sends the results from read `from` on, as far as they have gone out.
@@ -61,9 +68,16 @@ class NetHost final : public Session {
   bool spectating(Link::PeerId peer) const;
   std::vector<Link::PeerId> audience() const;  // the guest (if there) and the spectators
 
+  // A connection that is neither the guest nor a spectator (yet).
+  struct Newcomer {
+    Clock::time_point came;
+    bool greeted = false;  // its hello matched: its join may follow
+    bool refused = false;  // told why not: nothing more it says counts
+  };
+
   Link::PeerId guest_ = 0;
-  std::uint64_t secret_ = 0;           // of the player's join
-  std::vector<Link::PeerId> greeted_;  // hellos that matched, waiting for their join
+  std::uint64_t secret_ = 0;  // of the player's join
+  std::map<Link::PeerId, Newcomer> newcomers_;
   std::vector<Link::PeerId> spectators_;
   PauseRule pause_;
   Status told_{};

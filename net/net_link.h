@@ -41,6 +41,7 @@ class Link {
     PeerId peer = 0;
     Channel channel = Channel::Reliable;
     std::vector<std::uint8_t> bytes;
+    bool sealed = false;  // for Received: it came encrypted and authenticated
     // For Left: why this side gave the connection up, when the other side
     // proved not to be who it must be ("" for a connection that just ended).
     std::string why;
@@ -61,6 +62,9 @@ class Link {
   virtual void close(PeerId peer) = 0;
   // Forgets a connection at once, without a word: one that went silent.
   virtual void drop(PeerId peer) = 0;
+  // The session took `peer` in (the guest, a spectator): it is no longer a
+  // stranger's connection, of which a link may keep only a few.
+  virtual void admit(PeerId peer) = 0;
   // The last word: serves the connections until what was sent on them is
   // delivered, then ends them all. A peer that acknowledges nothing for
   // `quiet` (and twice its round trip) is not waited for, and no farewell

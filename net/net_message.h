@@ -48,7 +48,7 @@
 
 namespace net {
 
-inline constexpr std::uint16_t kProtocolVersion = 2;
+inline constexpr std::uint16_t kProtocolVersion = 3;
 inline constexpr std::size_t kMaxMessage = 512;  // bytes; larger packets are dropped
 inline constexpr std::size_t kMaxRuns = 32;
 inline constexpr std::size_t kMaxKeys = 32;

@@ -44,7 +44,8 @@ bool natpmp_answer(natpmp_t& natpmp, natpmpresp_t& response) {
 }  // namespace
 
 struct PortMapping::Work {
-  Work(std::uint16_t port, std::chrono::seconds lease) : port_(port), lease_(lease) {}
+  Work(std::uint16_t port, std::chrono::seconds lease, std::string key)
+      : port_(port), lease_(lease), key_(std::move(key)) {}
   void run();
   bool map_upnp();
   bool renew_upnp();
@@ -53,6 +54,7 @@ struct PortMapping::Work {
 
   const std::uint16_t port_;
   const std::chrono::seconds lease_;
+  const std::string key_;  // the fingerprint of the host's key, or ""
   mutable std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
@@ -65,8 +67,9 @@ struct PortMapping::Work {
   std::string control_url_, service_type_, lan_address_;
 };
 
-PortMapping::PortMapping(std::uint16_t port, std::chrono::seconds lease)
-    : work_(std::make_shared<Work>(port, lease)), thread_([work = work_] { work->run(); }) {}
+PortMapping::PortMapping(std::uint16_t port, std::chrono::seconds lease, std::string key)
+    : work_(std::make_shared<Work>(port, lease, std::move(key))),
+      thread_([work = work_] { work->run(); }) {}
 
 PortMapping::~PortMapping() {
   std::unique_lock<std::mutex> guard(work_->lock_);
@@ -107,7 +110,8 @@ std::string PortMapping::line() const {
       const std::string outside = std::to_string(w.public_port_);
       return "The router forwards " +
              (outside == port ? "port " + port : "its port " + outside + " to port " + port) +
-             " (" + how_ + "). The other player types: murgolax --join " + address_ + ":" + outside;
+             " (" + how_ + "). The other player types: murgolax --join " + address_ + ":" +
+             outside + (w.key_.empty() ? "" : "#" + w.key_);
     }
     case State::NoRouter: break;
   }

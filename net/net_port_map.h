@@ -22,14 +22,16 @@ inline constexpr std::chrono::seconds kLease{600};
 class PortMapping {
  public:
   enum class State { Asking, Mapped, NoRouter };
-  explicit PortMapping(std::uint16_t port, std::chrono::seconds lease = kLease);
+  // `key`: the fingerprint of the host's key, for the join line ("": none).
+  explicit PortMapping(std::uint16_t port, std::chrono::seconds lease = kLease,
+                       std::string key = "");
   ~PortMapping();  // removes the mapping
   PortMapping(const PortMapping&) = delete;
   PortMapping& operator=(const PortMapping&) = delete;
 
   State state() const;
   // What to tell the player: while asking, "Asking the router ..."; when
-  // mapped, the line for the other player (`murgolax --join ADDRESS:PORT`);
+  // mapped, the line for the other player (`murgolax --join ADDRESS:PORT#KEY`);
   // else what to forward by hand.
   std::string line() const;
   // "ADDRESS:PORT" on the router's outside once mapped, else "".

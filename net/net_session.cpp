@@ -51,6 +51,12 @@ std::string end_line(EndReason reason, const std::string& detail, const Timing& 
   return line.before + detail + line.after;
 }
 
+std::string paused_line(std::chrono::milliseconds paused_for, const Timing& timing) {
+  const auto left = std::chrono::ceil<std::chrono::seconds>(timing.pause_most - paused_for);
+  if (left.count() <= 0) return "paused by the other player: any key goes on";
+  return "paused by the other player: any key goes on in " + std::to_string(left.count()) + " s";
+}
+
 std::string spectator_note(std::size_t count) {
   if (count == 0) return "";
   return std::to_string(count) + (count == 1 ? " spectator" : " spectators");
@@ -106,6 +112,11 @@ std::string Session::notice() const {
 
 namespace {
 
+// What may go and come in the clear, before a peer is sealed.
+bool may_pass_clear(const Message& message) {
+  return std::holds_alternative<Hello>(message) || std::holds_alternative<Refuse>(message);
+}
+
 // Only a keep-alive goes unreliably: nothing else may be lost.
 Channel channel_of(const Message& message) {
   return std::holds_alternative<Alive>(message) ? Channel::Unreliable : Channel::Reliable;
@@ -122,20 +133,21 @@ std::vector<Session::Incoming> Session::receive(std::chrono::milliseconds wait) 
   std::vector<Incoming> incoming;
   for (Link::Event& e : link_.receive(wait)) {
     if (e.kind != Link::Event::Kind::Received) {
-      incoming.push_back({e.kind, e.peer, Alive{}, std::move(e.why)});
+      incoming.push_back({e.kind, e.peer, std::nullopt, false, std::move(e.why)});
       continue;
     }
     std::optional<Message> message = decode(e.bytes);
-    if (message && channel_of(*message) == e.channel) {
-      incoming.push_back({e.kind, e.peer, std::move(*message), {}});
-    } else {
+    if (!message || channel_of(*message) != e.channel || !(e.sealed || may_pass_clear(*message))) {
       ++dropped_;
+      message.reset();
     }
+    incoming.push_back({e.kind, e.peer, std::move(message), e.sealed, ""});
   }
   return incoming;
 }
 
 void Session::send(Link::PeerId peer, const Message& message) {
+  if (!link_.sealed(peer) && !may_pass_clear(message)) return;
   link_.send(peer, channel_of(message), encode(message));
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,14 @@
 #include "net/net_errors.h"
 #include "net/net_link.h"
 #include "net/net_message.h"
+#include "net/net_pause.h"
 
 namespace net {
 
 struct Timing {
-  std::chrono::milliseconds silence{2000};         // this quiet: the link is lost, the game holds
-  std::chrono::milliseconds resume_within{30000};  // a lost link must be back this soon
+  std::chrono::milliseconds silence{2000};           // this quiet: the link is lost, the game holds
+  std::chrono::milliseconds resume_within{30000};    // a lost link must be back this soon
+  std::chrono::milliseconds pause_most{kPauseMost};  // a pause the other side may end after this
 };
 inline constexpr std::chrono::milliseconds kKeepAlive{500};  // a keep-alive this often
 // The last word waits no longer for an acknowledgement (Link::farewell).
@@ -44,6 +47,10 @@ enum class EndReason {
 
 // The line for `reason`; `detail` is the host's reason or what went out of step.
 std::string end_line(EndReason reason, const std::string& detail, const Timing& timing);
+
+// The notice of a player whose game the other player paused `paused_for`
+// ago: how long until a key of theirs goes on.
+std::string paused_line(std::chrono::milliseconds paused_for, const Timing& timing);
 
 // The title bar's note for `count` spectators: "" for none.
 std::string spectator_note(std::size_t count);
@@ -90,17 +97,25 @@ class Session : public contract::PlatformLayer {
   // What the notice says while the link is up: who paused ("" for nobody).
   void set_pause_note(std::string note) { pause_note_ = std::move(note); }
 
-  // What arrived, as messages: a Received event's bytes decoded (what does
-  // not decode, or came on the wrong channel, is dropped and counted).
+  // What arrived, as messages: a Received event's bytes decoded. What does
+  // not decode, came on the wrong channel or in the clear when it must not
+  // (see send()), is counted, and comes as no message.
   struct Incoming {
     Link::Event::Kind kind = Link::Event::Kind::Joined;
     Link::PeerId peer = 0;
-    Message message;  // for Received
-    std::string why;  // for Left: the link's reason to give the peer up, if any
+    std::optional<Message> message;  // for Received
+    bool sealed = false;             // for Received: see send()
+    std::string why;                 // for Left: see Link::Event
   };
   std::vector<Incoming> receive(std::chrono::milliseconds wait);
   // Queues `message` for `peer`: a keep-alive unreliably, everything else
   // reliably and in order.
+  //
+  // Only what is sealed (Link::sealed) counts, but for the hello and the
+  // refusal: they may pass in the clear, before the keys, so that a peer of
+  // an older version, which knows no keys, is told why it is refused, and
+  // can tell why it refuses. Nothing else goes to a peer in the clear, and
+  // the host and the guest take nothing else that came in the clear.
   void send(Link::PeerId peer, const Message& message);
 
   // An Alive to each of `peers` when nothing went for kKeepAlive. It goes

@@ -18,9 +18,9 @@ import os
 import png
 
 # The files the page is made of, all cached by the service worker.
-PAGE_FILES = ["index.html", "page.js", "controls_table.js", "controls.js", "online.js",
-              "qrcode.js", "murgolax.js", "manifest.webmanifest", "icon-192.png", "icon-512.png",
-              "icon-180.png"]
+PAGE_FILES = ["index.html", "page.js", "controls_table.js", "controls.js", "keys.js",
+              "online.js", "qrcode.js", "sha256.js", "murgolax.js", "manifest.webmanifest",
+              "icon-192.png", "icon-512.png", "icon-180.png"]
 
 
 def read_tank(path):
@@ -68,6 +68,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--qrcode", required=True,
                         help="the QR code encoder (Debian's node-qrcode-generator)")
+    parser.add_argument("--sha256", required=True, help="SHA-256 (Debian's libjs-cryptojs)")
     args = parser.parse_args()
     tank = read_tank(args.tank)
 
@@ -77,11 +78,12 @@ def main():
     write(os.path.join(args.out, "icon-180.png"), png_of(icon(tank, 180, (0, 0, 0))))
     favicon = "data:image/png;base64," + base64.b64encode(png_of(icon(tank, 48))).decode()
 
-    for name in ("page.js", "controls.js", "online.js"):
+    for name in ("page.js", "controls.js", "keys.js", "online.js"):
         with open(os.path.join(args.source, name), "rb") as f:
             write(os.path.join(args.out, name), f.read())
-    with open(args.qrcode, "rb") as f:
-        write(os.path.join(args.out, "qrcode.js"), f.read())
+    for path, name in ((args.qrcode, "qrcode.js"), (args.sha256, "sha256.js")):
+        with open(path, "rb") as f:
+            write(os.path.join(args.out, name), f.read())
     with open(os.path.join(args.source, "index.html")) as f:
         page = f.read()
     write(os.path.join(args.out, "index.html"), page.replace("@FAVICON@", favicon).encode())
@@ -92,7 +94,9 @@ def main():
         "start_url": "./index.html",
         "scope": "./",
         "display": "standalone",
-        "orientation": "landscape",
+        # Either way up: held sideways a phone puts each player's keys at
+        # their own side of the picture, upright above and below it.
+        "orientation": "any",
         "background_color": "#000000",
         "theme_color": "#000000",
         "icons": [

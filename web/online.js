@@ -142,7 +142,7 @@ var MurgolaxOnline = (function () {
     say('Waiting for the other player.');
   }
 
-  function showCheck(who, value) {
+  function showCheck(who, value, hostKey, memberKey) {
     // A host has a check value per guest or spectator; the one to compare
     // is the player's.
     if (request === 'host' && who !== 'guest') return;
@@ -150,6 +150,7 @@ var MurgolaxOnline = (function () {
     parts.check.textContent = 'Check value: ' + value + ' (the same on the other player\'s ' +
         'page means nobody is in between).';
     parts.check.dataset.value = value;
+    parts.check.dataset.keys = hostKey + ' ' + memberKey;
     say('Connected.');
   }
 
@@ -164,7 +165,7 @@ var MurgolaxOnline = (function () {
   }
 
   function showFailure(why) {
-    say('Not connected: ' + why + '.');
+    say(why);
     parts.status.dataset.failed = why;
   }
 

@@ -1,8 +1,12 @@
 // The page around the game: the screen's size and place, full screen, the
 // focus hint, the touch controls (controls.js; gamepads are the backend's),
-// who plays each tank, online play's panel (online.js), the messages when
-// the game cannot run, offline use, timing figures, and a test mode that
-// types a key script.
+// the keys panel (keys.js), who plays each tank, online play's panel
+// (online.js), the messages when the game cannot run, the notice of a new
+// version, offline use, timing figures, and a test mode that types a key
+// script.
+//
+// The panels beside the screen are sections of #side, each built by its
+// own code; one more is one more section there.
 //
 // Test mode: index.html#test=TOKENS (URI-encoded) types a key script, read
 // by the game's own key script reader (the replay tool's), one step per key
@@ -22,7 +26,9 @@
   var stage = document.getElementById('stage');
   var screen = document.getElementById('screen');
   var hint = document.getElementById('hint');
+  var edge = document.getElementById('edge');
   var failure = document.getElementById('failure');
+  var controls = document.getElementById('controls');
   var result = document.getElementById('result');
   var pads = [document.getElementById('pad1'), document.getElementById('pad2')];
 
@@ -44,6 +50,7 @@
     failure.textContent = message;
     failure.hidden = false;
     hint.hidden = true;
+    edge.hidden = true;
     if (testing) result.textContent = JSON.stringify({failure: message});
   }
   window.addEventListener('error', function (event) {
@@ -85,27 +92,62 @@
     return Math.round(css * ratio) / ratio;
   }
 
+  // Touch screens: the pads above and below the picture (player 1's turned
+  // to face across the table), or, on a screen much wider than high (a phone
+  // held sideways), each player's at their own side of it.
+  function touchArrangement() {
+    return window.innerWidth > 1.5 * window.innerHeight ? 'sides' : 'rows';
+  }
+
   function layout() {
     var full = document.fullscreenElement === stage;
     var touch = root.classList.contains('touch');
     var top = 0;
+    var left = 0;
     var width;
     var height;
     if (touch) {
-      top = pads[0].offsetHeight;
+      var sides = touchArrangement() === 'sides';
+      root.classList.toggle('sides', sides);
+      root.classList.toggle('rows', !sides);
+      pads[0].classList.toggle('turned', !sides);
+      if (sides) {
+        // The picture as high as the screen; the pads share what is left.
+        var padWidth = Math.max(150, (window.innerWidth - window.innerHeight * 4 / 3) / 2);
+        pads.forEach(function (pad) {
+          pad.style.width = padWidth + 'px';
+          pad.style.height = '';
+        });
+        left = padWidth;
+        width = window.innerWidth - 2 * padWidth;
+        height = window.innerHeight;
+      } else {
+        pads.forEach(function (pad) { pad.style.width = ''; });
+        top = pads[0].offsetHeight;
+        width = window.innerWidth;
+        height = window.innerHeight - top - pads[1].offsetHeight;
+      }
+    } else if (full) {
       width = window.innerWidth;
-      height = window.innerHeight - top - pads[1].offsetHeight;
+      height = window.innerHeight;
     } else {
-      width = full ? window.innerWidth : window.innerWidth - 24;
-      height = full ? window.innerHeight : window.innerHeight - 70;
+      // Beside the panels, above the keys, within the window: nothing to scroll.
+      var padding = 2 * 10 + 10;  // main's padding and the gap above the keys
+      width = stage.clientWidth;
+      height = window.innerHeight - controls.offsetHeight - padding;
     }
     var box = fit(Math.max(160, width), Math.max(120, height));
     if (!touch && !full) stage.style.height = box.h + 'px';
     else stage.style.height = '';
     screen.style.width = box.w + 'px';
     screen.style.height = box.h + 'px';
-    screen.style.left = snap((stage.clientWidth - box.w) / 2) + 'px';
-    screen.style.top = snap(touch || full ? top + (height - box.h) / 2 : 0) + 'px';
+    var x = touch ? left + (width - box.w) / 2 : (stage.clientWidth - box.w) / 2;
+    var y = touch || full ? top + (height - box.h) / 2 : 0;
+    screen.style.left = snap(x) + 'px';
+    screen.style.top = snap(y) + 'px';
+    edge.style.left = snap(x) + 'px';
+    edge.style.top = snap(y) + 'px';
+    edge.style.width = box.w + 'px';
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
@@ -122,23 +164,37 @@
 
   // ---- the focus ----
 
-  // Keys reach the game while the page has the focus; without it a click
-  // gives it back (the browser asks for that gesture in frames and tabs
-  // opened in the background).
+  // Keys reach the game while the page has the focus and no control of the
+  // page's own has it (ownsKeys, which the backend asks too); without the
+  // focus a click gives it back (the browser asks for that gesture in frames
+  // and tabs opened in the background). When the keys go elsewhere the
+  // picture's top edge says so.
+  function ownsKeys(element) {
+    return !!(element && element.closest && element !== screen &&
+              element.closest('button, select, input, textarea, a[href]'));
+  }
   function showHint(text) {
     if (failed) return;
     hint.textContent = text;
     hint.hidden = false;
   }
+  function showEdge() {
+    edge.hidden = failed || root.classList.contains('touch') || !ownsKeys(document.activeElement);
+  }
   hint.addEventListener('click', function () {
     hint.hidden = true;
+    screen.focus();
+  });
+  edge.addEventListener('pointerdown', function (event) {
+    event.preventDefault();  // the focus goes to the game, not to the words
     screen.focus();
   });
   window.addEventListener('blur', function () {
     if (!root.classList.contains('touch')) showHint('Click to go on playing');
   });
   window.addEventListener('focus', function () { hint.hidden = true; });
-
+  document.addEventListener('focusin', showEdge);
+  document.addEventListener('focusout', function () { setTimeout(showEdge, 0); });
   // ---- touch: held keys of the page's own controls ----
 
   function hold(down, key, code) {
@@ -149,13 +205,14 @@
     root.classList.add('touch');
     pads.forEach(function (pad) { pad.hidden = false; });
     hint.hidden = true;
+    edge.hidden = true;
     layout();
   }
   MurgolaxControls.build(pads, function (down, key, code) {
     if (down) metrics.touches.push(performance.now());
     if (metrics.touches.length > 4000) metrics.touches.splice(0, 2000);
     hold(down, key, code);
-  });
+  }, {fullscreen: function () { toggleFullscreen(); }});
   if (window.matchMedia && matchMedia('(pointer: coarse)').matches) touchLayout();
   window.addEventListener('touchstart', touchLayout, {passive: true});
   layout();
@@ -170,6 +227,7 @@
   // choose for themselves).
   var TANKS = ['Top tank (player 1)', 'Bottom tank (player 2)'];
   var SEATS = ['a person', 'computer, easy', 'computer, normal', 'computer, hard'];
+  var SEAT_LABELS = ['person', 'easy', 'normal', 'hard'];
   var SEAT_NOTES = ['plays', 'easy', 'normal', 'hard'];
   var seats = [0, 0];
   var seatInputs = [[], []];
@@ -213,7 +271,7 @@
     group.setAttribute('role', 'radiogroup');
     group.setAttribute('aria-label', name);
     var title = document.createElement('span');
-    title.textContent = name + ':';
+    title.textContent = name;
     group.appendChild(title);
     // Chosen with the mouse or a finger, the keys go back to the game; with
     // the arrow keys the focus stays for the next choice.
@@ -232,7 +290,8 @@
         if (!byKeys) screen.focus();
       });
       label.appendChild(input);
-      label.appendChild(document.createTextNode(text));
+      label.appendChild(document.createTextNode(SEAT_LABELS[seat]));
+      label.title = text;
       group.appendChild(label);
       seatInputs[tank].push(input);
     });
@@ -250,6 +309,16 @@
     whoKeys.push(who);
   });
   showSeats();
+
+  // ---- the keys ----
+
+  // The settings the game has not taken yet, and what it said of the last.
+  var keyText = null;
+  var keysPanel = MurgolaxKeys.build(document.getElementById('keys'), {
+    changed: function (text) { keyText = text; },
+    done: function () { screen.focus(); },
+  }, !testing);
+  layout();
 
   // ---- test mode ----
 
@@ -354,11 +423,14 @@
     // as online play always is).
     opponent: function () { return online ? 0 : seats[0] * 4 + seats[1]; },
     onlineRequest: function () { return online; },
-    menuKeys: function (letters) {
-      Array.prototype.forEach.call(document.querySelectorAll('.pad .menu .key'), function (key) {
-        if (key.dataset.key.length === 1) key.hidden = letters.indexOf(key.dataset.key) < 0;
-      });
+    menuKeys: function (letters) { MurgolaxControls.showMenuKeys(pads, letters); },
+    keySettings: function () {
+      var text = keyText;
+      keyText = null;
+      return text;
     },
+    keySettingsRead: function (error) { if (error) keysPanel.refused(error); },
+    ownsKeys: ownsKeys,
     testStop: function () { return window.murgolaxStopTest === true; },
     testRefused: function (message) {
       result.textContent = JSON.stringify({error: message});
@@ -416,17 +488,51 @@
   var program = document.createElement('script');
   program.src = 'murgolax.js';
   program.onerror = function () {
-    fail('The game\'s program, murgolax.js, is not beside this page: build the page with ' +
-         '"make web" and open build-web/index.html.');
+    // The build's hint for whoever builds the page; for a visitor of a
+    // hosted page, what happened and what to try.
+    var built = location.protocol === 'file:' ||
+                /^(localhost|127\.0\.0\.1|\[::1\])$/.test(location.hostname);
+    fail(built ? 'The game\'s program, murgolax.js, is not beside this page: build the page ' +
+                 'with "make web" and open build-web/index.html.'
+               : 'The game could not be loaded from this site: reload the page to try again, ' +
+                 'and if that does not help, come back later.');
   };
   document.body.appendChild(program);
   if (!testing && !document.hasFocus() && !root.classList.contains('touch')) showHint('Click to play');
   screen.focus();
 
-  // Offline use: over http(s) a service worker keeps the page's files.
+  // Offline use: over http(s) a service worker keeps the page's files. A
+  // new build's worker waits while this page runs the old one: a notice
+  // offers to load it, and the page reloads once it has taken over.
   if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    var update = document.getElementById('update');
+    var waiting = null;
+    var offer = function (worker) {
+      if (!worker || !navigator.serviceWorker.controller) return;  // a first visit
+      waiting = worker;
+      update.hidden = false;
+    };
+    document.getElementById('reload').addEventListener('click', function () {
+      if (waiting) waiting.postMessage('take over');
+      else location.reload();
+    });
+    var reloading = false;
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      if (!waiting || reloading) return;
+      reloading = true;
+      location.reload();
+    });
     window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function () {});
+      navigator.serviceWorker.register('sw.js').then(function (registration) {
+        offer(registration.waiting);
+        registration.addEventListener('updatefound', function () {
+          var worker = registration.installing;
+          if (!worker) return;
+          worker.addEventListener('statechange', function () {
+            if (worker.state === 'installed') offer(worker);
+          });
+        });
+      }).catch(function () {});
     });
   }
 })();

@@ -1,5 +1,5 @@
 """PNG files with the standard library only. Writes the page's icons and
-the README's pictures of the page (8-bit RGB or RGBA); reads what the
+the README's pictures of the page (8-bit RGB or RGBA, or indexed); reads what the
 browser checks need: murgolax-replay's palette images (colour numbers and
 their palette) and the browser's RGB screenshots."""
 
@@ -18,6 +18,37 @@ def encode(width, height, pixel, alpha=False):
                    for y in range(height))
     header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def encode_indexed(width, height, pixel):
+    """The PNG file, as bytes, of an RGB picture in at most 256 colours: the
+    256 most common ones, each other colour shown as the nearest of them (a
+    screenshot of the page, whose text's smoothing makes a few hundred
+    colours more, in about a third of the bytes)."""
+    counts = {}
+    for y in range(height):
+        for x in range(width):
+            c = pixel(x, y)
+            counts[c] = counts.get(c, 0) + 1
+    palette = sorted(counts, key=lambda c: -counts[c])[:256]
+    index = {c: i for i, c in enumerate(palette)}
+
+    def nearest(c):
+        if c not in index:
+            index[c] = min(range(len(palette)), key=lambda i: sum(
+                (a - b) ** 2 for a, b in zip(c, palette[i])))
+        return index[c]
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\0" + bytes(nearest(pixel(x, y)) for x in range(width))
+                   for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"PLTE", b"".join(bytes(c) for c in palette)) +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 

@@ -1,10 +1,8 @@
 #pragma once
-// Which menu keys the page's touch controls offer: those the screen shown
-// asks for, read off the screen as the computer player reads it (the title
-// menu: P, I, Q; a battle: Q; a message on the status line: C, Y, N; the
-// other screens: Y, N and C, which stands for "any key"). Looked at a few
-// times a second, on the screens of key reads and delay loops only (see
-// web_opponent.cpp); the page is told only when the set changes.
+// Tells the page which menu keys its touch controls offer: those the screen
+// shown takes (menu_keys.h). Looked at a few times a second, on the screens
+// of key reads and delay loops only (see web_opponent.cpp); the page is
+// told only when the set changes.
 
 #include <string_view>
 

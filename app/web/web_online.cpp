@@ -126,18 +126,28 @@ void play_online(backends::web::WebPlatform& page, contract::Platform& local,
   }
   contract::Platform& session = hosting ? static_cast<contract::Platform&>(*host) : *guest;
 
-  const std::string waiting =
-      hosting ? "Waiting for the other player: give them the code or the link shown beside "
-                "the game."
-              : "Connecting to the host of room " + request.code + " ...";
+  // The host's screen shows the room's code too, for a phone whose page has
+  // no room beside the game for the panel.
+  const auto waiting = [&]() -> std::string {
+    if (!hosting) return "Connecting to the host of room " + request.code + " ...";
+    const std::string& code = link->room_code();
+    if (code.empty()) return "Opening a room at the lobby ...";
+    return "Room code " + code.substr(0, 3) + " " + code.substr(3) +
+           ": the other player types it on their page, or opens the link shown beside the "
+           "game. Waiting for them ...";
+  };
   bool gave_up = false;
   Ending ending = run_caught([&] {
     display::Display notice(local);
-    show_paragraphs(notice, {waiting, "Escape gives up."});
+    std::string shown = waiting();
+    show_paragraphs(notice, {shown, "Escape gives up."});
     while (!(host ? host->accept(10ms) : guest->join(10ms))) {
+      if (waiting() != shown) {
+        shown = waiting();
+        show_paragraphs(notice, {shown, "Escape gives up."});
+      }
       if (!link->failure().empty())
-        throw net::SessionEnded{net::SessionEnded::Why::Refused,
-                                "Not connected: " + link->failure() + "."};
+        throw net::SessionEnded{net::SessionEnded::Why::Refused, link->failure()};
       if (notice.read_key() == kEscape) {
         gave_up = true;
         return;

@@ -12,9 +12,9 @@
 #include "backends/web/web_keymap.h"
 
 // Reads the test mode's script into `script`, or says in `error` why it is
-// refused. The one function of the program that catches an exception (the
-// build allows it here alone), so that a reader shared with the replay tool
-// can refuse a script as it does there.
+// refused. One of the two functions of the program that catch an exception
+// (the build allows it there alone), so that a reader shared with the
+// replay tool can refuse a script as it does there.
 extern "C" __attribute__((noinline)) bool murgolax_web_read_script(
     std::string_view text, std::optional<backends::web::WebScript>& script, std::string& error) {
   try {
@@ -25,6 +25,22 @@ extern "C" __attribute__((noinline)) bool murgolax_web_read_script(
     return false;
   }
 }
+
+// Reads the page's key settings into `keys`, or says in `error` why they
+// are refused: the other function that catches, for the reader the
+// window's keys file has.
+extern "C" __attribute__((noinline)) bool murgolax_web_read_key_settings(std::string_view text,
+                                                                         input::KeyBindings& keys,
+                                                                         std::string& error) {
+  try {
+    keys = input::KeyBindings::parse(text);
+    return true;
+  } catch (const input::BindingsError& e) {
+    error = e.what();
+    return false;
+  }
+}
+
 #include "contract/screen.h"
 
 // The JavaScript half, web_platform.js.
@@ -70,6 +86,13 @@ void murgolax_web_menu_keys(const char* letters, int size);
 // a moment ago). While a pad is connected, a sleep that a key ends ends
 // too when the pads change.
 int murgolax_web_read_pads(int* out, int most);
+// The page's key settings, as the keys file's text (input/key_bindings.h):
+// when they changed since the last call, copies them into `text` (at most
+// `size` bytes) and returns their length; -1 when they did not.
+int murgolax_web_key_settings(char* text, int size);
+// The settings last handed over were taken (an empty message) or refused
+// (why, one line).
+void murgolax_web_key_settings_read(const char* error);
 // Each key read's result: its bytes (none for an empty read).
 void murgolax_web_key_read(const char* key, int size);
 // Whether the sleeps that keys end also end for online play's network.
@@ -173,14 +196,31 @@ bool WebPlatform::key_event(int type, const char* key, const char* code, int loc
   }
   // The browser's own repeats of a battle key that repeats here are dropped.
   if (type == 4 && repeats_.holds(source)) return false;
-  const contract::KeyEvent event =
-      map_dom_key({key, code, location, static_cast<unsigned>(modifiers)});
+  contract::KeyEvent event = map_dom_key({key, code, location, static_cast<unsigned>(modifiers)});
+  // The page's own controls give the game's keys; the keyboard's may be
+  // the players' own.
+  if ((modifiers & kOwnControl) == 0) event = keys_.translate(event);
   repeats_.keystroke(source, event, t);
   sink.deliver(event);
   return true;
 }
 
+void WebPlatform::take_key_settings() {
+  std::array<char, 4096> text{};
+  const int size = murgolax_web_key_settings(text.data(), static_cast<int>(text.size()));
+  if (size < 0) return;
+  if (static_cast<std::size_t>(size) > text.size()) {
+    murgolax_web_key_settings_read("the key settings are longer than 4 KiB");
+    return;
+  }
+  std::string error;
+  murgolax_web_read_key_settings(std::string_view(text.data(), static_cast<std::size_t>(size)),
+                                 keys_, error);
+  murgolax_web_key_settings_read(error.c_str());
+}
+
 int WebPlatform::drain(contract::InputSink& sink) {
+  take_key_settings();
   int delivered = 0;
   char key[32];
   char code[32];

@@ -27,11 +27,11 @@
 //
 // The held battle keys repeat for each player on their own (KeyRepeat), as
 // in the window, instead of the browser's repeat of the key pressed last;
-// every other key keeps the browser's repeat. Keys held when the page loses
-// the focus count as released, and the pause key ends every repeat (a key
-// held through a pause repeats again only once pressed anew). The page's
-// touch controls hold keys the same way, through the same queue of key
-// events. Gamepads are read when the program reads keys or waits
+// every other key keeps the browser's repeat. The players' own keys, from
+// the page's settings panel, reach the game as the keys they stand for. Keys held when the page
+// loses the focus count as released, and the pause key ends every repeat (a key held through a
+// pause repeats again only once pressed anew). The page's touch controls hold keys the same way,
+// through the same queue of key events. Gamepads are read when the program reads keys or waits
 // (web_pads.h); a sleeping wait for a key is woken when they change, by
 // the page's half, which looks at them once a frame period meanwhile.
 // Online play's network wakes the same sleeps (wake_on_readable).
@@ -42,11 +42,13 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/web/web_keymap.h"
 #include "backends/web/web_pads.h"
 #include "backends/web/web_script.h"
 
 #include "contract/platform.h"
 #include "contract/screen.h"
+#include "input/key_bindings.h"
 #include "input/key_repeat.h"
 #include "input/poll_policy.h"
 
@@ -84,6 +86,8 @@ class WebPlatform final : public contract::Platform {
 
  private:
   int drain(contract::InputSink& sink);
+  // Takes the page's key settings when they changed.
+  void take_key_settings();
   // A key down or up of the page, at `t`, into `sink`; true when it gave a keystroke.
   bool key_event(int type, const char* key, const char* code, int location, int modifiers,
                  contract::Nanos t, contract::InputSink& sink);
@@ -109,8 +113,13 @@ class WebPlatform final : public contract::Platform {
   [[noreturn]] void stop(contract::ScreenView screen, bool ended);
 
   static constexpr int kMostPads = 4;
+  // A key event's modifier bit that marks a key of the page's own controls
+  // (web_platform.js sets it): beside the DOM's (web_keymap.h).
+  static constexpr int kOwnControl = 1 << 7;
+  static_assert(kOwnControl > kDomCapsLock);
 
   input::KeyRepeat repeats_;
+  input::KeyBindings keys_;  // the players' own keys, from the page's settings
   WebPads pads_{repeats_};
   std::vector<contract::KeyEvent> pad_keys_;
   std::optional<WebScript> script_;           // the page's test mode

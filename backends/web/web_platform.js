@@ -16,6 +16,14 @@
 //                                 `code` (-1: none)
 //     opponent()                  the opponent control's choice (0: two players)
 //     menuKeys(letters)           the menu keys the touch controls offer now
+//                                 (letters, or "*" for any key)
+//     keySettings()               the players' keys as the keys file's text
+//                                 when they changed since the last call,
+//                                 else null
+//     keySettingsRead(error)      the text last given was taken ("") or
+//                                 refused (why, one line)
+//     ownsKeys(element)           true for an element of the page that keeps
+//                                 the keys typed at it from the game
 //     testScript()                test mode: the key script, or null
 //     testRefused(message)        test mode: the script cannot be played
 //     testStop()                  test mode: true stops the program at this
@@ -28,7 +36,9 @@
 // and finds on Module once the backend has started:
 //   murgolaxHold(down, key, code) a key of the page's own controls goes down
 //                                 or up: `key` as KeyboardEvent.key gives it,
-//                                 `code` naming the control (its repeat source)
+//                                 `code` naming the control (its repeat
+//                                 source); the game's own key, never one of
+//                                 the players' own
 // and, when the program plays online, Module.murgolaxNetwork from the
 // page's link (net/web/page_link.js): pending() and a waiter to wake.
 //
@@ -97,11 +107,11 @@ mergeInto(LibraryManager.library, {
 
     // Tab and Shift+Tab move the focus, as everywhere in the browser (the
     // game reads Tab only as "any key", which any other key is as well); keys
-    // typed into the page's own controls are theirs.
+    // typed into the page's own controls are theirs (the page says which).
     leftToBrowser: function(e) {
       if (e.key === 'Tab' || e.code === 'Tab') return true;
-      var t = e.target;
-      return !!(t && t.closest && t.closest('button, select, input, textarea, a[href]'));
+      var hooks = MurgolaxWeb.hooks();
+      return !!(hooks.ownsKeys && e.target && e.target !== window && hooks.ownsKeys(e.target));
     },
 
     onKey: function(e) {
@@ -159,11 +169,16 @@ mergeInto(LibraryManager.library, {
       return count;
     },
 
-    // While a wait for a key sleeps, the pads are looked at once a frame
-    // period, here, without waking the program: it wakes only when they
-    // differ from what it last read (a stick or trigger by 1/128 of its
-    // travel or more), and reads them then.
+    // While a wait for a key sleeps, the pads are looked at here without
+    // waking the program: it wakes only when they differ from what it last
+    // read (a stick or trigger by 1/128 of its travel or more), and reads
+    // them then. They are looked at once a frame period while in use, and
+    // kIdlePadLook apart once untouched for kPadsUntouched: a timer's task
+    // costs the browser more than what it does.
     kMostPads: 4,
+    kIdlePadLook: 50,  // ms
+    kPadsUntouched: 3000,  // ms
+    padsChangedAt: -1e9,
     padsRead: null,  // Int32Array: what the program last read
     padsReadCount: 0,
     padsNow: null,  // Int32Array: what a watch read
@@ -181,9 +196,10 @@ mergeInto(LibraryManager.library, {
     watchPads: function(wake) {
       var W = MurgolaxWeb;
       if (!W.padsSeen) return 0;
+      var inUse = performance.now() - W.padsChangedAt < W.kPadsUntouched;
       return setInterval(function() {
         if (W.padsChanged()) wake();
-      }, Math.max(4, Math.round(W.framePeriod)));
+      }, inUse ? Math.max(4, Math.round(W.framePeriod)) : W.kIdlePadLook);
     },
 
     // A pad came: the program reads the pads from its next wake on, so a
@@ -235,9 +251,11 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    kOwnControl: 128,  // the modifier bit of a key of the page's own controls
+
     hold: function(down, key, code) {
-      MurgolaxWeb.push(
-          {type: down ? 1 : 2, key: String(key), code: String(code), location: 0, modifiers: 0});
+      MurgolaxWeb.push({type: down ? 1 : 2, key: String(key), code: String(code), location: 0,
+                        modifiers: MurgolaxWeb.kOwnControl});
     },
 
     start: function() {
@@ -348,8 +366,10 @@ mergeInto(LibraryManager.library, {
     var now = performance.now();
     if (now - W.padsReadAt < W.kPadReadGap) return -1;
     W.padsReadAt = now;
+    var before = W.padsRead.slice(0, 4 * W.padsReadCount).join();
     var count = W.readPads(W.padsRead, Math.min(most, W.kMostPads));
     W.padsReadCount = count;
+    if (W.padsRead.slice(0, 4 * count).join() !== before) W.padsChangedAt = now;
     HEAP32.set(W.padsRead.subarray(0, 4 * count), out >> 2);
     if (!count) W.padsSeen = false;
     return count;
@@ -408,6 +428,22 @@ mergeInto(LibraryManager.library, {
   murgolax_web_menu_keys: function(letters, size) {
     var hooks = MurgolaxWeb.hooks();
     if (hooks.menuKeys) hooks.menuKeys(UTF8ToString(letters, size));
+  },
+
+  murgolax_web_key_settings__deps: ['$MurgolaxWeb'],
+  murgolax_web_key_settings: function(text, size) {
+    var hooks = MurgolaxWeb.hooks();
+    var settings = hooks.keySettings ? hooks.keySettings() : null;
+    if (settings === null || settings === undefined) return -1;
+    var bytes = new TextEncoder().encode(String(settings));
+    HEAPU8.set(bytes.subarray(0, size), text);
+    return bytes.length;
+  },
+
+  murgolax_web_key_settings_read__deps: ['$MurgolaxWeb'],
+  murgolax_web_key_settings_read: function(error) {
+    var hooks = MurgolaxWeb.hooks();
+    if (hooks.keySettingsRead) hooks.keySettingsRead(UTF8ToString(error));
   },
 
   murgolax_web_key_read__deps: ['$MurgolaxWeb'],

@@ -99,12 +99,17 @@ std::optional<Fingerprint> parse_key(std::string_view key) {
   return fingerprint;
 }
 
-std::string check_value(const Fingerprint& host, const Fingerprint& guest) {
-  // The fingerprints are SHA-256 outputs already: their first bytes,
-  // combined, are as even as a hash of them would be, and a party in the
-  // middle can match them only by making certificates until one fits.
+std::vector<std::uint8_t> check_message(const Fingerprint& host, const Fingerprint& member) {
+  constexpr std::string_view kPrefix = "murgolax check";
+  std::vector<std::uint8_t> message(kPrefix.begin(), kPrefix.end());
+  message.insert(message.end(), host.begin(), host.end());
+  message.insert(message.end(), member.begin(), member.end());
+  return message;
+}
+
+std::string check_value(const std::array<std::uint8_t, 32>& sha256_of_message) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < 8; ++i) value = (value << 8) | (host[i] ^ guest[i]);
+  for (std::size_t i = 0; i < 8; ++i) value = (value << 8) | sha256_of_message[i];
   std::string check;
   for (std::size_t i = 0; i < kCheckLength; ++i) {
     if (i == kCheckLength / 2) check += ' ';

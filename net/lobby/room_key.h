@@ -13,7 +13,8 @@
 // fingerprint. A guest that typed the code has only the lobby's word for
 // the key; both sides then show a check value made of both fingerprints,
 // which differs when anyone sits in the middle (each half of such a party
-// shows its own certificate to each side).
+// shows its own certificate to each side). docs/online.md has these rules
+// in prose, which the desktop and the page keep alike.
 //
 // Everything here is read from outside (session descriptions, links) and
 // accepts only what it describes.
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace net::lobby {
 
@@ -46,10 +48,14 @@ std::string key_of(const Fingerprint& fingerprint);
 std::optional<Fingerprint> parse_key(std::string_view key);
 
 // The check value both sides show for a connection between the host
-// (certificate `host`) and a guest or spectator (`guest`): kCheckLength
-// symbols of the code alphabet, from the first bytes of the two
-// fingerprints combined. Shown as "ABC DEF".
-std::string check_value(const Fingerprint& host, const Fingerprint& guest);
+// (certificate `host`) and a member (`member`): the SHA-256 of
+// check_message(), whose first 8 bytes, read as a big-endian number N,
+// give kCheckLength symbols of the code alphabet, alphabet[N % 31] first,
+// then N /= 31, and so on; shown as two groups of three ("K7Q D2M"). The
+// caller hashes, with whatever SHA-256 it has (the page has no library of
+// its own for it).
+std::vector<std::uint8_t> check_message(const Fingerprint& host, const Fingerprint& member);
+std::string check_value(const std::array<std::uint8_t, 32>& sha256_of_message);
 
 // The page's link fragment: "#join=CODE", "#spectate=CODE", either with
 // "&key=KEY". A code is read in any case and given back upper-case.

@@ -14,11 +14,18 @@ extern "C" {
 void murgolax_rtc_start(const char* protocol, const char* path);
 void murgolax_rtc_lobby_send(const char* text, int size);
 void murgolax_rtc_lobby_reopen();
-// A new peer connection for `slot` with the data channels of
-// data_channels.h; an offerer makes its offer (it comes as an event).
-void murgolax_rtc_peer_new(int slot, unsigned generation, const char* ice, int offer,
-                           const char* reliable, int reliable_id, const char* unreliable,
-                           int unreliable_id);
+// Gives the lobby's connection up without a word and opens a new one.
+void murgolax_rtc_lobby_restart();
+// A new peer connection for `slot` with the ICE servers and data channels
+// given (JSON arrays of RTCIceServer and of {label, id, ordered}, the
+// unordered ones without resends); an offerer makes its offer (it comes as
+// an event). The page answers the probes on channel `probe` itself: a
+// message of 1 to probe_most bytes starting `probe_byte` goes back with it
+// made `reply_byte`.
+void murgolax_rtc_peer_new(int slot, unsigned generation, const char* ice, const char* channels,
+                           int offer, int probe, int probe_byte, int reply_byte, int probe_most);
+// The SHA-256 of `size` bytes into out[0..31].
+void murgolax_rtc_sha256(const std::uint8_t* bytes, int size, std::uint8_t* out);
 // The other side's description; an offer is answered (as an event).
 void murgolax_rtc_peer_remote(int slot, unsigned generation, int offer, const char* sdp);
 void murgolax_rtc_peer_candidate(int slot, unsigned generation, const char* candidate,
@@ -37,7 +44,9 @@ void murgolax_rtc_wait(double timeout_ms);
 int murgolax_rtc_dropped();
 // For the page to show.
 void murgolax_rtc_room(const char* code, const char* join, const char* spectate);
-void murgolax_rtc_check(const char* who, const char* value);
+// A connection's check value, and the host's and the member's keys it is made of.
+void murgolax_rtc_check(const char* who, const char* value, const char* host_key,
+                        const char* member_key);
 void murgolax_rtc_failed(const char* why);
 }
 
@@ -65,12 +74,11 @@ constexpr auto kLobbyRetry = 2s;
 // Well within a room's life (10 minutes unless the lobby says otherwise).
 constexpr auto kRoomWord = 4min;
 
-const char* kMiddleOfLink =
-    "the host's key is not the one in the link: someone is between you and the host (the lobby, "
-    "or someone on the way), so this page did not connect";
-const char* kMiddleOfLobby =
-    "the host's certificate is not the key the lobby named for it: someone is between you and "
-    "the host";
+// As the desktop says it (docs/online.md); the session puts it in its
+// "Not connected: ..." line.
+const char* kMiddle =
+    "the host's key is not the one the code stands for: someone is in the middle (the lobby or "
+    "the network)";
 
 std::string json_string(const std::string& text) {
   std::string out = "\"";
@@ -140,21 +148,43 @@ std::string PageLink::ice_json() const {
   return json + "]";
 }
 
+void PageLink::new_peer(std::size_t slot, std::uint32_t generation, bool offer) {
+  const auto channel = [](std::string_view label, std::uint16_t id, bool ordered) {
+    return "{\"label\":" + json_string(std::string(label)) + ",\"id\":" + std::to_string(id) +
+           ",\"ordered\":" + (ordered ? "true" : "false") + "}";
+  };
+  const std::string channels = "[" + channel(lobby::kReliableLabel, lobby::kReliableId, true) +
+                               "," + channel(lobby::kUnreliableLabel, lobby::kUnreliableId, false) +
+                               "," + channel(lobby::kProbeLabel, lobby::kProbeId, false) + "]";
+  murgolax_rtc_peer_new(static_cast<int>(slot), generation, ice_json().c_str(), channels.c_str(),
+                        offer ? 1 : 0, lobby::kProbeId, lobby::kProbe, lobby::kProbeReply,
+                        static_cast<int>(lobby::kMaxProbe));
+}
+
 void PageLink::offer() {
   want_offer_ = false;
   Connection& host = connections_[lobby::index_of(lobby::Peer::Host)];
   host = Connection{next_generation_++, 0, std::nullopt, Clock::now(), ""};
-  murgolax_rtc_peer_new(0, host.generation, ice_json().c_str(), 1,
-                        std::string(lobby::kReliableLabel).c_str(), lobby::kReliableId,
-                        std::string(lobby::kUnreliableLabel).c_str(), lobby::kUnreliableId);
+  new_peer(0, host.generation, true);
 }
 
 void PageLink::open() {
   if (role_ == Role::Host) return;
   end_connection(lobby::index_of(lobby::Peer::Host), nullptr);
   want_offer_ = true;
-  if (seated_ && lobby_open_) offer();
-  // Else the offer goes once the seat is taken (again).
+  const bool again = opened_;
+  opened_ = true;
+  if (!again || token_.empty()) {
+    if (seated_ && lobby_open_) offer();
+    return;  // else the offer goes once the seat is taken
+  }
+  // After a drop the lobby's connection may be as dead as the other one (a
+  // new address, a line cut for longer than TCP waits between resends):
+  // the seat is taken back on a new one, whose welcome starts the new
+  // peer connection.
+  seated_ = false;
+  lobby_open_ = false;
+  murgolax_rtc_lobby_restart();
 }
 
 void PageLink::end_connection(std::size_t slot, std::vector<Event>* events) {
@@ -178,20 +208,21 @@ void PageLink::on_welcome(const lobby::Welcome& welcome) {
   ice_ = welcome.ice;
   const std::optional<lobby::Fingerprint> key = lobby::parse_key(welcome.key);
   if (role_ == Role::Host) {
-    if (key != ours_) return fail("the lobby did not keep this page's key for the room");
+    if (key != ours_) return fail("Not connected: the lobby did not keep this page's key.");
     murgolax_rtc_room(welcome.code.c_str(), lobby::link_with_key(welcome.join, *ours_).c_str(),
                       lobby::link_with_key(welcome.spectate, *ours_).c_str());
     return;
   }
-  if (link_key_ && key != link_key_) return fail(kMiddleOfLink);
+  if (link_key_ && key != link_key_) return fail("Not connected: " + std::string(kMiddle) + ".");
   host_key_ = link_key_ ? link_key_ : key;
-  if (!host_key_) return fail("the lobby named no key for the host of this room");
+  if (!host_key_) return fail("Not connected: the lobby named no key for this room's host.");
   if (want_offer_) offer();
 }
 
 void PageLink::on_description(int slot, std::string sdp) {
   const lobby::Peer to = role_ == Role::Host ? static_cast<lobby::Peer>(slot) : lobby::Peer::Host;
-  if (sdp.size() > lobby::kMaxSdp) return fail("this browser's session description is too long");
+  if (sdp.size() > lobby::kMaxSdp)
+    return fail("Not connected: this browser's session description is too long for the lobby.");
   const auto kind = role_ == Role::Host ? lobby::SignalKind::Answer : lobby::SignalKind::Offer;
   say(lobby::Signal{kind, to, std::move(sdp), ""});
 }
@@ -211,9 +242,7 @@ void PageLink::on_signal(const lobby::Signal& signal, std::vector<Event>& events
       // A member that offers again has lost its connection: a new one.
       end_connection(slot, &events);
       c = Connection{next_generation_++, 0, theirs, Clock::now(), ""};
-      murgolax_rtc_peer_new(static_cast<int>(slot), c.generation, ice_json().c_str(), 0,
-                            std::string(lobby::kReliableLabel).c_str(), lobby::kReliableId,
-                            std::string(lobby::kUnreliableLabel).c_str(), lobby::kUnreliableId);
+      new_peer(slot, c.generation, false);
       murgolax_rtc_peer_remote(static_cast<int>(slot), c.generation, 1, signal.text.c_str());
       return;
     }
@@ -221,7 +250,7 @@ void PageLink::on_signal(const lobby::Signal& signal, std::vector<Event>& events
       if (role_ == Role::Host || c.generation == 0 || c.theirs) return;
       const std::optional<lobby::Fingerprint> theirs = lobby::sdp_fingerprint(signal.text);
       if (theirs != host_key_) {
-        c.why = link_key_ ? kMiddleOfLink : kMiddleOfLobby;
+        c.why = kMiddle;
         return end_connection(slot, &events);
       }
       c.theirs = theirs;
@@ -249,7 +278,7 @@ void PageLink::on_lobby(const lobby::LobbyMessage& message, std::vector<Event>& 
           // The room is gone: connections made stay, but no new one comes.
           const bool connected = std::any_of(connections_.begin(), connections_.end(),
                                              [](const Connection& c) { return c.peer != 0; });
-          if (!connected) fail("the lobby says: " + m.reason);
+          if (!connected) fail("Not connected: the lobby says: " + m.reason);
           seated_ = false;
           token_.clear();
         } else if constexpr (std::is_same_v<M, lobby::Error>) {
@@ -257,7 +286,7 @@ void PageLink::on_lobby(const lobby::LobbyMessage& message, std::vector<Event>& 
           // A seat that cannot be had: the end, unless a connection stands.
           if (std::none_of(connections_.begin(), connections_.end(),
                            [](const Connection& c) { return c.peer != 0; }))
-            return fail("the lobby says: " + m.error);
+            return fail("Not connected: the lobby says: " + m.error);
           token_.clear();
         }
       },
@@ -284,7 +313,8 @@ void PageLink::take(int kind, int slot, std::uint32_t generation, int channel, s
   if (kind == kFailed) return fail(payload);
   if (kind == kCertificate) {
     ours_ = lobby::parse_hex_fingerprint(payload);
-    if (!ours_) return fail("this browser made a certificate without a SHA-256 fingerprint");
+    if (!ours_)
+      return fail("Not connected: this browser made a certificate without a SHA-256 fingerprint.");
     return take_seat();
   }
   if (kind == kLobbyOpen) {
@@ -324,9 +354,15 @@ void PageLink::take(int kind, int slot, std::uint32_t generation, int channel, s
       c.peer = next_peer_++;
       c.heard = Clock::now();
       const bool host = role_ == Role::Host;
-      const std::string check =
-          host ? lobby::check_value(*ours_, *c.theirs) : lobby::check_value(*c.theirs, *ours_);
-      murgolax_rtc_check(lobby::peer_name(static_cast<lobby::Peer>(slot)).c_str(), check.c_str());
+      const std::vector<std::uint8_t> message =
+          host ? lobby::check_message(*ours_, *c.theirs) : lobby::check_message(*c.theirs, *ours_);
+      std::array<std::uint8_t, 32> digest{};
+      murgolax_rtc_sha256(message.data(), static_cast<int>(message.size()), digest.data());
+      const std::string check = lobby::check_value(digest);
+      const std::string host_key = lobby::key_of(host ? *ours_ : *c.theirs);
+      const std::string member_key = lobby::key_of(host ? *c.theirs : *ours_);
+      murgolax_rtc_check(lobby::peer_name(static_cast<lobby::Peer>(slot)).c_str(), check.c_str(),
+                         host_key.c_str(), member_key.c_str());
       Event joined;
       joined.kind = Event::Kind::Joined;
       joined.peer = c.peer;
@@ -349,6 +385,7 @@ void PageLink::take(int kind, int slot, std::uint32_t generation, int channel, s
       received.peer = c.peer;
       received.channel = channel == 0 ? Channel::Reliable : Channel::Unreliable;
       received.bytes.assign(payload.begin(), payload.end());
+      received.sealed = true;  // DTLS seals every data channel
       events.push_back(std::move(received));
       return;
     }

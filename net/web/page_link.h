@@ -55,6 +55,7 @@ class PageLink final : public Link {
   void flush() override {}
   void close(PeerId peer) override;
   void drop(PeerId peer) override;
+  void admit(PeerId) override {}  // the lobby lets only a room's members in
   void farewell(std::chrono::milliseconds quiet) override;
   std::chrono::milliseconds quiet_for(PeerId peer) const override;
   bool in_flight(PeerId peer) const override;
@@ -63,9 +64,13 @@ class PageLink final : public Link {
   std::optional<int> descriptor() const override { return 0; }
   long dropped() const override;
 
-  // Why no connection can be had (no lobby, no WebRTC, the lobby refused),
-  // once it is known; "" until then.
+  // Why no connection can be had (no lobby, no WebRTC, the lobby refused,
+  // a key that is not the host's), once it is known, as one sentence for
+  // the player; "" until then.
   const std::string& failure() const { return failure_; }
+  // The room's code: the one joined, or for a host the one its room got
+  // ("" until then).
+  const std::string& room_code() const { return code_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -88,6 +93,7 @@ class PageLink final : public Link {
   void on_description(int slot, std::string sdp);
   void take_seat();
   void tend_lobby(Clock::time_point now);
+  void new_peer(std::size_t slot, std::uint32_t generation, bool offer);
   void offer();
   void say(const lobby::MemberMessage& message);
   void fail(const std::string& why);
@@ -107,6 +113,7 @@ class PageLink final : public Link {
   bool lobby_open_ = false;
   bool seated_ = false;
   bool want_offer_ = false;  // a guest's open() waits for its seat
+  bool opened_ = false;      // open() was called before: the next is a restart
   std::array<Connection, lobby::kMaxPeers> connections_{};
   std::uint32_t next_generation_ = 1;
   PeerId next_peer_ = 1;

@@ -10,11 +10,13 @@
 //   onlineRequest()                   "" to play on the page alone, "host",
 //                                     or the fragment of a room's link
 //   onlineRoom(code, join, spectate)  the host's room is open
-//   onlineCheck(who, value)           a connection's check value
+//   onlineCheck(who, value, hostKey, memberKey)
+//                                     a connection's check value, and the
+//                                     two certificates' keys it is made of
 //   onlineFailed(why)                 no connection can be had
 //   onlineStarted()                   the other side is there: the match begins
 //   onlinePath(slot, path, rttMs)     'direct' or 'relayed', and the round
-//                                     trip, every two seconds while connected
+//                                     trip, every five seconds while connected
 //                                     (slot: 0 the host, 1 the guest, 2.. the
 //                                     spectators)
 
@@ -22,7 +24,8 @@ mergeInto(LibraryManager.library, {
   $MurgolaxRtc__postset: 'MurgolaxRtc.init();',
   $MurgolaxRtc: {
     kQueueLimit: 4096,
-    kStatsEvery: 2000,
+    kStatsEvery: 5000,
+    kOpenWithin: 4000,
     queue: [],  // {kind, slot, generation, channel, payload: string or Uint8Array}
     waiter: null,
     dropped: 0,
@@ -68,15 +71,22 @@ mergeInto(LibraryManager.library, {
       try {
         socket = new WebSocket(scheme + location.host + R.path, R.protocol);
       } catch (e) {
-        return R.fail('no lobby served this page, so it cannot play online');
+        return R.fail('Not connected: no lobby served this page, so it cannot play online.');
       }
       R.socket = socket;
+      // A connection that does not open soon is tried anew (the C++ half
+      // opens it again): TCP would wait ever longer between its tries.
+      var opening = setTimeout(function() {
+        if (R.socket === socket && socket.readyState === 0) socket.close();
+      }, R.kOpenWithin);
       socket.onopen = function() {
+        clearTimeout(opening);
+        if (R.socket !== socket) return;
         R.everOpened = true;
         R.push(1, -1, 0, 0, '');
       };
       socket.onmessage = function(e) {
-        if (typeof e.data === 'string') R.push(2, -1, 0, 0, e.data);
+        if (R.socket === socket && typeof e.data === 'string') R.push(2, -1, 0, 0, e.data);
       };
       socket.onclose = function() {
         if (R.socket !== socket) return;
@@ -84,7 +94,8 @@ mergeInto(LibraryManager.library, {
         R.push(
             3, -1, 0, 0,
             R.everOpened ? '' :
-                           'no lobby answers at this page\'s address, so it cannot play online');
+                           'Not connected: no lobby answers at this page\'s address, so it cannot ' +
+                               'play online.');
       };
     },
 
@@ -95,8 +106,9 @@ mergeInto(LibraryManager.library, {
       if (typeof RTCPeerConnection !== 'function' || !/^https?:$/.test(location.protocol)) {
         return R.fail(
             typeof RTCPeerConnection !== 'function' ?
-                'this browser has no WebRTC, which online play needs' :
-                'online play needs the page served by a lobby (murgolax-lobby), not opened from a file');
+                'Not connected: this browser has no WebRTC, which online play needs.' :
+                'Not connected: online play needs the page served by a lobby ' +
+                    '(murgolax-lobby), not opened from a file.');
       }
       RTCPeerConnection.generateCertificate({name: 'ECDSA', namedCurve: 'P-256'})
           .then(
@@ -107,7 +119,9 @@ mergeInto(LibraryManager.library, {
                 R.push(4, -1, 0, 0, sha ? String(sha.value).toUpperCase() : '');
                 R.openSocket();
               },
-              function() { R.fail('this browser could not make a certificate for WebRTC'); });
+              function() {
+                R.fail('Not connected: this browser could not make a certificate for WebRTC.');
+              });
     },
 
     // The peer of `slot` if `generation` is its current connection.
@@ -206,43 +220,45 @@ mergeInto(LibraryManager.library, {
   murgolax_rtc_lobby_reopen__deps: ['$MurgolaxRtc'],
   murgolax_rtc_lobby_reopen: function() { MurgolaxRtc.openSocket(); },
 
+  murgolax_rtc_lobby_restart__deps: ['$MurgolaxRtc'],
+  murgolax_rtc_lobby_restart: function() {
+    var R = MurgolaxRtc;
+    var old = R.socket;
+    R.socket = null;  // its events are no longer heard
+    if (old) {
+      try { old.close(); } catch (e) { /* closed already */ }
+    }
+    R.openSocket();
+  },
+
   murgolax_rtc_peer_new__deps: ['$MurgolaxRtc'],
-  murgolax_rtc_peer_new: function(
-      slot, generation, ice, offer, reliable, reliableId, unreliable, unreliableId) {
+  murgolax_rtc_peer_new: function(slot, generation, ice, channels, offer, probe, probeByte,
+                                  replyByte, probeMost) {
     var R = MurgolaxRtc;
     var servers = [];
+    var specs = [];
     try {
       servers = JSON.parse(UTF8ToString(ice));
-    } catch (e) { /* made by the C++ half */
-    }
+      specs = JSON.parse(UTF8ToString(channels));
+    } catch (e) { /* both made by the C++ half */ }
     var pc;
     try {
       pc = new RTCPeerConnection({iceServers: servers, certificates: [R.certificate]});
     } catch (e) {
-      return R.fail('this browser refused a WebRTC connection: ' + e.message);
+      return R.fail('Not connected: this browser refused a WebRTC connection (' + e.message + ').');
     }
-    var p = {
-      slot: slot,
-      generation: generation,
-      pc: pc,
-      chain: Promise.resolve(),
-      ended: false,
-      open: 0,
-      timer: 0
-    };
+    var p = {slot: slot, generation: generation, pc: pc, chain: Promise.resolve(), ended: false,
+             open: 0, timer: 0};
     R.peers[slot] = p;
-    var made = [
-      pc.createDataChannel(
-          UTF8ToString(reliable), {negotiated: true, id: reliableId, ordered: true}),
-      pc.createDataChannel(
-          UTF8ToString(unreliable),
-          {negotiated: true, id: unreliableId, ordered: false, maxRetransmits: 0}),
-    ];
-    p.channels = made;
-    made.forEach(function(channel, index) {
+    p.channels = specs.map(function(spec) {
+      var options = {negotiated: true, id: spec.id, ordered: spec.ordered};
+      if (!spec.ordered) options.maxRetransmits = 0;
+      return pc.createDataChannel(spec.label, options);
+    });
+    p.channels.forEach(function(channel, index) {
       channel.binaryType = 'arraybuffer';
       channel.onopen = function() {
-        if (++p.open === 2 && R.peers[slot] === p) {
+        if (++p.open === p.channels.length && R.peers[slot] === p) {
           R.push(7, slot, generation, 0, '');
           p.timer = setInterval(function() { R.stats(p); }, R.kStatsEvery);
           R.stats(p);
@@ -251,7 +267,15 @@ mergeInto(LibraryManager.library, {
       channel.onclose = function() { R.closed(p); };
       channel.onmessage = function(e) {
         if (typeof e.data === 'string') return ++R.dropped;
-        R.push(8, slot, generation, index, new Uint8Array(e.data));
+        var bytes = new Uint8Array(e.data);
+        if (index === probe) {
+          // A probe goes straight back, answered; nothing else is taken here.
+          if (bytes.length < 1 || bytes.length > probeMost || bytes[0] !== probeByte) return ++R.dropped;
+          bytes[0] = replyByte;
+          if (channel.readyState === 'open') channel.send(bytes);
+          return;
+        }
+        R.push(8, slot, generation, index, bytes);
       };
     });
     pc.onicecandidate = function(e) {
@@ -262,6 +286,15 @@ mergeInto(LibraryManager.library, {
       if (pc.connectionState === 'failed' || pc.connectionState === 'closed') R.closed(p);
     };
     if (offer) R.describe(p, function() { return pc.createOffer(); });
+  },
+
+  // SHA-256 by the page's copy of Debian's CryptoJS (sha256.js beside it):
+  // a page served over plain http has no WebCrypto.
+  murgolax_rtc_sha256: function(bytes, size, out) {
+    var words = [];
+    for (var i = 0; i < size; ++i) words[i >>> 2] |= HEAPU8[bytes + i] << (24 - (i % 4) * 8);
+    var digest = CryptoJS.SHA256(CryptoJS.lib.WordArray.create(words, size));
+    for (var j = 0; j < 32; ++j) HEAPU8[out + j] = (digest.words[j >>> 2] >>> (24 - (j % 4) * 8)) & 255;
   },
 
   murgolax_rtc_peer_remote__deps: ['$MurgolaxRtc'],
@@ -371,10 +404,14 @@ mergeInto(LibraryManager.library, {
   },
 
   murgolax_rtc_check__deps: ['$MurgolaxRtc'],
-  murgolax_rtc_check: function(who, value) {
+  murgolax_rtc_check: function(who, value, hostKey, memberKey) {
     var hooks = MurgolaxRtc.hooks();
-    if (hooks.onlineCheck) hooks.onlineCheck(UTF8ToString(who), UTF8ToString(value));
+    if (hooks.onlineCheck) {
+      hooks.onlineCheck(UTF8ToString(who), UTF8ToString(value), UTF8ToString(hostKey),
+                        UTF8ToString(memberKey));
+    }
   },
+
 
   // The waiting is over and the match begins: the reads the page counts
   // from here on are the match's.

@@ -82,6 +82,22 @@ TEST(GameCommandLine, EachCommandLineSetsItsOptions) {
       {{"--join", "example.lan:5000"}, {.join = Address{"example.lan", 5000}}},
       {{"--join=example.lan"}, {.join = Address{"example.lan", app::kDefaultPort}}},
       {{"--spectate", "h:5000"}, {.spectate = Address{"h", 5000}}},
+      // Play by code: a code is also a host's name, until a lobby is known.
+      {{"--join", "abcdefg"}, {.join = Address{"abcdefg", app::kDefaultPort}, .room = "abcdefg"}},
+      {{"--host", "--lobby=http://l:8080/"},
+       {.host = app::kDefaultPort, .lobby = "http://l:8080/"}},
+      {{"--host", "--lobby"}, {.host = app::kDefaultPort, .lobby = ""}},
+      {{"--host=5000", "--lobby", "--no-port-mapping"},
+       {.host = 5000, .no_port_mapping = true, .lobby = ""}},
+      {{"--spectate=ABCDEFG", "--lobby=http://l/"},
+       {.spectate = Address{"ABCDEFG", app::kDefaultPort},
+        .lobby = "http://l/",
+        .room = "ABCDEFG"}},
+      {{"--join", "http://l:8080/#join=ABCDEFG"},
+       {.join = Address{"http://l:8080/#join=ABCDEFG", 0, std::nullopt},
+        .room = "http://l:8080/#join=ABCDEFG"}},
+      {{"--join", "h:5000#7k2qm-xr4tb"}, {.join = Address{"h", 5000, "7K2QM-XR4TB"}}},
+      {{"--spectate=h#7K2QMXR4TB"}, {.spectate = Address{"h", app::kDefaultPort, "7K2QM-XR4TB"}}},
       // Unambiguous abbreviations, as with every GNU program.
       {{"--full", "--wat", "m.rec"}, {.fullscreen = true, .watch = "m.rec"}},
       {{"--"}, {}},
@@ -133,6 +149,18 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
       {{"--join", "x", "--spectate", "y"},
        "options '--host', '--join' and '--spectate' exclude each other"},
       {{"--spectate", "h:0"}, "option '--spectate': '0' is no port: give 1 to 65535"},
+      {{"--lobby=http://l/"}, "option '--lobby' needs '--host', '--join' or '--spectate'"},
+      {{"--host", "--lobby=l:8080"},
+       "option '--lobby': 'l:8080' is no lobby's address: give http://HOST[:PORT]/"},
+      {{"--join", "h.lan", "--lobby=http://l/"},
+       "'h.lan' is no room's code: give its 7 symbols, or the room's link"},
+      {{"--join", "http://l/"},
+       "option '--join': 'http://l/' is no room's link: give the link with its #join= or "
+       "#spectate="},
+      {{"--join", "h:5000#7K2QM"},
+       "option '--join': '7K2QM' is no key fingerprint: give the ten symbols the host shows, as "
+       "in 7K2QM-XR4TB"},
+      {{"--join", "#7K2QM-XR4TB"}, "option '--join': '' names no host: give HOST or HOST:PORT"},
       {{"--bind", "::1"}, "option '--bind' needs '--host'"},
       {{"--no-port-mapping"}, "option '--no-port-mapping' needs '--host'"},
       {{"--watch", "a", "--record", "b"},
@@ -283,8 +311,9 @@ TEST(CommandLines, TheUsageListsEveryOptionWithItsValue) {
     EXPECT_NE(usage.find("\n      --version  "), std::string::npos) << usage;
   }
   const std::string game = app::game_usage();
-  for (const char* row : {"--fullscreen  ", "--window WIDTHxHEIGHT  ", "--record FILE  ",
-                          "--watch FILE  ", "--host[=PORT]  ", "--join HOST[:PORT]  "}) {
+  for (const char* row :
+       {"--fullscreen  ", "--window WIDTHxHEIGHT  ", "--record FILE  ", "--watch FILE  ",
+        "--host[=PORT]  ", "--join HOST[:PORT][#FINGERPRINT]\n"}) {
     EXPECT_NE(game.find(std::string("\n      ") + row), std::string::npos) << row;
   }
   const std::string replay = app::replay_usage();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/web/menu_keys.h"
 #include "backends/headless/headless.h"
 #include "battle/battle_state.h"
 #include "battle/match_record.h"
@@ -141,23 +142,7 @@ class Session {
 // colour reads as '?'.
 inline std::string read_text(const display::Display& d, int row, int column, int length,
                              int colour) {
-  std::string text;
-  for (int c = column; c < column + length; ++c) {
-    char found = '?';
-    for (int code = 32; code <= 126 && found == '?'; ++code) {
-      const display::Glyph& g = display::glyph(static_cast<unsigned char>(code));
-      bool same = true;
-      for (int j = 0; j < display::kCellHeight && same; ++j) {
-        for (int i = 0; i < display::kCellWidth && same; ++i) {
-          int want = (g[static_cast<std::size_t>(j)] & (0x80 >> i)) ? colour : 0;
-          same = d.pixel((c - 1) * 8 + i, (row - 1) * 14 + j) == want;
-        }
-      }
-      if (same) found = static_cast<char>(code);
-    }
-    text += found;
-  }
-  return text;
+  return app::text_at(d.view(), row, column, length, colour);
 }
 
 // Compares two screens, naming the first few pixels that differ.

@@ -5,6 +5,7 @@
 // codes are limited per address, rooms expire, and what is malformed or
 // oversized is refused with one line: with rooms in memory and in Redis.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/beast/core.hpp>
@@ -228,6 +229,18 @@ TEST_P(LobbyServer, UnusedRoomsExpire) {
   Member guest(lobby.port);
   guest.send(wire::Join{room.code});
   EXPECT_EQ(guest.expect<wire::Error>().error, "no room has the code " + room.code);
+}
+
+// Asked to stop with members connected and a room open, it ends cleanly:
+// the status the manual gives, and no fault in ending the connections.
+TEST_P(LobbyServer, StopsWithStatusZeroWhileMembersAreConnected) {
+  Lobby lobby(with_store({}));
+  Member host(lobby.port), guest(lobby.port);
+  const auto room = open_room(host);
+  join_room(guest, room.code);
+  EXPECT_EQ(host.expect<wire::Member>().state, wire::MemberState::Joined);
+  ::kill(lobby.process.pid(), SIGTERM);
+  EXPECT_EQ(lobby.process.wait(), 0);
 }
 
 TEST_P(LobbyServer, MalformedAndOversizedMessagesAreRefusedWithOneLine) {

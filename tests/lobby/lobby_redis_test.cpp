@@ -2,8 +2,9 @@
 // a host on one instance and its guest and spectators on another pass their
 // set-up both ways; the wrong-code limit and expiry hold across instances;
 // an instance killed mid set-up loses only its connections, whose members
-// resume on the other with their mail; and a Redis that stops answering, or
-// goes away, gives members one clear line instead of silence.
+// resume on the other with their mail; an instance serves only once Redis
+// answers; and a Redis that stops answering, or goes away, gives members
+// one clear line instead of silence.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -142,10 +143,12 @@ TEST(LobbyInstances, AKilledInstancesMemberResumesOnTheOtherWithItsMail) {
   EXPECT_EQ(guest->expect<wire::Signal>().kind, wire::SignalKind::Offer);
 
   // Mid set-up the guest's instance dies; what the host sends meanwhile
-  // waits in Redis.
+  // waits in Redis, and the first of it finds the guest away.
   b->process.kill_now();
   EXPECT_TRUE(guest->ended());
   host.send(signal(wire::SignalKind::Candidate, wire::Peer::Guest, kCandidate, "0"));
+  EXPECT_EQ(host.expect<wire::Member>(),
+            (wire::Member{wire::Peer::Guest, wire::MemberState::Away}));
   host.send(signal(wire::SignalKind::Candidate, wire::Peer::Guest, "", "0"));
   EXPECT_TRUE(host.silent(100ms));
 
@@ -163,6 +166,26 @@ TEST(LobbyInstances, AKilledInstancesMemberResumesOnTheOtherWithItsMail) {
   back.send(signal(wire::SignalKind::Answer, wire::Peer::Host, kAnswer));
   EXPECT_EQ(host.expect<wire::Signal>(),
             signal(wire::SignalKind::Answer, wire::Peer::Guest, kAnswer));
+}
+
+// Started before its Redis, an instance takes no member until Redis
+// answers, then serves.
+TEST(LobbyInstances, ServesOnlyOnceRedisAnswers) {
+  test_support::TempDir dir("redis-late");
+  const std::string socket = dir.file("redis.sock");
+  test_support::Process lobby(test_support::lobby_program(),
+                              {"--port=0", "--bind=127.0.0.1", "--redis=unix:" + socket});
+  EXPECT_FALSE(lobby.line(500ms)) << "served before Redis was there";
+  test_support::Process redis("/usr/bin/redis-server",
+                              {"--port", "0", "--unixsocket", socket, "--save", "", "--appendonly",
+                               "no", "--dir", dir.path().string()});
+  const auto served = lobby.line(10s);
+  ASSERT_TRUE(served);
+  EXPECT_TRUE(mentions(*served, "serving on port")) << *served;
+  EXPECT_TRUE(mentions(*served, "(rooms in Redis at unix:" + socket + ")")) << *served;
+  const int port = std::stoi(served->substr(served->find("port ") + 5));
+  Member host(port);
+  EXPECT_EQ(open_room(host).you, wire::Peer::Host);
 }
 
 // The next message, which must be an error that names the room store; then

@@ -84,16 +84,23 @@ TEST(RoomKey, KeysBothWays) {
 }
 
 TEST(RoomKey, CheckValues) {
-  lobby::Fingerprint host = counting(0);
-  lobby::Fingerprint guest{};
-  for (std::size_t i = 0; i < guest.size(); ++i) guest[i] = static_cast<std::uint8_t>(0xff - i);
-  // The first eight bytes combined, 0xffffffffffffffff, in base 31.
-  EXPECT_EQ(lobby::check_value(host, guest), "H8A P76");
-  EXPECT_EQ(lobby::check_value(host, guest), lobby::check_value(guest, host));
-  // A party in the middle shows each side a certificate of its own.
-  lobby::Fingerprint other = guest;
-  other[0] ^= 1;
-  EXPECT_NE(lobby::check_value(host, guest), lobby::check_value(host, other));
+  const lobby::Fingerprint host = counting(0);
+  lobby::Fingerprint member{};
+  for (std::size_t i = 0; i < member.size(); ++i) member[i] = static_cast<std::uint8_t>(0xff - i);
+  const std::vector<std::uint8_t> message = lobby::check_message(host, member);
+  ASSERT_EQ(message.size(), 14U + 64U);
+  EXPECT_EQ(std::string(message.begin(), message.begin() + 14), "murgolax check");
+  EXPECT_EQ(message[14], 0);
+  EXPECT_EQ(message[14 + 32], 0xff);
+  // Its SHA-256 (hashlib's): 85d3c890f6ee25be...
+  const std::array<std::uint8_t, 32> digest = {0x85, 0xd3, 0xc8, 0x90, 0xf6, 0xee, 0x25, 0xbe,
+                                               0xf7, 0xc2, 0xe1, 0xdc, 0x54, 0x88, 0x10, 0x9e,
+                                               0xa9, 0x02, 0xac, 0xaa, 0x36, 0xf9, 0x8e, 0xf0,
+                                               0x5b, 0xc2, 0xbe, 0xbe, 0x7b, 0xba, 0x49, 0x95};
+  EXPECT_EQ(lobby::check_value(digest), "4ZY KFX");
+  // Each side's place counts: a party in the middle shows each side a
+  // certificate of its own, and the two messages differ.
+  EXPECT_NE(lobby::check_message(host, member), lobby::check_message(member, host));
 }
 
 TEST(RoomKey, LinkFragments) {

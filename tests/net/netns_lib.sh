@@ -2,7 +2,9 @@
 # "home" (the host, 10.47.1.2) behind "router" (10.47.1.1 inside,
 # 100.128.47.1 outside, NAT by nftables) and "outside" (the guest,
 # 100.128.47.2). No other address is ever used. netns_setup skips the test
-# (exit 77) with a line where namespaces cannot be made.
+# (exit 77) with a line where namespaces cannot be made. For the tests that
+# need no router, netns_pair_setup makes two namespaces joined by one veth
+# pair instead: A (10.47.3.1) and B (10.47.3.2).
 NS=mgx$$
 HOME_NS=${NS}h ROUTER_NS=${NS}r OUTSIDE_NS=${NS}o
 # The outside network: an address the router daemon takes for a public one
@@ -72,4 +74,35 @@ table inet filter {
   }
 }
 NFT
+}
+
+PAIR_A=${NS}A PAIR_B=${NS}B
+PAIR_A_IP=10.47.3.1 PAIR_B_IP=10.47.3.2
+in_a() { ip netns exec "$PAIR_A" "$@"; }
+in_b() { ip netns exec "$PAIR_B" "$@"; }
+
+netns_pair_setup() {
+  if ! ip netns add "$PAIR_A" 2>/dev/null; then
+    echo "SKIP: network namespaces cannot be made here (needs root and ip)"
+    exit 77
+  fi
+  ip netns add "$PAIR_B"
+  ip link add "${NS}x" netns "$PAIR_A" type veth peer name "${NS}y" netns "$PAIR_B"
+  ip -n "$PAIR_A" addr add "$PAIR_A_IP/24" dev "${NS}x"
+  ip -n "$PAIR_B" addr add "$PAIR_B_IP/24" dev "${NS}y"
+  local ns
+  for ns in "$PAIR_A" "$PAIR_B"; do
+    ip -n "$ns" link set lo up
+  done
+  ip -n "$PAIR_A" link set "${NS}x" up
+  ip -n "$PAIR_B" link set "${NS}y" up
+}
+
+# Ends what runs in the two namespaces and removes them.
+netns_pair_cleanup() {
+  local ns
+  for ns in "$PAIR_A" "$PAIR_B"; do
+    ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
+    ip netns del "$ns" 2>/dev/null || true
+  done
 }

@@ -1,12 +1,13 @@
 // murgolax-netplay-peer: one side of an online game on the headless
 // platform, for the tests and the figures. Each side types its own key
 // script (one token per key read of that side); the guest's keys go to the
-// host. Prints "port=N" once listening (host), and at the end
+// host. Prints "port=N" and "key=FINGERPRINT" once listening (host), and at the end
 // "screen=NAME reads=N ended=0|1", and when the link was lost, the first
 // lost notice with the wall-clock time it came up and the key reads made
 // while it showed. Exit status: 0 done, 2 bad options,
 // 3 the other side left, 4 out of step, 5 refused or unreachable.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/fingerprint.h"
@@ -23,8 +25,12 @@
 #include "display/display.h"
 #include "flow/program.h"
 #include "net/enet_link.h"
+#include "net/key_exchange.h"
+#include "net/key_fingerprint.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
+#include "net/rtc/rtc_link.h"
+#include "net/secure_link.h"
 #include "output/png_writer.h"
 #include "replay/replay.h"
 #include "replay/script_player.h"
@@ -46,20 +52,28 @@ struct Options {
   std::string png;
   std::string sequence;        // host: the read results as a key script
   long pace_us = 0;            // real time slept at every key read
-  long linger_ms = 0;          // host: reads find nothing this long after the script
+  long linger_ms = 0;          // host: reads find nothing this long after the script,
+  long end_after_keys = 0;     // and after the read that took this many keys in all
   bool hold_for_drop = false;  // host: reads find nothing until a spectator came and was dropped
   bool repeat = false;         // the script starts over until the program ends
   long probe_ms = 0;           // guest: types '.' this often and reports the latency
   long corrupt_at = -1;        // draws a stray pixel before this read
   long pause_at = -1;  // guest: the pause key after this read, and a key once the host stopped
   std::string version = "test";
-  long resume_ms = -1;    // how long a lost link may take to come back
-  long attack_ms = 0;     // guest: a key and the pause key this often
-  long lease_s = -1;      // host: asks the router to forward its port for this long
-  long type_ms = 0;       // host: ',' this often, whatever the program does,
-  long type_count = 0;    // this many times
-  bool spectate = false;  // joins as a spectator
-  std::string replay;     // plays this key script on one machine instead
+  long resume_ms = -1;          // how long a lost link may take to come back
+  long attack_ms = 0;           // guest: a key and the pause key this often
+  long lease_s = -1;            // host: asks the router to forward its port for this long
+  long type_ms = 0;             // host: a key this often, whatever the program does,
+  long type_count = 0;          // this many times,
+  std::string type_keys = ",";  // the keys typed in turn, one character each,
+  bool type_paused = false;     // only while the guest's pause holds the game;
+  std::string typed_file;       // and this file made once all are typed
+  std::string unpause_file;     // guest: ends its pause once this file exists
+  long pause_most_ms = -1;      // how long a pause lasts before the other side may end it
+  bool spectate = false;        // joins as a spectator
+  std::string replay;           // plays this key script on one machine instead
+  std::string lobby;            // plays by code through this lobby (http://HOST:PORT/)
+  std::string code;             // the room a guest or spectator joins there
 };
 
 bool number(const std::string& text, long& value) {
@@ -97,6 +111,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.hold_for_drop = value == "1";
     } else if (arg == "--linger-ms" && number(value, n)) {
       o.linger_ms = n;
+    } else if (arg == "--end-after-keys" && number(value, n)) {
+      o.end_after_keys = n;
     } else if (arg == "--repeat" && (value == "0" || value == "1")) {
       o.repeat = value == "1";
     } else if (arg == "--probe-ms" && number(value, n)) {
@@ -111,6 +127,16 @@ bool parse(int argc, char** argv, Options& o) {
       o.type_ms = n;
     } else if (arg == "--type-count" && number(value, n)) {
       o.type_count = n;
+    } else if (arg == "--type-keys" && !value.empty()) {
+      o.type_keys = value;
+    } else if (arg == "--type-while-paused" && (value == "0" || value == "1")) {
+      o.type_paused = value == "1";
+    } else if (arg == "--typed-file") {
+      o.typed_file = value;
+    } else if (arg == "--unpause-on-file") {
+      o.unpause_file = value;
+    } else if (arg == "--pause-most-ms" && number(value, n)) {
+      o.pause_most_ms = n;
     } else if (arg == "--pause-attack-ms" && number(value, n)) {
       o.attack_ms = n;
     } else if (arg == "--resume-ms" && number(value, n)) {
@@ -118,6 +144,11 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (arg == "--spectate") {
       o.join = value;
       o.spectate = true;
+    } else if (arg == "--lobby") {
+      o.lobby = value;
+    } else if (arg == "--code" || arg == "--spectate-code") {
+      o.code = o.join = value;
+      o.spectate = arg == "--spectate-code";
     } else {
       return false;
     }
@@ -138,6 +169,7 @@ class Recorder final : public contract::Platform {
   }
   void key_read(const KeyString& key) override {
     reads.push_back(key);
+    if (!key.empty()) ++keys;
     if (key == "6") key_times.push_back(net::Clock::now());  // a probe, as player 2's key
     on_read_();
   }
@@ -146,6 +178,7 @@ class Recorder final : public contract::Platform {
 
   std::vector<KeyString> reads;
   std::vector<net::Clock::time_point> key_times;
+  long keys = 0;  // reads that took a key
 
  private:
   contract::Platform& inner_;
@@ -159,11 +192,12 @@ struct ScriptDone {};
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT)"
+    std::cerr << "usage: murgolax-netplay-peer (--host PORT [--bind ADDR] | --join HOST:PORT[#KEY])"
                  " [--keys TOKENS | --keys-file PATH] [--png PATH] [--sequence PATH]"
                  " [--pace-us N] [--linger-ms N] [--hold-for-drop 0|1] [--repeat 0|1] [--probe-ms "
                  "N] [--corrupt-at N]"
-                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT]\n";
+                 " [--version TEXT] [--resume-ms N] [--spectate HOST:PORT[#KEY]]"
+                 " [--lobby URL [--code CODE | --spectate-code CODE]]\n";
     return 2;
   }
   if (!o.replay.empty()) {
@@ -177,25 +211,53 @@ int main(int argc, char** argv) {
   const bool hosting = o.host.has_value();
   const net::Hello hello{net::kProtocolVersion, app::game_fingerprint(), o.version};
 
-  std::unique_ptr<net::EnetLink> link;
+  // The link as the game makes it: ENet, sealed; or WebRTC through a lobby.
+  std::unique_ptr<net::EnetLink> transport;
+  net::KeyPair key;
+  std::unique_ptr<net::Link> link;
+  net::rtc::RtcLink* rtc = nullptr;
   try {
-    if (hosting) {
-      link = net::EnetLink::listen(o.bind, *o.host);
+    if (!o.lobby.empty()) {
+      auto url = net::rtc::parse_lobby_url(o.lobby);
+      if (!std::holds_alternative<net::rtc::LobbyUrl>(url)) return 2;
+      auto made = hosting ? net::rtc::RtcLink::host(std::get<net::rtc::LobbyUrl>(url))
+                          : net::rtc::RtcLink::member(std::get<net::rtc::LobbyUrl>(url), o.code,
+                                                      o.spectate, std::nullopt);
+      rtc = made.get();
+      link = std::move(made);
+    } else if (hosting) {
+      transport = net::EnetLink::listen(o.bind, *o.host);
+      link = net::SecureLink::host(*transport, key);
     } else {
+      // HOST:PORT[#FINGERPRINT]
+      const std::size_t hash = o.join.find('#');
+      std::optional<std::string> fingerprint;
+      if (hash != std::string::npos) {
+        fingerprint = net::read_key_fingerprint(o.join.substr(hash + 1));
+        if (!fingerprint) return 2;
+        o.join.resize(hash);
+      }
       const std::size_t colon = o.join.rfind(':');
       long port = 0;
       if (colon == std::string::npos || !number(o.join.substr(colon + 1), port)) return 2;
-      link = net::EnetLink::connect(o.join.substr(0, colon), static_cast<std::uint16_t>(port));
+      transport = net::EnetLink::connect(o.join.substr(0, colon), static_cast<std::uint16_t>(port));
+      link = net::SecureLink::guest(*transport, fingerprint);
     }
   } catch (const net::NetError& e) {
     std::cerr << "murgolax-netplay-peer: " << e.what() << '\n';
     return 5;
   }
-  std::cout << (hosting ? "port=" : "local-port=") << link->port() << std::endl;
+  if (transport) {
+    std::cout << (hosting ? "port=" : "local-port=") << transport->port() << std::endl;
+    if (hosting) std::cout << "key=" << net::key_fingerprint(key.public_key()) << std::endl;
+  }
   // Prints "mapping=ADDRESS:PORT" or "mapping=none" once the router has
   // answered or not.
   std::optional<net::PortMapping> mapping;
-  if (hosting && o.lease_s >= 0) mapping.emplace(link->port(), std::chrono::seconds(o.lease_s));
+  if (hosting && transport && o.lease_s >= 0) {
+    mapping.emplace(transport->port(), std::chrono::seconds(o.lease_s),
+                    net::key_fingerprint(key.public_key()));
+  }
   bool mapping_told = false;
   const auto tell_mapping = [&] {
     if (!mapping || mapping_told || mapping->state() == net::PortMapping::State::Asking) return;
@@ -229,12 +291,15 @@ int main(int argc, char** argv) {
   // 300 ms (so the host really is paused, however slowly either side runs),
   // or after 10 s, when the host never paused and the test fails on its count.
   std::optional<net::Clock::time_point> paused_at;
+  Recorder* recorder_ptr = nullptr;
   std::optional<net::NetHost> host;
   std::optional<net::NetGuest> guest;
   bool saw_lost = false;
   std::string lost_notice;
   long long lost_at_ms = 0;  // since the epoch: the two sides' clocks are one
   std::size_t most_spectators = 0;
+  net::rtc::Path path = net::rtc::Path::Unknown;
+  std::optional<std::chrono::milliseconds> round_trip;
   net::Clock::time_point last_attack = net::Clock::now();
   // --hold-for-drop: the script waits until the host has had a spectator and
   // dropped it (said on standard output), or 60 s, so that a test sees the
@@ -254,8 +319,24 @@ int main(int argc, char** argv) {
     return net::Clock::now() < hold_until;
   };
   const auto unpause_due = [&] {
+    if (!o.unpause_file.empty()) return static_cast<bool>(std::ifstream(o.unpause_file));
     const auto now = net::Clock::now();
     return now - std::max(*paused_at, last_read) >= 300ms || now - *paused_at >= 10s;
+  };
+  // The host's notices, each once, its numbers as N.
+  std::vector<std::string> notices;
+  const auto note_notice = [&] {
+    if (session == nullptr || session->notice().empty()) return;
+    std::string text = session->notice();
+    for (char& c : text) c = std::isdigit(static_cast<unsigned char>(c)) ? 'N' : c;
+    text.erase(
+        std::unique(text.begin(), text.end(), [](char a, char b) { return a == 'N' && b == 'N'; }),
+        text.end());
+    if (std::find(notices.begin(), notices.end(), text) == notices.end()) notices.push_back(text);
+  };
+  std::size_t typed = 0;
+  const auto held_by_guest = [&] {
+    return session != nullptr && session->notice().starts_with("paused");
   };
   backends::headless::HeadlessPlatform headless([&](Moment moment,
                                                     backends::headless::HeadlessPlatform& h) {
@@ -269,7 +350,14 @@ int main(int argc, char** argv) {
                        .count();
     }
     tell_mapping();
+    note_notice();
     if (host) most_spectators = std::max(most_spectators, host->spectators());
+    if (rtc) {
+      // The path as last known: the connection is gone once the match ends.
+      const auto peer = rtc->player();
+      if (peer && rtc->path(*peer) != net::rtc::Path::Unknown) path = rtc->path(*peer);
+      if (peer && rtc->round_trip(*peer)) round_trip = rtc->round_trip(*peer);
+    }
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
       probes.push_back(last_probe);
@@ -286,11 +374,14 @@ int main(int argc, char** argv) {
       h.push_key(".");
       h.push({contract::KeyEvent::Kind::Pause, ""});
     }
-    if (hosting && o.type_count > 0 &&
+    if (hosting && typed < static_cast<std::size_t>(o.type_count) &&
+        (!o.type_paused || held_by_guest()) &&
         net::Clock::now() - last_attack >= std::chrono::milliseconds(o.type_ms)) {
       last_attack = net::Clock::now();
-      h.push_key(",");
-      --o.type_count;
+      h.push_key(std::string(1, o.type_keys[typed % o.type_keys.size()]));
+      if (++typed == static_cast<std::size_t>(o.type_count) && !o.typed_file.empty()) {
+        std::ofstream(o.typed_file) << typed << '\n';
+      }
     }
     if (!hosting) return;  // the guest types at its own reads, below
     if (holding_for_drop()) return;
@@ -300,6 +391,9 @@ int main(int argc, char** argv) {
       player = std::make_unique<replay::ScriptPlayer>(o.keys);
       return;
     }
+    // The lingering starts at the script's end, or with --end-after-keys
+    // at the read that took the last of those keys.
+    if (recorder_ptr->keys < o.end_after_keys) return;
     if (!linger_end) linger_end = net::Clock::now() + std::chrono::milliseconds(o.linger_ms);
     if (net::Clock::now() >= *linger_end) throw ScriptDone{};
   });
@@ -319,8 +413,10 @@ int main(int argc, char** argv) {
       player = std::make_unique<replay::ScriptPlayer>(o.keys);
     }
   });
+  recorder_ptr = &recorder;
   net::Timing timing;
   if (o.resume_ms >= 0) timing.resume_within = std::chrono::milliseconds(o.resume_ms);
+  if (o.pause_most_ms >= 0) timing.pause_most = std::chrono::milliseconds(o.pause_most_ms);
   if (hosting) {
     host.emplace(recorder, *link, hello, timing);
   } else {
@@ -335,13 +431,22 @@ int main(int argc, char** argv) {
   display::Display display(online);
   shown = &display;
   try {
+    const auto join_start = net::Clock::now();
     const auto give_up = net::Clock::now() + (o.lease_s >= 0 ? 60s : 20s);
+    bool told_code = false;
     while (!(hosting ? host->accept(50ms) : guest->join(50ms))) {
       tell_mapping();
+      if (rtc && hosting && rtc->room() && !told_code) {
+        told_code = true;
+        std::cout << "code=" << rtc->room()->code << std::endl;
+      }
       if (net::Clock::now() > give_up)
         throw net::SessionEnded{net::SessionEnded::Why::Refused, "nobody came"};
     }
     std::cout << "joined" << std::endl;
+    std::cout << "join-ms="
+              << std::chrono::duration<double, std::milli>(net::Clock::now() - join_start).count()
+              << std::endl;
     try {
       flow::run_program(display);
     } catch (const ScriptDone&) {
@@ -377,8 +482,17 @@ int main(int argc, char** argv) {
                 << std::endl;
     }
   }
+  if (rtc) {
+    std::cout << "path="
+              << (path == net::rtc::Path::Direct    ? "direct"
+                  : path == net::rtc::Path::Relayed ? "relayed"
+                                                    : "unknown")
+              << '\n';
+    if (round_trip) std::cout << "round-trip-ms=" << round_trip->count() << '\n';
+  }
   std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost
             << " spectators=" << most_spectators << '\n';
+  for (const std::string& notice : notices) std::cout << "notice=" << notice << '\n';
   if (saw_lost) {
     std::cout << "lost-at-ms=" << lost_at_ms << " lost-reads=" << lost_reads << '\n'
               << "lost-notice=" << lost_notice << '\n';

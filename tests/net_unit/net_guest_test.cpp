@@ -26,6 +26,7 @@ class ScriptedHost final : public net::Link {
     event.kind = Event::Kind::Received;
     event.peer = kHost;
     event.bytes = net::encode(message);
+    event.sealed = true;
     pending_.push_back(std::move(event));
   }
   const std::vector<net::Message>& sent() const { return sent_; }
@@ -44,6 +45,7 @@ class ScriptedHost final : public net::Link {
   void flush() override {}
   void close(PeerId) override {}
   void drop(PeerId) override {}
+  void admit(PeerId) override {}
   void farewell(std::chrono::milliseconds) override {}
   std::chrono::milliseconds quiet_for(PeerId) const override { return 0ms; }
   bool in_flight(PeerId) const override { return false; }

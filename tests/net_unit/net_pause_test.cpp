@@ -1,5 +1,7 @@
-// The online pause rule: only the side that paused ends its pause, and the
-// other side's keys wait for it instead of being swallowed.
+// The online pause rule: only the side that paused ends its pause (or the
+// other side, once it has lasted its most), and the other side's keys wait
+// for it instead of being swallowed, entering the program as its key queue
+// has room.
 #include "net/net_pause.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +62,7 @@ TEST(PauseRule, OnlyThePauserEndsItAndTheOthersKeysFollow) {
        false},
   };
   for (const Case& c : cases) {
-    net::PauseRule rule(&frozen_clock);
+    net::PauseRule rule(net::kPauseMost, &frozen_clock);
     Program program;
     type(rule, program, c.events);
     EXPECT_EQ(program.got, c.program_gets) << c.name;
@@ -69,7 +71,7 @@ TEST(PauseRule, OnlyThePauserEndsItAndTheOthersKeysFollow) {
 }
 
 TEST(PauseRule, EachSidePausesAtMostOnceInTheGap) {
-  net::PauseRule rule(&frozen_clock);
+  net::PauseRule rule(net::kPauseMost, &frozen_clock);
   Program program;
   now_for_test = {};
   type(rule, program, {"2P", "2x"});
@@ -78,6 +80,62 @@ TEST(PauseRule, EachSidePausesAtMostOnceInTheGap) {
   now_for_test += std::chrono::milliseconds(1);
   type(rule, program, {"2P", "2x"});
   EXPECT_EQ(program.got, "PxPaPx");
+}
+
+TEST(PauseRule, WhatWaitedEntersAsTheProgramsQueueHasRoom) {
+  net::PauseRule rule(net::kPauseMost, &frozen_clock);
+  Program program;
+  now_for_test = {};
+  const std::string typed = "abcdefghijklmnopqrst";  // 20, more than the queue's 15
+  type(rule, program, {"2P"});
+  for (char c : typed) type(rule, program, {std::string("1") + c});
+  type(rule, program, {"2x", "1z"});  // the end of the pause, and a key behind what waits
+  EXPECT_EQ(program.got, "Px" + typed.substr(0, 15));
+  EXPECT_EQ(rule.waiting(), 6U);
+  rule.read("a");  // a read that takes a key frees one place
+  rule.release(program);
+  EXPECT_EQ(program.got, "Px" + typed.substr(0, 16));
+  rule.read("");  // one that finds nothing: the queue is empty
+  rule.release(program);
+  EXPECT_EQ(program.got, "Px" + typed + "z");
+  // Ten more fill the queue (five went in since the read); a key typed
+  // while nothing waits still goes at once, as on one machine.
+  for (int i = 0; i < 10; ++i) type(rule, program, {"1k"});
+  type(rule, program, {"2y"});
+  EXPECT_EQ(program.got, "Px" + typed + "z" + std::string(10, 'k') + "y");
+  EXPECT_EQ(rule.waiting(), 0U);
+}
+
+TEST(PauseRule, AtMostSoManyKeysWait) {
+  net::PauseRule rule(net::kPauseMost, &frozen_clock);
+  Program program;
+  type(rule, program, {"2P"});
+  for (std::size_t i = 0; i < net::PauseRule::kMaxWaiting + 10; ++i) type(rule, program, {"1a"});
+  EXPECT_EQ(rule.waiting(), net::PauseRule::kMaxWaiting);
+}
+
+TEST(PauseRule, APauseThatLastedItsMostEndsWithTheOtherSidesNextKey) {
+  const std::chrono::milliseconds most{5000};
+  net::PauseRule rule(most, &frozen_clock);
+  Program program;
+  now_for_test = {};
+  type(rule, program, {"2P"});
+  now_for_test += most - std::chrono::milliseconds(1);
+  type(rule, program, {"1a"});  // typed before the pause had lasted its most: it waits
+  EXPECT_EQ(rule.paused_for(), most - std::chrono::milliseconds(1));
+  now_for_test += std::chrono::milliseconds(1);
+  type(rule, program, {"1b"});  // ends it, taken away with it; what waited follows
+  EXPECT_EQ(program.got, "Pba");
+  EXPECT_FALSE(rule.paused_by().has_value());
+  EXPECT_EQ(rule.paused_for(), std::chrono::milliseconds(0));
+  // The side whose pause the other ended pauses again only once as long
+  // has passed; the other side is free to.
+  now_for_test += most - std::chrono::milliseconds(1);
+  type(rule, program, {"2P", "1c"});
+  EXPECT_EQ(program.got, "Pbac");
+  now_for_test += std::chrono::milliseconds(1);
+  type(rule, program, {"2P", "1d", "2e"});
+  EXPECT_EQ(program.got, "PbacPed");
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "net/enet_link.h"
 #include "net/net_play.h"
+#include "tests/net_unit/sealed_links.h"
 
 using namespace std::chrono_literals;
 
@@ -19,6 +21,12 @@ struct Events final : contract::InputSink {
   void deliver(const contract::KeyEvent& e) override { got.push_back(e); }
 };
 
+contract::ScreenView screen_of_nothing() {
+  static std::array<std::uint8_t, 640 * 350> pixels{};
+  static std::array<std::uint8_t, 16> palette{};
+  return {pixels.data(), &palette};
+}
+
 struct Pair {
   explicit Pair(net::Timing t = {}) : timing(t) {}
   net::Timing timing;
@@ -26,12 +34,11 @@ struct Pair {
   std::array<std::uint8_t, 16> palette{};
   contract::ScreenView screen{pixels.data(), &palette};
   net::Hello hello{net::kProtocolVersion, 42, "test"};
-  std::unique_ptr<net::EnetLink> host_link = net::EnetLink::listen("127.0.0.1", 0);
-  std::unique_ptr<net::EnetLink> guest_link =
-      net::EnetLink::connect("127.0.0.1", host_link->port());
+  test_support::HostLink host_link;
+  test_support::GuestLink guest_link{host_link.port()};
   backends::headless::HeadlessPlatform host_local, guest_local;
-  net::NetHost host{host_local, *host_link, hello, timing};
-  net::NetGuest guest{guest_local, *guest_link, hello, net::Role::Player, timing};
+  net::NetHost host{host_local, *host_link.link, hello, timing};
+  net::NetGuest guest{guest_local, *guest_link.link, hello, net::Role::Player, timing};
 
   void connect() {
     bool welcomed = false, joined = false;
@@ -165,57 +172,89 @@ TEST(NetPlay, ASideWhoseWordsNoLongerArriveLearnsItFromTheOther) {
   }
 }
 
-TEST(NetPlay, MalformedPacketsAreDroppedAndCountedAndAGoodHelloStillWorks) {
-  std::unique_ptr<net::EnetLink> link = net::EnetLink::listen("127.0.0.1", 0);
-  backends::headless::HeadlessPlatform local;
-  net::NetHost host(local, *link, net::Hello{net::kProtocolVersion, 42, "test"});
-  // A raw ENet peer that sends packets no decoder accepts, then a hello.
-  ENetHost* raw = enet_host_create(nullptr, 1, 2, 0, 0);
-  ASSERT_NE(raw, nullptr);
-  ENetAddress address{};
-  enet_address_set_host_ip(&address, "127.0.0.1");
-  address.port = link->port();
-  ENetPeer* peer = enet_host_connect(raw, &address, 2, 0);
-  ENetEvent e;
-  bool connected = false;
-  for (int i = 0; i < 200 && !connected; ++i) {
-    host.accept(1ms);
-    connected = enet_host_service(raw, &e, 5) > 0 && e.type == ENET_EVENT_TYPE_CONNECT;
+// A sealed peer driven by hand: it sends whatever bytes it is given, sealed.
+struct RawPeer {
+  explicit RawPeer(std::uint16_t port) : guest(port) { guest.link->open(); }
+  test_support::GuestLink guest;
+  std::optional<net::Link::PeerId> peer;
+  std::vector<net::Message> heard;
+  bool left = false;
+  void send(const std::vector<std::uint8_t>& bytes, net::Channel channel = net::Channel::Reliable) {
+    guest.link->send(*peer, channel, bytes);
+    guest.link->flush();
   }
-  ASSERT_TRUE(connected);
-  const net::Hello hello{net::kProtocolVersion, 42, "test"};
-  // Good messages on the wrong channel: only a keep-alive may come
-  // unreliably, and a keep-alive only so.
-  const std::vector<std::pair<net::Message, enet_uint8>> misplaced = {{hello, 1},
-                                                                      {net::Alive{}, 0}};
-  for (const auto& [message, channel] : misplaced) {
-    const std::vector<std::uint8_t> bytes = net::encode(message);
-    enet_peer_send(peer, channel,
-                   enet_packet_create(
-                       bytes.data(), bytes.size(),
-                       channel == 0 ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED));
-  }
-  enet_host_flush(raw);
-  std::vector<std::vector<std::uint8_t>> packets = {
-      {0}, {4, 1}, {6, 1, 9, 0}, {1, 1, 0}, std::vector<std::uint8_t>(net::kMaxMessage + 1, 7)};
-  const long junk = static_cast<long>(packets.size() + misplaced.size());
-  packets.push_back(net::encode(hello));
-  packets.push_back(net::encode(net::Join{net::Role::Player, 7, 0}));
-  for (const auto& bytes : packets) {
-    enet_peer_send(peer, 0,
-                   enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-  }
-  enet_host_flush(raw);
-  bool welcomed = false;
-  for (int i = 0; i < 300 && !welcomed; ++i) {
-    welcomed = host.accept(2ms);
-    if (enet_host_service(raw, &e, 1) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) {
-      enet_packet_destroy(e.packet);  // the welcome
+  void serve() {
+    for (const net::Link::Event& e : guest.link->receive(1ms)) {
+      if (e.kind == net::Link::Event::Kind::Sealed) peer = e.peer;
+      left = left || e.kind == net::Link::Event::Kind::Left;
+      if (e.kind != net::Link::Event::Kind::Received) continue;
+      if (const auto m = net::decode(e.bytes)) heard.push_back(*m);
     }
   }
-  EXPECT_TRUE(welcomed);
-  EXPECT_EQ(host.dropped(), junk);
-  enet_host_destroy(raw);
+  bool heard_refusal(const std::string& reason) const {
+    return std::any_of(heard.begin(), heard.end(), [&](const net::Message& m) {
+      return std::holds_alternative<net::Refuse>(m) && std::get<net::Refuse>(m).reason == reason;
+    });
+  }
+};
+
+TEST(NetPlay, ANewcomerWhoseWordsDoNotDecodeIsRefusedAndAPlayersAreCounted) {
+  test_support::HostLink host_link;
+  backends::headless::HeadlessPlatform local;
+  const net::Hello hello{net::kProtocolVersion, 42, "test"};
+  net::NetHost host(local, *host_link.link, hello);
+  // Bytes no decoder takes, and good messages on the wrong channel: only a
+  // keep-alive may come unreliably, and a keep-alive only so.
+  const std::vector<std::pair<std::vector<std::uint8_t>, net::Channel>> junk = {
+      {{0}, net::Channel::Reliable},
+      {{4, 1}, net::Channel::Reliable},
+      {{6, 1, 9, 0}, net::Channel::Reliable},
+      {{1, 1, 0}, net::Channel::Reliable},
+      {std::vector<std::uint8_t>(net::kMaxMessage + 1, 7), net::Channel::Reliable},
+      {net::encode(hello), net::Channel::Unreliable},
+      {net::encode(net::Alive{}), net::Channel::Reliable},
+  };
+  // From a newcomer, each is a hello the host cannot read.
+  for (const auto& [bytes, channel] : junk) {
+    RawPeer newcomer(host_link.port());
+    for (int i = 0; i < 300 && !newcomer.peer; ++i) {
+      host.accept(1ms);
+      newcomer.serve();
+    }
+    ASSERT_TRUE(newcomer.peer) << "no keys";
+    newcomer.send(bytes, channel);
+    for (int i = 0; i < 300 && !newcomer.left; ++i) {
+      host.accept(1ms);
+      newcomer.serve();
+    }
+    EXPECT_TRUE(newcomer.heard_refusal("this host cannot read what this game sent"))
+        << bytes.size() << " bytes";
+    EXPECT_TRUE(newcomer.left) << "the host did not end the connection";
+  }
+  // From the player, they are counted and the match goes on.
+  RawPeer player(host_link.port());
+  bool welcomed = false;
+  for (int i = 0; i < 300 && !welcomed; ++i) {
+    welcomed = host.accept(1ms);
+    player.serve();
+    if (player.peer && player.heard.empty()) {
+      player.send(net::encode(hello));
+      player.send(net::encode(net::Join{net::Role::Player, 7, 0}));
+      player.heard.push_back(net::Alive{});  // sent once
+    }
+  }
+  ASSERT_TRUE(welcomed);
+  const long before = host.dropped();
+  for (const auto& [bytes, channel] : junk) player.send(bytes, channel);
+  player.send(net::encode(net::Keys{{contract::KeyEvent::keystroke(",")}}));
+  Events program;
+  for (int i = 0; i < 300 && program.got.empty(); ++i) {
+    host.poll(contract::Moment::Delay, program, screen_of_nothing());
+    player.serve();
+  }
+  ASSERT_EQ(program.got.size(), 1u) << "the player's keys after the junk";
+  EXPECT_EQ(program.got[0].key, "4");
+  EXPECT_EQ(host.dropped() - before, static_cast<long>(junk.size()));
 }
 
 }  // namespace
@@ -243,13 +282,12 @@ TEST(NetPlay, BothPlayersTitleBarsCountTheSpectators) {
   std::array<std::uint8_t, 16> palette{};
   const contract::ScreenView screen{pixels.data(), &palette};
   const net::Hello hello{net::kProtocolVersion, 42, "test"};
-  auto host_link = net::EnetLink::listen("127.0.0.1", 0);
-  auto guest_link = net::EnetLink::connect("127.0.0.1", host_link->port());
-  auto spectator_link = net::EnetLink::connect("127.0.0.1", host_link->port());
+  test_support::HostLink host_link;
+  test_support::GuestLink guest_link(host_link.port()), spectator_link(host_link.port());
   Titled host_local, guest_local, spectator_local;
-  net::NetHost host(host_local, *host_link, hello);
-  net::NetGuest guest(guest_local, *guest_link, hello);
-  net::NetGuest spectator(spectator_local, *spectator_link, hello, net::Role::Spectator);
+  net::NetHost host(host_local, *host_link.link, hello);
+  net::NetGuest guest(guest_local, *guest_link.link, hello);
+  net::NetGuest spectator(spectator_local, *spectator_link.link, hello, net::Role::Spectator);
   bool welcomed = false, joined = false;
   for (int i = 0; i < 400 && !(welcomed && joined); ++i) {
     welcomed = welcomed || host.accept(2ms);

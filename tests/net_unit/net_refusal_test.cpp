@@ -8,8 +8,8 @@
 #include <string>
 
 #include "backends/headless/headless.h"
-#include "net/enet_link.h"
 #include "net/net_play.h"
+#include "tests/net_unit/sealed_links.h"
 
 using namespace std::chrono_literals;
 
@@ -25,12 +25,11 @@ class Refusal : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Refusal, TheGuestIsToldWhy) {
   const net::Hello host_hello{net::kProtocolVersion, 42, "1.0.0"};
-  const std::unique_ptr<net::EnetLink> host_link = net::EnetLink::listen("127.0.0.1", 0);
-  const std::unique_ptr<net::EnetLink> guest_link =
-      net::EnetLink::connect("127.0.0.1", host_link->port());
+  const test_support::HostLink host_link;
+  const test_support::GuestLink guest_link(host_link.port());
   backends::headless::HeadlessPlatform host_local, guest_local;
-  net::NetHost host{host_local, *host_link, host_hello};
-  net::NetGuest guest{guest_local, *guest_link, GetParam().guest};
+  net::NetHost host{host_local, *host_link.link, host_hello};
+  net::NetGuest guest{guest_local, *guest_link.link, GetParam().guest};
   try {
     for (int i = 0; i < 300; ++i) {
       EXPECT_FALSE(host.accept(5ms)) << "the host took a guest it should refuse";

@@ -16,6 +16,7 @@
 #include "backends/headless/headless.h"
 #include "net/enet_link.h"
 #include "net/net_play.h"
+#include "tests/net_unit/sealed_links.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -63,8 +64,8 @@ TEST(Strangers, AForgedRequestDrawsAtMostThreeTimesItsBytesWithinThreeSeconds) {
   std::unique_ptr<net::EnetLink> link = net::EnetLink::listen("127.0.0.1", 0);
   backends::headless::HeadlessPlatform local;
   net::NetHost host(local, *link, kHello);
-  // Without a cookie (as a guest of an older version would ask), and with
-  // a made-up one.
+  // Without a cookie (as a guest of an older version would ask): ENet's
+  // slow answers; with a made-up one: nothing at all.
   for (const enet_uint32 data : {0u, 0x12345678u}) {
     Stranger victim(data == 0 ? "127.0.0.2" : "127.0.0.3");
     const auto start = Clock::now();
@@ -75,7 +76,11 @@ TEST(Strangers, AForgedRequestDrawsAtMostThreeTimesItsBytesWithinThreeSeconds) {
       host.accept(5ms);
       drawn += victim.take(last);
     }
-    EXPECT_GT(drawn, 0u) << "no answer at all: the test shows nothing";
+    if (data == 0) {
+      EXPECT_GT(drawn, 0u) << "no answer at all: the test shows nothing";
+    } else {
+      EXPECT_EQ(drawn, 0u) << "a made-up cookie was answered";
+    }
     std::cout << (data == 0 ? "without a cookie" : "with a made-up cookie") << ": sent " << sent
               << " bytes, drew " << drawn << " (" << static_cast<double>(drawn) / sent << "x)\n";
     EXPECT_LE(drawn, 3 * sent) << "sent " << sent << " bytes, drew " << drawn;
@@ -165,15 +170,14 @@ class Flood {
 };
 
 TEST(Strangers, ARealGuestJoinsWhileForgedRequestsComeAThousandASecond) {
-  std::unique_ptr<net::EnetLink> host_link = net::EnetLink::listen("127.0.0.1", 0);
+  test_support::HostLink host_link;
   backends::headless::HeadlessPlatform host_local, guest_local;
-  net::NetHost host(host_local, *host_link, kHello);
-  Flood flood(host_link->port(), 1000);
+  net::NetHost host(host_local, *host_link.link, kHello);
+  Flood flood(host_link.port(), 1000);
   // Let the forged requests take what they can first.
   for (const auto until = Clock::now() + 1500ms; Clock::now() < until;) host.accept(5ms);
-  std::unique_ptr<net::EnetLink> guest_link =
-      net::EnetLink::connect("127.0.0.1", host_link->port());
-  net::NetGuest guest(guest_local, *guest_link, kHello);
+  test_support::GuestLink guest_link(host_link.port());
+  net::NetGuest guest(guest_local, *guest_link.link, kHello);
   bool welcomed = false, joined = false;
   const auto start = Clock::now();
   while (!(welcomed && joined) && Clock::now() - start < 5s) {
@@ -187,31 +191,85 @@ TEST(Strangers, ARealGuestJoinsWhileForgedRequestsComeAThousandASecond) {
             << " ms among " << flood.sent() << " forged requests\n";
 }
 
-TEST(Strangers, AGuestOfAnOlderVersionIsToldWhy) {
-  // A guest of protocol 1 asks without a cookie and says hello at once.
-  std::unique_ptr<net::EnetLink> link = net::EnetLink::listen("127.0.0.1", 0);
-  backends::headless::HeadlessPlatform local;
-  net::NetHost host(local, *link, kHello);
-  ENetHost* old = enet_host_create(nullptr, 1, 2, 0, 0);
-  ENetAddress to = loopback(link->port());
-  ENetPeer* peer = enet_host_connect(old, &to, 2, 0);
-  std::string reason;
+// What a raw ENet host says to its peer, in the clear.
+std::string first_refusal(ENetHost* raw, net::NetHost& host) {
   ENetEvent e;
-  for (int i = 0; i < 400 && reason.empty(); ++i) {
+  for (int i = 0; i < 400; ++i) {
     host.accept(2ms);
-    if (enet_host_service(old, &e, 2) <= 0) continue;
-    if (e.type == ENET_EVENT_TYPE_CONNECT) {
-      const std::vector<std::uint8_t> hello = net::encode(net::Hello{1, 42, "test"});
-      enet_peer_send(peer, 0,
-                     enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
-    } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+    if (enet_host_service(raw, &e, 2) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+    const auto m = net::decode({e.packet->data, e.packet->dataLength});
+    enet_packet_destroy(e.packet);
+    if (m && std::holds_alternative<net::Refuse>(*m)) return std::get<net::Refuse>(*m).reason;
+  }
+  return "(nothing)";
+}
+
+TEST(Strangers, AGuestThatDoesNotSealIsToldWhy) {
+  // Guests of protocols 1 and 2 knew no keys; one of this protocol that
+  // does not seal is no game of this version. Each says hello in the clear.
+  const struct {
+    net::Hello hello;
+    const char* reason;
+  } cases[] = {
+      {{1, 42, "test"},
+       "the host speaks protocol 3, this game 1: both players need the same version"},
+      {{2, 42, "test"},
+       "the host speaks protocol 3, this game 2: both players need the same version"},
+      {kHello, "this host takes encrypted connections only"},
+  };
+  for (const auto& c : cases) {
+    test_support::HostLink link;
+    backends::headless::HeadlessPlatform local;
+    net::NetHost host(local, *link.link, kHello);
+    ENetHost* old = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetAddress to = loopback(link.port());
+    ENetPeer* peer = enet_host_connect(old, &to, 2, 0);
+    ENetEvent e;
+    bool connected = false;
+    for (int i = 0; i < 400 && !connected; ++i) {
+      host.accept(2ms);
+      connected = enet_host_service(old, &e, 2) > 0 && e.type == ENET_EVENT_TYPE_CONNECT;
+    }
+    ASSERT_TRUE(connected);
+    const std::vector<std::uint8_t> hello = net::encode(c.hello);
+    enet_peer_send(peer, 0,
+                   enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+    EXPECT_EQ(first_refusal(old, host), c.reason) << "protocol " << c.hello.protocol;
+    enet_host_destroy(old);
+  }
+}
+
+TEST(Strangers, AHostOfAnOlderVersionTellsWhy) {
+  // A host of protocol 2: no knock, no keys; it reads the hello in the clear
+  // and refuses it in the clear.
+  ENetAddress self = loopback(0);
+  ENetHost* old = enet_host_create(&self, 2, 2, 0, 0);
+  ASSERT_NE(old, nullptr);
+  test_support::GuestLink link(old->address.port);
+  backends::headless::HeadlessPlatform local;
+  net::NetGuest guest(local, *link.link, kHello);
+  ENetEvent e;
+  try {
+    for (int i = 0; i < 1000; ++i) {
+      guest.join(2ms);
+      if (enet_host_service(old, &e, 1) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
       const auto m = net::decode({e.packet->data, e.packet->dataLength});
-      if (m && std::holds_alternative<net::Refuse>(*m)) reason = std::get<net::Refuse>(*m).reason;
+      if (m && std::holds_alternative<net::Hello>(*m)) {
+        const std::vector<std::uint8_t> no = net::encode(net::Refuse{
+            "the host speaks protocol 2, this game 3: both players need the same version"});
+        enet_peer_send(e.peer, 0,
+                       enet_packet_create(no.data(), no.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_peer_disconnect_later(e.peer, 0);
+      }
       enet_packet_destroy(e.packet);
     }
+    ADD_FAILURE() << "the guest was not refused";
+  } catch (const net::SessionEnded& ended) {
+    EXPECT_EQ(ended.message,
+              "The host refuses: the host speaks protocol 2, this game 3: both players need the "
+              "same version.");
   }
   enet_host_destroy(old);
-  EXPECT_EQ(reason, "the host speaks protocol 2, this game 1: both players need the same version");
 }
 
 }  // namespace

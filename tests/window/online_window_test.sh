@@ -12,13 +12,18 @@
 # window shows the same picture. With "lost" the guest is killed instead: the host holds the game with a
 # notice that counts down, and SIGTERM then ends it within a second. With
 # "closed" the guest's window is closed mid-match: it ends within a second,
-# and the host hears that it left.
+# and the host hears that it left. With "bycode" the two meet through a
+# murgolax-lobby on loopback (the fourth argument): the host prints a room's
+# code, the guest joins by it, and both title bars say the path is direct and
+# show the same check value; then the match ends as without a lobby.
 #
 # Exits 0 when it passed, 1 on a failure, 77 (skipped) without Xvfb,
 # xdotool or ImageMagick.
 set -u
 # shellcheck source=SCRIPTDIR/../../tools/xsession.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/xsession.sh" || exit 1
+# shellcheck source=SCRIPTDIR/online_window_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/online_window_lib.sh" || exit 1
 
 GAME=${1:?usage: online_window_test.sh PATH/TO/murgolax PATH/TO/murgolax-replay}
 REPLAY=${2:?}
@@ -27,37 +32,42 @@ xsession_test online Xvfb xdotool import compare
 HOST_PID="" GUEST_PID=""
 cleanup_peers() {
   # shellcheck disable=SC2086
-  xsession_end $HOST_PID $GUEST_PID ${SPECTATOR_PID:-} ${RELAY_PID:-}
+  xsession_end $HOST_PID $GUEST_PID ${SPECTATOR_PID:-} ${RELAY_PID:-} ${LOBBY_PID:-}
   xsession_cleanup
 }
 trap cleanup_peers EXIT
 # shellcheck disable=SC2034  # read by fail
 FAIL_LOGS="*.log"
 
-windows() { xdotool search --name '^MURGOLAX$' 2>/dev/null | sort; }
-# new_window OLD: waits for a MURGOLAX window not in OLD and prints its id.
-new_window() {
-  local id
+
+if [ "$MODE" = bycode ]; then
+  "${4:?the bycode mode needs the lobby}" --port=0 --bind=127.0.0.1 >"$WORK/lobby.log" 2>&1 &
+  LOBBY_PID=$!
   for _ in $(seq 100); do
-    id=$(windows | grep -vxF -e "${1:-none}" | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-type_into() {
-  local win=$1
-  shift
-  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-  for key in "$@"; do
-    xdotool key --clearmodifiers "$key"
+    grep -q 'serving on port' "$WORK/lobby.log" && break
     sleep 0.05
   done
-}
-shot() { import -window "$1" "$WORK/$2.png" 2>/dev/null || fail "no screenshot of $2"; }
+  LOBBY=http://127.0.0.1:$(sed -n 's/.*serving on port \([0-9]*\).*/\1/p' "$WORK/lobby.log")/
+  PORT=$(free_udp_port) || fail "no free UDP port"
+  "$GAME" --host="$PORT" --bind 127.0.0.1 --no-port-mapping --lobby="$LOBBY" --window 640x480 \
+    --record "$WORK/host.keys" >"$WORK/host.log" 2>&1 &
+  HOST_PID=$!
+  HOST_WIN=$(new_window) || fail "no host window"
+  for _ in $(seq 100); do
+    grep -q '^murgolax: room ' "$WORK/host.log" && break
+    sleep 0.05
+  done
+  CODE=$(sed -n 's/^murgolax: room \([^ ]*\) .*/\1/p' "$WORK/host.log")
+  [ -n "$CODE" ] || fail "the host printed no room code"
+  grep -q '█' "$WORK/host.log" || fail "the host printed no QR code"
+  "$GAME" --join="$CODE" --lobby="$LOBBY" --window 640x480 >"$WORK/guest.log" 2>&1 &
+  GUEST_PID=$!
+  GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
+fi
 
 # A free port: the host refuses one in use with status 2.
 for _ in 1 2 3 4 5; do
+  [ "$MODE" = bycode ] && break
   PORT=$(free_udp_port) || fail "no free UDP port"
   "$GAME" --host="$PORT" --bind 127.0.0.1 --window 640x480 --record "$WORK/host.keys" \
     >"$WORK/host.log" 2>&1 &
@@ -68,15 +78,17 @@ for _ in 1 2 3 4 5; do
   HOST_PID=""
 done
 [ -n "$HOST_PID" ] || fail "the host did not start"
-JOIN_PORT=$PORT
+JOIN_PORT=${PORT:-}
 if [ "$MODE" = resumed ]; then
   "${4:?the resumed mode needs the relay}" relay --to "$PORT" >"$WORK/relay.out" &
   RELAY_PID=$!
   JOIN_PORT=$(port_of "$WORK/relay.out") || fail "the relay did not start"
 fi
-"$GAME" --join "127.0.0.1:$JOIN_PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
-GUEST_PID=$!
-GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
+if [ "$MODE" != bycode ]; then
+  "$GAME" --join "127.0.0.1:$JOIN_PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
+  GUEST_PID=$!
+  GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
+fi
 # Side by side: a screenshot of a covered window shows nothing of it.
 xdotool windowmove --sync "$HOST_WIN" 0 0 2>/dev/null || xdotool windowmove "$HOST_WIN" 0 0
 xdotool windowmove --sync "$GUEST_WIN" 800 0 2>/dev/null || xdotool windowmove "$GUEST_WIN" 800 0
@@ -95,15 +107,6 @@ shot "$GUEST_WIN" guest
 diff=$(compare -metric AE "$WORK/host.png" "$WORK/guest.png" null: 2>&1) || true
 [ "$diff" = "0" ] || fail "the two windows differ in $diff pixels"
 
-# ms_until_gone PID: waits up to 3 s for PID to end; prints the milliseconds.
-ms_until_gone() {
-  local start=$(date +%s%N)
-  for _ in $(seq 300); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.01
-  done
-  echo $((($(date +%s%N) - start) / 1000000))
-}
 
 if [ "$MODE" = lost ]; then
   # The guest's line goes dead: after 2 s of silence the host's window says
@@ -218,6 +221,22 @@ if [ "$MODE" = closed ]; then
   grep -q 'murgolax: .*left' "$WORK/host.log" || fail "the host did not hear that the guest left"
   echo "PASS: the guest ended $ms ms after SIGTERM; the host: $(grep 'murgolax: ' "$WORK/host.log")"
   exit 0
+fi
+
+if [ "$MODE" = bycode ]; then
+  # The title bars: "MURGOLAX - direct, N ms, check XXX XXX", the same check
+  # on both sides.
+  title() { xdotool getwindowname "$1" 2>/dev/null; }
+  for _ in $(seq 50); do
+    title "$HOST_WIN" | grep -q ' ms, check' && title "$GUEST_WIN" | grep -q ' ms, check' && break
+    sleep 0.1
+  done
+  check_of() { title "$1" | sed -n 's/.*check \([^,]*\).*/\1/p'; }
+  [ -n "$(check_of "$HOST_WIN")" ] || fail "the host's title shows no check value: $(title "$HOST_WIN")"
+  [ "$(check_of "$HOST_WIN")" = "$(check_of "$GUEST_WIN")" ] ||
+    fail "the check values differ: '$(title "$HOST_WIN")' and '$(title "$GUEST_WIN")'"
+  title "$GUEST_WIN" | grep -q '^MURGOLAX - direct, [0-9]* ms, check' ||
+    fail "the guest's title is '$(title "$GUEST_WIN")'"
 fi
 
 # The guest quits the battle, passes the final result and declines another

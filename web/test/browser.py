@@ -66,14 +66,15 @@ class Browser:
     """`full`: the whole Chromium browser (it asks for favicons, installs web
     apps), else the headless shell when there is one; headless, or with
     `display` (an X DISPLAY value) in a window there. `args`: more
-    command-line switches."""
+    command-line switches; `prefix`: a command the browser runs under (such
+    as `ip netns exec NAME`)."""
 
-    def __init__(self, width=1024, height=768, full=False, args=(), display=None):
+    def __init__(self, width=1024, height=768, full=False, args=(), display=None, prefix=()):
         path = find_browser(full)
         if path is None:
             raise RuntimeError("no Chromium found (chromium-headless-shell or chromium)")
         self.profile = tempfile.mkdtemp(prefix="murgolax-web-")
-        args = [path] + ([] if display else ["--headless=new" if full else "--headless"]) + [
+        args = list(prefix) + [path] + ([] if display else ["--headless=new" if full else "--headless"]) + [
             "--disable-gpu",
             "--no-first-run",
             "--disable-background-networking",

@@ -37,6 +37,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import browser  # noqa: E402
 import input_checks  # noqa: E402
+import keys_checks  # noqa: E402
 import page_checks  # noqa: E402
 import player_checks  # noqa: E402
 import png  # noqa: E402
@@ -341,6 +342,10 @@ def main():
             return replay(args.replay, script, work)
 
         checks = [
+            ("desktop 1024x768: everything in the window", "nothing to scroll to",
+             lambda: page_checks.check_desktop_layout(b, file_base, 1024, 768)),
+            ("desktop 1366x768: everything in the window", "nothing to scroll to",
+             lambda: page_checks.check_desktop_layout(b, file_base, 1366, 768)),
             ("keyboard: both players hold keys", "trusted keys, the replay's screen",
              lambda: input_checks.check_keyboard(b, file_base, expect, compare)),
             ("pause with a battle key held", "no repeat ends it, none after it",
@@ -349,6 +354,8 @@ def main():
              lambda: input_checks.check_touch(b, file_base, expect, compare, 1024, 768)),
             ("touch, phone portrait, 2 and 3 fingers", "the replay's screen",
              lambda: input_checks.check_touch(b, file_base, expect, compare, 390, 844)),
+            ("touch, phone sideways, 2 and 3 fingers", "the replay's screen",
+             lambda: input_checks.check_touch(b, file_base, expect, compare, 844, 390)),
             ("two gamepads plugged in", "the replay's screen",
              lambda: input_checks.check_pads_in_page(b, file_base, expect, compare)),
             ("the computer chosen for the top tank", "plays it, the person the bottom one",
@@ -357,6 +364,12 @@ def main():
              lambda: player_checks.check_computer_on_both(b, file_base)),
             ("who plays, kept for the next visit", "as chosen or stored",
              lambda: player_checks.check_remembered(b, file_base)),
+            ("keys of one's own, trusted keys", "rebound, refused, reset; the replay's screen",
+             lambda: keys_checks.check_rebinding(b, file_base, expect, compare)),
+            ("keys of one's own, kept for the next visit", "as bound; a refused text said",
+             lambda: keys_checks.check_keys_remembered(b, file_base)),
+            ("keys going elsewhere", "said on the picture's edge, a click gives them back",
+             lambda: keys_checks.check_focus_edge(b, file_base)),
         ]
         for name, good, check in checks:
             started = time.monotonic()

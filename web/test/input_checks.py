@@ -26,11 +26,18 @@ CODES = {",": "Comma", ".": "Period", " ": "Space", "p": "KeyP", "q": "KeyQ", "n
 
 
 def key(b, kind, name):
-    """A trusted key event: kind "keyDown" or "keyUp"."""
-    params = {"type": kind, "key": name, "code": CODES[name], "windowsVirtualKeyCode": VK[name]}
-    if kind == "keyDown" and len(name) == 1:
-        params["text"] = name
-    if CODES[name].startswith("Numpad"):
+    """A trusted key event: kind "keyDown" or "keyUp"; `name` one of
+    CODES, any lower-case letter, "Enter" or "Escape"."""
+    if len(name) == 1 and name.isalpha():
+        code, vk = "Key" + name.upper(), ord(name.upper())
+    elif name in ("Enter", "Escape"):
+        code, vk = name, {"Enter": 13, "Escape": 27}[name]
+    else:
+        code, vk = CODES[name], VK[name]
+    params = {"type": kind, "key": name, "code": code, "windowsVirtualKeyCode": vk}
+    if kind == "keyDown" and (len(name) == 1 or name == "Enter"):
+        params["text"] = "\r" if name == "Enter" else name
+    if code.startswith("Numpad"):
         params["location"] = 3
     b.page("Input.dispatchKeyEvent", **params)
 
@@ -155,6 +162,8 @@ LAYOUT = """(() => {
   const over = keys.filter(k => { const r = k.getBoundingClientRect();
     return r.right > box.left + mx && r.left < box.right - mx &&
            r.bottom > box.top + my && r.top < box.bottom - my; }).length;
+  const outside = keys.filter(k => { const r = k.getBoundingClientRect();
+    return r.left < 0 || r.top < 0 || r.right > innerWidth || r.bottom > innerHeight; }).length;
   const pad1 = document.getElementById('pad1').getBoundingClientRect();
   const pad2 = document.getElementById('pad2').getBoundingClientRect();
   const scrolls = document.scrollingElement.scrollHeight > innerHeight + 1 ||
@@ -162,40 +171,93 @@ LAYOUT = """(() => {
   const menu = ['#pad1', '#pad2'].map(p => Array.from(document.querySelectorAll(p + ' .menu .key'))
     .filter(k => !k.hidden).map(k => k.dataset.key).join(' '));
   return {touch: document.documentElement.classList.contains('touch'), keys: keys.length, menu: menu,
-          small: small, over: over, pad1Top: pad1.top, pad2Bottom: pad2.bottom,
-          boxTop: box.top, boxBottom: box.bottom, scrolls: scrolls,
+          small: small, over: over, outside: outside,
+          pad1: [pad1.left, pad1.top, pad1.right, pad1.bottom],
+          pad2: [pad2.left, pad2.top, pad2.right, pad2.bottom],
+          box: [box.left, box.top, box.right, box.bottom], height: innerHeight, scrolls: scrolls,
+          sides: document.documentElement.classList.contains('sides'),
           turned: getComputedStyle(document.getElementById('pad1')).transform,
           select: getComputedStyle(document.querySelector('.pad .key')).userSelect};
 })()"""
 
+# The arrow of player P's pad (1 or 2) that points to the screen's left or
+# right as it is drawn: a pad turned half round shows its left arrow
+# pointing to the screen's right.
+ARROW = """((player, way) => {
+  const pad = document.getElementById('pad' + player);
+  const turned = new DOMMatrix(getComputedStyle(pad).transform).a < 0;
+  for (const name of ['left', 'right']) {
+    const drawn = pad.querySelector('[data-key=' + name + ']').textContent[0] === '\u25C0' ?
+        'left' : 'right';
+    if ((turned ? {left: 'right', right: 'left'}[drawn] : drawn) === way)
+      return '#pad' + player + ' [data-key=' + name + ']';
+  }
+  return null;
+})"""
+
+
+def arrow(b, player, way):
+    """The selector of player `player`'s arrow pointing `way` on the screen."""
+    return b.evaluate("%s(%d, %r)" % (ARROW, player, way))
+
 
 def check_touch_layout(b):
-    """The controls of both players on their own edges, thumb-sized, off the
-    battlefield's middle, and a page that neither scrolls nor selects."""
+    """The controls of both players on their own edges (or, on a phone held
+    sideways, at their own sides of the picture, which is then at least 80 %
+    of the screen's height), thumb-sized, off the battlefield's middle,
+    within the screen, and a page that neither scrolls nor selects."""
     try:
         # The menu keys show from the game's first key read on.
-        b.wait_for("(%s).menu.join() === 'P I Q WHO,P I Q WHO'" % LAYOUT, 5)
+        b.wait_for("(%s).menu.join() === 'P I Q WHO,P I Q full WHO'" % LAYOUT, 5)
     except TimeoutError:
         pass
     got = b.evaluate(LAYOUT)
     wrong = []
-    # At the title menu: P, I and Q for each player, and who plays their tank.
-    if not got["touch"] or got["menu"] != ["P I Q WHO", "P I Q WHO"] or got["keys"] != 14:
+    # At the title menu: P, I and Q for each player, who plays their tank,
+    # and full screen.
+    if not got["touch"] or got["menu"] != ["P I Q WHO", "P I Q full WHO"] or got["keys"] != 15:
         wrong.append("touch controls %s with %d keys, menus %s" % (
             "shown" if got["touch"] else "not shown", got["keys"], got["menu"]))
     if got["small"]:
         wrong.append("%d keys smaller than 44 CSS px" % got["small"])
     if got["over"]:
         wrong.append("%d keys over the battlefield's middle" % got["over"])
-    if not (got["pad1Top"] <= got["boxTop"] and got["pad2Bottom"] >= got["boxBottom"]):
-        wrong.append("player 1's controls not above the picture or player 2's not below")
-    if got["turned"] in ("none", ""):
-        wrong.append("player 1's controls not turned to face them")
+    if got["outside"]:
+        wrong.append("%d keys outside the screen" % got["outside"])
+    pad1, pad2, box = got["pad1"], got["pad2"], got["box"]
+    if got["sides"]:
+        if not (pad1[2] <= box[0] + 1 and pad2[0] >= box[2] - 1):
+            wrong.append("player 1's controls not left of the picture or player 2's not right")
+        if got["turned"] not in ("none", ""):
+            wrong.append("player 1's controls turned at a side")
+        if box[3] - box[1] < 0.8 * got["height"]:
+            wrong.append("the picture is %.0f px high of %d" % (box[3] - box[1], got["height"]))
+    else:
+        if not (pad1[1] <= box[1] and pad2[3] >= box[3]):
+            wrong.append("player 1's controls not above the picture or player 2's not below")
+        if got["turned"] in ("none", ""):
+            wrong.append("player 1's controls not turned to face them")
     if got["scrolls"]:
         wrong.append("the page scrolls")
     if got["select"] != "none":
         wrong.append("a long press selects the controls' text")
     return "; ".join(wrong) or None
+
+
+def check_arrows(b):
+    """In a battle: each arrow, tapped, moves its player's tank the way it
+    points on the screen (as its player sees it)."""
+    moves = {(1, "left"): ",", (1, "right"): ".", (2, "left"): "4", (2, "right"): "6"}
+    for (player, way), key_read in moves.items():
+        before = reads_of(b, key_read)
+        selector = arrow(b, player, way)
+        tap(b, selector)
+        try:
+            wait_reads(b, key_read, before + 1, 5)
+        except TimeoutError:
+            return "touch: player %d's arrow pointing %s (%s) did not give %r" % (
+                player, way, selector, key_read)
+    return None
 
 
 # The choice for the top tank in the row beside the screen.
@@ -216,6 +278,19 @@ def check_who_keys(b):
     return None
 
 
+def check_fullscreen_key(b):
+    """Player 2's FULL key puts the game in full screen and takes it out."""
+    for want in ("true", "false"):
+        tap(b, "#pad2 [data-key=full]")
+        try:
+            b.wait_for("(document.fullscreenElement === document.getElementById('stage')) === %s"
+                       % want, 5)
+        except TimeoutError:
+            return "touch: the FULL key left full screen %s" % (
+                "off" if want == "true" else "on")
+    return None
+
+
 def check_touch(b, base, expect, compare, width, height):
     """Two players on one tablet: two fingers holding both players'
     directions, a third firing, then the menu keys; ending on the replay
@@ -225,22 +300,25 @@ def check_touch(b, base, expect, compare, width, height):
            deviceScaleFactor=1, mobile=True)
     try:
         start_live(b, base)
-        failure = check_touch_layout(b) or check_who_keys(b)
+        failure = check_touch_layout(b) or check_who_keys(b) or check_fullscreen_key(b)
         if failure:
             return "touch layout %dx%d: %s" % (width, height, failure)
         tap(b, "#pad2 [data-key=P]")
         wait_reads(b, "p", 1)
         try:
-            b.wait_for("(%s).menu.join() === 'Q WHO,Q WHO'" % LAYOUT, 3)
+            b.wait_for("(%s).menu.join() === 'Q WHO,Q full WHO'" % LAYOUT, 3)
         except TimeoutError:
             return "touch: in a battle the menus offer %s, not Q" % b.evaluate(LAYOUT)["menu"]
+        failure = check_arrows(b)
+        if failure:
+            return "%s (%dx%d)" % (failure, width, height)
         # From here to the quit prompt the battle goes on: its menu keys stay.
         b.evaluate("window.murgolaxMenuChanges = 0; new MutationObserver(m => "
                    "murgolaxMenuChanges += m.length).observe(document.getElementById('stage'), "
                    "{attributes: true, subtree: true, attributeFilter: ['hidden']})")
         time.sleep(0.3)
-        right1 = centre(b, "#pad1 [data-key=right]")
-        left2 = centre(b, "#pad2 [data-key=left]")
+        right1 = centre(b, arrow(b, 1, "right"))
+        left2 = centre(b, arrow(b, 2, "left"))
         fire1 = centre(b, "#pad1 [data-key=fire]")
         touch(b, "touchStart", [(1, right1)])
         touch(b, "touchStart", [(1, right1), (2, left2)])
@@ -262,7 +340,7 @@ def check_touch(b, base, expect, compare, width, height):
         tap(b, "#pad1 [data-key=Q]")
         wait_reads(b, "q", 1)
         try:
-            b.wait_for("(%s).menu[0] === 'C Y N WHO'" % LAYOUT, 3)
+            b.wait_for("(%s).menu[0] === 'Y N WHO'" % LAYOUT, 3)
         except TimeoutError:
             return "touch: at the quit prompt the menus offer %s" % b.evaluate(LAYOUT)["menu"]
         tap(b, "#pad1 [data-key=N]")

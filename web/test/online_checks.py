@@ -13,6 +13,8 @@ built page.
 """
 
 import argparse
+import base64
+import hashlib
 import os
 import re
 import subprocess
@@ -37,6 +39,8 @@ BROWSER_FLAGS = ["--disable-features=WebRtcHideLocalIpsWithMdns",
 # battle, declines another match and ends the program from the closing screen.
 HOST_KEYS_1 = ["p"]
 GUEST_KEYS = ["4", "4", "6", "0"]
+CODE_ALPHABET = "23456789ABCDEFGHJKMNPQRSTUVWXYZ"
+
 HOST_KEYS_2 = [".", ".", " ", "q", "y", "x", "n", "x"]
 
 
@@ -93,6 +97,19 @@ def script_of(reads):
     return " ".join(tokens)
 
 
+def check_value(host_key, member_key):
+    """The check value of two keys, by the rule of docs/online.md."""
+    def raw(key):
+        return base64.urlsafe_b64decode(key + "=")
+    digest = hashlib.sha256(b"murgolax check" + raw(host_key) + raw(member_key)).digest()
+    number = int.from_bytes(digest[:8], "big")
+    symbols = ""
+    for i in range(6):
+        symbols += (" " if i == 3 else "") + CODE_ALPHABET[number % 31]
+        number //= 31
+    return symbols
+
+
 def reads_of_key(b, key):
     return b.evaluate("murgolaxMetrics.reads.filter(r => r.length === 1 && r[0] === %d).length"
                       % ord(key))
@@ -138,6 +155,29 @@ def finished(page, timeout=30):
     return page.wait_for("window.murgolaxFinished", timeout)
 
 
+def same_ends(pages, replay):
+    """Waits for every page's program to end; None when all ended on the
+    screen and the reads the replay tool gives for the host's reads, or what
+    differs."""
+    ends = [finished(b) for b in pages]
+    reads = [b.evaluate("murgolaxMetrics.reads") for b in pages]
+    with tempfile.TemporaryDirectory() as work:
+        pixels, palette, expected_reads = check_web.replay(replay, script_of(reads[0]), work)
+    for name, end, count in zip(("host", "guest", "spectator"), ends, reads):
+        if not end["ended"]:
+            return "the %s's program did not end" % name
+        if count != reads[0]:
+            return "the %s read %s, the host %s" % (name, script_of(count), script_of(reads[0]))
+        # (compare() expects the program's end from a name that says so.)
+        problem = check_web.compare("program ended on the " + name + "'s page", end,
+                                    (pixels, palette, expected_reads), reads=False)
+        if problem:
+            return "%s (the host's reads: %s)" % (problem, script_of(reads[0]))
+    if len(reads[0]) != expected_reads:
+        return "the replay made %d reads, the host %d" % (expected_reads, len(reads[0]))
+    return None
+
+
 def check_match(lobby, replay, spectate):
     """Host, guest (and a spectator) play a short match; None or what went wrong."""
     pages = []
@@ -155,6 +195,10 @@ def check_match(lobby, replay, spectate):
         checks = [connected(guest), connected(host)]
         if checks[0] != checks[1] or checks[0].startswith(("failed", "no connection")):
             return "check values: guest %s, host %s" % tuple(checks)
+        keys = host.evaluate("document.getElementById('online-check').dataset.keys").split()
+        if keys[0] != link.split("&key=")[1] or checks[0] != check_value(*keys):
+            return "check value %s of keys %s, the rule gives %s" % (checks[0], keys,
+                                                                     check_value(*keys))
         if spectate:
             pages[2].navigate(link.replace("#join=", "#spectate="))
             seen = connected(pages[2])
@@ -170,23 +214,7 @@ def check_match(lobby, replay, spectate):
         for key in HOST_KEYS_2[:-1]:
             type_and_wait(host, pages, key)
         input_checks.tap_key(host, HOST_KEYS_2[-1])
-        ends = [finished(b) for b in pages]
-        reads = [b.evaluate("murgolaxMetrics.reads") for b in pages]
-        with tempfile.TemporaryDirectory() as work:
-            pixels, palette, expected_reads = check_web.replay(replay, script_of(reads[0]), work)
-        for name, end, count in zip(("host", "guest", "spectator"), ends, reads):
-            if not end["ended"]:
-                return "the %s's program did not end" % name
-            if count != reads[0]:
-                return "the %s read %s, the host %s" % (name, script_of(count), script_of(reads[0]))
-            # (compare() expects the program's end from a name that says so.)
-            problem = check_web.compare("program ended on the " + name + "'s page", end,
-                                        (pixels, palette, expected_reads), reads=False)
-            if problem:
-                return "%s (the host's reads: %s)" % (problem, script_of(reads[0]))
-        if len(reads[0]) != expected_reads:
-            return "the replay made %d reads, the host %d" % (expected_reads, len(reads[0]))
-        return None
+        return same_ends(pages, replay)
     finally:
         for b in pages:
             b.close()
@@ -205,7 +233,7 @@ def check_refusals(lobby):
         forged = link[:link.index("&key=") + 5] + "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"
         guest.navigate(forged)
         said = connected(guest)
-        if "someone is between you and the host" not in said:
+        if "someone is in the middle" not in said:
             return "a link with another key: %s" % said
         # The page without a lobby: a plain web server has no lobby.json.
         server = check_web.serve(os.path.dirname(lobby.page))

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Play by code across a small internet of network namespaces (homes_lib.sh):
+# the lobby and coturn in the "internet", each player in a home behind a
+# router of its own. Every case plays a whole match through the lobby and
+# ends, on every side, on the same screen and read count as one machine
+# replaying the host's reads.
+#   bycode_test.sh CASE PEER LOBBY
+# CASE: direct (two homes whose routers let them meet: ICE picks the direct
+# path), relayed (the guest's router maps every destination to a new port:
+# only TURN joins them), spectator (a third home watches), drop (the guest's
+# home is cut off for 10 s mid-match), move (the guest's address changes
+# mid-match), redis (two lobbies sharing Redis, the host on one and the guest
+# on the other).
+set -euo pipefail
+CASE=$1 PEER=$2
+export LOBBY=$3  # homes_lib.sh starts it
+WORK=$(mktemp -d)
+# shellcheck source=SCRIPTDIR/netplay_lib.sh
+source "$(dirname "$0")/netplay_lib.sh"
+# shellcheck source=SCRIPTDIR/homes_lib.sh
+source "$(dirname "$0")/homes_lib.sh"
+# shellcheck disable=SC2034  # read by fail
+FAIL_LOGS="*.out *.err"
+cleanup() {
+  homes_cleanup
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
+printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
+
+homes_setup
+home_add 1 cone
+home_add 2 "$([ "$CASE" = relayed ] && echo symmetric || echo cone)"
+start_turn
+if [ "$CASE" = redis ]; then
+  start_redis
+  start_lobby lobby2 --redis="$REDIS_URL"
+  GUEST_LOBBY=$LOBBY_URL
+  start_lobby lobby --redis="$REDIS_URL"
+else
+  start_lobby lobby
+  GUEST_LOBBY=$LOBBY_URL
+fi
+
+# The host opens a room from home 1; its code comes on its output.
+in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys-file "$WORK/host.keys" --pace-us 2000 \
+  --png "$WORK/host.png" --sequence "$WORK/host.seq" >"$WORK/host.out" 2>"$WORK/host.err" &
+HOST_PID=$!
+wait_line "$WORK/host.out" '^code=' || fail "the host got no code from the lobby"
+CODE=$(sed -n 's/^code=//p' "$WORK/host.out")
+
+in_home 2 timeout 120 "$PEER" --lobby "$GUEST_LOBBY" --code "$CODE" --keys-file "$WORK/guest.keys" \
+  --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
+GUEST_PID=$!
+if [ "$CASE" = spectator ]; then
+  home_add 3 cone
+  in_home 3 timeout 120 "$PEER" --lobby "$LOBBY_URL" --spectate-code "$CODE" --keys "" \
+    --png "$WORK/spectator.png" >"$WORK/spectator.out" 2>"$WORK/spectator.err" &
+  SPECTATOR_PID=$!
+fi
+wait_line "$WORK/guest.out" '^joined' 30 || fail "the guest did not join by code"
+
+case "$CASE" in
+drop | move)
+  # Mid-battle: some reads have been played on both sides.
+  sleep 3
+  if [ "$CASE" = drop ]; then
+    home_cut 2
+    sleep 10
+    home_mend 2
+  else
+    home_move 2
+  fi
+  ;;
+esac
+
+guest=0 host=0
+wait "$GUEST_PID" || guest=$?
+wait "$HOST_PID" || host=$?
+[ "$host" -eq 0 ] || fail "host exit $host"
+[ "$guest" -eq 0 ] || fail "guest exit $guest"
+sides="host guest"
+if [ "$CASE" = spectator ]; then
+  spectator=0
+  wait "$SPECTATOR_PID" || spectator=$?
+  [ "$spectator" -eq 0 ] || fail "spectator exit $spectator"
+  sides+=" spectator"
+fi
+"$PEER" --replay "$WORK/host.seq" --png "$WORK/replay.png" >"$WORK/replay.out"
+grep -q 'screen=closing-screen ended=1' "$WORK/replay.out" || fail "the replay did not end the match"
+reads=$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")
+for side in $sides; do
+  grep -q 'ended=1' "$WORK/$side.out" || fail "the $side's program did not end"
+  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/$side.out")" = "$reads" ] ||
+    fail "the $side made other reads than the host"
+  cmp -s "$WORK/$side.png" "$WORK/replay.png" || fail "the $side's last screen is not the replay's"
+done
+
+want=direct
+[ "$CASE" = relayed ] && want=relayed
+path=$(sed -n 's/^path=//p' "$WORK/guest.out")
+case "$CASE" in
+direct | relayed) [ "$path" = "$want" ] || fail "the path was $path, not $want" ;;
+drop | move)
+  grep -q 'lost=1' "$WORK/guest.out" || fail "the guest never lost the host"
+  grep -q 'lost=1' "$WORK/host.out" || fail "the host never lost the guest"
+  ;;
+esac
+echo "$CASE: $(wc -l <"$WORK/host.seq") reads alike on $sides, by code, path $path"
