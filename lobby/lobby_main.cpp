@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "cli/finish.h"
 #include "lobby/lobby_context.h"
 #include "lobby/lobby_options.h"
 #include "lobby/lobby_server.h"
@@ -16,10 +17,7 @@
 
 int main(int argc, char** argv) {
   auto parsed = lobby::parse_lobby_options(argc, argv);
-  if (auto* finish = std::get_if<cli::Finish>(&parsed)) {
-    std::fputs(finish->text.c_str(), finish->status == 0 ? stdout : stderr);
-    return finish->status;
-  }
+  if (auto* finish = std::get_if<cli::Finish>(&parsed)) return cli::finish(*finish, "murgolax-lobby");
   const auto& options = std::get<lobby::LobbyOptions>(parsed);
   auto secret = lobby::turn_secret(options);
   if (auto* finish = std::get_if<cli::Finish>(&secret)) {
@@ -51,12 +49,8 @@ int main(int argc, char** argv) {
   context.max_connections = options.max_connections;
   context.max_per_address = options.max_per_address;
 
-  boost::system::error_code error;
-  const auto address = boost::asio::ip::make_address(options.bind, error);
-  if (error) {
-    std::cerr << "murgolax-lobby: '" << options.bind << "' is not an address\n";
-    return 1;
-  }
+  // An address the command line has checked.
+  const auto address = boost::asio::ip::make_address(options.bind);
   std::unique_ptr<lobby::LobbyServer> server;
   int status = 0;
   auto serve = [&] {
