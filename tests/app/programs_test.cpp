@@ -148,11 +148,13 @@ TEST_F(ProgramsTest, EachCommandLineEndsWithItsStreamsAndStatus) {
            try_help("murgolax-lobby")},
       // A link the lobby would give out with a terminal escape in it.
       {MURGOLAX_LOBBY_EXE,
-       {"--bind=nowhere", "--url=http://a\x1B[2J/"},
+       {"--url=http://a\x1B[2J/", "--bind=nowhere"},
        "",
        2,
        "",
-       "murgolax-lobby: option '--url': \"http://a\\x1B[2J/\" is no plain address: ..."},
+       "murgolax-lobby: option '--url': \"http://a\\x1B[2J/\" is no plain address: give one "
+       "without blanks, quotes, '#', '<', '>' or '\\'\n" +
+           try_help("murgolax-lobby")},
       {MURGOLAX_LOBBY_EXE,
        {"--turn=turn:x", "--turn-secret-file", file("missing.secret"), "--port=0", "--bind=::1"},
        "",
