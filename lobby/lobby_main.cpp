@@ -17,7 +17,8 @@
 
 int main(int argc, char** argv) {
   auto parsed = lobby::parse_lobby_options(argc, argv);
-  if (auto* finish = std::get_if<cli::Finish>(&parsed)) return cli::finish(*finish, "murgolax-lobby");
+  if (auto* finish = std::get_if<cli::Finish>(&parsed))
+    return cli::finish(*finish, "murgolax-lobby");
   const auto& options = std::get<lobby::LobbyOptions>(parsed);
   auto secret = lobby::turn_secret(options);
   if (auto* finish = std::get_if<cli::Finish>(&secret)) {
