@@ -18,8 +18,9 @@ Exit exit_of(std::exception_ptr error) {
   } catch (const contract::QuitRequested&) {
     return {0, ""};
   } catch (const net::SessionEnded& ended) {
-    return {ended.why == net::SessionEnded::Why::PeerLeft ? 0 : 1, ended.message,
-            Exit::Close::BelowOnline, true};
+    using Why = net::SessionEnded::Why;
+    if (ended.why == Why::Finished) return {0, "", Exit::Close::BelowOnline};
+    return {ended.why == Why::PeerLeft ? 0 : 1, ended.message, Exit::Close::BelowOnline, true};
   } catch (const net::NetError& e) {
     return {2, e.what(), Exit::Close::BelowOnline};
   } catch (const input::ScriptError& e) {

@@ -2,8 +2,9 @@
 // How a run of murgolax or murgolax-replay ended, and the exit status that
 // says so. Both programs send every way a run ends through exit_of(), so the
 // statuses their manuals list are decided here and nowhere else:
-//   0  the program ended itself from its closing screen, the user quit (the
-//      window closed, a quit signal, Escape), or the other online player left
+//   0  the program ended itself from its closing screen (a spectator's: the
+//      host's did), the user quit (the window closed, a quit signal,
+//      Escape), or the other online player left
 //   1  the run failed: a display error, a pause that no key ends, a window
 //      that cannot be opened or whose display connection broke, an output
 //      file that cannot be written, a lost recording, online play out of

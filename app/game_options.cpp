@@ -78,6 +78,15 @@ cli::Problem set_address(GameOptions& o, const char* value) {
     }
     text.resize(hash);
   }
+  // An IPv6 address, bare or as [ADDRESS]:PORT: ENet speaks IPv4 alone.
+  if (text.starts_with('[') || text.find(':') != text.rfind(':')) {
+    const std::size_t close = text.find(']');
+    const std::string host = text.starts_with('[')
+                                 ? text.substr(1, close == std::string::npos ? close : close - 1)
+                                 : text;
+    return "'" + host + "' is an IPv6 address, and IPv6 is not supported: give an IPv4 address " +
+           "or a host's name";
+  }
   const std::size_t colon = text.rfind(':');
   Address address{text.substr(0, colon), kDefaultPort, key};
   if (address.host.empty()) return cli::shown(text) + " names no host: give HOST or HOST:PORT";
@@ -173,6 +182,10 @@ cli::Problem check(const GameOptions& o) {
            computer;
   }
   if (c.plays() && o.watch) return "option '--watch' plays a recording alone: no " + computer;
+  if (o.spectate && o.record) {
+    return "a spectator sees the host's pictures, not its key reads: no '--record' with "
+           "'--spectate'";
+  }
   if (o.watch && (o.host || o.join || o.spectate || o.record)) {
     return "option '--watch' plays a recording alone: no '--record', '--host', '--join' or "
            "'--spectate'";

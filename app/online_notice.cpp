@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 14;
+constexpr int kRows = 25;  // of the text grid
 
 // An EGA palette value's brightness: two bits of each colour.
 int brightness(std::uint8_t value) {
@@ -22,6 +23,12 @@ int brightness(std::uint8_t value) {
 }  // namespace
 
 std::vector<std::string> wrap(const std::string& text, std::size_t width) {
+  if (const std::size_t newline = text.find('\n'); newline != std::string::npos) {
+    std::vector<std::string> lines = wrap(text.substr(0, newline), width);
+    for (std::string& line : wrap(text.substr(newline + 1), width))
+      lines.push_back(std::move(line));
+    return lines;
+  }
   std::vector<std::string> lines;
   std::string line;
   std::size_t at = 0;
@@ -49,12 +56,19 @@ std::vector<std::string> wrap(const std::string& text, std::size_t width) {
 void show_paragraphs(display::Display& d, const std::vector<std::string>& paragraphs) {
   d.switch_to_graphics();
   d.clear();
-  int row = 9;
+  std::vector<std::vector<std::string>> shown;
+  int rows = -1;  // with a blank row between paragraphs
   for (const std::string& paragraph : paragraphs) {
     if (paragraph.empty()) continue;
-    for (const std::string& line : wrap(paragraph)) {
-      d.locate(std::min(row++, 25), 1);
-      d.print_text(line, display::Ending::EndLine);
+    shown.push_back(wrap(paragraph));
+    rows += static_cast<int>(shown.back().size()) + 1;
+  }
+  // From row 9, or higher up when that leaves too few rows below.
+  int row = std::max(1, std::min(9, kRows + 1 - rows));
+  for (const std::vector<std::string>& lines : shown) {
+    for (const std::string& line : lines) {
+      d.locate(std::min(row++, kRows), 1);
+      d.print_text(line, display::Ending::Continue);  // an end of line on row 24 would scroll
     }
     ++row;
   }

@@ -17,13 +17,13 @@ namespace app {
 
 inline constexpr std::size_t kColumns = 80;
 
-// `text` in lines of at most `width` characters, broken at spaces; a word
-// longer than a line is cut.
+// `text` in lines of at most `width` characters, broken at spaces and at
+// each newline; a word longer than a line is cut.
 std::vector<std::string> wrap(const std::string& text, std::size_t width = kColumns);
 
 // A notice on a screen of its own, drawn by a display that is not the
 // game's: each paragraph in as many lines as it takes, a blank line between
-// them.
+// them, from row 9 or, for a long notice, as high up as it needs.
 void show_paragraphs(display::Display& d, const std::vector<std::string>& paragraphs);
 
 class NoticeOverlay final : public net::Overlay {

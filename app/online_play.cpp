@@ -10,8 +10,10 @@
 #include "app/online_file.h"
 #include "app/online_notice.h"
 #include "app/terminal_qr.h"
+#include "app/waiting_lines.h"
 #include "display/display.h"
 #include "net/joint_link.h"
+#include "net/lan_address.h"
 
 namespace app {
 
@@ -76,11 +78,17 @@ OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
     link_ = net::SecureLink::host(*transport_, *key_);
     const std::string port = std::to_string(*options.host);
     const std::string key = net::key_fingerprint(key_->public_key());
-    waiting_ = {"Waiting for the other player on UDP port " + port + " ...",
-                "This host's key is #" + key + ": the other player adds it to the address (" +
-                    "murgolax --join ADDRESS:" + port + "#" + key +
-                    "), so that nobody in between can pass for this host."};
+    waiting_ = {"Waiting for the other player on UDP port " + port + " ..."};
+    addresses_.port = *options.host;
+    addresses_.key = key;
+    const bool bound = options.bind && !options.bind->empty() && *options.bind != "0.0.0.0";
+    bound_ = bound;
+    addresses_.lan = bound ? *options.bind : net::lan_address();
     std::cerr << "murgolax: this host's key is #" << key << '\n';
+    if (!addresses_.lan.empty()) {
+      std::cerr << "murgolax: a friend on this network types: "
+                << join_command(addresses_.lan + ":" + port, key) << '\n';
+    }
     contract::Platform* below = &local;
     if (options.lobby) {
       // Guests by address as ever, and by code through the lobby.
@@ -94,7 +102,7 @@ OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
     }
     host_.emplace(*below, *link_, hello);
     host_->set_overlay(&overlay_);
-    if (!options.no_port_mapping) mapping_.emplace(*options.host, net::kLease, key);
+    if (!options.no_port_mapping) mapping_.emplace(*options.host, net::kLease);
     return;
   }
   const bool spectating = options.spectate.has_value();
@@ -133,38 +141,56 @@ std::vector<std::string> OnlineLayer::room_lines() {
       << terminal_qr(room.join) << std::flush;
   std::vector<std::string> lines{
       "Room code " + room.code + " on the lobby at " + lobby_page_,
-      "Your friend joins with  murgolax --join=" + room.code + " --lobby=" + lobby_page_ +
-          "  or by the link the terminal shows (its QR code too, for a phone)."};
+      "A friend anywhere types this, or opens the link the terminal shows (its QR code too, "
+      "for a phone):\nmurgolax --join=" +
+          room.code + " --lobby=" + lobby_page_};
   // Then how to join by address, without the first line, which said the
   // lobby was being asked.
   lines.insert(lines.end(), waiting_.begin() + 1, waiting_.end());
   return lines;
 }
 
-std::vector<std::string> OnlineLayer::screen_lines(const std::string& router) const {
+std::vector<std::string> OnlineLayer::screen_lines() {
   std::vector<std::string> lines = room_.empty() ? waiting_ : room_;
-  lines.push_back(router);
+  if (host_) {
+    if (mapping_) {
+      addresses_.router = mapping_->line();
+      addresses_.outside = mapping_->public_address();
+      // The router knows which of this machine's addresses its network reaches.
+      if (const std::string lan = mapping_->lan_address(); !lan.empty() && !bound_) {
+        addresses_.lan = lan;
+      }
+    }
+    for (std::string& line : host_address_lines(addresses_)) lines.push_back(std::move(line));
+  }
   lines.push_back("Escape gives up.");
   return lines;
 }
 
 bool OnlineLayer::wait_for_peer(contract::Platform& local) {
   display::Display notice(local);
-  const auto router_line = [this] { return mapping_ ? mapping_->line() : std::string(); };
-  std::string shown = router_line();  // the router's line as last shown
-  show_paragraphs(notice, screen_lines(shown));
+  std::vector<std::string> shown = screen_lines();
+  show_paragraphs(notice, shown);
   bool room_shown = false;
+  const auto router_line = [this] { return mapping_ ? mapping_->line() : std::string(); };
+  std::string told = router_line();  // the router's line as last told on the terminal
   while (!(host_ ? host_->accept(10ms) : guest_->join(10ms))) {
     if (notice.read_key() == kEscape) return false;
     if (host_ && rtc_ && rtc_->room() && !room_shown) {
       room_shown = true;
       room_ = room_lines();
-      show_paragraphs(notice, screen_lines(shown));
     }
-    if (router_line() != shown) {
-      shown = router_line();
-      show_paragraphs(notice, screen_lines(shown));
-      std::cerr << "murgolax: " << shown << '\n';
+    if (std::vector<std::string> now = screen_lines(); now != shown) {
+      shown = std::move(now);
+      show_paragraphs(notice, shown);
+    }
+    if (router_line() != told) {
+      told = router_line();
+      std::cerr << "murgolax: " << told << '\n';
+      if (!addresses_.outside.empty()) {
+        std::cerr << "murgolax: a friend elsewhere types: "
+                  << join_command(addresses_.outside, addresses_.key) << '\n';
+      }
     }
   }
   return true;

@@ -13,6 +13,7 @@
 #include "app/game_options.h"
 #include "app/online_notice.h"
 #include "app/path_note.h"
+#include "app/waiting_lines.h"
 #include "contract/platform.h"
 #include "net/enet_link.h"
 #include "net/key_exchange.h"
@@ -45,9 +46,9 @@ class OnlineLayer {
   // A host by code: the waiting screen's lines once the lobby opened the
   // room, and the room's code, link and QR code on the terminal.
   std::vector<std::string> room_lines();
-  // The waiting screen: the room's lines (or the waiting lines), the
-  // router's, and how to give up.
-  std::vector<std::string> screen_lines(const std::string& router) const;
+  // The waiting screen: the room's lines (or the waiting lines), a host's
+  // addresses and the router's line, and how to give up.
+  std::vector<std::string> screen_lines();
 
   NoticeOverlay overlay_;
   std::unique_ptr<net::EnetLink> transport_;
@@ -62,6 +63,8 @@ class OnlineLayer {
   std::optional<net::NetGuest> guest_;
   std::optional<net::PortMapping> mapping_;  // the host's, unless --no-port-mapping
   std::vector<std::string> waiting_;         // the lines shown while waiting
+  HostAddresses addresses_;                  // a host's, as its waiting screen shows them
+  bool bound_ = false;                       // to the address --bind names
 };
 
 // Shows why online play ended on `local` until a key is pressed (or the

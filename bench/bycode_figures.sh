@@ -35,7 +35,7 @@ play() {
   : >"$WORK/$name.host"
   in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" "${host[@]}" >"$WORK/$name.host" 2>/dev/null &
   local pid=$!
-  wait_line "$WORK/$name.host" '^code=' || fail "no code"
+  wait_for_line '^code=' "$WORK/$name.host" || fail "no code"
   in_home 2 "$PEER" --lobby "$LOBBY_URL" --code "$(sed -n 's/^code=//p' "$WORK/$name.host")" \
     "${guest[@]}" >"$WORK/$name.guest" 2>/dev/null || true
   wait "$pid" || true

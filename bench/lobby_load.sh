@@ -27,19 +27,12 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/bench_lib.sh"
+# shellcheck source=SCRIPTDIR/../tools/script_lib.sh
+source "$(dirname "$0")/../tools/script_lib.sh"
+# shellcheck disable=SC2034  # read by fail
+FAIL_LOGS="*.out *.err *.log"
 # Two connections a room, both ends on this machine.
 ulimit -n "$(ulimit -Hn)"
-
-# Waits (at most 10 s) for a line matching $2 in the file $1.
-wait_for_line() {
-  for _ in $(seq 200); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  echo "no '$2' in $1:" >&2
-  cat "$1" >&2
-  exit 1
-}
 
 start_redis() {
   rm -f "$WORK/redis.sock"
@@ -47,7 +40,7 @@ start_redis() {
     --dir "$WORK" >"$WORK/redis.log" 2>&1 &
   REDIS_PID=$!
   STARTED+=("$REDIS_PID")
-  wait_for_line "$WORK/redis.log" "ready to accept connections"
+  wait_for_line "ready to accept connections" "$WORK/redis.log" || fail "redis-server did not start"
 }
 
 # start_lobby NAME [OPTION]...: sets PORT and LOBBY_PID.
@@ -58,7 +51,7 @@ start_lobby() {
     >"$WORK/$name.out" 2>"$WORK/$name.err" &
   LOBBY_PID=$!
   STARTED+=("$LOBBY_PID")
-  wait_for_line "$WORK/$name.out" "serving on port"
+  wait_for_line "serving on port" "$WORK/$name.out" || fail "the lobby $name did not start"
   PORT=$(sed -n 's/.*serving on port \([0-9]*\).*/\1/p' "$WORK/$name.out")
 }
 

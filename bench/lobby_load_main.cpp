@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/finish.h"
 #include "net/lobby/lobby_wire.h"
 
 namespace {
@@ -479,9 +480,8 @@ int run_idle(const LoadOptions& options) {
 
 int main(int argc, char** argv) {
   auto parsed = kCommandLine.parse(argc, argv);
-  if (auto* finish = std::get_if<cli::Finish>(&parsed)) {
-    std::fputs(finish->text.c_str(), finish->status == 0 ? stdout : stderr);
-    return finish->status;
+  if (const auto* finish = std::get_if<cli::Finish>(&parsed)) {
+    return cli::finish(*finish, kCommandLine.text.program);
   }
   const auto& options = std::get<LoadOptions>(parsed);
   return options.idle ? run_idle(options) : run_cycles(options);

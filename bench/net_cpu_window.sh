@@ -8,6 +8,9 @@
 # each run is printed, then the median of each window.
 #
 #   bench/net_cpu_window.sh PATH/TO/murgolax [SECONDS [RUNS [KEYS_PER_SECOND]]]
+#
+# With LOBBY=PATH/TO/murgolax-lobby in the environment the three play by
+# code through a lobby on loopback, over WebRTC.
 set -u
 # shellcheck source=SCRIPTDIR/net_window_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/net_window_lib.sh" || exit 1
@@ -19,13 +22,13 @@ RATE=${4:-0}
 # One session: prints "HOST GUEST SPECTATOR" shares in percent.
 measure() {
   net_windows_start netcpu "$GAME"
-  "$GAME" --join "127.0.0.1:$PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
+  "$GAME" --join "${JOIN[@]}" --window 640x480 >"$WORK/guest.log" 2>&1 &
   GUEST=$!
   PIDS+=($GUEST)
   sleep 1.5
   local guest_win
-  guest_win=$(xdotool search --name '^MURGOLAX$' | grep -vxF "$HOST_WIN" | head -n1)
-  "$GAME" --spectate "127.0.0.1:$PORT" --window 640x480 >"$WORK/spectator.log" 2>&1 &
+  guest_win=$(xdotool search --name '^MURGOLAX' | grep -vxF "$HOST_WIN" | head -n1)
+  "$GAME" --spectate "${JOIN[@]}" --window 640x480 >"$WORK/spectator.log" 2>&1 &
   SPECTATOR=$!
   PIDS+=($SPECTATOR)
   sleep 1.5

@@ -5,7 +5,8 @@
 #     guest's program reads it back from the host) with 0 ms and with 50 ms
 #     added each way;
 #   - bytes per second on the wire (both ways, 28 bytes of IP and UDP header
-#     counted per datagram) in an idle battle and in a busy one;
+#     counted per datagram) in an idle battle and in a busy one, and to and
+#     from a spectator of the busy one;
 #   - the bytes a forged connection request draws back, against its own;
 #   - the bytes a real guest's connection request draws when it is sent
 #     again from where it came (its cookie used), against its own.
@@ -52,6 +53,18 @@ start_relay --delay-max 0
 wait "$HOST_PID" || true
 kill "$RELAY_PID"
 echo "busy battle: $(bytes_per_second)"
+
+# The same battle seen by a spectator through the relay (the guest joins
+# the host straight): what its pictures take on the wire.
+start_host "$WORK/host.out" --keys "$host" --pace-us 1000
+start_relay --delay-max 0
+"$PEER" --join "127.0.0.1:$HOST_PORT" --keys "$guest" >"$WORK/guest.out" 2>/dev/null &
+guest_pid=$!
+"$PEER" --spectate "127.0.0.1:$RELAY_PORT" >"$WORK/spectator.out" 2>/dev/null || true
+wait "$HOST_PID" || true
+wait "$guest_pid" || true
+kill "$RELAY_PID"
+echo "a spectator of the busy battle: $(bytes_per_second)"
 
 # What a forged connection request draws back to the address it names: the
 # test's own measure (UDP payload bytes, over 3.5 s).

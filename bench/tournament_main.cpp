@@ -19,6 +19,7 @@
 #include "bench/people.h"
 #include "bench/referee.h"
 #include "cli/command_line.h"
+#include "cli/finish.h"
 #include "computer/level.h"
 
 namespace {
@@ -421,9 +422,8 @@ int share(const Options& options) {
 
 int main(int argc, char** argv) {
   auto parsed = kCommandLine.parse(argc, argv);
-  if (auto* finish = std::get_if<cli::Finish>(&parsed)) {
-    std::fputs(finish->text.c_str(), finish->status == 0 ? stdout : stderr);
-    return finish->status;
+  if (const auto* finish = std::get_if<cli::Finish>(&parsed)) {
+    return cli::finish(*finish, kCommandLine.text.program);
   }
   const Options& options = std::get<Options>(parsed);
   return options.share ? share(options) : tournament(options);

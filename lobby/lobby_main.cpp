@@ -3,7 +3,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -17,13 +16,13 @@
 
 int main(int argc, char** argv) {
   auto parsed = lobby::parse_lobby_options(argc, argv);
-  if (auto* finish = std::get_if<cli::Finish>(&parsed))
-    return cli::finish(*finish, "murgolax-lobby");
+  if (const auto* finish = std::get_if<cli::Finish>(&parsed)) {
+    return cli::finish(*finish, lobby::kProgram);
+  }
   const auto& options = std::get<lobby::LobbyOptions>(parsed);
   auto secret = lobby::turn_secret(options);
-  if (auto* finish = std::get_if<cli::Finish>(&secret)) {
-    std::fputs(finish->text.c_str(), stderr);
-    return finish->status;
+  if (const auto* finish = std::get_if<cli::Finish>(&secret)) {
+    return cli::finish(*finish, lobby::kProgram);
   }
 
   // The context outlives the event loop, whose destruction ends the

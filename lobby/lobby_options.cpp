@@ -17,8 +17,6 @@ namespace lobby {
 
 namespace {
 
-constexpr const char* kProgram = "murgolax-lobby";
-
 constexpr const char* kBefore =
     "Usage: murgolax-lobby [OPTION]...\n"
     "Introduces players of MURGOLAX to each other: a host opens a room and\n"

@@ -13,6 +13,7 @@
 
 namespace lobby {
 
+inline constexpr const char* kProgram = "murgolax-lobby";
 inline constexpr int kDefaultPort = 8080;
 inline constexpr const char* kTurnSecretVariable = "MURGOLAX_LOBBY_TURN_SECRET";
 inline constexpr const char* kRedisPasswordVariable = "MURGOLAX_LOBBY_REDIS_PASSWORD";

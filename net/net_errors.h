@@ -15,7 +15,9 @@ class NetError : public std::runtime_error {
 
 // Online play is over (thrown by the host's and the guest's platforms).
 struct SessionEnded {
-  enum class Why { PeerLeft, OutOfStep, Refused };
+  // Finished: a spectator's match ended as the host's program did (the
+  // window closes with it, without a word).
+  enum class Why { PeerLeft, OutOfStep, Refused, Finished };
   Why why = Why::PeerLeft;
   std::string message;  // one line for the player
 };

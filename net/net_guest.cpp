@@ -41,6 +41,7 @@ class NetGuest::Forward final : public contract::InputSink {
 
 NetGuest::NetGuest(contract::Platform& inner, Link& link, Hello ours, Role role, Timing timing)
     : Session(inner, link, std::move(ours), timing), role_(role), secret_(new_secret()) {
+  if (role_ == Role::Spectator) pictures_ = std::make_unique<PictureSink>();
   link_.open();
 }
 
@@ -62,7 +63,7 @@ void NetGuest::queue_end(EndReason reason) {
 
 void NetGuest::lose_host() {
   // Connects again at once; the host takes the same secret back.
-  say_lost(host_);
+  say_lost(host_, received_);
   lose();
   host_ = 0;
   link_.open();
@@ -116,8 +117,10 @@ void NetGuest::on_reads(const Reads& reads) {
 void NetGuest::on_stop(const Stop& stop) {
   if (stop.reason == StopReason::OutOfStep) end(EndReason::OutOfStep);
   if (stop.reason == StopReason::FellBehind) end(EndReason::FellBehind);
-  // What has come is played first.
-  queue_end(role_ == Role::Spectator ? EndReason::MatchOver : EndReason::PeerLeft);
+  // What has come is played first (a player's program ends by itself when
+  // the host's did); a spectator's window closes with the host's program.
+  if (role_ == Role::Player) return queue_end(EndReason::PeerLeft);
+  queue_end(stop.reason == StopReason::Finished ? EndReason::Finished : EndReason::MatchOver);
 }
 
 void NetGuest::handle(const Incoming& incoming) {
@@ -160,6 +163,9 @@ void NetGuest::from_host(const Message& message) {
                    if (state() == State::Playing && unheard(alive)) lose_host();
                  },
                  [&](const Stop& stop) { on_stop(stop); },
+                 [&](const Picture& picture) {
+                   if (pictures_) pictures_->take(picture);
+                 },
                  // What only a guest says.
                  [](const auto&) {},
              },
@@ -179,7 +185,7 @@ void NetGuest::pump(std::chrono::milliseconds wait) {
     queue_end(EndReason::LinkLost);
     items_.erase(items_.begin(), items_.end() - 1);  // nothing more will come
   }
-  if (state() == State::Playing) keep_alive({host_});
+  if (state() == State::Playing) keep_alive({host_}, received_);
   show_status();  // a pause's countdown
 }
 
@@ -194,14 +200,28 @@ void NetGuest::wait_window_to_host(contract::Moment moment, contract::ScreenView
   wait_window(moment, forward, screen, deadline);
 }
 
+void NetGuest::end_if_due() {
+  if (items_.empty() || items_.front().kind != Item::Kind::End) return;
+  if (end_ != EndReason::LinkLost) farewell({host_}, StopReason::Ended);
+  end(end_);
+}
+
+void NetGuest::watch() {
+  for (;;) {
+    wait_window_to_host(contract::Moment::Delay, pictures_->shown(), contract::kForever);
+    pump(network_wait(std::chrono::milliseconds(5)));
+    if (!items_.empty()) {
+      poll_window_to_host(contract::Moment::Delay, pictures_->shown());  // the last picture
+      end_if_due();
+    }
+  }
+}
+
 void NetGuest::next_read(contract::InputSink& sink, contract::ScreenView screen) {
   for (;;) {
     while (!items_.empty()) {
       Item& item = items_.front();
-      if (item.kind == Item::Kind::End) {
-        if (end_ != EndReason::LinkLost) farewell({host_}, StopReason::Ended);
-        end(end_);
-      }
+      end_if_due();
       if (item.kind == Item::Kind::Check) {
         if (item.check.read != reads_) out_of_step("a screen check at the wrong read");
         if (item.check.hash != contract::screen_hash(screen)) out_of_step("the pictures differ");
@@ -228,6 +248,7 @@ void NetGuest::next_read(contract::InputSink& sink, contract::ScreenView screen)
 
 void NetGuest::poll(contract::Moment moment, contract::InputSink& sink,
                     contract::ScreenView screen) {
+  if (pictures_) watch();
   // The program's reads take the host's results, not the local keyboard,
   // so the local platform is not told of its key reads (a window would
   // sleep at each read that finds nothing, and fall behind the host). Only
@@ -243,6 +264,7 @@ void NetGuest::poll(contract::Moment moment, contract::InputSink& sink,
 
 void NetGuest::wait_until(contract::Nanos deadline, contract::Moment moment,
                           contract::InputSink& sink, contract::ScreenView screen) {
+  if (pictures_) watch();
   static_cast<void>(sink);  // nothing local reaches the program
   for (;;) {
     wait_window_to_host(moment, screen, deadline);

@@ -1,13 +1,19 @@
 #pragma once
-// The guest of online play (net_play.h), a player or a spectator: its
-// program reads exactly the host's results, waiting for each that has not
-// arrived; a player's own keystrokes go to the host only.
+// The guest of online play (net_play.h), a player or a spectator. A
+// player's program reads exactly the host's results, waiting for each that
+// has not arrived; its own keystrokes go to the host only. A spectator's
+// program never gets as far as its first poll: there the window shows the
+// host's pictures (net_picture.h) until the match ends, and the program
+// unwinds with SessionEnded (Finished when the host's program ended
+// itself).
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
+#include "net/net_picture.h"
 #include "net/net_session.h"
 
 namespace net {
@@ -57,10 +63,15 @@ class NetGuest final : public Session {
   void queue_end(EndReason reason);
   // Delivers the host's next read result, waiting for it.
   void next_read(contract::InputSink& sink, contract::ScreenView screen);
+  // Ends the session once what came before its end has been played.
+  void end_if_due();
+  // A spectator's window, showing the host's pictures to the end.
+  [[noreturn]] void watch();
   [[noreturn]] void out_of_step(const std::string& why);
   void show_status();
 
   const Role role_;
+  std::unique_ptr<PictureSink> pictures_;  // a spectator's
   const std::uint64_t secret_;
   Link::PeerId host_ = 0;
   std::deque<Item> items_;

@@ -1,6 +1,8 @@
 #include "net/net_host.h"
 
 #include <algorithm>
+#include <exception>
+#include <map>
 
 #include "contract/player_sink.h"
 
@@ -37,6 +39,23 @@ struct Discard final : contract::InputSink {
 
 }  // namespace
 
+class NetHost::Call {
+ public:
+  Call(NetHost& host, contract::ScreenView screen)
+      : host_(host), exceptions_(std::uncaught_exceptions()) {
+    host.last_screen_ = screen;
+  }
+  ~Call() {
+    if (std::uncaught_exceptions() > exceptions_) host_.unwound_ = true;
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+ private:
+  NetHost& host_;
+  const int exceptions_;
+};
+
 NetHost::NetHost(contract::Platform& inner, Link& link, Hello ours, Timing timing)
     : Session(inner, link, std::move(ours), timing), pause_(timing.pause_most) {}
 
@@ -45,15 +64,24 @@ bool NetHost::accept(std::chrono::milliseconds wait) {
   return state() != State::Connecting;
 }
 
+namespace {
+
+std::uint32_t reads_in(const ReadRun& run) {
+  return run.empties + (run.key.empty() ? 0 : 1);
+}
+
+}  // namespace
+
 std::vector<Link::PeerId> NetHost::audience() const {
   std::vector<Link::PeerId> peers;
   if (guest_ != 0) peers.push_back(guest_);
-  peers.insert(peers.end(), spectators_.begin(), spectators_.end());
+  for (const Spectator& s : spectators_) peers.push_back(s.peer);
   return peers;
 }
 
 bool NetHost::spectating(Link::PeerId peer) const {
-  return std::find(spectators_.begin(), spectators_.end(), peer) != spectators_.end();
+  return std::any_of(spectators_.begin(), spectators_.end(),
+                     [peer](const Spectator& s) { return s.peer == peer; });
 }
 
 void NetHost::refuse(Link::PeerId peer, const std::string& why) {
@@ -74,13 +102,14 @@ void NetHost::on_hello(Link::PeerId peer, const Hello& hello) {
 void NetHost::on_join(Link::PeerId peer, const Join& join) {
   if (!newcomers_[peer].greeted) return;  // a join comes only behind a matching hello
   if (join.role == Role::Spectator) {
+    // It gets the picture as it is at the next look, and the status now.
     if (spectators_.size() >= kMaxSpectators) return refuse(peer, kFull);
     newcomers_.erase(peer);
     link_.admit(peer);
-    spectators_.push_back(peer);
+    spectators_.push_back({peer});
     send(peer, Welcome{});
-    send_log(peer, join.from);
     tell_status();
+    link_.flush();
     return;
   }
   if (state() == State::Connecting) {
@@ -88,7 +117,8 @@ void NetHost::on_join(Link::PeerId peer, const Join& join) {
     secret_ = join.secret;
     start_playing();
     policy_.start(Clock::now());
-  } else if (state() != State::Closed && join.secret == secret_ && join.from <= policy_.sent()) {
+  } else if (state() != State::Closed && join.secret == secret_ && join.from >= log_first_ &&
+             join.from <= policy_.sent()) {
     // The same guest, back (perhaps before this side noticed it had gone):
     // it gets what it missed.
     if (guest_ != 0) link_.drop(guest_);
@@ -106,10 +136,10 @@ void NetHost::on_join(Link::PeerId peer, const Join& join) {
 }
 
 void NetHost::send_log(Link::PeerId peer, std::uint32_t from) {
-  std::uint32_t at = 0;  // the first read of the run
+  std::uint32_t at = log_first_;  // the first read of the run
   Reads reads{from, {}};
   for (const ReadRun& run : log_) {
-    const std::uint32_t size = run.empties + (run.key.empty() ? 0 : 1);
+    const std::uint32_t size = reads_in(run);
     if (at + size > from) {
       ReadRun rest = run;
       if (from > at) rest.empties -= from - at;  // `from` is inside the run's empties
@@ -127,9 +157,40 @@ void NetHost::send_log(Link::PeerId peer, std::uint32_t from) {
 
 void NetHost::send_reads(std::optional<Reads> reads) {
   if (!reads) return;
-  for (Link::PeerId peer : audience()) send(peer, *reads);
+  if (guest_ != 0) send(guest_, *reads);
   log_.insert(log_.end(), reads->runs.begin(), reads->runs.end());
+  // A guest that never says what it has cannot make the host keep more.
+  while (log_.size() > kMaxLog) forget_reads(log_first_ + reads_in(log_.front()));
   link_.flush();
+}
+
+void NetHost::forget_reads(std::uint32_t received) {
+  while (!log_.empty() && log_first_ + reads_in(log_.front()) <= received) {
+    log_first_ += reads_in(log_.front());
+    log_.pop_front();
+  }
+}
+
+void NetHost::show_spectators(contract::ScreenView screen, bool last) {
+  if (spectators_.empty()) return;
+  const auto now = Clock::now();
+  const bool newcomer = std::any_of(spectators_.begin(), spectators_.end(), [](const Spectator& s) {
+    return s.shown == PictureSource::kNone;
+  });
+  if (!last && !newcomer && now - last_look_ < kPictureEvery) return;
+  last_look_ = now;
+  const PictureSource::Version version = pictures_.look(screen);
+  // Spectators that have the same picture get the same parts, made once.
+  std::map<PictureSource::Version, std::vector<Picture>> made;
+  for (Spectator& s : spectators_) {
+    if (s.shown == version) continue;
+    if (!last && link_.backlog(s.peer) > kPictureBacklog) continue;  // it gets all later
+    const auto [parts, fresh] = made.try_emplace(s.shown);
+    if (fresh) parts->second = pictures_.since(s.shown);
+    for (const Picture& part : parts->second) send(s.peer, part);
+    s.shown = version;
+  }
+  if (!made.empty()) link_.flush();
 }
 
 void NetHost::tell_status() {
@@ -153,7 +214,7 @@ void NetHost::lose_guest() {
 }
 
 void NetHost::drop_spectator(Link::PeerId peer) {
-  std::erase(spectators_, peer);
+  std::erase_if(spectators_, [peer](const Spectator& s) { return s.peer == peer; });
   tell_status();
 }
 
@@ -204,6 +265,7 @@ void NetHost::from_guest(const Message& message, contract::InputSink* sink) {
                    guest_keys_ += guest_keys.delivered();
                  },
                  [&](const Alive& alive) {
+                   if (alive.reads <= policy_.sent()) forget_reads(alive.reads);
                    if (state() == State::Playing && unheard(alive)) lose_guest();
                  },
                  [&](const Stop& stop) {
@@ -254,7 +316,7 @@ void NetHost::pump(contract::InputSink* sink, const contract::ScreenView* screen
   const auto any_silent = [&] {
     if (state() == State::Playing && silent(guest_)) return true;
     return std::any_of(spectators_.begin(), spectators_.end(),
-                       [&](Link::PeerId w) { return silent(w); });
+                       [&](const Spectator& w) { return silent(w.peer); });
   };
   if (any_silent()) {
     for (const Incoming& incoming : receive(std::chrono::milliseconds(0))) {
@@ -265,11 +327,11 @@ void NetHost::pump(contract::InputSink* sink, const contract::ScreenView* screen
   if (state() == State::Playing && silent(guest_)) lose_guest();
   for (auto w = spectators_.begin(); w != spectators_.end();) {
     // A spectator never holds the game: one that went quiet or cannot keep up goes.
-    if (silent(*w) || link_.backlog(*w) > kMaxBehind) {
+    if (silent(w->peer) || link_.backlog(w->peer) > kMaxBehind) {
       // No close behind the stop: it would make the spectator's side throw
       // away what has arrived and not been read, the stop among it. The
       // spectator ends the connection, or the link gives up on it.
-      send(*w, Stop{StopReason::FellBehind});
+      send(w->peer, Stop{StopReason::FellBehind});
       w = spectators_.erase(w);
       tell_status();
     } else {
@@ -278,6 +340,7 @@ void NetHost::pump(contract::InputSink* sink, const contract::ScreenView* screen
   }
   keep_alive(audience());
   tell_status();
+  if (screen != nullptr) show_spectators(*screen);
   if (state() == State::Lost && screen != nullptr) hold(*screen);
 }
 
@@ -290,6 +353,7 @@ void NetHost::hold(const contract::ScreenView& screen) {
     }
     wait_window(contract::Moment::Delay, discard, screen, contract::kForever);
     pump(nullptr, nullptr, network_wait(std::chrono::milliseconds(5)));
+    show_spectators(screen);  // one that comes meanwhile sees the held game
   }
   tell_status();
 }
@@ -302,6 +366,7 @@ void NetHost::key_read(const contract::KeyString& key) {
 
 void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
                    contract::ScreenView screen) {
+  const Call call(*this, screen);
   pause_.release(sink);
   PauseRule::Sink paused(pause_, contract::Player::One, sink);
   contract::PlayerSink host_keys(paused, contract::Player::One);
@@ -329,8 +394,7 @@ void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
                    Clock::now());
   send_reads(out.reads);
   if (out.check) {
-    const Check check{policy_.reads(), contract::screen_hash(screen)};
-    for (Link::PeerId peer : audience()) send(peer, check);
+    if (guest_ != 0) send(guest_, Check{policy_.reads(), contract::screen_hash(screen)});
     link_.flush();
   }
   if (!window_wakes()) pump(&sink, &screen, idle ? kIdleWait : std::chrono::milliseconds(0));
@@ -338,6 +402,7 @@ void NetHost::poll(contract::Moment moment, contract::InputSink& sink,
 
 void NetHost::wait_until(contract::Nanos deadline, contract::Moment moment,
                          contract::InputSink& sink, contract::ScreenView screen) {
+  const Call call(*this, screen);
   send_reads(policy_.flush());
   pause_.release(sink);
   PauseRule::Sink paused(pause_, contract::Player::One, sink);
@@ -356,9 +421,12 @@ void NetHost::wait_until(contract::Nanos deadline, contract::Moment moment,
 void NetHost::close() {
   inner().close();
   if (state() == State::Connecting) return;
-  // The guest still plays what it has not seen yet, and then ends.
+  // The guest still plays what it has not seen yet, and then ends. The
+  // program that ended itself did so from its display, whose screen the
+  // last call showed; one that unwinds may have lost it already.
   send_reads(policy_.flush());
-  farewell(audience(), StopReason::Ended);
+  if (!unwound_ && last_screen_.pixels != nullptr) show_spectators(last_screen_, true);
+  farewell(audience(), unwound_ ? StopReason::Ended : StopReason::Finished);
 }
 
 }  // namespace net

@@ -1,16 +1,19 @@
 #pragma once
 // The host of online play (net_play.h): its program runs as it would alone;
-// it hands every read's result to the guest and the spectators, and adds
-// the guest's keys, made player 2's, to its own keyboard.
+// it hands every read's result to the guest and its pictures to the
+// spectators (net_picture.h), and adds the guest's keys, made player 2's,
+// to its own keyboard.
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "net/net_pause.h"
+#include "net/net_picture.h"
 #include "net/net_session.h"
 #include "net/send_policy.h"
 
@@ -18,6 +21,9 @@ namespace net {
 
 inline constexpr std::size_t kMaxSpectators = 8;
 inline constexpr std::size_t kMaxBehind = 256 * 1024;  // bytes waiting for a spectator
+// Read results kept for a guest that comes back, beyond those it said it
+// has: more than a guest can lack (a lost link holds the game).
+inline constexpr std::size_t kMaxLog = 65536;
 // A connection that is neither the guest nor a spectator this long after it
 // came is dropped.
 inline constexpr std::chrono::milliseconds kJoinWithin{2000};
@@ -37,9 +43,12 @@ class NetHost final : public Session {
                   contract::ScreenView screen) override;
   void key_read(const contract::KeyString& key) override;
   // Tells the guest and the spectators that the game is over, then closes the
-  // local platform.
+  // local platform. When the program ended itself, the spectators get its
+  // last picture first.
   void close() override;
   std::size_t spectators() const { return spectators_.size(); }
+  // Runs of read results kept for a guest that comes back (for the tests).
+  std::size_t kept_runs() const { return log_.size(); }
 
  private:
   // Handles what arrived; the guest's keys go to `sink` (none while
@@ -64,6 +73,14 @@ class NetHost final : public Session {
   void send_reads(std::optional<Reads> reads);
   // Sends the results from read `from` on, as far as they have gone out.
   void send_log(Link::PeerId peer, std::uint32_t from);
+  // Forgets the results before read `received`, which the guest has.
+  void forget_reads(std::uint32_t received);
+  // Brings the spectators' pictures up to `screen`, if one is due; with
+  // `last`, every spectator's at once.
+  void show_spectators(contract::ScreenView screen, bool last = false);
+  // Notes the screen the program is drawing on, and whether it unwinds
+  // from this call (then it has not ended itself).
+  class Call;
   void tell_status();
   bool spectating(Link::PeerId peer) const;
   std::vector<Link::PeerId> audience() const;  // the guest (if there) and the spectators
@@ -78,13 +95,22 @@ class NetHost final : public Session {
   Link::PeerId guest_ = 0;
   std::uint64_t secret_ = 0;  // of the player's join
   std::map<Link::PeerId, Newcomer> newcomers_;
-  std::vector<Link::PeerId> spectators_;
+  struct Spectator {
+    Link::PeerId peer = 0;
+    PictureSource::Version shown = PictureSource::kNone;  // the picture it has
+  };
+  std::vector<Spectator> spectators_;
+  PictureSource pictures_;
+  Clock::time_point last_look_{};
+  contract::ScreenView last_screen_{nullptr, nullptr};  // of the program's last call
+  bool unwound_ = false;  // an exception left a call: the program did not end itself
   PauseRule pause_;
   Status told_{};
   SendPolicy policy_;
-  int guest_keys_ = 0;        // key events of the guest so far
-  int keys_at_read_ = 0;      // of which had come by the last key read
-  std::vector<ReadRun> log_;  // every run sent, from the first read
+  int guest_keys_ = 0;       // key events of the guest so far
+  int keys_at_read_ = 0;     // of which had come by the last key read
+  std::deque<ReadRun> log_;  // the runs sent from read log_first_ on
+  std::uint32_t log_first_ = 0;
 };
 
 }  // namespace net

@@ -18,7 +18,43 @@ enum class Type : std::uint8_t {
   Stop = 8,
   Join = 9,
   Status = 10,
+  Picture = 11,
 };
+
+constexpr std::uint8_t kPictureLast = 1;
+constexpr std::uint8_t kPicturePalette = 2;
+constexpr std::size_t kMostInRun = 128;  // numbers in one run
+constexpr std::uint8_t kMaxPaletteValue = 63;
+
+// Whether four equal numbers start at `x`: a run of its own is shorter there.
+bool run_starts(const std::array<std::uint8_t, contract::kScreenWidth>& p, std::size_t x) {
+  return x + 3 < p.size() && p[x] == p[x + 1] && p[x] == p[x + 2] && p[x] == p[x + 3];
+}
+
+// The bytes of a row's runs (after its y), each handed to `put`.
+template <typename Put>
+void row_runs(const PictureRow& row, Put put) {
+  const auto& p = row.pixels;
+  std::size_t x = 0;
+  while (x < p.size()) {
+    if (run_starts(p, x)) {
+      std::size_t same = 4;
+      while (x + same < p.size() && same < kMostInRun && p[x + same] == p[x]) ++same;
+      put(static_cast<std::uint8_t>(127 + same));
+      put(p[x]);
+      x += same;
+      continue;
+    }
+    std::size_t count = 1;
+    while (x + count < p.size() && count < kMostInRun && !run_starts(p, x + count)) ++count;
+    put(static_cast<std::uint8_t>(count - 1));
+    for (std::size_t i = 0; i < count; i += 2) {
+      const std::uint8_t low = i + 1 < count ? p[x + i + 1] : 0;
+      put(static_cast<std::uint8_t>(p[x + i] << 4 | low));
+    }
+    x += count;
+  }
+}
 
 constexpr std::uint8_t kMagic[4] = {'M', 'G', 'L', 'X'};
 constexpr std::uint8_t kKnock = 1;
@@ -87,9 +123,50 @@ class Reader {
     if (!u8(size) || size > 2 || !bytes(size, out)) return false;
     return size < 2 || out[0] == '\0';
   }
+  // One row of a picture: its y and the runs that cover it exactly, as the
+  // encoder makes them (a row has one form, as every message has).
+  bool row(PictureRow& out) {
+    if (!u16(out.y) || out.y >= contract::kScreenHeight) return false;
+    const std::size_t start = at_;
+    if (!runs(out)) return false;
+    std::size_t at = start;
+    bool same = true;
+    row_runs(out, [&](std::uint8_t b) { same = same && at < at_ && bytes_[at++] == b; });
+    return same && at == at_;
+  }
   bool done() const { return at_ == bytes_.size(); }
 
  private:
+  bool runs(PictureRow& out) {
+    auto& p = out.pixels;
+    std::size_t x = 0;
+    while (x < p.size()) {
+      std::uint8_t n = 0;
+      if (!u8(n)) return false;
+      if (n >= 128) {
+        const std::size_t count = n - 127U;
+        std::uint8_t colour = 0;
+        if (x + count > p.size() || !u8(colour) || colour > 15) return false;
+        std::fill_n(p.begin() + static_cast<std::ptrdiff_t>(x), count, colour);
+        x += count;
+        continue;
+      }
+      const std::size_t count = n + 1U;
+      if (x + count > p.size()) return false;
+      for (std::size_t i = 0; i < count; i += 2) {
+        std::uint8_t two = 0;
+        if (!u8(two)) return false;
+        p[x + i] = two >> 4;
+        if (i + 1 < count) {
+          p[x + i + 1] = two & 15;
+        } else if ((two & 15) != 0) {
+          return false;
+        }
+      }
+      x += count;
+    }
+    return true;
+  }
   bool number(std::uint64_t& v, int size) {
     if (bytes_.size() - at_ < static_cast<std::size_t>(size)) return false;
     v = 0;
@@ -162,12 +239,12 @@ std::optional<Message> decode_body(Type type, Reader& in) {
     }
     case Type::Alive: {
       Alive m;
-      if (!in.u16(m.quiet_ms)) break;
+      if (!in.u16(m.quiet_ms) || !in.u32(m.reads)) break;
       return m;
     }
     case Type::Stop: {
       std::uint8_t reason = 0;
-      if (!in.u8(reason) || reason > static_cast<std::uint8_t>(StopReason::FellBehind)) break;
+      if (!in.u8(reason) || reason > static_cast<std::uint8_t>(StopReason::Finished)) break;
       return Stop{static_cast<StopReason>(reason)};
     }
     case Type::Join: {
@@ -190,6 +267,26 @@ std::optional<Message> decode_body(Type type, Reader& in) {
       m.paused_by = static_cast<PausedBy>(paused);
       return m;
     }
+    case Type::Picture: {
+      Picture m;
+      std::uint8_t flags = 0;
+      if (!in.u8(flags) || (flags & ~(kPictureLast | kPicturePalette)) != 0) break;
+      m.last = (flags & kPictureLast) != 0;
+      if ((flags & kPicturePalette) != 0) {
+        m.palette.emplace();
+        for (std::uint8_t& value : *m.palette) {
+          if (!in.u8(value) || value > kMaxPaletteValue) return std::nullopt;
+        }
+      }
+      std::uint8_t count = 0;
+      if (!in.u8(count)) break;
+      m.rows.resize(count);
+      for (std::size_t i = 0; i < m.rows.size(); ++i) {
+        if (!in.row(m.rows[i]) || (i > 0 && m.rows[i].y <= m.rows[i - 1].y)) return std::nullopt;
+      }
+      if (!m.last && !m.palette && m.rows.empty()) break;  // says nothing
+      return m;
+    }
   }
   return std::nullopt;
 }
@@ -200,6 +297,12 @@ void put_key(Writer& out, const contract::KeyString& key) {
 }
 
 }  // namespace
+
+std::size_t picture_row_size(const PictureRow& row) {
+  std::size_t size = 2;
+  row_runs(row, [&size](std::uint8_t) { ++size; });
+  return size;
+}
 
 bool Keys::operator==(const Keys& other) const {
   if (events.size() != other.events.size()) return false;
@@ -248,6 +351,7 @@ std::vector<std::uint8_t> encode(const Message& message) {
         } else if constexpr (std::is_same_v<T, Alive>) {
           out.u8(static_cast<std::uint8_t>(Type::Alive));
           out.u16(m.quiet_ms);
+          out.u32(m.reads);
         } else if constexpr (std::is_same_v<T, Stop>) {
           out.u8(static_cast<std::uint8_t>(Type::Stop));
           out.u8(static_cast<std::uint8_t>(m.reason));
@@ -256,10 +360,22 @@ std::vector<std::uint8_t> encode(const Message& message) {
           out.u8(static_cast<std::uint8_t>(m.role));
           out.u64(m.secret);
           out.u32(m.from);
-        } else {
+        } else if constexpr (std::is_same_v<T, Status>) {
           out.u8(static_cast<std::uint8_t>(Type::Status));
           out.u8(static_cast<std::uint8_t>(m.paused_by));
           out.u8(m.spectators);
+        } else {
+          out.u8(static_cast<std::uint8_t>(Type::Picture));
+          out.u8(static_cast<std::uint8_t>((m.last ? kPictureLast : 0) |
+                                           (m.palette ? kPicturePalette : 0)));
+          if (m.palette) {
+            for (std::uint8_t value : *m.palette) out.u8(value);
+          }
+          out.u8(static_cast<std::uint8_t>(m.rows.size()));
+          for (const PictureRow& row : m.rows) {
+            out.u16(row.y);
+            row_runs(row, [&out](std::uint8_t b) { out.u8(b); });
+          }
         }
       },
       message);
@@ -270,7 +386,7 @@ std::optional<Message> decode(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > kMaxMessage) return std::nullopt;
   const std::uint8_t type = bytes[0];
   if (type < static_cast<std::uint8_t>(Type::Hello) ||
-      type > static_cast<std::uint8_t>(Type::Status)) {
+      type > static_cast<std::uint8_t>(Type::Picture)) {
     return std::nullopt;
   }
   Reader in(bytes.subspan(1));

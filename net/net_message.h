@@ -17,12 +17,22 @@
 //   Alive    u16 quiet ms: how long the sender has heard nothing from the
 //            receiver, at most 65535 (either way, twice a second, and once
 //            more when the sender gives the link up: a side whose words no
-//            longer arrive learns it from the other's)
+//            longer arrive learns it from the other's); u32 reads: how many
+//            read results the sender has received (a guest's: the host
+//            forgets those; a host's: 0)
 //   Stop     u8 reason (either way: the sender's game ends)
 //   Join     u8 role, u64 session secret, u32 reads already received
 //            (guest -> host, right behind the hello)
 //   Status   u8 who paused (0 nobody, 1 the host, 2 the guest), u8 spectators
 //            (host -> guest and spectators, when either changes)
+//   Picture  u8 flags (1: the last part of a picture, 2: a palette follows;
+//            no other bit), the palette's 16 values (0..63) when flagged,
+//            u8 row count, the rows: each u16 y (0..349, each above the one
+//            before) and its 640 colour numbers in runs: a byte
+//            n < 128 is followed by n + 1 numbers two a byte (high half
+//            first, an odd count's last low half 0), a byte n >= 128 by one
+//            number (0..15) that stands n - 127 times; the runs cover the
+//            row exactly (host -> spectators)
 //
 // The hello keeps the layout of every protocol version, so that either
 // side of a mismatch can still read the other's version and give a reason.
@@ -35,6 +45,7 @@
 //   Cookie   the magic, u8 2, u32 cookie (shorter than a knock: it can
 //            never amplify what a forged sender asks for)
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,10 +56,11 @@
 
 #include "contract/key_event.h"
 #include "contract/platform.h"
+#include "contract/screen.h"
 
 namespace net {
 
-inline constexpr std::uint16_t kProtocolVersion = 3;
+inline constexpr std::uint16_t kProtocolVersion = 4;
 inline constexpr std::size_t kMaxMessage = 512;  // bytes; larger packets are dropped
 inline constexpr std::size_t kMaxRuns = 32;
 inline constexpr std::size_t kMaxKeys = 32;
@@ -91,9 +103,12 @@ struct Keys {
 };
 struct Alive {
   std::uint16_t quiet_ms = 0;
+  std::uint32_t reads = 0;
   bool operator==(const Alive&) const = default;
 };
-enum class StopReason : std::uint8_t { Ended = 0, OutOfStep = 1, FellBehind = 2 };
+// Finished: the host's program ended itself (a spectator's window closes
+// with it, as the guest's program ends by itself).
+enum class StopReason : std::uint8_t { Ended = 0, OutOfStep = 1, FellBehind = 2, Finished = 3 };
 struct Stop {
   StopReason reason = StopReason::Ended;
   bool operator==(const Stop&) const = default;
@@ -113,7 +128,26 @@ struct Status {
   bool operator==(const Status&) const = default;
 };
 
-using Message = std::variant<Hello, Welcome, Refuse, Reads, Check, Keys, Alive, Stop, Join, Status>;
+// One row of the host's picture: its colour numbers, 0..15.
+struct PictureRow {
+  std::uint16_t y = 0;
+  std::array<std::uint8_t, contract::kScreenWidth> pixels{};
+  bool operator==(const PictureRow&) const = default;
+};
+using Palette = std::array<std::uint8_t, 16>;
+struct Picture {
+  bool last = false;               // the picture is whole once this part is in
+  std::optional<Palette> palette;  // when it changed
+  std::vector<PictureRow> rows;
+  bool operator==(const Picture&) const = default;
+};
+// The bytes a picture's header and each of its rows take in its message.
+inline constexpr std::size_t kPictureHeader = 3;
+inline constexpr std::size_t kMaxPictureRows = 255;
+std::size_t picture_row_size(const PictureRow& row);
+
+using Message =
+    std::variant<Hello, Welcome, Refuse, Reads, Check, Keys, Alive, Stop, Join, Status, Picture>;
 
 // Lambdas as one visitor of a message: std::visit(Overloaded{...}, message).
 template <typename... F>

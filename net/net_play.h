@@ -13,9 +13,11 @@
 // guest's program waits with it; only the side that paused ends it
 // (net_pause.h), and the other side's window says who paused.
 //
-// Spectators join like a guest and get the same results from the first read
-// on (so they may come in the middle of a match); they send no keys. At most
-// kMaxSpectators; one that falls kMaxBehind behind is dropped with a word.
+// Spectators join like a guest but see the host's pictures instead
+// (net_picture.h), from its screen as it is when they come; they send no
+// keys. At most kMaxSpectators; one that goes quiet, or has kMaxBehind
+// waiting for it, is dropped with a word. The guest says in its keep-alives
+// how many results it has, and the host keeps only those it may lack.
 //
 // A drop is not the end: when nothing at all comes from the other side for
 // Timing::silence, or the other side's keep-alive says that nothing of this

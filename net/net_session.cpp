@@ -15,7 +15,7 @@ struct Line {
 };
 
 // Every line online play ends with. LinkLost gives the seconds waited.
-constexpr std::array<Line, 8> kLines = {{
+constexpr std::array<Line, 9> kLines = {{
     {EndReason::PeerLeft, SessionEnded::Why::PeerLeft, "The other player has left the game.",
      nullptr},
     {EndReason::OutOfStep, SessionEnded::Why::OutOfStep, "The two games are out of step",
@@ -27,6 +27,7 @@ constexpr std::array<Line, 8> kLines = {{
     {EndReason::FellBehind, SessionEnded::Why::PeerLeft,
      "This window fell behind the match and was dropped.", nullptr},
     {EndReason::MatchOver, SessionEnded::Why::PeerLeft, "The match has ended.", nullptr},
+    {EndReason::Finished, SessionEnded::Why::Finished, "", nullptr},
     {EndReason::NotTheHost, SessionEnded::Why::Refused, "Not connected: ", "."},
 }};
 
@@ -122,9 +123,9 @@ Channel channel_of(const Message& message) {
   return std::holds_alternative<Alive>(message) ? Channel::Unreliable : Channel::Reliable;
 }
 
-Alive alive_for(const Link& link, Link::PeerId peer) {
+Alive alive_for(const Link& link, Link::PeerId peer, std::uint32_t reads) {
   const auto quiet = link.quiet_for(peer).count();
-  return Alive{static_cast<std::uint16_t>(std::clamp<long long>(quiet, 0, 0xffff))};
+  return Alive{static_cast<std::uint16_t>(std::clamp<long long>(quiet, 0, 0xffff)), reads};
 }
 
 }  // namespace
@@ -151,16 +152,16 @@ void Session::send(Link::PeerId peer, const Message& message) {
   link_.send(peer, channel_of(message), encode(message));
 }
 
-void Session::keep_alive(const std::vector<Link::PeerId>& peers) {
+void Session::keep_alive(const std::vector<Link::PeerId>& peers, std::uint32_t reads) {
   const auto t = Clock::now();
   if (t - last_alive_ < kKeepAlive) return;
-  for (Link::PeerId peer : peers) send(peer, alive_for(link_, peer));
+  for (Link::PeerId peer : peers) send(peer, alive_for(link_, peer, reads));
   link_.flush();
   last_alive_ = t;
 }
 
-void Session::say_lost(Link::PeerId peer) {
-  send(peer, alive_for(link_, peer));
+void Session::say_lost(Link::PeerId peer, std::uint32_t reads) {
+  send(peer, alive_for(link_, peer, reads));
   link_.flush();
 }
 

@@ -42,6 +42,7 @@ enum class EndReason {
   LinkLost,    // the link did not come back in time
   FellBehind,  // a spectator that could not keep up
   MatchOver,   // a spectator's host ended the game
+  Finished,    // a spectator's host's program ended itself: nothing to say
   NotTheHost,  // the link found that the other side is not the host it must be
 };
 
@@ -120,8 +121,9 @@ class Session : public contract::PlatformLayer {
 
   // An Alive to each of `peers` when nothing went for kKeepAlive. It goes
   // unreliably and regardless of what else went: it must not wait for resends.
-  // Each says how long this side has heard nothing from that peer.
-  void keep_alive(const std::vector<Link::PeerId>& peers);
+  // Each says how long this side has heard nothing from that peer, and the
+  // `reads` it has received.
+  void keep_alive(const std::vector<Link::PeerId>& peers, std::uint32_t reads = 0);
   bool silent(Link::PeerId peer) const { return link_.quiet_for(peer) >= timing_.silence; }
   // Whether the other side's `alive` says it has heard nothing from this
   // side for Timing::silence: the link is lost one way, this side's way.
@@ -131,7 +133,7 @@ class Session : public contract::PlatformLayer {
   // A keep-alive to `peer` at once, before this side gives up its link: when
   // only this side's hearing failed, the other side still hears it and holds
   // the game as well, rather than 2 s later or never.
-  void say_lost(Link::PeerId peer);
+  void say_lost(Link::PeerId peer, std::uint32_t reads = 0);
   // The last word: `stop` to each of `peers`, and the link's farewell.
   void farewell(const std::vector<Link::PeerId>& peers, StopReason stop);
   [[noreturn]] void end(EndReason reason, const std::string& detail = "");

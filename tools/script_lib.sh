@@ -57,11 +57,12 @@ skip_without() {
   fi
 }
 
-# wait_for_line REGEX FILE TRIES: waits until a line of FILE matches REGEX
-# (grep -E), looking every 0.05 s, TRIES times; fails when none came.
+# wait_for_line REGEX FILE [SECONDS]: waits until a line of FILE matches
+# REGEX (grep -E), looking every 0.05 s, at most SECONDS (30); fails when
+# none came.
 wait_for_line() {
-  local regex=$1 file=$2 tries=$3
-  for _ in $(seq "$tries"); do
+  local regex=$1 file=$2 seconds=${3:-30}
+  for _ in $(seq $((seconds * 20))); do
     grep -Eq -- "$regex" "$file" 2>/dev/null && return 0
     sleep 0.05
   done

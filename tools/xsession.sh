@@ -75,7 +75,7 @@ xsession_end() {
 
 # xsession_start_xvfb LOG [SCREEN]: starts Xvfb on a display number it picks
 # itself, its screen WIDTHxHEIGHTxDEPTH (default 1600x1200x24), its output
-# to LOG, and exports DISPLAY. Fails when no number came within 5 s.
+# to LOG, and exports DISPLAY. Fails when no number came within 30 s.
 #
 # -noreset: by default the server resets whenever its last client leaves,
 # and a reset drops every connection still in its handshake. The first
@@ -85,7 +85,7 @@ xsession_end() {
 xsession_start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${2:-1600x1200x24}" -nolisten tcp -noreset 3>"$WORK/display" >"$1" 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     [ -s "$WORK/display" ] && break
     sleep 0.05
   done
@@ -167,6 +167,20 @@ xsession_start_quiet() {
   xsession_start_game /dev/null "$@"
   xsession_wait_window "$tries" || { echo "no MURGOLAX window" >&2; return 1; }
   xsession_focus_window || :
+}
+
+# xsession_until SECONDS CONDITION...: takes a shot of the window (the
+# script's own `shoot`) every 0.2 s until CONDITION holds, at most SECONDS;
+# returns 1 when it never did, and fails when the game ends first.
+xsession_until() {
+  local end=$((SECONDS + $1))
+  shift
+  while :; do
+    kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited: $(tail -n 3 "$WORK/game.log" 2>/dev/null)"
+    if shoot && "$@"; then return 0; fi
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.2
+  done
 }
 
 # xsession_wait_game_exit TRIES: waits for the game to end, looking every

@@ -149,6 +149,9 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
       {{"--join", "x", "--spectate", "y"},
        "options '--host', '--join' and '--spectate' exclude each other"},
       {{"--spectate", "h:0"}, "option '--spectate': '0' is no port: give 1 to 65535"},
+      {{"--spectate", "h", "--record", "m.rec"},
+       "a spectator sees the host's pictures, not its key reads: no '--record' with "
+       "'--spectate'"},
       {{"--lobby=http://l/"}, "option '--lobby' needs '--host', '--join' or '--spectate'"},
       {{"--host", "--lobby=l:8080"},
        "option '--lobby': 'l:8080' is no lobby's address: give http://HOST[:PORT]/"},
@@ -161,6 +164,17 @@ TEST(GameCommandLine, WrongCommandLinesAreRefusedWithOneLine) {
        "option '--join': '7K2QM' is no key fingerprint: give the ten symbols the host shows, as "
        "in 7K2QM-XR4TB"},
       {{"--join", "#7K2QM-XR4TB"}, "option '--join': '' names no host: give HOST or HOST:PORT"},
+      // ENet speaks IPv4 alone: an IPv6 address is named as such, bare or
+      // in brackets, rather than read as a host ':' and a port.
+      {{"--join", "::1"},
+       "option '--join': '::1' is an IPv6 address, and IPv6 is not supported: give an IPv4 "
+       "address or a host's name"},
+      {{"--join", "[::1]:5000#7K2QM-XR4TB"},
+       "option '--join': '::1' is an IPv6 address, and IPv6 is not supported: give an IPv4 "
+       "address or a host's name"},
+      {{"--spectate=[fe80::1%eth0]"},
+       "option '--spectate': 'fe80::1%eth0' is an IPv6 address, and IPv6 is not supported: give "
+       "an IPv4 address or a host's name"},
       {{"--bind", "::1"}, "option '--bind' needs '--host'"},
       {{"--no-port-mapping"}, "option '--no-port-mapping' needs '--host'"},
       {{"--watch", "a", "--record", "b"},

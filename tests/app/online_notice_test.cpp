@@ -24,6 +24,12 @@ TEST(OnlineNotice, LinesBreakAtSpacesAndKeepEveryWord) {
       {"one two three", 8, {"one two", "three"}},
       {"abcdefghij kl", 4, {"abcd", "efgh", "ij", "kl"}},
       {"a  b", 80, {"a b"}},
+      // A label and the line to type under it: the newline breaks, the
+      // longest join line keeps its spaces on one line.
+      {"A friend elsewhere types:\nmurgolax --join 255.255.255.255:65535#7K2QM-XR4TB",
+       80,
+       {"A friend elsewhere types:", "murgolax --join 255.255.255.255:65535#7K2QM-XR4TB"}},
+      {"one\n\ntwo three", 5, {"one", "", "two", "three"}},
       {refusal,
        80,
        {"The host refuses: the host runs version 1.4.0, this game 1.3.2: both players",

@@ -18,15 +18,7 @@
 namespace {
 
 namespace wire = net::lobby;
-using test_support::join_room;
-using test_support::Lobby;
-using test_support::Member;
-using test_support::open_room;
-
-wire::Signal signal(wire::SignalKind kind, wire::Peer peer, std::string text,
-                    std::string mid = "") {
-  return {kind, peer, std::move(text), std::move(mid)};
-}
+using namespace test_support;
 
 // Each rule holds alike with rooms in memory and with rooms in Redis.
 class LobbyServer : public ::testing::TestWithParam<bool> {
@@ -38,14 +30,11 @@ class LobbyServer : public ::testing::TestWithParam<bool> {
     }
     return options;
   }
-  std::optional<test_support::RedisServer> redis_;
+  std::optional<RedisServer> redis_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, LobbyServer, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Redis" : "Memory"; });
-
-const std::string kOffer = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\n";
-const std::string kAnswer = "v=0\r\no=- 2 1 IN IP4 127.0.0.1\r\ns=-\r\n";
 
 TEST_P(LobbyServer, HostAndGuestTradeOffersAnswersAndCandidates) {
   Lobby lobby(with_store({}));
@@ -70,20 +59,7 @@ TEST_P(LobbyServer, HostAndGuestTradeOffersAnswersAndCandidates) {
   guest.send(signal(wire::SignalKind::Hello, wire::Peer::Host, "murgolax 1.0.0"));
   EXPECT_EQ(host.expect<wire::Signal>(),
             signal(wire::SignalKind::Hello, wire::Peer::Guest, "murgolax 1.0.0"));
-  host.send(signal(wire::SignalKind::Offer, wire::Peer::Guest, kOffer));
-  EXPECT_EQ(guest.expect<wire::Signal>(),
-            signal(wire::SignalKind::Offer, wire::Peer::Host, kOffer));
-  guest.send(signal(wire::SignalKind::Answer, wire::Peer::Host, kAnswer));
-  EXPECT_EQ(host.expect<wire::Signal>(),
-            signal(wire::SignalKind::Answer, wire::Peer::Guest, kAnswer));
-  for (const char* candidate : {"candidate:1 1 udp 2130706431 127.0.0.1 5000 typ host", ""}) {
-    host.send(signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
-    EXPECT_EQ(guest.expect<wire::Signal>(),
-              signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
-    guest.send(signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
-    EXPECT_EQ(host.expect<wire::Signal>(),
-              signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
-  }
+  pass_set_up(host, guest);
 
   // A second guest finds the seat taken; the guest may talk only to the host.
   Member late(lobby.port);

@@ -167,6 +167,23 @@ net::lobby::Welcome join_room(Member& member, const std::string& code, bool spec
   return member.expect<net::lobby::Welcome>();
 }
 
+void pass_set_up(Member& host, Member& guest) {
+  using net::lobby::Peer;
+  using net::lobby::SignalKind;
+  host.send(signal(SignalKind::Offer, Peer::Guest, kOffer));
+  EXPECT_EQ(guest.expect<net::lobby::Signal>(), signal(SignalKind::Offer, Peer::Host, kOffer));
+  guest.send(signal(SignalKind::Answer, Peer::Host, kAnswer));
+  EXPECT_EQ(host.expect<net::lobby::Signal>(), signal(SignalKind::Answer, Peer::Guest, kAnswer));
+  for (const std::string& candidate : {kCandidate, std::string()}) {
+    host.send(signal(SignalKind::Candidate, Peer::Guest, candidate, "0"));
+    EXPECT_EQ(guest.expect<net::lobby::Signal>(),
+              signal(SignalKind::Candidate, Peer::Host, candidate, "0"));
+    guest.send(signal(SignalKind::Candidate, Peer::Host, candidate, "0"));
+    EXPECT_EQ(host.expect<net::lobby::Signal>(),
+              signal(SignalKind::Candidate, Peer::Guest, candidate, "0"));
+  }
+}
+
 std::string lobby_program() {
   return MURGOLAX_LOBBY_EXE;
 }

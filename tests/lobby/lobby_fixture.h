@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/lobby/lobby_wire.h"
@@ -85,6 +86,20 @@ class Member {
 // Room helpers: a host's welcome, a guest's or spectator's.
 net::lobby::Welcome open_room(Member& host, const std::string& key = "");
 net::lobby::Welcome join_room(Member& member, const std::string& code, bool spectator = false);
+
+// A room's set-up as members pass it through the lobby: a signal, and the
+// smallest offer, answer and candidate.
+inline net::lobby::Signal signal(net::lobby::SignalKind kind, net::lobby::Peer peer,
+                                 std::string text, std::string mid = "") {
+  return {kind, peer, std::move(text), std::move(mid)};
+}
+inline const std::string kOffer = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\n";
+inline const std::string kAnswer = "v=0\r\no=- 2 1 IN IP4 127.0.0.1\r\ns=-\r\n";
+inline const std::string kCandidate = "candidate:1 1 udp 2130706431 127.0.0.1 5000 typ host";
+// The host's offer reaches the guest, the guest's answer the host, and a
+// candidate and the end of candidates pass each way (the test fails
+// otherwise).
+void pass_set_up(Member& host, Member& guest);
 
 // The lobby executable, set by the build.
 std::string lobby_program();

@@ -14,21 +14,8 @@
 namespace {
 
 namespace wire = net::lobby;
-using test_support::join_room;
-using test_support::Lobby;
-using test_support::Member;
-using test_support::open_room;
-using test_support::RedisServer;
+using namespace test_support;
 using namespace std::chrono_literals;
-
-wire::Signal signal(wire::SignalKind kind, wire::Peer peer, std::string text,
-                    std::string mid = "") {
-  return {kind, peer, std::move(text), std::move(mid)};
-}
-
-const std::string kOffer = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\n";
-const std::string kAnswer = "v=0\r\no=- 2 1 IN IP4 127.0.0.1\r\ns=-\r\n";
-const std::string kCandidate = "candidate:1 1 udp 2130706431 127.0.0.1 5000 typ host";
 
 bool mentions(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -47,20 +34,7 @@ TEST(LobbyInstances, HostOnOneGuestAndSpectatorsOnTheOther) {
   EXPECT_EQ(host.expect<wire::Member>(),
             (wire::Member{wire::Peer::Guest, wire::MemberState::Joined}));
 
-  host.send(signal(wire::SignalKind::Offer, wire::Peer::Guest, kOffer));
-  EXPECT_EQ(guest.expect<wire::Signal>(),
-            signal(wire::SignalKind::Offer, wire::Peer::Host, kOffer));
-  guest.send(signal(wire::SignalKind::Answer, wire::Peer::Host, kAnswer));
-  EXPECT_EQ(host.expect<wire::Signal>(),
-            signal(wire::SignalKind::Answer, wire::Peer::Guest, kAnswer));
-  for (const std::string& candidate : {kCandidate, std::string()}) {
-    host.send(signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
-    guest.send(signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
-    EXPECT_EQ(guest.expect<wire::Signal>(),
-              signal(wire::SignalKind::Candidate, wire::Peer::Host, candidate, "0"));
-    EXPECT_EQ(host.expect<wire::Signal>(),
-              signal(wire::SignalKind::Candidate, wire::Peer::Guest, candidate, "0"));
-  }
+  pass_set_up(host, guest);
 
   // Spectators on the far instance take their own seats; each is reached
   // by its name alone, and the seat of a guest is not theirs to take.

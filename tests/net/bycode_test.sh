@@ -2,8 +2,8 @@
 # Play by code across a small internet of network namespaces (homes_lib.sh):
 # the lobby and coturn in the "internet", each player in a home behind a
 # router of its own. Every case plays a whole match through the lobby and
-# ends, on every side, on the same screen and read count as one machine
-# replaying the host's reads.
+# ends, on every side, on the same screen as one machine replaying the
+# host's reads, each player with its read count too.
 #   bycode_test.sh CASE PEER LOBBY
 # CASE: direct (two homes whose routers let them meet: ICE picks the direct
 # path), relayed (the guest's router maps every destination to a new port:
@@ -43,11 +43,14 @@ else
   GUEST_LOBBY=$LOBBY_URL
 fi
 
-# The host opens a room from home 1; its code comes on its output.
-in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys-file "$WORK/host.keys" --pace-us 2000 \
+# The host opens a room from home 1; its code comes on its output. A match
+# that is to lose its line mid-battle is played slower, to outlast the loss.
+pace=1000
+case "$CASE" in drop | move) pace=2000 ;; esac
+in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys-file "$WORK/host.keys" --pace-us "$pace" \
   --png "$WORK/host.png" --sequence "$WORK/host.seq" >"$WORK/host.out" 2>"$WORK/host.err" &
 HOST_PID=$!
-wait_line "$WORK/host.out" '^code=' || fail "the host got no code from the lobby"
+wait_for_line '^code=' "$WORK/host.out" || fail "the host got no code from the lobby"
 CODE=$(sed -n 's/^code=//p' "$WORK/host.out")
 
 in_home 2 timeout 120 "$PEER" --lobby "$GUEST_LOBBY" --code "$CODE" --keys-file "$WORK/guest.keys" \
@@ -59,7 +62,7 @@ if [ "$CASE" = spectator ]; then
     --png "$WORK/spectator.png" >"$WORK/spectator.out" 2>"$WORK/spectator.err" &
   SPECTATOR_PID=$!
 fi
-wait_line "$WORK/guest.out" '^joined' 30 || fail "the guest did not join by code"
+wait_for_line '^joined' "$WORK/guest.out" 30 || fail "the guest did not join by code"
 
 case "$CASE" in
 drop | move)
@@ -92,8 +95,11 @@ grep -q 'screen=closing-screen ended=1' "$WORK/replay.out" || fail "the replay d
 reads=$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")
 for side in $sides; do
   grep -q 'ended=1' "$WORK/$side.out" || fail "the $side's program did not end"
-  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/$side.out")" = "$reads" ] ||
-    fail "the $side made other reads than the host"
+  # A spectator shows the host's pictures and reads nothing itself.
+  want_reads=$reads
+  [ "$side" = spectator ] && want_reads=screen-reads=0
+  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/$side.out")" = "$want_reads" ] ||
+    fail "the $side made other reads than it should ($want_reads)"
   cmp -s "$WORK/$side.png" "$WORK/replay.png" || fail "the $side's last screen is not the replay's"
 done
 

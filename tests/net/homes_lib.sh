@@ -198,15 +198,6 @@ home_move() {
   in_home "$n" ip route add default via "10.60.$n.1"
 }
 
-# wait_line FILE PATTERN [SECONDS]: waits (at most 10 s) for a line of FILE
-# to match.
-wait_line() {
-  for _ in $(seq $((${3:-10} * 20))); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 start_turn() {
   printf '%s\n' "$TURN_SECRET" >"$WORK/turn-secret"
@@ -241,7 +232,7 @@ start_lobby() {
   [ -n "${NO_TURN:-}" ] || servers+=(--turn="$TURN_URL" --turn-secret-file="$WORK/turn-secret")
   in_internet "$LOBBY" --port=0 --bind="$INTERNET_IP" "${servers[@]}" "$@" >"$WORK/$name.out" \
     2>"$WORK/$name.err" &
-  wait_line "$WORK/$name.out" 'serving on port' || fail "the lobby $name did not start"
+  wait_for_line 'serving on port' "$WORK/$name.out" || fail "the lobby $name did not start"
   port=$(sed -n 's/.*serving on port \([0-9]*\).*/\1/p' "$WORK/$name.out" | head -n 1)
   LOBBY_URL=http://$INTERNET_IP:$port/
 }

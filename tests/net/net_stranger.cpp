@@ -42,6 +42,7 @@
 #include "net/enet_link.h"
 #include "net/net_message.h"
 #include "net/secure_link.h"
+#include "tests/net/forged_request.h"
 
 namespace {
 
@@ -188,41 +189,13 @@ int silent(const Options& o) {
 }
 
 int flood(const Options& o) {
-  // One real request's bytes, caught on a socket of our own.
-  const int catcher = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof at;
-  bind(catcher, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  getsockname(catcher, reinterpret_cast<sockaddr*>(&at), &size);
-  ENetHost* maker = enet_host_create(nullptr, 1, 2, 0, 0);
-  ENetAddress to{};
-  to.host = htonl(INADDR_LOOPBACK);
-  to.port = ntohs(at.sin_port);
-  enet_host_connect(maker, &to, 2, 0);
-  enet_host_flush(maker);
-  std::uint8_t request[512];
-  const ssize_t length = recv(catcher, request, sizeof request, 0);
-  enet_host_destroy(maker);
-  close(catcher);
-  sockaddr_in host{};
-  host.sin_family = AF_INET;
-  host.sin_port = htons(o.to_port);
-  host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::vector<std::uint8_t> request = test_support::enet_connection_request();
   const auto every = std::chrono::microseconds(1'000'000 / o.rate);
   const auto end = Clock::now() + std::chrono::milliseconds(o.for_ms);
   auto next = Clock::now();
   long sent = 0;
   for (std::uint32_t i = 0; Clock::now() < end; ++i) {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(0x7f010000u | (i & 0xffffu));  // 127.1.x.y
-    bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from);
-    sendto(s, request, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&host),
-           sizeof host);
-    close(s);
+    test_support::send_forged(request, o.to_port, i);
     ++sent;
     next += every;
     std::this_thread::sleep_until(next);

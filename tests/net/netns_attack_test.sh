@@ -21,12 +21,7 @@ CASE=$1 PEER=$2 RELAY=$3
 WORK=$(mktemp -d)
 source "$(dirname "$0")/netplay_lib.sh"
 source "$(dirname "$0")/netns_lib.sh"
-cleanup() {
-  netns_pair_cleanup
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-netns_pair_setup
+netns_pair_start
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 
@@ -38,18 +33,6 @@ host() {
   HOST_PID=$!
   port_of "$WORK/$name.out" >/dev/null || fail "the $name did not start"
   KEY=$(sed -n 's/^key=//p' "$WORK/$name.out")
-}
-# match_alike: the guest and the host ended the match on the same picture
-# after the same reads.
-match_alike() {
-  local guest=0 host=0
-  wait "$GUEST_PID" || guest=$?
-  wait "$HOST_PID" || host=$?
-  [ "$host" -eq 0 ] && [ "$guest" -eq 0 ] || fail "host exit $host, guest exit $guest"
-  grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
-  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")" = \
-    "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
-  cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
 }
 
 case "$CASE" in
@@ -70,7 +53,7 @@ case "$CASE" in
     in_b "$PEER" --join "$PAIR_A_IP:47470#$real" --keys-file "$WORK/guest.keys" \
       --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
     GUEST_PID=$!
-    match_alike
+    ended_alike
     echo "the impostor was refused: $(cat "$WORK/fooled.err"); the real host's match ended alike"
     ;;
   spy | cookie_replay)
@@ -84,7 +67,7 @@ case "$CASE" in
     in_b "$PEER" --join "$PAIR_A_IP:$relay_port" --keys-file "$WORK/guest.keys" \
       --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
     GUEST_PID=$!
-    match_alike
+    ended_alike
     sleep 1.1  # the relay's next second line
     last=$(grep '^second=' "$WORK/relay.out" | tail -n 1)
     kill "$relay_pid"

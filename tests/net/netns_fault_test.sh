@@ -107,23 +107,7 @@ start() {
   ip netns exec "$B" "$PEER" --join 10.47.2.1:47470 --keys-file "$WORK/guest.keys" \
     --png "$WORK/guest.png" "$@" >"$WORK/guest.out" 2>"$WORK/guest.err" &
   GUEST_PID=$!
-  for _ in $(seq 100); do
-    grep -q '^joined' "$WORK/guest.out" && return 0
-    sleep 0.05
-  done
-  fail "the guest did not get in"
-}
-# ended_alike: both ended the match on the same picture and the same reads.
-ended_alike() {
-  local guest=0 host=0
-  wait "$GUEST_PID" || guest=$?
-  wait "$HOST_PID" || host=$?
-  [ "$host" -eq 0 ] && [ "$guest" -eq 0 ] || fail "host exit $host, guest exit $guest"
-  grep -q 'ended=1' "$WORK/host.out" || fail "the host's program did not end"
-  grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
-  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")" = \
-    "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
-  cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
+  wait_joined "$WORK/guest.out" "$GUEST_PID"
 }
 # both_held [SECONDS]: both windows said the link was lost, counting down
 # from SECONDS (30), within a second of each other (a side that still hears
@@ -185,7 +169,7 @@ case "$CASE" in
     uncut up down
     thin 20
     ended_alike
-    echo "20 % loss and a 3 s partition: $(wc -l <"$WORK/host.seq") reads ended alike"
+    echo "20 % loss and a 3 s partition: $(wc -l <"$WORK/host.seq") reads ended alike ($(grep join-ms "$WORK/guest.out"))"
     ;;
   resume_*)
     seconds=${CASE#resume_}

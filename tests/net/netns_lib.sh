@@ -76,6 +76,53 @@ table inet filter {
 NFT
 }
 
+# router_daemon_conf: miniupnpd's configuration for the router of
+# netns_setup: UPnP IGD and NAT-PMP on the home side, its rules in the
+# chains netns_setup made, mappings for the home network's ports 1024 and up.
+router_daemon_conf() {
+  cat <<CONF
+ext_ifname=${NS}c
+listening_ip=${NS}b
+http_port=0
+enable_natpmp=yes
+enable_upnp=yes
+secure_mode=yes
+system_uptime=yes
+upnp_table_name=filter
+upnp_nat_table_name=filter
+upnp_forward_chain=miniupnpd
+upnp_nat_chain=prerouting_miniupnpd
+upnp_nat_postrouting_chain=postrouting_miniupnpd
+clean_ruleset_interval=1
+uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b
+allow 1024-65535 10.47.1.0/24 1024-65535
+deny 0-65535 0.0.0.0/0 0-65535
+CONF
+}
+
+# router_daemon_start CONF LOG: starts miniupnpd in the router with CONF, its
+# output to LOG, and waits until it listens for each way of asking CONF
+# enables (30 s at the most); sets ROUTER_DAEMON_PID.
+router_daemon_start() {
+  ip netns exec "$ROUTER_NS" miniupnpd -f "$1" -d -P "$1.pid" >"$2" 2>&1 &
+  ROUTER_DAEMON_PID=$!
+  local upnp=. natpmp=.
+  grep -qx 'enable_upnp=yes' "$1" && upnp='HTTP listening on port'
+  grep -qx 'enable_natpmp=yes' "$1" && natpmp='Listening for NAT-PMP'
+  for _ in $(seq 600); do
+    grep -q "$upnp" "$2" && grep -q "$natpmp" "$2" && return 0
+    sleep 0.05
+  done
+  echo "the router's daemon did not start listening: $(tail -n 3 "$2")" >&2
+  return 1
+}
+
+# Ends the daemon router_daemon_start started.
+router_daemon_stop() {
+  kill "$ROUTER_DAEMON_PID" 2>/dev/null || true
+  wait "$ROUTER_DAEMON_PID" 2>/dev/null || true
+}
+
 PAIR_A=${NS}A PAIR_B=${NS}B
 PAIR_A_IP=10.47.3.1 PAIR_B_IP=10.47.3.2
 in_a() { ip netns exec "$PAIR_A" "$@"; }
@@ -105,4 +152,11 @@ netns_pair_cleanup() {
     ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
     ip netns del "$ns" 2>/dev/null || true
   done
+}
+
+# netns_pair_start: makes the pair, removing it and WORK when the script
+# exits.
+netns_pair_start() {
+  trap 'netns_pair_cleanup; rm -rf "$WORK"' EXIT
+  netns_pair_setup
 }

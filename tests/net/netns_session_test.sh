@@ -10,18 +10,17 @@
 #   pause_most  the guest pauses and never ends it: after the longest pause
 #               (shortened to 1.5 s) the host's next key ends it, its window
 #               having said so, and the keys typed before follow
+#   late_spectator  after 300,000 reads of fast play (a history of reads
+#               more than three times what a spectator's link may hold) a
+#               spectator comes, and sees the match go on to the host's
+#               last picture
 # Skipped (77) with a line where namespaces cannot be made.
 set -euo pipefail
 CASE=$1 PEER=$2
 WORK=$(mktemp -d)
 source "$(dirname "$0")/netplay_lib.sh"
 source "$(dirname "$0")/netns_lib.sh"
-cleanup() {
-  netns_pair_cleanup
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-netns_pair_setup
+netns_pair_start
 
 # start_host_in_a OUTFILE ARGS...: a host in A on a free port; sets HOST_PID
 # and HOST_PORT.
@@ -74,6 +73,32 @@ case "$CASE" in
     # One of the 30 keys ended the pause and was taken away with it.
     [ "${#got}" -eq 30 ] || fail "the host read '$got': not P and 29 of its 30 keys"
     echo "the guest's endless pause ended with the host's key after 1.5 s; read: $got"
+    ;;
+  late_spectator)
+    # Matches one after the other ("y" at each final result) for as long as
+    # the script lasts, the guest sweeping too at first: the host's screen
+    # holds still once its script is used up.
+    printf 'P %s\n' "$(sweep_script 1800 32 30 1 y)" >"$WORK/host.keys"
+    printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
+    start_host_in_a "$WORK/host.out" --keys-file "$WORK/host.keys" --say-at-read 300000 \
+      --linger-ms 500 --png "$WORK/host.png"
+    in_b "$PEER" --join "$PAIR_A_IP:$HOST_PORT" --keys-file "$WORK/guest.keys" \
+      >"$WORK/guest.out" 2>"$WORK/guest.err" &
+    for _ in $(seq 600); do
+      grep -q '^at-read=' "$WORK/host.out" && break
+      kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended before its 300,000th read"
+      sleep 0.1
+    done
+    grep -q '^at-read=' "$WORK/host.out" || fail "the host did not get to its 300,000th read"
+    status=0
+    in_b timeout 60 "$PEER" --spectate "$PAIR_A_IP:$HOST_PORT" --png "$WORK/spectator.png" \
+      >"$WORK/spectator.out" 2>"$WORK/spectator.err" || status=$?
+    wait "$HOST_PID" || fail "the host failed"
+    grep -q 'The match has ended' "$WORK/spectator.err" ||
+      fail "the spectator did not see the match to its end: $(cat "$WORK/spectator.err")"
+    [ "$status" -eq 3 ] || fail "the spectator exited with $status"
+    cmp -s "$WORK/host.png" "$WORK/spectator.png" || fail "the spectator's last picture is not the host's"
+    echo "a spectator that came after $(sed -n 's/^at-read=//p' "$WORK/host.out") reads saw the match to the host's last picture"
     ;;
   *) echo "unknown case $CASE" >&2; exit 2 ;;
 esac

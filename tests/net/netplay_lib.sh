@@ -7,16 +7,50 @@
 # shellcheck disable=SC2034  # read by fail
 FAIL_LOGS="*.out *.err"
 
+# wait_joined FILE PID: waits until the peer PID writing FILE says it joined;
+# fails when it ends first, or after 60 s (a lossy line under a sanitizer on
+# a loaded machine takes a few seconds to let a guest in).
+wait_joined() {
+  local _
+  for _ in $(seq 1200); do
+    grep -q '^joined' "$1" 2>/dev/null && return 0
+    kill -0 "$2" 2>/dev/null || { grep -q '^joined' "$1" && return 0; fail "the guest ended before it got in"; }
+    sleep 0.05
+  done
+  fail "the guest did not get in within 60 s"
+}
+
+# same_ending: the host and the guest (host.* and guest.* in WORK) both
+# ended the match, on the same picture after the same reads.
+same_ending() {
+  grep -q 'ended=1' "$WORK/host.out" || fail "the host's program did not end"
+  grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
+  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")" = \
+    "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
+  cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
+}
+
+# ended_alike: waits for HOST_PID and GUEST_PID, which must exit 0 with the
+# same ending.
+ended_alike() {
+  local guest=0 host=0
+  wait "$GUEST_PID" || guest=$?
+  wait "$HOST_PID" || host=$?
+  [ "$host" -eq 0 ] && [ "$guest" -eq 0 ] || fail "host exit $host, guest exit $guest"
+  same_ending
+}
+
 # A key script that sweeps a tank across the field: `cycles` times, `left`
 # presses towards the left edge, then `right` steps to the right with a shot
-# after each; "c" and "n" pass the result screens. Every key is followed by
-# `gap` empty reads.
+# after each; "c" and `answer` ("n" unless given) pass the result screens: "n"
+# ends the program after the first match, "y" starts another. Every key is
+# followed by `gap` empty reads.
 sweep_script() {
-  local cycles=$1 left=$2 right=$3 gap=$4 out="" i j idle="" cycle=""
+  local cycles=$1 left=$2 right=$3 gap=$4 answer=${5:-n} out="" i j idle="" cycle=""
   for ((j = 0; j < gap; j++)); do idle+="idle "; done
   for ((j = 0; j < left; j++)); do cycle+=", $idle"; done
   for ((j = 0; j < right; j++)); do cycle+=". $idle""space $idle"; done
-  cycle+="c $idle""n $idle"
+  cycle+="c $idle""$answer $idle"
   for ((i = 0; i < cycles; i++)); do out+="$cycle"; done
   echo "$out"
 }

@@ -1,8 +1,11 @@
 // murgolax-netplay-peer: one side of an online game on the headless
 // platform, for the tests and the figures. Each side types its own key
 // script (one token per key read of that side); the guest's keys go to the
-// host. Prints "port=N" and "key=FINGERPRINT" once listening (host), and at the end
-// "screen=NAME reads=N ended=0|1", and when the link was lost, the first
+// host. Prints "port=N" and "key=FINGERPRINT" once listening (host),
+// "at-read=N" at the read --say-at-read names, "linger-hash=HEX" with the
+// screen's hash when the script is used up, and at the end "screen=NAME
+// reads=N ended=0|1" (ended: the program ended itself, or as a spectator
+// saw the host's do so), and when the link was lost, the first
 // lost notice with the wall-clock time it came up and the key reads made
 // while it showed. Exit status: 0 done, 2 bad options,
 // 3 the other side left, 4 out of step, 5 refused or unreachable.
@@ -54,6 +57,8 @@ struct Options {
   long pace_us = 0;            // real time slept at every key read
   long linger_ms = 0;          // host: reads find nothing this long after the script,
   long end_after_keys = 0;     // and after the read that took this many keys in all
+  long say_at_read = 0;        // host: prints "at-read=N" at this read
+  long until_read = 0;         // host: the script (repeated or not) ends at this read
   bool hold_for_drop = false;  // host: reads find nothing until a spectator came and was dropped
   bool repeat = false;         // the script starts over until the program ends
   long probe_ms = 0;           // guest: types '.' this often and reports the latency
@@ -70,7 +75,8 @@ struct Options {
   std::string typed_file;       // and this file made once all are typed
   std::string unpause_file;     // guest: ends its pause once this file exists
   long pause_most_ms = -1;      // how long a pause lasts before the other side may end it
-  bool spectate = false;        // joins as a spectator
+  bool spectate = false;        // joins as a spectator,
+  std::string pictures_log;     // noting "MS HASH" for each new picture, ms since its start
   std::string replay;           // plays this key script on one machine instead
   std::string lobby;            // plays by code through this lobby (http://HOST:PORT/)
   std::string code;             // the room a guest or spectator joins there
@@ -113,6 +119,10 @@ bool parse(int argc, char** argv, Options& o) {
       o.linger_ms = n;
     } else if (arg == "--end-after-keys" && number(value, n)) {
       o.end_after_keys = n;
+    } else if (arg == "--say-at-read" && number(value, n)) {
+      o.say_at_read = n;
+    } else if (arg == "--until-read" && number(value, n)) {
+      o.until_read = n;
     } else if (arg == "--repeat" && (value == "0" || value == "1")) {
       o.repeat = value == "1";
     } else if (arg == "--probe-ms" && number(value, n)) {
@@ -141,6 +151,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.attack_ms = n;
     } else if (arg == "--resume-ms" && number(value, n)) {
       o.resume_ms = n;
+    } else if (arg == "--pictures-log") {
+      o.pictures_log = value;
     } else if (arg == "--spectate") {
       o.join = value;
       o.spectate = true;
@@ -168,14 +180,19 @@ class Recorder final : public contract::Platform {
     inner_.wait_until(deadline, m, sink, screen);
   }
   void key_read(const KeyString& key) override {
-    reads.push_back(key);
+    ++count;
+    if (keep) reads.push_back(key);
     if (!key.empty()) ++keys;
-    if (key == "6") key_times.push_back(net::Clock::now());  // a probe, as player 2's key
+    // A probe, as player 2's key.
+    if (probing && key == "6") key_times.push_back(net::Clock::now());
     on_read_();
   }
   Nanos now() override { return inner_.now(); }
   void close() override { inner_.close(); }
 
+  bool keep = false;     // keeps `reads`
+  bool probing = false;  // keeps `key_times`
+  long count = 0;        // reads made
   std::vector<KeyString> reads;
   std::vector<net::Clock::time_point> key_times;
   long keys = 0;  // reads that took a key
@@ -251,19 +268,19 @@ int main(int argc, char** argv) {
     std::cout << (hosting ? "port=" : "local-port=") << transport->port() << std::endl;
     if (hosting) std::cout << "key=" << net::key_fingerprint(key.public_key()) << std::endl;
   }
-  // Prints "mapping=ADDRESS:PORT" or "mapping=none" once the router has
-  // answered or not.
+  // Prints "mapping=ADDRESS:PORT", "mapping=refused" or "mapping=none" once
+  // the router has answered or not, and the router's line.
   std::optional<net::PortMapping> mapping;
   if (hosting && transport && o.lease_s >= 0) {
-    mapping.emplace(transport->port(), std::chrono::seconds(o.lease_s),
-                    net::key_fingerprint(key.public_key()));
+    mapping.emplace(transport->port(), std::chrono::seconds(o.lease_s));
   }
   bool mapping_told = false;
   const auto tell_mapping = [&] {
     if (!mapping || mapping_told || mapping->state() == net::PortMapping::State::Asking) return;
     mapping_told = true;
     const std::string at = mapping->public_address();
-    std::cout << "mapping=" << (at.empty() ? "none" : at) << std::endl;
+    const bool refused = mapping->state() == net::PortMapping::State::Refused;
+    std::cout << "mapping=" << (!at.empty() ? at : refused ? "refused" : "none") << std::endl;
     std::cerr << mapping->line() << std::endl;
   };
 
@@ -283,6 +300,7 @@ int main(int argc, char** argv) {
       shown->plot(639, 0, shown->pixel(639, 0) == 15 ? 14 : 15);  // a stray pixel that stays
     }
     ++reads;
+    if (reads == o.say_at_read) std::cout << "at-read=" << reads << std::endl;
     if (link_lost()) ++lost_reads;
     last_read = net::Clock::now();
     if (o.pace_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(o.pace_us));
@@ -334,6 +352,24 @@ int main(int argc, char** argv) {
         text.end());
     if (std::find(notices.begin(), notices.end(), text) == notices.end()) notices.push_back(text);
   };
+  // A spectator's pictures: when each new one came.
+  std::optional<std::ofstream> pictures_log;
+  if (!o.pictures_log.empty()) pictures_log.emplace(o.pictures_log);
+  std::uint64_t last_picture = 0;
+  const auto start = net::Clock::now();
+  const auto note_picture = [&](backends::headless::HeadlessPlatform& h) {
+    if (!pictures_log || h.last_screen() == nullptr) return;
+    const std::uint64_t hash = contract::screen_hash(*h.last_screen());
+    if (hash == last_picture) return;
+    last_picture = hash;
+    char line[64];
+    std::snprintf(line, sizeof line, "%lld %016llx\n",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             net::Clock::now() - start)
+                                             .count()),
+                  static_cast<unsigned long long>(hash));
+    *pictures_log << line << std::flush;
+  };
   std::size_t typed = 0;
   const auto held_by_guest = [&] {
     return session != nullptr && session->notice().starts_with("paused");
@@ -351,6 +387,7 @@ int main(int argc, char** argv) {
     }
     tell_mapping();
     note_notice();
+    if (o.spectate) note_picture(h);
     if (host) most_spectators = std::max(most_spectators, host->spectators());
     if (rtc) {
       // The path as last known: the connection is gone once the match ends.
@@ -385,16 +422,25 @@ int main(int argc, char** argv) {
     }
     if (!hosting) return;  // the guest types at its own reads, below
     if (holding_for_drop()) return;
-    if (player->feed(moment, h) || moment != Moment::KeyRead) return;
-    if (o.repeat) {
-      // This read found nothing; the next one starts the script again.
-      player = std::make_unique<replay::ScriptPlayer>(o.keys);
-      return;
+    if (moment != Moment::KeyRead && o.until_read > 0 && reads >= o.until_read) return;
+    if (o.until_read == 0 || reads < o.until_read) {
+      if (player->feed(moment, h) || moment != Moment::KeyRead) return;
+      if (o.repeat) {
+        // This read found nothing; the next one starts the script again.
+        player = std::make_unique<replay::ScriptPlayer>(o.keys);
+        return;
+      }
     }
     // The lingering starts at the script's end, or with --end-after-keys
     // at the read that took the last of those keys.
     if (recorder_ptr->keys < o.end_after_keys) return;
-    if (!linger_end) linger_end = net::Clock::now() + std::chrono::milliseconds(o.linger_ms);
+    if (!linger_end) {
+      linger_end = net::Clock::now() + std::chrono::milliseconds(o.linger_ms);
+      char hash[17];
+      std::snprintf(hash, sizeof hash, "%016llx",
+                    static_cast<unsigned long long>(contract::screen_hash(shown->view())));
+      std::cout << "linger-hash=" << hash << std::endl;
+    }
     if (net::Clock::now() >= *linger_end) throw ScriptDone{};
   });
   // The guest's platform never sees a key read (its reads take the host's
@@ -414,6 +460,8 @@ int main(int argc, char** argv) {
     }
   });
   recorder_ptr = &recorder;
+  recorder.keep = !o.sequence.empty();
+  recorder.probing = o.probe_ms > 0;
   net::Timing timing;
   if (o.resume_ms >= 0) timing.resume_within = std::chrono::milliseconds(o.resume_ms);
   if (o.pause_most_ms >= 0) timing.pause_most = std::chrono::milliseconds(o.pause_most_ms);
@@ -455,13 +503,20 @@ int main(int argc, char** argv) {
       ended = true;
     }
   } catch (const net::SessionEnded& e) {
-    std::cerr << "murgolax-netplay-peer: " << e.message << '\n';
-    status = e.why == net::SessionEnded::Why::PeerLeft    ? 3
+    // A spectator's match ends with the host's program, as the guest's
+    // program ends by itself.
+    ended = e.why == net::SessionEnded::Why::Finished;
+    if (!ended) std::cerr << "murgolax-netplay-peer: " << e.message << '\n';
+    status = ended                                        ? 0
+             : e.why == net::SessionEnded::Why::PeerLeft  ? 3
              : e.why == net::SessionEnded::Why::OutOfStep ? 4
                                                           : 5;
   }
 
-  if (!o.png.empty()) output::write_png(o.png, display.view());
+  // A spectator's window shows the host's pictures, not its program's.
+  const ScreenView last =
+      o.spectate && headless.last_screen() != nullptr ? *headless.last_screen() : display.view();
+  if (!o.png.empty()) output::write_png(o.png, last);
   if (!o.sequence.empty()) {
     std::ofstream out(o.sequence);
     for (const KeyString& key : recorder.reads) out << input::token_for(key) << '\n';
@@ -497,7 +552,7 @@ int main(int argc, char** argv) {
     std::cout << "lost-at-ms=" << lost_at_ms << " lost-reads=" << lost_reads << '\n'
               << "lost-notice=" << lost_notice << '\n';
   }
-  std::cout << "screen-reads=" << recorder.reads.size() << " dropped=" << session->dropped()
+  std::cout << "screen-reads=" << recorder.count << " dropped=" << session->dropped()
             << " ended=" << (ended ? 1 : 0) << std::endl;
   return status;
 }

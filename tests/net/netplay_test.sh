@@ -40,11 +40,7 @@ play_match() {
   wait "$HOST_PID" || host=$?
   [ "$host" -eq 0 ] || fail "host exit $host"
   [ "$guest" -eq 0 ] || fail "guest exit $guest"
-  grep -q 'ended=1' "$WORK/host.out" || fail "the host's program did not end"
-  grep -q 'ended=1' "$WORK/guest.out" || fail "the guest's program did not end"
-  [ "$(grep -o 'screen-reads=[0-9]*' "$WORK/host.out")" = \
-    "$(grep -o 'screen-reads=[0-9]*' "$WORK/guest.out")" ] || fail "the two made different reads"
-  cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
+  same_ending
   "$PEER" --replay "$WORK/host.seq" --png "$WORK/replay.png" >"$WORK/replay.out"
   grep -q 'screen=closing-screen ended=1' "$WORK/replay.out" || fail "the replay did not end the match"
   cmp -s "$WORK/host.png" "$WORK/replay.png" || fail "the replay of the host's reads differs"
@@ -146,10 +142,7 @@ case "$CASE" in
     "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" \
       --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
     guest_pid=$!
-    for _ in $(seq 100); do
-      grep -q '^joined' "$WORK/guest.out" && break
-      sleep 0.05
-    done
+    wait_joined "$WORK/guest.out" "$guest_pid"
     sleep 0.5
     guest_port=$(sed -n 's/^local-port=//p' "$WORK/guest.out")
     status=0
@@ -227,9 +220,9 @@ case "$CASE" in
     guest_pid=$!
     "$PEER" --spectate "127.0.0.1:$HOST_PORT" >"$WORK/spectator.out" 2>"$WORK/spectator.err" &
     spectator_pid=$!
-    wait_for_line '^joined' "$WORK/spectator.out" 600 || fail "the spectator did not get in"
+    wait_for_line '^joined' "$WORK/spectator.out" 30 || fail "the spectator did not get in"
     kill -STOP "$spectator_pid"
-    wait_for_line '^spectator-dropped' "$WORK/host.out" 1200 || fail "the host never dropped the stopped spectator"
+    wait_for_line '^spectator-dropped' "$WORK/host.out" 60 || fail "the host never dropped the stopped spectator"
     kill -CONT "$spectator_pid"
     status=0
     wait "$spectator_pid" || status=$?

@@ -6,7 +6,9 @@
 # gone when the host ends, and once its lease runs out after a kill; a host
 # that keeps hosting has it renewed past its lease. A NAT-PMP router that
 # grants another port than the one asked for: the host tells the granted one.
-# Then, without the daemon, the host says what to forward by hand.
+# A UPnP router that refuses the port: the host says what it answered. Then,
+# without the daemon, the host says that no router answered, and what to
+# forward by hand.
 #   router_test.sh PEER REPLAY
 set -euo pipefail
 PEER=$1
@@ -23,46 +25,11 @@ FAIL_LOGS="*.out *.err *.log" FAIL_LINES=${FAIL_LINES:-5}
 command -v miniupnpd >/dev/null || { echo "SKIP: miniupnpd is not installed"; exit 77; }
 netns_setup
 
-cat >"$WORK/miniupnpd.conf" <<CONF
-ext_ifname=${NS}c
-listening_ip=${NS}b
-http_port=0
-enable_natpmp=yes
-enable_upnp=yes
-secure_mode=yes
-system_uptime=yes
-upnp_table_name=filter
-upnp_nat_table_name=filter
-upnp_forward_chain=miniupnpd
-upnp_nat_chain=prerouting_miniupnpd
-upnp_nat_postrouting_chain=postrouting_miniupnpd
-clean_ruleset_interval=1
-uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b
-allow 1024-65535 10.47.1.0/24 1024-65535
-deny 0-65535 0.0.0.0/0 0-65535
-CONF
-# wait_for PATTERN FILE SECONDS
-wait_for() {
-  for _ in $(seq $(($3 * 20))); do
-    grep -q "$1" "$2" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
-# start_router LOG: the daemon as miniupnpd.conf says, once it listens.
-start_router() {
-  in_router miniupnpd -f "$WORK/miniupnpd.conf" -d -P "$WORK/miniupnpd.pid" >"$WORK/$1" 2>&1 &
-  ROUTER_PID=$!
-  wait_for 'Listening for NAT-PMP' "$WORK/$1" 30 || fail "miniupnpd did not start: $(tail -n 3 "$WORK/$1")"
-}
-# stop_router: the daemon gone, its rules with it.
-stop_router() {
-  kill "$(cat "$WORK/miniupnpd.pid")" 2>/dev/null || true
-  wait "$ROUTER_PID" 2>/dev/null || true
-}
-start_router miniupnpd.log
+router_daemon_conf >"$WORK/miniupnpd.conf"
+router_daemon_start "$WORK/miniupnpd.conf" "$WORK/miniupnpd.log" || fail "no router"
 
 mapped_ports() { in_router nft list chain inet filter prerouting_miniupnpd | grep -o 'dport [0-9]*' || true; }
+
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 
@@ -70,7 +37,7 @@ printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 in_home "$PEER" --host 47470 --map-port 30 --keys-file "$WORK/host.keys" --pace-us 50 \
   --png "$WORK/host.png" >"$WORK/host.out" 2>"$WORK/host.err" &
 host_pid=$!
-wait_for '^mapping=' "$WORK/host.out" 10 || fail "the host heard nothing from the router"
+wait_for_line '^mapping=' "$WORK/host.out" || fail "the host heard nothing from the router"
 at=$(sed -n 's/^mapping=//p' "$WORK/host.out")
 [ "$at" = "$ROUTER_OUT:47470" ] || fail "the host was given '$at', not $ROUTER_OUT:47470"
 mapped_ports | grep -qx 'dport 47470' || fail "the router forwards nothing"
@@ -87,7 +54,7 @@ echo "a match through the router ended alike, and the mapping went with the host
 in_home "$PEER" --host 47471 --map-port 4 --keys "P" --linger-ms 60000 \
   >"$WORK/killed.out" 2>"$WORK/killed.err" &
 killed=$!
-wait_for '^mapping=' "$WORK/killed.out" 10 || fail "the second host heard nothing from the router"
+wait_for_line '^mapping=' "$WORK/killed.out" || fail "the second host heard nothing from the router"
 mapped_ports | grep -qx 'dport 47471' || fail "the router forwards nothing for the second host"
 ip netns pids "$HOME_NS" | xargs -r kill -9  # the host itself, not the shell that started it
 wait "$killed" 2>/dev/null || true
@@ -103,7 +70,7 @@ echo "a killed host's mapping lapsed with its lease"
 # and says so).
 in_home "$PEER" --host 47474 --map-port 4 --keys "P" --linger-ms 60000 \
   >"$WORK/renewed.out" 2>"$WORK/renewed.err" &
-wait_for '^mapping=' "$WORK/renewed.out" 10 || fail "the renewing host heard nothing from the router"
+wait_for_line '^mapping=' "$WORK/renewed.out" || fail "the renewing host heard nothing from the router"
 asked() { grep -c 'AddPortMapping: ext port 47474 .* leaseduration=4 ' "$WORK/miniupnpd.log" || true; }
 for _ in $(seq 300); do
   grep -q 'remove port mapping 47474 UDP because it has expired' "$WORK/miniupnpd.log" &&
@@ -122,12 +89,12 @@ done
 echo "a host hosting past its 4 s lease had its mapping renewed $(($(asked) - 1)) times, never lapsed"
 
 # 3. A router that speaks only NAT-PMP.
-stop_router
+router_daemon_stop
 sed -i 's/^enable_upnp=yes/enable_upnp=no/' "$WORK/miniupnpd.conf"
-start_router natpmp.log
+router_daemon_start "$WORK/miniupnpd.conf" "$WORK/natpmp.log" || fail "no NAT-PMP router"
 in_home "$PEER" --host 47473 --map-port 4 --keys "P" --linger-ms 60000 \
   >"$WORK/natpmp.out" 2>"$WORK/natpmp.err" &
-wait_for '^mapping=' "$WORK/natpmp.out" 10 || fail "the NAT-PMP host heard nothing from the router"
+wait_for_line '^mapping=' "$WORK/natpmp.out" || fail "the NAT-PMP host heard nothing from the router"
 grep -qx "mapping=$ROUTER_OUT:47473" "$WORK/natpmp.out" || fail "NAT-PMP gave $(cat "$WORK/natpmp.out")"
 grep -q 'NAT-PMP' "$WORK/natpmp.err" || fail "not by NAT-PMP: $(cat "$WORK/natpmp.err")"
 mapped_ports | grep -qx 'dport 47473' || fail "the router forwards nothing by NAT-PMP"
@@ -142,33 +109,49 @@ echo "by NAT-PMP: $(cat "$WORK/natpmp.err"); it lapsed after a kill"
 # 3b. A NAT-PMP router that grants another outside port than the one asked
 # for (47475 is not to be given out): the host tells the granted one, a
 # guest joins there, and the renewals ask for the granted one again.
-stop_router
+router_daemon_stop
 sed -i 's/^allow 1024-65535/deny 47475 0.0.0.0\/0 0-65535\nallow 1024-65535/' "$WORK/miniupnpd.conf"
-start_router granted.log
+router_daemon_start "$WORK/miniupnpd.conf" "$WORK/granted.log" || fail "no NAT-PMP router"
 in_home "$PEER" --host 47475 --map-port 4 --keys "P" --linger-ms 60000 \
   >"$WORK/granted.out" 2>"$WORK/granted.err" &
-wait_for '^mapping=' "$WORK/granted.out" 10 || fail "the host heard nothing from the NAT-PMP router"
+wait_for_line '^mapping=' "$WORK/granted.out" || fail "the host heard nothing from the NAT-PMP router"
 grep -qx "mapping=$ROUTER_OUT:47476" "$WORK/granted.out" ||
   fail "the router granted 47476, the host said $(cat "$WORK/granted.out")"
-grep -q "murgolax --join $ROUTER_OUT:47476" "$WORK/granted.err" ||
-  fail "the line for the other player: $(cat "$WORK/granted.err")"
+grep -q "The router forwards its port 47476 to port 47475 (NAT-PMP)." "$WORK/granted.err" ||
+  fail "the router's line: $(cat "$WORK/granted.err")"
 mapped_ports | grep -qx 'dport 47476' || fail "the router forwards $(mapped_ports)"
 in_outside timeout 20 "$PEER" --join "$ROUTER_OUT:47476" --keys "P" \
   >"$WORK/granted-guest.out" 2>"$WORK/granted-guest.err" &
-wait_for '^joined' "$WORK/granted-guest.out" 15 || fail "no guest got in at the granted port"
-wait_for 'NAT-PMP port mapping request : 47476->10.47.1.2:47475' "$WORK/granted.log" 10 ||
+wait_for_line '^joined' "$WORK/granted-guest.out" 15 || fail "no guest got in at the granted port"
+wait_for_line 'NAT-PMP port mapping request : 47476->10.47.1.2:47475' "$WORK/granted.log" ||
   fail "the renewal did not ask for the granted port"
 ip netns pids "$OUTSIDE_NS" | xargs -r kill -9
 ip netns pids "$HOME_NS" | xargs -r kill -9
 echo "NAT-PMP granted 47476 for 47475: $(cat "$WORK/granted.err")"
 
+# 3c. A router that answers UPnP alone, and refuses the port: the host says
+# what it answered, not that no router did.
+router_daemon_stop
+sed -i -e 's/^enable_upnp=no/enable_upnp=yes/' -e 's/^enable_natpmp=yes/enable_natpmp=no/' \
+  "$WORK/miniupnpd.conf"
+router_daemon_start "$WORK/miniupnpd.conf" "$WORK/refusing.log" || fail "no UPnP router"
+in_home "$PEER" --host 47475 --map-port 4 --keys "P" --linger-ms 30000 \
+  >"$WORK/refused.out" 2>"$WORK/refused.err" &
+wait_for_line '^mapping=' "$WORK/refused.out" || fail "the host heard nothing from the refusing router"
+ip netns pids "$HOME_NS" | xargs -r kill
+grep -qx 'mapping=refused' "$WORK/refused.out" || fail "a refusal taken for $(cat "$WORK/refused.out")"
+grep -q 'The router answered but forwards nothing (UPnP: error 606, Action not authorized)' \
+  "$WORK/refused.err" || fail "not what the router answered: $(cat "$WORK/refused.err")"
+echo "a refusing router: $(grep 'answered' "$WORK/refused.err")"
+
 # 4. No router that answers: one line with what to forward by hand.
-stop_router
+router_daemon_stop
 in_home "$PEER" --host 47472 --map-port 30 --keys "P" --linger-ms 30000 \
   >"$WORK/alone.out" 2>"$WORK/alone.err" &
 alone=$!
-wait_for '^mapping=' "$WORK/alone.out" 10 || fail "the host kept asking a router that is not there"
+wait_for_line '^mapping=' "$WORK/alone.out" || fail "the host kept asking a router that is not there"
 ip netns pids "$HOME_NS" | xargs -r kill
 grep -qx 'mapping=none' "$WORK/alone.out" || fail "a mapping without a router?"
-grep -q 'forward UDP port 47472' "$WORK/alone.err" || fail "no line on what to forward by hand"
+grep -q 'No router answered: for a friend elsewhere, forward UDP port 47472' "$WORK/alone.err" ||
+  fail "no line on what to forward by hand: $(cat "$WORK/alone.err")"
 echo "without a router: $(grep 'forward' "$WORK/alone.err")"

@@ -9,8 +9,26 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
+// A picture's part: the palette, a row of one colour and one of a bit of
+// everything (runs, literals of odd and even length).
+net::Picture sample_picture() {
+  net::Picture picture{
+      true, net::Palette{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}, {}};
+  net::PictureRow& solid = picture.rows.emplace_back();
+  solid.y = 3;
+  solid.pixels.fill(6);
+  net::PictureRow& mixed = picture.rows.emplace_back();
+  mixed.y = 349;
+  for (std::size_t x = 0; x < mixed.pixels.size(); ++x) {
+    mixed.pixels[x] = static_cast<std::uint8_t>(x < 300 ? (x * 7 / 3) % 16 : (x / 50) % 16);
+  }
+  return picture;
+}
+
 std::vector<net::Message> samples() {
-  return {net::Hello{1, 0x1122334455667788ULL, "1.0.0"},
+  return {sample_picture(),
+          net::Picture{false, std::nullopt, {net::PictureRow{0, {}}}},
+          net::Hello{1, 0x1122334455667788ULL, "1.0.0"},
           net::Welcome{},
           net::Refuse{"a game is already being played on this host"},
           net::Reads{7, {{3, ""}, {0, "q"}, {12, std::string("\0Q", 2)}}},
@@ -18,7 +36,7 @@ std::vector<net::Message> samples() {
           net::Keys{{contract::KeyEvent::keystroke(","),
                      {contract::KeyEvent::Kind::Pause, ""},
                      {contract::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
-          net::Alive{1500},
+          net::Alive{1500, 123456},
           net::Stop{net::StopReason::OutOfStep},
           net::Join{net::Role::Spectator, 0x0102030405060708ULL, 12345},
           net::Status{net::PausedBy::Guest, 8}};
@@ -44,7 +62,7 @@ TEST(NetMessage, EveryKindRoundTrips) {
 TEST(NetMessage, MalformedFieldsAreRefused) {
   const std::vector<std::pair<const char*, Bytes>> cases = {
       {"unknown type", {0}},
-      {"unknown type 11", {11}},
+      {"unknown type 12", {12}},
       {"reads without runs", {4, 0, 0, 0, 0, 0}},
       {"a run with nothing", {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
       {"a key of three bytes", {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 3, 'a', 'b', 'c'}},
@@ -53,10 +71,28 @@ TEST(NetMessage, MalformedFieldsAreRefused) {
       {"keys: unknown kind", {6, 1, 5, 0}},
       {"keys: pause with a key", {6, 1, 1, 1, 'x'}},
       {"keys: none", {6, 0}},
-      {"stop: unknown reason", {8, 3}},
+      {"stop: unknown reason", {8, 4}},
       {"join: unknown role", {9, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"status: unknown pauser", {10, 3, 0}},
       {"refuse: control character", {3, 1, 7}},
+      {"picture: an unknown flag", {11, 5, 0}},
+      {"picture: saying nothing", {11, 0, 0}},
+      {"picture: a palette value over 63",
+       {11, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0}},
+      {"picture: fewer rows than counted",
+       {11, 1, 2, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
+      {"picture: a row below the screen",
+       {11, 1, 1, 94, 1, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
+      {"picture: rows out of order", {11, 1, 2, 2,   0, 255, 0, 255, 0, 255, 0, 255, 0, 255,
+                                      0,  1, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
+      {"picture: a row short of its pixels", {11, 1, 1, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
+      {"picture: a run past the row's end",
+       {11, 1, 1, 0, 0, 0, 0x10, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
+      {"picture: a colour over 15", {11, 1, 1, 0, 0, 255, 16, 255, 0, 255, 0, 255, 0, 255, 0}},
+      {"picture: a row not in the encoder's form (a run of four as a literal)",
+       {11, 1, 1, 0, 0, 3, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 251, 0}},
+      {"picture: a stray half after an odd literal",
+       {11, 1, 1, 0, 0, 0, 0x11, 255, 0, 255, 0, 255, 0, 255, 0, 254, 0}},
   };
   for (const auto& [name, bytes] : cases) EXPECT_FALSE(net::decode(bytes).has_value()) << name;
   EXPECT_FALSE(net::decode(Bytes(net::kMaxMessage + 1, 7)).has_value()) << "oversized";
@@ -112,9 +148,17 @@ TEST(NetMessage, EachKindHasItsDocumentedBytes) {
                   {contract::KeyEvent::Kind::Break, ""},
                   {contract::KeyEvent::Kind::Lock, std::string("\0R", 2)}}},
        {6, 4, 0, 1, ',', 1, 0, 2, 0, 4, 2, 0, 'R'}},
-      {net::Alive{0x0102}, {7, 2, 1}},
+      {net::Alive{0x0102, 0x0a0b0c0d}, {7, 2, 1, 0x0d, 0x0c, 0x0b, 0x0a}},
       {net::Stop{net::StopReason::Ended}, {8, 0}},
       {net::Stop{net::StopReason::OutOfStep}, {8, 1}},
+      {net::Stop{net::StopReason::Finished}, {8, 3}},
+      // Row 2: four 5s (a run), 1 2 3 (an odd literal), 633 zeros (runs of
+      // at most 128).
+      {[] {
+         net::Picture picture{true, std::nullopt, {net::PictureRow{2, {5, 5, 5, 5, 1, 2, 3}}}};
+         return picture;
+       }(),
+       {11, 1, 1, 2, 0, 131, 5, 2, 0x12, 0x30, 255, 0, 255, 0, 255, 0, 255, 0, 248, 0}},
   };
   for (const auto& [message, bytes] : cases) {
     EXPECT_EQ(net::encode(message), bytes) << "kind " << message.index();

@@ -91,6 +91,26 @@ TEST(NetPlay, TheGuestReadsExactlyTheHostsResults) {
   }
 }
 
+// The host keeps the results a guest that comes back may lack, not the
+// whole match: once the guest's keep-alive says it has them, they go.
+TEST(NetPlay, TheHostForgetsTheResultsTheGuestHas) {
+  Pair p;
+  p.connect();
+  Events host_program, guest_program;
+  for (int i = 0; i < 300; ++i) {
+    p.host.poll(contract::Moment::KeyRead, host_program, p.screen);
+    p.host.key_read(i % 2 == 0 ? "p" : "");
+  }
+  p.host.poll(contract::Moment::Delay, host_program, p.screen);  // the last run goes
+  EXPECT_EQ(p.host.kept_runs(), 150U);
+  for (int i = 0; i < 400 && p.host.kept_runs() != 0; ++i) {
+    p.guest.poll(contract::Moment::Delay, guest_program, p.screen);
+    p.host.poll(contract::Moment::Delay, host_program, p.screen);
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(p.host.kept_runs(), 0U);
+}
+
 TEST(NetPlay, AReadOtherThanTheHostsIsOutOfStep) {
   Pair p;
   p.connect();

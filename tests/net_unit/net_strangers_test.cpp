@@ -16,6 +16,7 @@
 #include "backends/headless/headless.h"
 #include "net/enet_link.h"
 #include "net/net_play.h"
+#include "tests/net/forged_request.h"
 #include "tests/net_unit/sealed_links.h"
 
 using namespace std::chrono_literals;
@@ -128,37 +129,11 @@ class Flood {
 
  private:
   void run(std::uint16_t port, int per_second) {
-    // One real request's bytes, caught on a socket of our own.
-    const int catcher = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    bind(catcher, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    getsockname(catcher, reinterpret_cast<sockaddr*>(&at), &size);
-    ENetHost* maker = enet_host_create(nullptr, 1, 2, 0, 0);
-    ENetAddress to = loopback(ntohs(at.sin_port));
-    enet_host_connect(maker, &to, 2, 0);
-    enet_host_flush(maker);
-    std::uint8_t request[512];
-    const ssize_t length = recv(catcher, request, sizeof request, 0);
-    enet_host_destroy(maker);
-    close(catcher);
-    sockaddr_in host{};
-    host.sin_family = AF_INET;
-    host.sin_port = htons(port);
-    host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::vector<std::uint8_t> request = test_support::enet_connection_request();
     const auto every = std::chrono::microseconds(1'000'000 / per_second);
     auto next = Clock::now();
     for (std::uint32_t i = 0; !stop_; ++i) {
-      const int s = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in from{};
-      from.sin_family = AF_INET;
-      from.sin_addr.s_addr = htonl(0x7f010000u | (i & 0xffffu));  // 127.1.x.y
-      bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from);
-      sendto(s, request, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&host),
-             sizeof host);
-      close(s);
+      test_support::send_forged(request, port, i);
       ++sent_;
       next += every;
       std::this_thread::sleep_until(next);
@@ -212,9 +187,9 @@ TEST(Strangers, AGuestThatDoesNotSealIsToldWhy) {
     const char* reason;
   } cases[] = {
       {{1, 42, "test"},
-       "the host speaks protocol 3, this game 1: both players need the same version"},
+       "the host speaks protocol 4, this game 1: both players need the same version"},
       {{2, 42, "test"},
-       "the host speaks protocol 3, this game 2: both players need the same version"},
+       "the host speaks protocol 4, this game 2: both players need the same version"},
       {kHello, "this host takes encrypted connections only"},
   };
   for (const auto& c : cases) {
@@ -256,7 +231,7 @@ TEST(Strangers, AHostOfAnOlderVersionTellsWhy) {
       const auto m = net::decode({e.packet->data, e.packet->dataLength});
       if (m && std::holds_alternative<net::Hello>(*m)) {
         const std::vector<std::uint8_t> no = net::encode(net::Refuse{
-            "the host speaks protocol 2, this game 3: both players need the same version"});
+            "the host speaks protocol 2, this game 4: both players need the same version"});
         enet_peer_send(e.peer, 0,
                        enet_packet_create(no.data(), no.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_peer_disconnect_later(e.peer, 0);
@@ -266,7 +241,7 @@ TEST(Strangers, AHostOfAnOlderVersionTellsWhy) {
     ADD_FAILURE() << "the guest was not refused";
   } catch (const net::SessionEnded& ended) {
     EXPECT_EQ(ended.message,
-              "The host refuses: the host speaks protocol 2, this game 3: both players need the "
+              "The host refuses: the host speaks protocol 2, this game 4: both players need the "
               "same version.");
   }
   enet_host_destroy(old);

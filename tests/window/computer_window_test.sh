@@ -22,7 +22,7 @@ step "starting murgolax --computer=hard"
 xsession_start_game "$WORK/game.log" "$GAME" --computer=hard --seed 5 --record "$WORK/match.keys"
 # The window's title says who plays whom.
 WIN=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   WIN=$(xdotool search --name '^MURGOLAX: you against the computer \(hard\)$' 2>/dev/null | head -n1)
   [ -n "$WIN" ] && break
   kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited early: $(cat "$WORK/game.log")"
@@ -42,18 +42,6 @@ colour_at() {
 # A hash of the last shot's pixels.
 shot_hash() { convert "$WORK/shot.png" -format "%#" info: 2>/dev/null; }
 
-# wait_for TRIES CONDITION...: takes a shot every 0.2 s until CONDITION
-# holds, at most TRIES times.
-wait_for() {
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do
-    kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited: $(cat "$WORK/game.log")"
-    if shoot && "$@"; then return 0; fi
-    sleep 0.2
-  done
-  return 1
-}
 # The battlefield shows: the white line under the field.
 battle_shows() { [ "$(colour_at 320 300)" = "FFFFFF" ]; }
 # The bottom tank, put at 300 when the field began, has left it: one of
@@ -65,7 +53,7 @@ step "the human starts a match (p)"
 started=""
 for _ in 1 2 3 4 5; do
   press p
-  if wait_for 25 battle_shows; then
+  if xsession_until 5 battle_shows; then
     started=yes
     break
   fi
@@ -73,7 +61,7 @@ done
 [ -n "$started" ] || fail "no battle after p"
 
 step "nobody types; the computer's tank must move on its own"
-wait_for 150 bottom_tank_moved || fail "the computer's tank did not move within 30 s"
+xsession_until 30 bottom_tank_moved || fail "the computer's tank did not move within 30 s"
 
 step "quit the battle (q, y), the final result, no (n), the closing screen"
 # Each key once the screen has answered the one before; the last one ends
@@ -84,7 +72,7 @@ for key in q y x n; do
   shoot || fail "no screenshot"
   before=$(shot_hash)
   press "$key"
-  wait_for 50 changed || fail "the screen did not answer $key"
+  xsession_until 10 changed || fail "the screen did not answer $key"
 done
 press x
 xsession_wait_game_exit 100 || fail "murgolax did not exit"

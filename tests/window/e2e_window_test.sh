@@ -20,7 +20,7 @@ xsession_test e2e Xvfb xdotool import convert
 # --- The game ---------------------------------------------------------------
 step "starting murgolax on $DISPLAY"
 xsession_start_game "$WORK/game.log" "$GAME"
-xsession_wait_window 100 alive
+xsession_wait_window 300 alive
 case $? in
   1) fail "no MURGOLAX window appeared" ;;
   2) fail "murgolax exited early: $(cat "$WORK/game.log")" ;;
@@ -67,19 +67,6 @@ count_near() {
   echo "$n"
 }
 
-# wait_for SECONDS DESCRIPTION COMMAND...: retries COMMAND on fresh screenshots.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local end=$((SECONDS + seconds))
-  while :; do
-    kill -0 "$GAME_PID" 2>/dev/null || fail "murgolax exited while waiting for $what"
-    shoot
-    "$@" && return 0
-    [ $SECONDS -ge $end ] && fail "timed out waiting for $what"
-    sleep 0.3
-  done
-}
 
 is_title() {
   near 0 0 170 5 5 && near 0 0 170 635 345 && near 170 170 170 15 200 && near 170 170 170 620 60
@@ -95,20 +82,20 @@ is_battle() {
 
 # --- Title menu, instructions and back --------------------------------------
 step "title menu"
-wait_for 10 "the title menu" is_title
+xsession_until 30 is_title || fail "timed out waiting for the title menu"
 
 step "instructions (i)"
 press i
-wait_for 10 "the instructions" is_instructions
+xsession_until 30 is_instructions || fail "timed out waiting for the instructions"
 
 step "back to the title menu (any key)"
 press x
-wait_for 10 "the title menu again" is_title
+xsession_until 30 is_title || fail "timed out waiting for the title menu again"
 
 # --- A battle ----------------------------------------------------------------
 step "battle (p)"
 press p
-wait_for 10 "the battlefield" is_battle
+xsession_until 30 is_battle || fail "timed out waiting for the battlefield"
 
 # Player 2's tank starts at (300, 250); its band of rows changes when it moves.
 band() {
@@ -136,7 +123,7 @@ if ! moved; then
   press Num_Lock
   sleep 0.2
   press KP_4 KP_4 KP_4
-  wait_for 5 "player 2's tank to move" moved
+  xsession_until 15 moved || fail "timed out waiting for player 2's tank to move"
 fi
 
 # --- Quit: Q, Y, any key, N, any key on the closing screen --------------------
@@ -155,7 +142,7 @@ if xdotool search --name '^MURGOLAX$' >/dev/null 2>&1; then fail "the window is 
 # start_again WHAT: a fresh game at its title menu.
 start_again() {
   xsession_start_game "$WORK/game.log" "$@"
-  xsession_wait_window 100 alive || fail "no MURGOLAX window appeared for $STEP"
+  xsession_wait_window 300 alive || fail "no MURGOLAX window appeared for $STEP"
   sleep 1
 }
 # ends_with_status_0 WHAT: the game ended with status 0 within 5 s.

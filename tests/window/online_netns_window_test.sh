@@ -8,6 +8,10 @@
 # paused: the guest pauses the battle; the host types 21 keys into its
 #   window meanwhile; the guest ends the pause: the host's recording reads
 #   all 21, in the order typed, after the pause.
+# late_spectator: a headless host and guest (murgolax-netplay-peer) play
+#   300,000 reads of fast play; then a spectator's window comes, and shows
+#   the host's picture exactly (the hash of a frame it presents is that of
+#   the host's screen) once the host's script is used up.
 # slots: a stranger next door (another address of B) keeps 16 silent
 #   connections to the host open all along; the guest's window still gets in
 #   at once, and after 5 s with nothing between it and the host (both
@@ -38,11 +42,13 @@ netns_pair_setup
 FAIL_LOGS="*.log"
 
 # start_window NAME NS ARGS...: the game in namespace NS, its output to
-# NAME.log; prints nothing, sets WIN_PID.
+# NAME.log (with MURGOLAX_TRACE in the environment, its trace there); sets
+# WIN_PID.
 start_window() {
   local name=$1 ns=$2
   shift 2
-  ip netns exec "$ns" "$GAME" --window 640x480 "$@" >"$WORK/$name.log" 2>&1 &
+  ip netns exec "$ns" env ${MURGOLAX_TRACE:+MURGOLAX_TRACE="$MURGOLAX_TRACE"} "$GAME" \
+    --window 640x480 "$@" >"$WORK/$name.log" 2>&1 &
   WIN_PID=$!
   PIDS+=("$WIN_PID")
 }
@@ -94,6 +100,47 @@ case "$MODE" in
     [ "$got" = "$expected" ] ||
       fail "after the pause the host read '$got', not the 21 keys typed '$expected'"
     echo "PASS: all 21 keys typed during the guest's pause were read after it, in order"
+    ;;
+  late_spectator)
+    PEER=${3:?the late_spectator mode needs murgolax-netplay-peer}
+    # shellcheck source=SCRIPTDIR/../net/netplay_lib.sh
+    . "$(dirname "${BASH_SOURCE[0]}")/../net/netplay_lib.sh" || exit 1
+    # The peers speak as this build of the game does. Matches follow one
+    # another ("y" at each final result) as long as the host's script lasts,
+    # the guest sweeping too at first: once the host's script is used up,
+    # its screen holds still.
+    version=$("$GAME" --version | awk 'NR == 1 { print $2 }')
+    printf 'P %s\n' "$(sweep_script 1800 32 30 1 y)" >"$WORK/host.keys"
+    printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
+    in_a "$PEER" --host 0 --bind "$PAIR_A_IP" --version "$version" --keys-file "$WORK/host.keys" \
+      --say-at-read 300000 --linger-ms 60000 >"$WORK/host.log" 2>&1 &
+    PIDS+=($!)
+    port=$(port_of "$WORK/host.log") || fail "the host did not start"
+    in_b "$PEER" --join "$PAIR_A_IP:$port" --version "$version" --keys-file "$WORK/guest.keys" \
+      >"$WORK/guest.log" 2>&1 &
+    PIDS+=($!)
+    for _ in $(seq 600); do
+      grep -q '^at-read=' "$WORK/host.log" && break
+      sleep 0.1
+    done
+    grep -q '^at-read=' "$WORK/host.log" || fail "the host did not get to its 300,000th read"
+    MURGOLAX_TRACE="$WORK/spectator.trace" start_window spectator "$PAIR_B" \
+      --spectate "$PAIR_A_IP:$port"
+    new_window >/dev/null || fail "no spectator window"
+    for _ in $(seq 600); do
+      grep -q '^linger-hash=' "$WORK/host.log" && break
+      sleep 0.1
+    done
+    hash=$(sed -n 's/^linger-hash=//p' "$WORK/host.log")
+    [ -n "$hash" ] || fail "the host's script did not come to its end"
+    shown() { awk -v h="$hash" '$1 == "present" && $4 == h { found = 1 } END { exit !found }' \
+      "$WORK/spectator.trace" 2>/dev/null; }
+    for _ in $(seq 100); do
+      shown && break
+      sleep 0.1
+    done
+    shown || fail "the spectator's window never showed the host's picture ($hash)"
+    echo "PASS: a spectator's window that came after 300,000 reads showed the host's picture"
     ;;
   slots)
     stranger=${4:?the slots mode needs murgolax-net-stranger}

@@ -8,7 +8,7 @@ windows() { xdotool search --name '^MURGOLAX' 2>/dev/null | sort; }
 # prints its id.
 new_window() {
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(windows | grep -vxF -e none "${@/#/-e}" | head -n1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1

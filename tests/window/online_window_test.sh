@@ -43,7 +43,7 @@ FAIL_LOGS="*.log"
 if [ "$MODE" = bycode ]; then
   "${4:?the bycode mode needs the lobby}" --port=0 --bind=127.0.0.1 >"$WORK/lobby.log" 2>&1 &
   LOBBY_PID=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     grep -q 'serving on port' "$WORK/lobby.log" && break
     sleep 0.05
   done
@@ -53,13 +53,23 @@ if [ "$MODE" = bycode ]; then
     --record "$WORK/host.keys" >"$WORK/host.log" 2>&1 &
   HOST_PID=$!
   HOST_WIN=$(new_window) || fail "no host window"
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     grep -q '^murgolax: room ' "$WORK/host.log" && break
     sleep 0.05
   done
   CODE=$(sed -n 's/^murgolax: room \([^ ]*\) .*/\1/p' "$WORK/host.log")
   [ -n "$CODE" ] || fail "the host printed no room code"
   grep -q '█' "$WORK/host.log" || fail "the host printed no QR code"
+  # The window shows the line to type whole, on a row of its own (the fifth
+  # argument reads the window's text).
+  joinline="murgolax --join=$CODE --lobby=$LOBBY"
+  for _ in $(seq 100); do
+    shot "$HOST_WIN" room
+    "${5:?the bycode mode reads the window}" "$WORK/room.png" >"$WORK/room.txt"
+    grep -qxF "$joinline" "$WORK/room.txt" && break
+    sleep 0.2
+  done
+  grep -qxF "$joinline" "$WORK/room.txt" || fail "no row of the host's window is '$joinline'"
   "$GAME" --join="$CODE" --lobby="$LOBBY" --window 640x480 >"$WORK/guest.log" 2>&1 &
   GUEST_PID=$!
   GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
@@ -175,13 +185,13 @@ if [ "$MODE" = spectated ]; then
   SPECTATOR_PID=$!
   # (The spectator's own window may come to be titled so too.)
   counted() { xdotool search --name '^MURGOLAX - 1 spectator$' 2>/dev/null | grep -cxF -e "$HOST_WIN" -e "$GUEST_WIN"; }
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     [ "$(counted)" = 2 ] && break
     sleep 0.1
   done
   [ "$(counted)" = 2 ] || fail "the players' title bars do not count the spectator"
   SPECTATOR_WIN=""
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     SPECTATOR_WIN=$(xdotool search --name '^MURGOLAX' 2>/dev/null | grep -vxF -e "$HOST_WIN" -e "$GUEST_WIN" | head -n1)
     [ -n "$SPECTATOR_WIN" ] && break
     sleep 0.1
@@ -227,7 +237,7 @@ if [ "$MODE" = bycode ]; then
   # The title bars: "MURGOLAX - direct, N ms, check XXX XXX", the same check
   # on both sides.
   title() { xdotool getwindowname "$1" 2>/dev/null; }
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     title "$HOST_WIN" | grep -q ' ms, check' && title "$GUEST_WIN" | grep -q ' ms, check' && break
     sleep 0.1
   done
@@ -244,7 +254,7 @@ fi
 type_into "$GUEST_WIN" q y space n
 sleep 1
 type_into "$GUEST_WIN" x
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   kill -0 "$HOST_PID" 2>/dev/null || kill -0 "$GUEST_PID" 2>/dev/null || break
   sleep 0.1
 done

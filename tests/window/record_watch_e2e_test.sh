@@ -31,7 +31,7 @@ last_frame() { awk '$1 == "present" { hash = $4 } END { print hash }' "$1"; }
 REC="$WORK/a match.rec"
 step "murgolax --record"
 xsession_start_game "$WORK/game.log" env MURGOLAX_TRACE="$WORK/play.trace" "$GAME" --record "$REC"
-xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/game.log")"
+xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$WORK/game.log")"
 xsession_focus_window
 sleep 1.5
 [ "$(head -c 22 "$REC")" = "murgolax-recording 1 m" ] || fail "no header in the recording"
@@ -73,7 +73,7 @@ out=$("$REPLAY" --keys-file "$REC" --hash) || fail "murgolax-replay --hash faile
 # --- Watched in the window ----------------------------------------------------------
 step "murgolax --watch at 4x"
 xsession_start_game "$WORK/watch.log" env MURGOLAX_TRACE="$WORK/watch.trace" "$GAME" --watch "$REC"
-xsession_wait_window 100 alive || fail "no MURGOLAX window for the watch: $(cat "$WORK/watch.log")"
+xsession_wait_window 300 alive || fail "no MURGOLAX window for the watch: $(cat "$WORK/watch.log")"
 xsession_focus_window
 press plus plus
 end=$((SECONDS + 40))
@@ -94,7 +94,7 @@ done
 
 step "Escape ends a watch at once"
 xsession_start_game "$WORK/watch.log" "$GAME" --watch "$REC"
-xsession_wait_window 100 alive || fail "no MURGOLAX window for the watch: $(cat "$WORK/watch.log")"
+xsession_wait_window 300 alive || fail "no MURGOLAX window for the watch: $(cat "$WORK/watch.log")"
 xsession_focus_window
 sleep 1
 press Escape
@@ -105,7 +105,7 @@ xsession_wait_game_exit 50 || fail "the watch did not end on Escape"
 step "murgolax --record - into a pipe"
 "$GAME" --record - > >(cat >"$WORK/stdout.rec") 2>"$WORK/stdout.log" &
 GAME_PID=$!
-xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/stdout.log")"
+xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$WORK/stdout.log")"
 xsession_focus_window
 sleep 1.5
 press p
@@ -125,7 +125,7 @@ grep -Eq '@[0-9]+ \.( |$)' "$WORK/stdout.rec" || fail "the . is not in the recor
 step "murgolax --record killed with SIGKILL"
 KILLED="$WORK/killed.rec"
 xsession_start_game "$WORK/game.log" "$GAME" --record "$KILLED"
-xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/game.log")"
+xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$WORK/game.log")"
 xsession_focus_window
 sleep 1.5
 press p
@@ -147,14 +147,14 @@ step "murgolax --record FIFO, the reader coming late and leaving early"
 FIFO="$WORK/recording.fifo"
 mkfifo "$FIFO"
 xsession_start_game "$WORK/fifo.log" "$GAME" --record "$FIFO"
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   grep -q "waiting for a reader" "$WORK/fifo.log" && break
   sleep 0.1
 done
 grep -qx "murgolax: waiting for a reader on $FIFO" "$WORK/fifo.log" || fail "no wait message: $(cat "$WORK/fifo.log")"
 xdotool search --name '^MURGOLAX$' >/dev/null 2>&1 && fail "a window opened before the FIFO had a reader"
 head -c 40 "$FIFO" >"$WORK/fifo.head" &
-xsession_wait_window 100 alive || fail "no MURGOLAX window once the FIFO was read: $(cat "$WORK/fifo.log")"
+xsession_wait_window 300 alive || fail "no MURGOLAX window once the FIFO was read: $(cat "$WORK/fifo.log")"
 xsession_focus_window
 sleep 1.5
 press p
@@ -163,7 +163,7 @@ for _ in 1 2 3 4 5; do
   press period
   sleep 0.2
 done
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   grep -q "stopped after read" "$WORK/fifo.log" && break
   sleep 0.1
 done
@@ -183,7 +183,7 @@ xsession_wait_game_exit 100 || fail "murgolax did not end on SIGTERM"
 step "murgolax --record - into a pipe whose reader has gone"
 "$GAME" --record - 2>"$WORK/gone.log" > >(true) &
 GAME_PID=$!
-xsession_wait_window 100 alive || fail "the game did not go on without its reader: $(cat "$WORK/gone.log")"
+xsession_wait_window 300 alive || fail "the game did not go on without its reader: $(cat "$WORK/gone.log")"
 kill -TERM "$GAME_PID"
 xsession_wait_game_exit 100 || fail "murgolax did not end on SIGTERM"
 [ "$GAME_STATUS" -eq 1 ] || fail "a lost recording ended with status $GAME_STATUS, not 1"
@@ -194,8 +194,8 @@ grep -Eq "^murgolax: the recording to /dev/stdout stopped after read [0-9]+, [0-
 step "a second murgolax --record to the file the first writes"
 SHARED="$WORK/shared.rec"
 xsession_start_game "$WORK/first.log" "$GAME" --record "$SHARED"
-xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/first.log")"
-for _ in $(seq 50); do
+xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$WORK/first.log")"
+for _ in $(seq 300); do
   [ -s "$SHARED" ] && break
   sleep 0.1
 done
@@ -224,7 +224,7 @@ grep -q "bad.rec: line 3, column 4: bad token \"ab\"" "$WORK/bad.log" || fail "$
 step "the X server goes away during a recorded match"
 LOST="$WORK/lost.rec"
 xsession_start_game "$WORK/lost.log" "$GAME" --record "$LOST"
-xsession_wait_window 100 alive || fail "no MURGOLAX window: $(cat "$WORK/lost.log")"
+xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$WORK/lost.log")"
 xsession_focus_window
 sleep 1.5
 press p

@@ -15,51 +15,48 @@ loopback (make measure-web-online):
                     [--seconds 10]
 """
 
-import argparse
+import contextlib
 import os
 import statistics
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402
 import input_checks  # noqa: E402
 import measure_web  # noqa: E402
 import online_checks  # noqa: E402
 
 
-def pages(count=2):
-    made = []
-    for _ in range(count):
-        b = browser.Browser(args=online_checks.BROWSER_FLAGS)
-        b.open_page()
-        b.page("Emulation.setFocusEmulationEnabled", enabled=True)
-        made.append(b)
-    return made
+@contextlib.contextmanager
+def room(lobby, battle=False):
+    """A host's page and a guest's in one room, closed after; with `battle`,
+    connected and in a battle the host started."""
+    host = online_checks.online_page()
+    try:
+        guest = online_checks.online_page()
+        try:
+            guest.navigate(online_checks.open_room(host, lobby.url))
+            if battle:
+                online_checks.connected(guest)
+                online_checks.type_and_wait(host, [host, guest], "p")
+            yield host, guest
+        finally:
+            guest.close()
+    finally:
+        host.close()
 
 
 def join_time(lobby):
-    host, guest = pages()
-    try:
-        link = online_checks.open_room(host, lobby.url)
-        guest.navigate(link)
+    with room(lobby) as (host, guest):
         # The match's first picture on the guest's page, on its own clock
         # (performance.now() counts from the navigation).
         return guest.wait_for(
             "murgolaxMetrics.onlineStart !== undefined && murgolaxMetrics.presents.filter("
             "p => p[0] >= murgolaxMetrics.onlineStart).map(p => p[0])[0]", 30) / 1000
-    finally:
-        host.close()
-        guest.close()
 
 
 def key_to_pixel(lobby, count=20):
-    host, guest = pages()
-    try:
-        link = online_checks.open_room(host, lobby.url)
-        guest.navigate(link)
-        online_checks.connected(guest)
-        online_checks.type_and_wait(host, [host, guest], "p")
+    with room(lobby, battle=True) as (host, guest):
         time.sleep(1)  # the battle drawn
         times = []
         for i in range(count):
@@ -77,32 +74,17 @@ def key_to_pixel(lobby, count=20):
         rtt = guest.evaluate("Number(document.getElementById('online-path').dataset.rtt)")
         period = guest.evaluate("MurgolaxWeb.framePeriod")
         return statistics.median(times), rtt, period
-    finally:
-        host.close()
-        guest.close()
 
 
 def idle_cpu(lobby, seconds):
-    host, guest = pages()
-    try:
-        link = online_checks.open_room(host, lobby.url)
-        guest.navigate(link)
-        online_checks.connected(guest)
-        online_checks.type_and_wait(host, [host, guest], "p")
+    with room(lobby, battle=True) as (host, guest):
         time.sleep(2)
-        shares = {}
-        for name, b in (("host", host), ("guest", guest)):
-            shares[name] = measure_web.cpu_share(b, seconds)
-        return shares
-    finally:
-        host.close()
-        guest.close()
+        return {name: measure_web.cpu_share(b, seconds)
+                for name, b in (("host", host), ("guest", guest))}
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--page", required=True)
-    parser.add_argument("--lobby", required=True)
+    parser = online_checks.online_arguments(__doc__)
     parser.add_argument("--seconds", type=float, default=10)
     args = parser.parse_args()
     lobby = online_checks.Lobby(args.lobby, os.path.dirname(os.path.abspath(args.page)))

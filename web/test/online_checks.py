@@ -129,6 +129,26 @@ def type_and_wait(typer, readers, key, timeout=20):
                 script_of(p.evaluate("murgolaxMetrics.reads.slice(-300)")) for p in readers]))
 
 
+def online_page():
+    """A browser with the page open and focused, as a player has it."""
+    b = browser.Browser(args=BROWSER_FLAGS)
+    try:
+        b.open_page()
+        b.page("Emulation.setFocusEmulationEnabled", enabled=True)
+    except Exception:
+        b.close()
+        raise
+    return b
+
+
+def online_arguments(doc):
+    """The command line of a script that plays through murgolax-lobby."""
+    parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--lobby", required=True)
+    return parser
+
+
 def open_room(host, lobby_url):
     """The host's page opens a room through its panel; returns the link."""
     host.navigate(lobby_url + "index.html")
@@ -157,8 +177,9 @@ def finished(page, timeout=30):
 
 def same_ends(pages, replay):
     """Waits for every page's program to end; None when all ended on the
-    screen and the reads the replay tool gives for the host's reads, or what
-    differs."""
+    screen the replay tool gives for the host's reads, and the guest made
+    those reads (a spectator makes none: it shows the host's pictures), or
+    what differs."""
     ends = [finished(b) for b in pages]
     reads = [b.evaluate("murgolaxMetrics.reads") for b in pages]
     with tempfile.TemporaryDirectory() as work:
@@ -166,8 +187,10 @@ def same_ends(pages, replay):
     for name, end, count in zip(("host", "guest", "spectator"), ends, reads):
         if not end["ended"]:
             return "the %s's program did not end" % name
-        if count != reads[0]:
+        if name != "spectator" and count != reads[0]:
             return "the %s read %s, the host %s" % (name, script_of(count), script_of(reads[0]))
+        if name == "spectator" and count:
+            return "the spectator's page read %s itself" % script_of(count)
         # (compare() expects the program's end from a name that says so.)
         problem = check_web.compare("program ended on the " + name + "'s page", end,
                                     (pixels, palette, expected_reads), reads=False)
@@ -183,10 +206,7 @@ def check_match(lobby, replay, spectate):
     pages = []
     try:
         for _ in range(3 if spectate else 2):
-            b = browser.Browser(args=BROWSER_FLAGS)
-            pages.append(b)
-            b.open_page()
-            b.page("Emulation.setFocusEmulationEnabled", enabled=True)
+            pages.append(online_page())
         host, guest = pages[0], pages[1]
         link = open_room(host, lobby.url)
         if "#join=" not in link or "&key=" not in link:
@@ -207,12 +227,13 @@ def check_match(lobby, replay, spectate):
         path = guest.wait_for("document.getElementById('online-path').dataset.path", 10)
         if path != "direct":
             return "the guest's path is %s on loopback" % path
+        players = pages[:2]
         for key in HOST_KEYS_1:
-            type_and_wait(host, pages, key)
+            type_and_wait(host, players, key)
         for key in GUEST_KEYS:
-            type_and_wait(guest, pages, key)
+            type_and_wait(guest, players, key)
         for key in HOST_KEYS_2[:-1]:
-            type_and_wait(host, pages, key)
+            type_and_wait(host, players, key)
         input_checks.tap_key(host, HOST_KEYS_2[-1])
         return same_ends(pages, replay)
     finally:
@@ -256,9 +277,7 @@ def check_refusals(lobby):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--page", required=True)
-    parser.add_argument("--lobby", required=True)
+    parser = online_arguments(__doc__)
     parser.add_argument("--replay", required=True)
     args = parser.parse_args()
     if not os.path.exists(args.page) or browser.find_browser() is None:
