@@ -36,7 +36,8 @@ PACKAGES := $(GAME_PACKAGES) $(TEST_PACKAGES) $(LOBBY_PACKAGES)
 # bounded fuzzing runs, and the formatting.
 FUZZ_SECONDS ?= 60
 FUZZERS := fuzz_macro fuzz_fill_ellipse fuzz_print fuzz_game fuzz_key_script fuzz_net_message \
-           fuzz_web_keymap fuzz_trace_pixel fuzz_lobby_message fuzz_lobby_redis_reply fuzz_key_bindings
+           fuzz_web_keymap fuzz_trace_pixel fuzz_lobby_message fuzz_lobby_redis_reply \
+           fuzz_key_bindings fuzz_room_key
 
 run: build-game
 	./$(BUILD)/app/murgolax

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/percentile.h"
 #include "cli/command_line.h"
 #include "cli/finish.h"
 #include "net/lobby/lobby_wire.h"
@@ -348,13 +349,6 @@ class Room : public std::enable_shared_from_this<Room> {
   bool host_done_ = false, guest_done_ = false, failed_ = false, over_ = false;
 };
 
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto rank = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(rank, values.size() - 1)];
-}
-
 // Full cycles: each thread keeps its share of the concurrency busy until
 // the rooms run out or the time does.
 int run_cycles(const LoadOptions& options) {
@@ -408,8 +402,8 @@ int run_cycles(const LoadOptions& options) {
   std::printf(
       "rooms=%d answered=%d failed=%d seconds=%.2f join_to_answers_ms: p50=%.2f p99=%.2f "
       "max=%.2f\n",
-      options.rooms, done, all.failed, seconds, percentile(all.latencies_ms, 0.5),
-      percentile(all.latencies_ms, 0.99), percentile(all.latencies_ms, 1.0));
+      options.rooms, done, all.failed, seconds, bench::percentile(all.latencies_ms, 0.5),
+      bench::percentile(all.latencies_ms, 0.99), bench::percentile(all.latencies_ms, 1.0));
   if (!all.first_failure.empty()) std::printf("first failure: %s\n", all.first_failure.c_str());
   return all.failed == 0 && done == options.rooms && unfinished == 0 ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 
 #include "app/computer_match.h"
 #include "bench/people.h"
+#include "bench/percentile.h"
 #include "bench/referee.h"
 #include "cli/command_line.h"
 #include "cli/finish.h"
@@ -244,13 +245,6 @@ std::pair<double, double> wilson(long wins, long n) {
   return {std::max(0.0, (centre - half) / scale), std::min(1.0, (centre + half) / scale)};
 }
 
-double percentile(std::vector<double> values, double q) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-  return values[at];
-}
-
 // The goal of A against B, as the issue of the computer's levels sets it:
 // the least and the most share of A's wins, or none.
 struct Goal {
@@ -293,11 +287,13 @@ void print_figures(const std::string& who, const bench::PlayFigures& f) {
   std::printf("%-22s %7ld %6.1f%% %8ld %6d %7.2f %6.0f ms %5.0f-%-5.0f %6.0f ms %5.0f-%-5.0f\n",
               who.c_str(), f.shots,
               f.shots > 0 ? 100.0 * static_cast<double>(f.hits) / static_cast<double>(f.shots) : 0,
-              f.blind_volleys, f.longest_blind, cv, 1000 * percentile(f.field_reactions, 0.5),
-              1000 * percentile(f.field_reactions, 0.1), 1000 * percentile(f.field_reactions, 0.9),
-              1000 * percentile(f.target_reactions, 0.5),
-              1000 * percentile(f.target_reactions, 0.1),
-              1000 * percentile(f.target_reactions, 0.9));
+              f.blind_volleys, f.longest_blind, cv,
+              1000 * bench::percentile(f.field_reactions, 0.5),
+              1000 * bench::percentile(f.field_reactions, 0.1),
+              1000 * bench::percentile(f.field_reactions, 0.9),
+              1000 * bench::percentile(f.target_reactions, 0.5),
+              1000 * bench::percentile(f.target_reactions, 0.1),
+              1000 * bench::percentile(f.target_reactions, 0.9));
 }
 
 void print_figures_heading() {
@@ -357,7 +353,7 @@ int tournament(const Options& options) {
     char interval[32];
     std::snprintf(interval, sizeof interval, "[%.1f-%.1f]", 100 * low, 100 * high);
     std::printf("%-18s %6.1f%% %15s %6ld %6ld %7ld %8.1f %8.1f  %s\n", name.c_str(), 100 * share,
-                interval, ended, cannot, stalled, percentile(seconds, 0.5),
+                interval, ended, cannot, stalled, bench::percentile(seconds, 0.5),
                 seconds.empty() ? 0.0 : *std::max_element(seconds.begin(), seconds.end()),
                 goal_text(goal_of(a, b), share).c_str());
     std::fflush(stdout);

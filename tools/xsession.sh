@@ -123,6 +123,15 @@ xsession_focus_window() {
   xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
 }
 
+# xsession_game LOG COMMAND...: starts the game as xsession_start_game does,
+# waits for its window and gives it the keyboard; fails the test, with what
+# LOG holds, when no window comes.
+xsession_game() {
+  xsession_start_game "$@"
+  xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$1")"
+  xsession_focus_window
+}
+
 # press KEY...: types the keys (xdotool's names) at the window that has the
 # keyboard.
 press() { xdotool key --clearmodifiers "$@"; }

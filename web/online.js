@@ -178,6 +178,10 @@ var MurgolaxOnline = (function () {
       onlineCheck: showCheck,
       onlinePath: showPath,
       onlineFailed: showFailure,
+      onlineEnded: function (line) {
+        say(line);
+        parts.status.dataset.ended = line;
+      },
       onlineStarted: function () {
         parts.status.dataset.started = String(performance.now());
         if (started) started();

@@ -20,6 +20,8 @@ extern "C" {
 int murgolax_web_online_request(char* text, int size);
 // The other side is there: the match begins.
 void murgolax_web_online_started();
+// Online play is over, for the reason `line` says.
+void murgolax_web_online_ended(const char* line);
 }
 
 namespace {
@@ -96,6 +98,7 @@ std::optional<WebOnlineRequest> web_online_request(std::string& refused) {
 
 void end_online(backends::web::WebPlatform& page, contract::Platform& local,
                 const std::string& line) {
+  murgolax_web_online_ended(line.c_str());
   // The page keeps showing the notice's screen: it lives until the end.
   display::Display notice(local);
   show_paragraphs(notice, {line, "Reload the page to play again."});

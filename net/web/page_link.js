@@ -15,6 +15,7 @@
 //                                     two certificates' keys it is made of
 //   onlineFailed(why)                 no connection can be had
 //   onlineStarted()                   the other side is there: the match begins
+//   onlineEnded(line)                 online play is over: the line shown
 //   onlinePath(slot, path, rttMs)     'direct' or 'relayed', and the round
 //                                     trip, every five seconds while connected
 //                                     (slot: 0 the host, 1 the guest, 2.. the
@@ -419,6 +420,12 @@ mergeInto(LibraryManager.library, {
   murgolax_web_online_started: function() {
     var hooks = MurgolaxRtc.hooks();
     if (hooks.onlineStarted) hooks.onlineStarted();
+  },
+
+  murgolax_web_online_ended__deps: ['$MurgolaxRtc'],
+  murgolax_web_online_ended: function(line) {
+    var hooks = MurgolaxRtc.hooks();
+    if (hooks.onlineEnded) hooks.onlineEnded(UTF8ToString(line));
   },
 
   murgolax_rtc_failed__deps: ['$MurgolaxRtc'],

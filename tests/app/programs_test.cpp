@@ -195,6 +195,15 @@ TEST_F(ProgramsTest, EachCommandLineEndsWithItsStreamsAndStatus) {
        2,
        "",
        "murgolax: option '--host': '-5' is no port: give 1 to 65535\n" + try_help("murgolax")},
+      // IPv6 is refused by name, in one line, before any window or socket.
+      {MURGOLAX_EXE,
+       {"--join", "::1"},
+       "",
+       2,
+       "",
+       "murgolax: option '--join': '::1' is an IPv6 address, and IPv6 is not supported: give an "
+       "IPv4 address or a host's name\n" +
+           try_help("murgolax")},
       {MURGOLAX_EXE,
        {"--window=800"},
        "",

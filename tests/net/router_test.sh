@@ -29,6 +29,23 @@ router_daemon_conf >"$WORK/miniupnpd.conf"
 router_daemon_start "$WORK/miniupnpd.conf" "$WORK/miniupnpd.log" || fail "no router"
 
 mapped_ports() { in_router nft list chain inet filter prerouting_miniupnpd | grep -o 'dport [0-9]*' || true; }
+# unmapped: waits (at most 10 s) until the router forwards nothing.
+unmapped() {
+  local _
+  for _ in $(seq 200); do
+    [ -z "$(mapped_ports)" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# mapped_host NAME PORT: a host at home on PORT for a minute, asking for a
+# lease of 4 s; waits for the router's answer (its mapping= line in
+# WORK/NAME.out).
+mapped_host() {
+  in_home "$PEER" --host "$2" --map-port 4 --keys "P" --linger-ms 60000 \
+    >"$WORK/$1.out" 2>"$WORK/$1.err" &
+  wait_for_line '^mapping=' "$WORK/$1.out" || fail "host $1 heard nothing from the router"
+}
 
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
@@ -51,26 +68,17 @@ cmp -s "$WORK/host.png" "$WORK/guest.png" || fail "the final screens differ"
 echo "a match through the router ended alike, and the mapping went with the host"
 
 # 2. A host killed while hosting leaves its mapping only until the lease ends.
-in_home "$PEER" --host 47471 --map-port 4 --keys "P" --linger-ms 60000 \
-  >"$WORK/killed.out" 2>"$WORK/killed.err" &
-killed=$!
-wait_for_line '^mapping=' "$WORK/killed.out" || fail "the second host heard nothing from the router"
+mapped_host killed 47471
 mapped_ports | grep -qx 'dport 47471' || fail "the router forwards nothing for the second host"
 ip netns pids "$HOME_NS" | xargs -r kill -9  # the host itself, not the shell that started it
-wait "$killed" 2>/dev/null || true
-for _ in $(seq 40); do
-  [ -z "$(mapped_ports)" ] && break
-  sleep 0.25
-done
-[ -z "$(mapped_ports)" ] || fail "the killed host's mapping outlived its lease of 4 s"
+wait "$!" 2>/dev/null || true
+unmapped || fail "the killed host's mapping outlived its lease of 4 s"
 echo "a killed host's mapping lapsed with its lease"
 
 # 2b. A host that keeps hosting keeps its mapping past its lease: renewed at
 # half of it, never once lapsed (the router removes a lapsed one within 1 s
 # and says so).
-in_home "$PEER" --host 47474 --map-port 4 --keys "P" --linger-ms 60000 \
-  >"$WORK/renewed.out" 2>"$WORK/renewed.err" &
-wait_for_line '^mapping=' "$WORK/renewed.out" || fail "the renewing host heard nothing from the router"
+mapped_host renewed 47474
 asked() { grep -c 'AddPortMapping: ext port 47474 .* leaseduration=4 ' "$WORK/miniupnpd.log" || true; }
 for _ in $(seq 300); do
   grep -q 'remove port mapping 47474 UDP because it has expired' "$WORK/miniupnpd.log" &&
@@ -81,29 +89,19 @@ for _ in $(seq 300); do
 done
 [ "$(asked)" -ge 4 ] || fail "the mapping was asked for $(asked) times in 15 s, not renewed every 2 s"
 ip netns pids "$HOME_NS" | xargs -r kill  # it ends, and removes its mapping
-for _ in $(seq 100); do
-  [ -z "$(mapped_ports)" ] && break
-  sleep 0.1
-done
-[ -z "$(mapped_ports)" ] || fail "the renewed mapping outlived its host: $(mapped_ports)"
+unmapped || fail "the renewed mapping outlived its host: $(mapped_ports)"
 echo "a host hosting past its 4 s lease had its mapping renewed $(($(asked) - 1)) times, never lapsed"
 
 # 3. A router that speaks only NAT-PMP.
 router_daemon_stop
 sed -i 's/^enable_upnp=yes/enable_upnp=no/' "$WORK/miniupnpd.conf"
 router_daemon_start "$WORK/miniupnpd.conf" "$WORK/natpmp.log" || fail "no NAT-PMP router"
-in_home "$PEER" --host 47473 --map-port 4 --keys "P" --linger-ms 60000 \
-  >"$WORK/natpmp.out" 2>"$WORK/natpmp.err" &
-wait_for_line '^mapping=' "$WORK/natpmp.out" || fail "the NAT-PMP host heard nothing from the router"
+mapped_host natpmp 47473
 grep -qx "mapping=$ROUTER_OUT:47473" "$WORK/natpmp.out" || fail "NAT-PMP gave $(cat "$WORK/natpmp.out")"
 grep -q 'NAT-PMP' "$WORK/natpmp.err" || fail "not by NAT-PMP: $(cat "$WORK/natpmp.err")"
 mapped_ports | grep -qx 'dport 47473' || fail "the router forwards nothing by NAT-PMP"
 ip netns pids "$HOME_NS" | xargs -r kill -9
-for _ in $(seq 40); do
-  [ -z "$(mapped_ports)" ] && break
-  sleep 0.25
-done
-[ -z "$(mapped_ports)" ] || fail "the NAT-PMP mapping outlived its lease of 4 s"
+unmapped || fail "the NAT-PMP mapping outlived its lease of 4 s"
 echo "by NAT-PMP: $(cat "$WORK/natpmp.err"); it lapsed after a kill"
 
 # 3b. A NAT-PMP router that grants another outside port than the one asked
@@ -112,9 +110,7 @@ echo "by NAT-PMP: $(cat "$WORK/natpmp.err"); it lapsed after a kill"
 router_daemon_stop
 sed -i 's/^allow 1024-65535/deny 47475 0.0.0.0\/0 0-65535\nallow 1024-65535/' "$WORK/miniupnpd.conf"
 router_daemon_start "$WORK/miniupnpd.conf" "$WORK/granted.log" || fail "no NAT-PMP router"
-in_home "$PEER" --host 47475 --map-port 4 --keys "P" --linger-ms 60000 \
-  >"$WORK/granted.out" 2>"$WORK/granted.err" &
-wait_for_line '^mapping=' "$WORK/granted.out" || fail "the host heard nothing from the NAT-PMP router"
+mapped_host granted 47475
 grep -qx "mapping=$ROUTER_OUT:47476" "$WORK/granted.out" ||
   fail "the router granted 47476, the host said $(cat "$WORK/granted.out")"
 grep -q "The router forwards its port 47476 to port 47475 (NAT-PMP)." "$WORK/granted.err" ||

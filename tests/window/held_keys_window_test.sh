@@ -16,9 +16,7 @@ xsession_test held-keys Xvfb xdotool import convert
 
 # A 640x480 window shows the screen's columns one to one.
 start() {
-  xsession_start_game "$WORK/game.log" "$GAME" --window 640x480 "$@"
-  xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$WORK/game.log")"
-  xsession_focus_window
+  xsession_game "$WORK/game.log" "$GAME" --window 640x480 "$@"
   sleep 1
 }
 

@@ -49,10 +49,8 @@ mkdir -p "$WORK/config/murgolax"
 printf '# two players, no keypad\nset = letters\nplayer1.left = j\nplayer1.fire = enter\n' \
   >"$WORK/config/murgolax/keys.conf"
 REC="$WORK/rebound.rec"
-xsession_start_game "$WORK/game.log" env XDG_CONFIG_HOME="$WORK/config" MURGOLAX_TRACE="$TRACE" \
+xsession_game "$WORK/game.log" env XDG_CONFIG_HOME="$WORK/config" MURGOLAX_TRACE="$TRACE" \
   "$GAME" --record "$REC"
-xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$WORK/game.log")"
-xsession_focus_window
 until grep -q '^present' "$TRACE" 2>/dev/null; do sleep 0.05; done
 press p
 wait_keys 112 1

@@ -30,9 +30,7 @@ last_frame() { awk '$1 == "present" { hash = $4 } END { print hash }' "$1"; }
 # --- A match played and recorded -----------------------------------------------
 REC="$WORK/a match.rec"
 step "murgolax --record"
-xsession_start_game "$WORK/game.log" env MURGOLAX_TRACE="$WORK/play.trace" "$GAME" --record "$REC"
-xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$WORK/game.log")"
-xsession_focus_window
+xsession_game "$WORK/game.log" env MURGOLAX_TRACE="$WORK/play.trace" "$GAME" --record "$REC"
 sleep 1.5
 [ "$(head -c 22 "$REC")" = "murgolax-recording 1 m" ] || fail "no header in the recording"
 step "into the battle: moves, shots, the quit prompt answered no"
@@ -72,9 +70,7 @@ out=$("$REPLAY" --keys-file "$REC" --hash) || fail "murgolax-replay --hash faile
 
 # --- Watched in the window ----------------------------------------------------------
 step "murgolax --watch at 4x"
-xsession_start_game "$WORK/watch.log" env MURGOLAX_TRACE="$WORK/watch.trace" "$GAME" --watch "$REC"
-xsession_wait_window 300 alive || fail "no MURGOLAX window for the watch: $(cat "$WORK/watch.log")"
-xsession_focus_window
+xsession_game "$WORK/watch.log" env MURGOLAX_TRACE="$WORK/watch.trace" "$GAME" --watch "$REC"
 press plus plus
 end=$((SECONDS + 40))
 until grep -q "^present .* $shown\$" "$WORK/watch.trace" 2>/dev/null; do
@@ -93,9 +89,7 @@ done
 [ "$GAME_STATUS" -eq 0 ] || fail "the watch exited with status $GAME_STATUS: $(cat "$WORK/watch.log")"
 
 step "Escape ends a watch at once"
-xsession_start_game "$WORK/watch.log" "$GAME" --watch "$REC"
-xsession_wait_window 300 alive || fail "no MURGOLAX window for the watch: $(cat "$WORK/watch.log")"
-xsession_focus_window
+xsession_game "$WORK/watch.log" "$GAME" --watch "$REC"
 sleep 1
 press Escape
 xsession_wait_game_exit 50 || fail "the watch did not end on Escape"
@@ -124,9 +118,7 @@ grep -Eq '@[0-9]+ \.( |$)' "$WORK/stdout.rec" || fail "the . is not in the recor
 # --- A killed game keeps its recording up to its last fraction of a second --
 step "murgolax --record killed with SIGKILL"
 KILLED="$WORK/killed.rec"
-xsession_start_game "$WORK/game.log" "$GAME" --record "$KILLED"
-xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$WORK/game.log")"
-xsession_focus_window
+xsession_game "$WORK/game.log" "$GAME" --record "$KILLED"
 sleep 1.5
 press p
 sleep 1.5
@@ -223,9 +215,7 @@ grep -q "bad.rec: line 3, column 4: bad token \"ab\"" "$WORK/bad.log" || fail "$
 # and the recording is finished with its trailer. Last, as it ends the X server.
 step "the X server goes away during a recorded match"
 LOST="$WORK/lost.rec"
-xsession_start_game "$WORK/lost.log" "$GAME" --record "$LOST"
-xsession_wait_window 300 alive || fail "no MURGOLAX window: $(cat "$WORK/lost.log")"
-xsession_focus_window
+xsession_game "$WORK/lost.log" "$GAME" --record "$LOST"
 sleep 1.5
 press p
 sleep 1.5

@@ -13,7 +13,8 @@
 # refused: the router's own outside address is a shared one (carrier-grade
 #   NAT): it answers UPnP and NAT-PMP, forwards nothing, and the screen says
 #   what it answered.
-# none: no router answers: the screen says so, and what to forward by hand.
+# none: no router answers: the screen says so, and what to forward by hand;
+#   a guest on the home network types the line for it and gets in.
 #
 # Exits 0 when it passed, 1 on a failure, 77 (skipped) without Xvfb,
 # xdotool, ImageMagick, miniupnpd or network namespaces.
@@ -76,6 +77,20 @@ says() {
   tr '\n' ' ' <"$WORK/waiting.txt" | tr -s ' ' | grep -qF "$1" ||
     fail "the host's screen does not say '$1'"
 }
+# guest_types NS START: a guest in namespace NS types the row of the screen
+# that starts with START, as it shows it, and the host's window leaves the
+# waiting screen; sets typed.
+guest_types() {
+  read -r -a typed < <(grep "^$2" "$WORK/waiting.txt")
+  ip netns exec "$1" "$GAME" --window 640x480 "${typed[@]:1}" >"$WORK/guest.log" 2>&1 &
+  PIDS+=("$!")
+  for _ in $(seq 300); do
+    read_screen joined
+    ! grep -q 'Waiting for the other player' "$WORK/joined.txt" && return 0
+    sleep 0.1
+  done
+  fail "the guest did not get in with '${typed[*]}'"
+}
 row "A friend on this network types:"
 row "murgolax --join $HOST_IP:47470#$key"
 says "let UDP port 47470 through this machine's firewall (e.g. sudo ufw allow 47470/udp)."
@@ -84,17 +99,7 @@ case "$MODE" in
     says "The router forwards port 47470 (UPnP)."
     row "A friend elsewhere types:"
     row "murgolax --join $ROUTER_OUT:47470#$key"
-    # The guest types the line as the screen shows it.
-    read -r -a typed < <(grep -x "murgolax --join $ROUTER_OUT:.*" "$WORK/waiting.txt")
-    ip netns exec "$OUTSIDE_NS" "$GAME" --window 640x480 "${typed[@]:1}" >"$WORK/guest.log" 2>&1 &
-    PIDS+=("$!")
-    for _ in $(seq 300); do
-      read_screen joined
-      ! grep -q 'Waiting for the other player' "$WORK/joined.txt" && break
-      sleep 0.1
-    done
-    ! grep -q 'Waiting for the other player' "$WORK/joined.txt" ||
-      fail "the guest outside did not get in with '${typed[*]}'"
+    guest_types "$OUTSIDE_NS" "murgolax --join $ROUTER_OUT:"
     echo "PASS: the host's screen showed both join lines whole; '${typed[*]}' got in from outside"
     ;;
   refused)
@@ -104,7 +109,9 @@ case "$MODE" in
     ;;
   none)
     says "No router answered: for a friend elsewhere, forward UDP port 47470 to this machine by hand, or play by code (--lobby)."
-    echo "PASS: the host's screen said no router answered, and what to forward"
+    # The router's namespace is on the home network too.
+    guest_types "$ROUTER_NS" "murgolax --join $HOST_IP:"
+    echo "PASS: the host's screen said no router answered; '${typed[*]}' got in from the home network"
     ;;
   *) echo "unknown mode $MODE" >&2; exit 2 ;;
 esac

@@ -129,9 +129,11 @@ def type_and_wait(typer, readers, key, timeout=20):
                 script_of(p.evaluate("murgolaxMetrics.reads.slice(-300)")) for p in readers]))
 
 
-def online_page():
-    """A browser with the page open and focused, as a player has it."""
-    b = browser.Browser(args=BROWSER_FLAGS)
+def online_page(namespace=None):
+    """A browser with the page open and focused, as a player has it; in
+    network namespace `namespace`, if given."""
+    b = browser.Browser(args=BROWSER_FLAGS,
+                        prefix=["ip", "netns", "exec", namespace] if namespace else [])
     try:
         b.open_page()
         b.page("Emulation.setFocusEmulationEnabled", enabled=True)
@@ -141,11 +143,11 @@ def online_page():
     return b
 
 
-def online_arguments(doc):
+def online_arguments(doc, required=True):
     """The command line of a script that plays through murgolax-lobby."""
     parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
-    parser.add_argument("--page", required=True)
-    parser.add_argument("--lobby", required=True)
+    parser.add_argument("--page", required=required)
+    parser.add_argument("--lobby", required=required)
     return parser
 
 
