@@ -14,6 +14,7 @@
 #include "display/display.h"
 #include "net/joint_link.h"
 #include "net/lan_address.h"
+#include "net/rtc/direct_host.h"
 
 namespace app {
 
@@ -46,11 +47,14 @@ std::string chosen_lobby(const GameOptions& options) {
   return "";
 }
 
-// A member by code: the lobby, the room and, from a link, the host's key.
+// A member by code: the lobby, the room and, from a link, the host's key
+// and its direct key.
 struct Seat {
   net::rtc::LobbyUrl lobby;
   std::string code;
   std::optional<net::lobby::Fingerprint> key;
+  bool typed = true;
+  std::string direct;
 };
 
 std::optional<Seat> seat_by_code(const GameOptions& options) {
@@ -60,11 +64,12 @@ std::optional<Seat> seat_by_code(const GameOptions& options) {
   if (room.starts_with("http://") || room.starts_with("ws://")) {
     const auto fragment = net::lobby::parse_room_fragment(room.substr(hash));
     if (!fragment) throw net::NetError("'" + room + "' is no room's link");
-    return Seat{lobby_url(room.substr(0, hash)), fragment->code, fragment->key};
+    return Seat{lobby_url(room.substr(0, hash)), fragment->code, fragment->key, false,
+                fragment->direct};
   }
   const std::string lobby = chosen_lobby(options);
   if (lobby.empty()) return std::nullopt;  // a host's name that looks like a code
-  return Seat{lobby_url(lobby), room, std::nullopt};
+  return Seat{lobby_url(lobby), room, std::nullopt, true, ""};
 }
 
 }  // namespace
@@ -75,7 +80,9 @@ OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
   if (options.host) {
     transport_ = net::EnetLink::listen(options.bind.value_or(""), *options.host);
     key_ = std::make_unique<net::KeyPair>();
-    link_ = net::SecureLink::host(*transport_, *key_);
+    auto secure = net::SecureLink::host(*transport_, *key_);
+    secure_ = secure.get();
+    link_ = std::move(secure);
     const std::string port = std::to_string(*options.host);
     const std::string key = net::key_fingerprint(key_->public_key());
     waiting_ = {"Waiting for the other player on UDP port " + port + " ..."};
@@ -96,9 +103,11 @@ OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
       lobby_page_ = lobby.page();
       auto rtc = net::rtc::RtcLink::host(lobby);
       rtc_ = rtc.get();
+      bind_ = options.bind.value_or("");
+      offer_direct();
       link_ = std::make_unique<net::JointLink>(std::move(link_), std::move(rtc));
       waiting_.insert(waiting_.begin(), "Opening a room on the lobby at " + lobby_page_ + " ...");
-      below = &path_note_.emplace(local, *rtc_);
+      below = &path_note_.emplace(local, [this] { return host_report(); });
     }
     host_.emplace(*below, *link_, hello);
     host_->set_overlay(&overlay_);
@@ -108,11 +117,13 @@ OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
   const bool spectating = options.spectate.has_value();
   if (auto seat = seat_by_code(options)) {
     lobby_page_ = seat->lobby.page();
-    auto link = net::rtc::RtcLink::member(seat->lobby, seat->code, spectating, seat->key);
-    rtc_ = link.get();
-    link_ = std::move(link);
+    auto member = std::make_unique<net::rtc::MemberLink>(
+        net::rtc::RtcLink::member(seat->lobby, seat->code, spectating, seat->key), seat->typed,
+        seat->direct);
+    member_ = member.get();
+    link_ = std::move(member);
     waiting_ = {"Joining room " + seat->code + " on the lobby at " + lobby_page_ + " ..."};
-    guest_.emplace(path_note_.emplace(local, *rtc_), *link_, hello,
+    guest_.emplace(path_note_.emplace(local, [this] { return member_->report(); }), *link_, hello,
                    spectating ? net::Role::Spectator : net::Role::Player);
     guest_->set_overlay(&overlay_);
     return;
@@ -123,6 +134,20 @@ OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
   waiting_ = {"Connecting to " + peer.host + " port " + std::to_string(peer.port) + " ..."};
   guest_.emplace(local, *link_, hello, spectating ? net::Role::Spectator : net::Role::Player);
   guest_->set_overlay(&overlay_);
+}
+
+void OnlineLayer::offer_direct() {
+  const std::string mapped = mapping_ ? mapping_->public_address() : "";
+  rtc_->set_direct(net::rtc::direct_offer(bind_, transport_->port(),
+                                          net::key_fingerprint(key_->public_key()), mapped,
+                                          net::rtc::local_addresses()));
+}
+
+std::optional<net::rtc::PathReport> OnlineLayer::host_report() const {
+  if (!host_ || host_->guest() == 0) return std::nullopt;
+  const net::Link::PeerId inner = net::JointLink::inner(host_->guest());
+  if (net::JointLink::part_of(host_->guest()) == 1) return net::rtc::report_of(*rtc_, inner);
+  return net::rtc::report_of(*transport_, *secure_, inner);
 }
 
 contract::Platform& OnlineLayer::platform() {
@@ -186,6 +211,7 @@ bool OnlineLayer::wait_for_peer(contract::Platform& local) {
     }
     if (router_line() != told) {
       told = router_line();
+      if (rtc_) offer_direct();  // the router's outside address, once mapped
       std::cerr << "murgolax: " << told << '\n';
       if (!addresses_.outside.empty()) {
         std::cerr << "murgolax: a friend elsewhere types: "

@@ -16,9 +16,11 @@
 #include "app/waiting_lines.h"
 #include "contract/platform.h"
 #include "net/enet_link.h"
+#include "net/joint_link.h"
 #include "net/key_exchange.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
+#include "net/rtc/member_link.h"
 #include "net/rtc/rtc_link.h"
 #include "net/secure_link.h"
 
@@ -49,12 +51,19 @@ class OnlineLayer {
   // The waiting screen: the room's lines (or the waiting lines), a host's
   // addresses and the router's line, and how to give up.
   std::vector<std::string> screen_lines();
+  // A host by code: how its guest's connection goes.
+  std::optional<net::rtc::PathReport> host_report() const;
+  // A host by code: what it offers its members directly.
+  void offer_direct();
 
   NoticeOverlay overlay_;
   std::unique_ptr<net::EnetLink> transport_;
   std::unique_ptr<net::KeyPair> key_;  // the host's
   std::unique_ptr<net::Link> link_;
-  net::rtc::RtcLink* rtc_ = nullptr;  // of link_, when it plays by code
+  net::SecureLink* secure_ = nullptr;       // a host's, over transport_
+  net::rtc::RtcLink* rtc_ = nullptr;        // a host's by code, in link_
+  net::rtc::MemberLink* member_ = nullptr;  // a member's by code: link_
+  std::string bind_;                        // a host's --bind
   std::optional<PathNote> path_note_;
   std::string lobby_page_;
   bool recording_to_stdout_ = false;

@@ -2,16 +2,20 @@
 
 namespace app {
 
-std::string path_line(net::rtc::Path path, std::optional<std::chrono::milliseconds> round_trip,
-                      const std::string& check) {
+std::string path_line(const net::rtc::PathReport& report) {
   std::string line;
   const auto add = [&line](const std::string& part) {
     if (part.empty()) return;
     line += (line.empty() ? "" : ", ") + part;
   };
-  add(path == net::rtc::Path::Direct ? "direct" : path == net::rtc::Path::Relayed ? "relayed" : "");
-  if (round_trip) add(std::to_string(round_trip->count()) + " ms");
-  if (!check.empty()) add("check " + check);
+  switch (report.path) {
+    case net::rtc::Path::Direct: add("direct"); break;
+    case net::rtc::Path::Relayed: add("relayed"); break;
+    case net::rtc::Path::Enet: add("ENet"); break;
+    case net::rtc::Path::Unknown: break;
+  }
+  if (report.round_trip) add(std::to_string(report.round_trip->count()) + " ms");
+  if (!report.check.empty()) add("check " + report.check);
   return line;
 }
 
@@ -19,9 +23,8 @@ void PathNote::refresh() {
   const auto now = std::chrono::steady_clock::now();
   if (now < next_) return;
   next_ = now + std::chrono::seconds(1);
-  const auto peer = link_.player();
-  path_note_ =
-      peer ? path_line(link_.path(*peer), link_.round_trip(*peer), link_.check(*peer)) : "";
+  const auto report = report_();
+  path_note_ = report ? path_line(*report) : "";
   show();
 }
 

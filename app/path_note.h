@@ -1,20 +1,25 @@
 #pragma once
 // The title bar while playing by code: how the packets go to the other
-// player (direct or relayed) and their round trip, and the check value both
-// windows show (docs/online.md), beside what the session puts there.
+// player (ENet straight to the host, or WebRTC direct or relayed) and their
+// round trip, and the check value both windows show (docs/online.md),
+// beside what the session puts there.
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "contract/platform_layer.h"
-#include "net/rtc/rtc_link.h"
+#include "net/rtc/member_link.h"
 
 namespace app {
 
 class PathNote : public contract::PlatformLayer {
  public:
-  PathNote(contract::Platform& inner, const net::rtc::RtcLink& link)
-      : PlatformLayer(inner), link_(link) {}
+  // `report`: the other player's connection, while there is one.
+  using Report = std::function<std::optional<net::rtc::PathReport>()>;
+  PathNote(contract::Platform& inner, Report report)
+      : PlatformLayer(inner), report_(std::move(report)) {}
 
   void poll(contract::Moment moment, contract::InputSink& sink,
             contract::ScreenView screen) override {
@@ -35,13 +40,12 @@ class PathNote : public contract::PlatformLayer {
   void refresh();  // at most once a second
   void show();
 
-  const net::rtc::RtcLink& link_;
+  Report report_;
   std::string session_note_, path_note_, shown_ = "-";
   std::chrono::steady_clock::time_point next_{};
 };
 
 // "direct, 23 ms, check K7Q D2M" (parts not known yet left out).
-std::string path_line(net::rtc::Path path, std::optional<std::chrono::milliseconds> round_trip,
-                      const std::string& check);
+std::string path_line(const net::rtc::PathReport& report);
 
 }  // namespace app

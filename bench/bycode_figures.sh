@@ -51,10 +51,7 @@ for kind in cone symmetric; do
   path=direct
   [ "$kind" = symmetric ] && path=relayed
   for delay in 0 50; do
-    homes_setup
-    home_add 1 cone
-    home_add 2 "$kind" "$delay"
-    start_turn
+    homes_two "$kind" "$delay"
     start_lobby lobby
     play latency --keys "P" --linger-ms 10000 --pace-us 1000 -- --probe-ms 300
     grep -q "^path=$path" "$WORK/latency.guest" || fail "the path was not $path"

@@ -22,15 +22,6 @@ WORK=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
 source "$(dirname "$0")/../tests/net/netplay_lib.sh"
 
-# wait_line PATTERN FILE: waits up to 10 minutes for a line of FILE.
-wait_line() {
-  for _ in $(seq 6000); do
-    grep -q "$1" "$2" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 # The host's script: P, then a sweep over and over (188 reads; "y" starts
 # another match at each end).
@@ -42,11 +33,11 @@ for minutes in "$@"; do
     --until-read $((reads + 20000)) --linger-ms 1000
   "$PEER" --join "127.0.0.1:$HOST_PORT" --keys-file "$WORK/guest.keys" --repeat 1 \
     >"$WORK/guest.out" 2>&1 &
-  wait_line '^at-read=' "$WORK/host.out" || fail "the host did not get to read $reads"
+  wait_for_line '^at-read=' "$WORK/host.out" 600 || fail "the host did not get to read $reads"
   "$PEER" --spectate "127.0.0.1:$HOST_PORT" --pictures-log "$WORK/pictures.log" \
     >"$WORK/spectator.out" 2>"$WORK/spectator.err" &
   spectator=$!
-  wait_line '^linger-hash=' "$WORK/host.out" || fail "the host's script did not end"
+  wait_for_line '^linger-hash=' "$WORK/host.out" 600 || fail "the host's script did not end"
   peak=$(awk '/^VmHWM:/ { printf "%.1f MB", $2 / 1024 }' "/proc/$HOST_PID/status")
   wait "$spectator" || true
   wait "$HOST_PID" || true

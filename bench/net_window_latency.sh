@@ -31,35 +31,8 @@ measure() {
   sleep 1.5
   GUEST_WIN=$(xdotool search --name '^MURGOLAX$' | grep -vxF "$HOST_WIN" | head -n1)
   [ -n "$HOST_WIN" ] && [ -n "$GUEST_WIN" ] || { echo "the windows did not come" >&2; exit 1; }
-  xdotool windowfocus --sync "$HOST_WIN"
-  xdotool key p
-  sleep 1
-  xdotool windowfocus --sync "$GUEST_WIN"
-  for _ in $(seq 20); do
-    xdotool key period
-    sleep 0.3
-    xdotool key comma
-    sleep 0.3
-  done
-  sleep 0.5
-  awk '$1 == "start" { printf "%.1f\n", $3 / 1e6 }
-       $1 == "key" && $3 != -1 { k[++nk] = $2 }
-       $1 == "present" { p[++np] = $2; c[np] = $4 }
-       END {
-         j = 1
-         for (i = 1; i <= nk; i++) {
-           while (j <= np && p[j] < k[i]) j++
-           before = j > 1 ? c[j - 1] : ""
-           for (m = j; m <= np && c[m] == before; m++) {}
-           if (m <= np) printf "%.1f\n", (p[m] - k[i]) / 1e6
-         }
-       }' "$WORK/trace"
-}
-
-# summary LABEL < TIMES: median and maximum.
-summary() {
-  sort -g | awk -v l="$1" "$BENCH_MEDIAN_AWK"' { a[NR] = $1 } END {
-    printf "%s: median %.1f ms, max %.1f ms (%d keys)", l, median(a, NR), a[NR], NR }'
+  guest_moves "$HOST_WIN" "$GUEST_WIN" 40
+  key_to_pixel "$WORK/trace"
 }
 
 echo "guest key to pixel in the window, ${DELAY} ms added each way by the relay, ${RUNS} runs"

@@ -34,7 +34,7 @@ cycle_starts() {
        END { print n + 0 }' "$TRACE"
 }
 
-for _ in $(seq 100); do grep -q '^start ' "$TRACE" 2>/dev/null && break; sleep 0.1; done
+wait_for_line '^start ' "$TRACE" 10 || true
 echo "murgolax in a 1280x960 window on Xvfb"
 awk '$1 == "start" { printf "display refresh period             %6.2f ms\n", $3 / 1e6; exit }' "$TRACE"
 

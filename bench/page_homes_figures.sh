@@ -28,10 +28,7 @@ for kind in cone symmetric; do
   path=direct
   [ "$kind" = symmetric ] && path=relayed
   for delay in 0 50; do
-    homes_setup
-    home_add 1 cone
-    home_add 2 "$kind" "$delay"
-    start_turn
+    homes_two "$kind" "$delay"
     start_lobby lobby --page="$PAGE"
     only=join,key
     [ "$kind$delay" = cone0 ] && only=join,key,cpu

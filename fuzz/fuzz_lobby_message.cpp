@@ -1,10 +1,12 @@
 // Any text a lobby connection may carry, either way: the parsers refuse it
 // with one short line, or return a message that encodes to JSON they read
-// back as the same message.
+// back as the same message. The same text as a hello's direct offer is
+// refused or reads back the same.
 #include <cstdlib>
 #include <string_view>
 #include <variant>
 
+#include "net/lobby/direct_offer.h"
 #include "net/lobby/lobby_wire.h"
 
 namespace {
@@ -43,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::get<wire::LobbyMessage>(again) != message) {
       std::abort();
     }
+  }
+  if (const auto offer = wire::parse_direct_offer(text)) {
+    if (wire::parse_direct_offer(wire::encode_direct_offer(*offer)) != offer) std::abort();
   }
   return 0;
 }

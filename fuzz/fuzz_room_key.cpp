@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (const auto link = lobby::parse_room_fragment(text)) {
     std::string again = std::string(link->spectate ? "#spectate=" : "#join=") + link->code;
-    if (link->key) again = lobby::link_with_key(again, *link->key);
+    if (link->key) again = lobby::link_with_key(again, *link->key, link->direct);
     if (lobby::parse_room_fragment(again) != link) std::abort();
   }
   return 0;

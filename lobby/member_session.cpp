@@ -177,6 +177,10 @@ void MemberSession::on_seat(SeatResult result) {
       ice_servers(context_.ice, std::time(nullptr), seat.code + "-" + wire::peer_name(seat.peer));
   welcome.resumed = seat.resumed;
   write(wire::encode_lobby_message(welcome));
+  // A connection takes one seat and gets one welcome: what only the welcome
+  // needed is not held by every idle member.
+  std::string().swap(base_);
+  std::string().swap(seat_->key);
   // Mail that waited comes after the welcome.
   context_.store->attach(*seat_, *this);
 }

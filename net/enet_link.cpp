@@ -467,6 +467,12 @@ std::size_t EnetLink::backlog(PeerId peer) const {
   return bytes;
 }
 
+std::optional<std::chrono::milliseconds> EnetLink::round_trip(PeerId peer) const {
+  const ENetPeer* p = find(peer);
+  if (p == nullptr || p->state != ENET_PEER_STATE_CONNECTED) return std::nullopt;
+  return std::chrono::milliseconds(p->roundTripTime);
+}
+
 std::chrono::milliseconds EnetLink::quiet_for(PeerId peer) const {
   const ENetPeer* p = find(peer);
   if (p == nullptr) return std::chrono::milliseconds(0);

@@ -78,6 +78,8 @@ class EnetLink final : public Link {
   long dropped() const override { return dropped_; }
 
   std::uint16_t port() const;  // the local port
+  // ENet's smoothed round trip to a connected peer.
+  std::optional<std::chrono::milliseconds> round_trip(PeerId peer) const;
 
  private:
   explicit EnetLink(_ENetHost* host);

@@ -22,6 +22,9 @@ class JointLink final : public Link {
 
   // A part, as it was given (0: the first).
   Link& part(int index) { return *parts_[static_cast<std::size_t>(index)]; }
+  // Which part holds a peer (0 or 1), and its id there.
+  static int part_of(PeerId peer) { return static_cast<int>(peer & 1); }
+  static PeerId inner(PeerId peer) { return peer >> 1; }
 
   void open() override;
   std::vector<Event> receive(std::chrono::milliseconds wait) override;
@@ -42,7 +45,6 @@ class JointLink final : public Link {
   // Takes what both parts have now, each peer named by its joint id.
   std::vector<Event> take();
   Link& owner(PeerId peer) const { return *parts_[peer & 1]; }
-  static PeerId inner(PeerId peer) { return peer >> 1; }
 
   std::array<std::unique_ptr<Link>, 2> parts_;
   int epoll_ = -1;  // both parts' descriptors, when both have one

@@ -47,6 +47,8 @@ class NetHost final : public Session {
   // last picture first.
   void close() override;
   std::size_t spectators() const { return spectators_.size(); }
+  // The guest's connection, 0 while there is none.
+  Link::PeerId guest() const { return guest_; }
   // Runs of read results kept for a guest that comes back (for the tests).
   std::size_t kept_runs() const { return log_.size(); }
 

@@ -122,6 +122,7 @@ void SecureLink::answer(Event& event, Peer& peer, const Frame& frame, std::vecto
   inner_.send(event.peer, Channel::Reliable, encode_answer(host_key_->public_key()));
   inner_.flush();
   peer.sealed.emplace(*keys);
+  peer.keys = Keys{host_key_->public_key(), frame.key};
   out.push_back({Event::Kind::Sealed, event.peer, Channel::Reliable, {}, false, ""});
 }
 
@@ -146,9 +147,16 @@ void SecureLink::answered(Event& event, Peer& peer, const Frame& frame, std::vec
   const std::optional<SessionKeys> keys = SessionKeys::guest(*peer.offered, frame.key);
   if (!keys) return give_up(event.peer, "the host's key #" + theirs + " cannot be used", out);
   host_public_ = frame.key;
+  peer.keys = Keys{frame.key, peer.offered->public_key()};
   peer.offered.reset();
   peer.sealed.emplace(*keys);
   out.push_back({Event::Kind::Sealed, event.peer, Channel::Reliable, {}, false, ""});
+}
+
+std::optional<SecureLink::Keys> SecureLink::keys(PeerId peer) const {
+  const auto found = peers_.find(peer);
+  if (found == peers_.end()) return std::nullopt;
+  return found->second.keys;
 }
 
 void SecureLink::give_up(PeerId peer, const std::string& why, std::vector<Event>& out) {

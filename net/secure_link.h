@@ -54,10 +54,18 @@ class SecureLink final : public Link {
   std::optional<int> descriptor() const override { return inner_.descriptor(); }
   long dropped() const override { return dropped_ + inner_.dropped(); }
 
+  // The public keys of a sealed connection, the host's and the guest's
+  // (the one the guest made for it), for a check value both sides show.
+  struct Keys {
+    PublicKey host, guest;
+  };
+  std::optional<Keys> keys(PeerId peer) const;
+
  private:
   struct Peer {
     std::unique_ptr<KeyPair> offered;  // a guest's, until the host answers
     std::optional<SealedPeer> sealed;
+    std::optional<Keys> keys;
   };
   SecureLink(Link& inner, const KeyPair* host_key, std::optional<std::string> fingerprint);
   void take(Event& event, std::vector<Event>& out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/lobby/direct_offer.h"
 #include "net/lobby/lobby_wire.h"
 
 namespace net::lobby {
@@ -140,13 +141,23 @@ std::optional<RoomLink> parse_room_fragment(std::string_view fragment) {
   constexpr std::string_view kKey = "key=";
   const std::string_view rest = fragment.substr(amp + 1);
   if (!rest.starts_with(kKey)) return std::nullopt;
-  link.key = parse_key(rest.substr(kKey.size()));
+  const std::size_t direct_at = rest.find('&');
+  link.key = parse_key(rest.substr(kKey.size(), direct_at - kKey.size()));
   if (!link.key) return std::nullopt;
+  if (direct_at == std::string_view::npos) return link;
+  constexpr std::string_view kDirect = "direct=";
+  const std::string_view direct = rest.substr(direct_at + 1);
+  if (!direct.starts_with(kDirect)) return std::nullopt;
+  link.direct = std::string(direct.substr(kDirect.size()));
+  if (!direct_key_text(link.direct)) return std::nullopt;
   return link;
 }
 
-std::string link_with_key(std::string_view lobby_link, const Fingerprint& key) {
-  return std::string(lobby_link) + "&key=" + key_of(key);
+std::string link_with_key(std::string_view lobby_link, const Fingerprint& key,
+                          std::string_view direct) {
+  std::string link = std::string(lobby_link) + "&key=" + key_of(key);
+  if (!direct.empty()) link += "&direct=" + std::string(direct);
+  return link;
 }
 
 }  // namespace net::lobby

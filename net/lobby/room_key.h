@@ -58,16 +58,22 @@ std::vector<std::uint8_t> check_message(const Fingerprint& host, const Fingerpri
 std::string check_value(const std::array<std::uint8_t, 32>& sha256_of_message);
 
 // The page's link fragment: "#join=CODE", "#spectate=CODE", either with
-// "&key=KEY". A code is read in any case and given back upper-case.
+// "&key=KEY", and after it "&direct=FINGERPRINT" from a host that also
+// listens for ENet (direct_offer.h: the fingerprint of that key, which a
+// desktop member then requires of the host it reaches directly; a page
+// ignores it). A code is read in any case and given back upper-case.
 struct RoomLink {
   bool spectate = false;
   std::string code;
   std::optional<Fingerprint> key;
+  std::string direct;  // "" for none; 1 to 16 digits, upper-case letters and '-'
   bool operator==(const RoomLink&) const = default;
 };
 std::optional<RoomLink> parse_room_fragment(std::string_view fragment);
 // The link to show: the lobby's `join` or `spectate` link (which ends with
-// "#join=CODE" or "#spectate=CODE") with the host's key added.
-std::string link_with_key(std::string_view lobby_link, const Fingerprint& key);
+// "#join=CODE" or "#spectate=CODE") with the host's key added, and its
+// direct key when it has one.
+std::string link_with_key(std::string_view lobby_link, const Fingerprint& key,
+                          std::string_view direct = "");
 
 }  // namespace net::lobby

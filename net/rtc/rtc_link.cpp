@@ -483,6 +483,21 @@ void RtcLink::start_member_connection() {
   c.attempt = first ? kFirstAttempt : kLaterAttempt;
 }
 
+void RtcLink::set_direct(const lobby::DirectOffer& offer) {
+  direct_ = lobby::encode_direct_offer(offer);
+  direct_key_ = offer.key;
+  if (!room_ || !hosting_) return;
+  room_->join = lobby::link_with_key(lobby_links_[0], key_, direct_key_);
+  room_->spectate = lobby::link_with_key(lobby_links_[1], key_, direct_key_);
+}
+
+void RtcLink::hold() {
+  std::vector<std::uint64_t> all;
+  for (auto& [serial, connection] : connections_) all.push_back(serial);
+  for (auto serial : all) end_connection(serial, nullptr);
+  restart_pending_ = false;
+}
+
 void RtcLink::open() {
   if (hosting_) return;
   const bool restart = want_open_;
@@ -525,12 +540,22 @@ void RtcLink::on_lobby(const lobby::LobbyMessage& message, std::vector<Event>& e
     room_ = Room{code_, "", "", lobby::key_of(key_)};
     // The links carry the host's key in their fragment, which the lobby
     // never sees.
-    room_->join = lobby::link_with_key(welcome->join, key_);
-    room_->spectate = lobby::link_with_key(welcome->spectate, key_);
+    lobby_links_ = {welcome->join, welcome->spectate};
+    room_->join = lobby::link_with_key(welcome->join, key_, hosting_ ? direct_key_ : "");
+    room_->spectate = lobby::link_with_key(welcome->spectate, key_, hosting_ ? direct_key_ : "");
     if (!hosting_ && want_open_) start_member_connection();
     return;
   }
   if (const auto* signal = std::get_if<lobby::Signal>(&message)) return on_signal(*signal, events);
+  if (const auto* member = std::get_if<lobby::Member>(&message)) {
+    // Each member hears of the host's direct addresses as it comes.
+    const bool coming =
+        member->state == lobby::MemberState::Joined || member->state == lobby::MemberState::Back;
+    if (hosting_ && coming && !direct_.empty() && client_) {
+      client_->send(lobby::Signal{lobby::SignalKind::Hello, member->peer, direct_, ""});
+    }
+    return;
+  }
   if (const auto* closed = std::get_if<lobby::Closed>(&message)) {
     // Before a connection stands the lobby's word ends it; after, the
     // connections go on without the lobby.
@@ -590,7 +615,15 @@ void RtcLink::on_signal(const lobby::Signal& signal, std::vector<Event>& events)
       if (signal.text.empty()) return;  // the end of the other side's gathering
       g_signal_emit_by_name(c->webrtc, "add-ice-candidate", 0u, signal.text.c_str());
       return;
-    case lobby::SignalKind::Hello: return;  // a host's direct addresses: not for this link
+    case lobby::SignalKind::Hello:
+      // A host's direct addresses, for the member link (member_link.h); a
+      // page's host says other words, to keep the room, which are not for
+      // this side.
+      if (hosting_) return static_cast<void>(++dropped_);
+      if (!signal.text.starts_with("enet=")) return;
+      direct_ = signal.text;
+      ++directs_;
+      return;
   }
 }
 

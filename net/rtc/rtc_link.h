@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "net/lobby/direct_offer.h"
 #include "net/lobby/lobby_wire.h"
 #include "net/lobby/room_key.h"
 #include "net/net_link.h"
@@ -36,8 +37,9 @@ namespace net::rtc {
 struct Happening;  // what webrtcbin's threads report (rtc_link.cpp)
 
 // How a connection's packets go: straight between the two (a host or a
-// server-reflexive candidate pair) or through the TURN relay.
-enum class Path : std::uint8_t { Unknown, Direct, Relayed };
+// server-reflexive candidate pair) or through the TURN relay; or, for a
+// member that reached the host's direct offer (member_link.h), over ENet.
+enum class Path : std::uint8_t { Unknown, Direct, Relayed, Enet };
 
 // What a window shows of a room while its host waits.
 struct Room {
@@ -56,6 +58,16 @@ class RtcLink final : public Link {
   // of `code`. `key`, from a link, is the host's key it must find.
   static std::unique_ptr<RtcLink> member(const LobbyUrl& lobby, const std::string& code,
                                          bool spectate, std::optional<lobby::Fingerprint> key);
+  // A host's: the direct offer (net/lobby/direct_offer.h) each member gets
+  // in a hello as it joins or comes back, and whose key the links carry.
+  void set_direct(const lobby::DirectOffer& offer);
+  // A member's: the host's last direct offer ("" while none came), and how
+  // many came so far.
+  const std::string& direct() const { return direct_; }
+  int directs() const { return directs_; }
+  // A member's: gives its connection up without a word, and makes none
+  // until open() (another link carries the session).
+  void hold();
   ~RtcLink() override;
   RtcLink(const RtcLink&) = delete;
   RtcLink& operator=(const RtcLink&) = delete;
@@ -94,6 +106,9 @@ class RtcLink final : public Link {
   // The other player's connection: the host's to its guest, a member's to
   // its host; none while there is none.
   std::optional<PeerId> player() const;
+  // How many connections have stood so far (a member's: one, and one more
+  // after each drop).
+  int connections_joined() const { return static_cast<int>(next_peer_) - 1; }
 
   struct Inbox;  // what webrtcbin's threads report (rtc_link.cpp)
 
@@ -128,6 +143,9 @@ class RtcLink final : public Link {
   lobby::Fingerprint key_{};  // the host's: this side's, or the one a member must find
   std::optional<lobby::Fingerprint> link_key_;  // a member's, from its link
   bool spectate_ = false;
+  std::string direct_, direct_key_;  // the offer's text and key (a host's), or the last one heard
+  int directs_ = 0;
+  std::array<std::string, 2> lobby_links_;  // the welcome's join and spectate links
   std::string join_code_;
   bool want_open_ = false;
   // A member's restart waits for the lobby to welcome it back.

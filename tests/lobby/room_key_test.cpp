@@ -111,11 +111,11 @@ TEST(RoomKey, LinkFragments) {
     std::optional<lobby::RoomLink> link;
   };
   const Case cases[] = {
-      {"#join=ABCDEFG", lobby::RoomLink{false, "ABCDEFG", std::nullopt}},
-      {"join=abcdefg", lobby::RoomLink{false, "ABCDEFG", std::nullopt}},
-      {"#spectate=2345678", lobby::RoomLink{true, "2345678", std::nullopt}},
-      {"#join=ABCDEFG&key=" + k, lobby::RoomLink{false, "ABCDEFG", key}},
-      {"#spectate=ABCDEFG&key=" + k, lobby::RoomLink{true, "ABCDEFG", key}},
+      {"#join=ABCDEFG", lobby::RoomLink{false, "ABCDEFG", std::nullopt, ""}},
+      {"join=abcdefg", lobby::RoomLink{false, "ABCDEFG", std::nullopt, ""}},
+      {"#spectate=2345678", lobby::RoomLink{true, "2345678", std::nullopt, ""}},
+      {"#join=ABCDEFG&key=" + k, lobby::RoomLink{false, "ABCDEFG", key, ""}},
+      {"#spectate=ABCDEFG&key=" + k, lobby::RoomLink{true, "ABCDEFG", key, ""}},
       {"", std::nullopt},
       {"#test=p", std::nullopt},
       {"#join=ABCDEF", std::nullopt},    // one symbol short
@@ -125,6 +125,12 @@ TEST(RoomKey, LinkFragments) {
       {"#join=ABCDEFG&key=" + k.substr(1), std::nullopt},
       {"#join=ABCDEFG&who=" + k, std::nullopt},
       {"#join=ABCDEFG&key=" + k + "&x=1", std::nullopt},
+      {"#join=ABCDEFG&key=" + k + "&direct=7K2QM-XR4TB",
+       lobby::RoomLink{false, "ABCDEFG", key, "7K2QM-XR4TB"}},
+      {"#join=ABCDEFG&key=" + k + "&direct=", std::nullopt},
+      {"#join=ABCDEFG&key=" + k + "&direct=7k2qm", std::nullopt},
+      {"#join=ABCDEFG&key=" + k + "&direct=7K2QM-XR4TB&x=1", std::nullopt},
+      {"#join=ABCDEFG&direct=7K2QM-XR4TB", std::nullopt},  // only after a key
   };
   for (const Case& c : cases)
     EXPECT_EQ(lobby::parse_room_fragment(c.fragment), c.link) << c.fragment;
@@ -132,7 +138,10 @@ TEST(RoomKey, LinkFragments) {
             "http://lobby.example/#join=ABCDEFG&key=" + k);
   const std::string shown = lobby::link_with_key("https://x/#join=ABCDEFG", key);
   EXPECT_EQ(lobby::parse_room_fragment(shown.substr(shown.find('#'))),
-            (lobby::RoomLink{false, "ABCDEFG", key}));
+            (lobby::RoomLink{false, "ABCDEFG", key, ""}));
+  const std::string direct = lobby::link_with_key("https://x/#spectate=ABCDEFG", key, "7K2QM");
+  EXPECT_EQ(lobby::parse_room_fragment(direct.substr(direct.find('#'))),
+            (lobby::RoomLink{true, "ABCDEFG", key, "7K2QM"}));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 # ends, on every side, on the same screen as one machine replaying the
 # host's reads, each player with its read count too.
 #   bycode_test.sh CASE PEER LOBBY
-# CASE: direct (two homes whose routers let them meet: ICE picks the direct
+# CASE: lan (the guest in the host's home: it reaches the host's ENet
+# straight, as the host's hello offered), direct (two homes whose routers
+# let them meet: the host's ENet cannot be reached, and ICE picks the direct
 # path), relayed (the guest's router maps every destination to a new port:
 # only TURN joins them), spectator (a third home watches), drop (the guest's
 # home is cut off for 10 s mid-match), move (the guest's address changes
@@ -29,10 +31,7 @@ trap cleanup EXIT
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 
-homes_setup
-home_add 1 cone
-home_add 2 "$([ "$CASE" = relayed ] && echo symmetric || echo cone)"
-start_turn
+homes_two "$([ "$CASE" = relayed ] && echo symmetric || echo cone)"
 if [ "$CASE" = redis ]; then
   start_redis
   start_lobby lobby2 --redis="$REDIS_URL"
@@ -53,7 +52,9 @@ HOST_PID=$!
 wait_for_line '^code=' "$WORK/host.out" || fail "the host got no code from the lobby"
 CODE=$(sed -n 's/^code=//p' "$WORK/host.out")
 
-in_home 2 timeout 120 "$PEER" --lobby "$GUEST_LOBBY" --code "$CODE" --keys-file "$WORK/guest.keys" \
+GUEST_HOME=2
+[ "$CASE" = lan ] && GUEST_HOME=1
+in_home "$GUEST_HOME" timeout 120 "$PEER" --lobby "$GUEST_LOBBY" --code "$CODE" --keys-file "$WORK/guest.keys" \
   --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
 GUEST_PID=$!
 if [ "$CASE" = spectator ]; then
@@ -105,12 +106,17 @@ done
 
 want=direct
 [ "$CASE" = relayed ] && want=relayed
+[ "$CASE" = lan ] && want=enet
 path=$(sed -n 's/^path=//p' "$WORK/guest.out")
 case "$CASE" in
-direct | relayed) [ "$path" = "$want" ] || fail "the path was $path, not $want" ;;
+lan | direct | relayed) [ "$path" = "$want" ] || fail "the path was $path, not $want" ;;
 drop | move)
   grep -q 'lost=1' "$WORK/guest.out" || fail "the guest never lost the host"
   grep -q 'lost=1' "$WORK/host.out" || fail "the host never lost the guest"
+  # The guest came back on a connection of its own, which gathered its
+  # candidates afresh: the ICE restart.
+  made=$(sed -n 's/^rtc-connections=//p' "$WORK/guest.out")
+  [ "${made:-0}" -ge 2 ] || fail "the guest made ${made:-no} WebRTC connection, not a new one"
   ;;
 esac
 echo "$CASE: $(wc -l <"$WORK/host.seq") reads alike on $sides, by code, path $path"

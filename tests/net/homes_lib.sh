@@ -18,6 +18,9 @@
 #   homes_setup                    the internet (skips with 77 where it cannot)
 #   home_add N cone|symmetric [MS] home N and its router (with MS, its line
 #                                  to the internet adds MS each way: wirefilter)
+#   homes_two KIND [MS]            the internet with coturn (start_turn), home 1
+#                                  behind a cone router and home 2 behind a
+#                                  KIND one (home_add 2 KIND MS)
 #   home_count N / home_counted N  bytes forwarded by router N from now on
 #   home_cut N / home_mend N       drop everything the router forwards, or stop
 #   home_move N                    the home's address changes: 10.60.N.3, and
@@ -198,6 +201,12 @@ home_move() {
   in_home "$n" ip route add default via "10.60.$n.1"
 }
 
+homes_two() {
+  homes_setup
+  home_add 1 cone
+  home_add 2 "$@"
+  start_turn
+}
 
 start_turn() {
   printf '%s\n' "$TURN_SECRET" >"$WORK/turn-secret"

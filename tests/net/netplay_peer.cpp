@@ -28,10 +28,13 @@
 #include "display/display.h"
 #include "flow/program.h"
 #include "net/enet_link.h"
+#include "net/joint_link.h"
 #include "net/key_exchange.h"
 #include "net/key_fingerprint.h"
 #include "net/net_play.h"
 #include "net/net_port_map.h"
+#include "net/rtc/direct_host.h"
+#include "net/rtc/member_link.h"
 #include "net/rtc/rtc_link.h"
 #include "net/secure_link.h"
 #include "output/png_writer.h"
@@ -228,20 +231,34 @@ int main(int argc, char** argv) {
   const bool hosting = o.host.has_value();
   const net::Hello hello{net::kProtocolVersion, app::game_fingerprint(), o.version};
 
-  // The link as the game makes it: ENet, sealed; or WebRTC through a lobby.
+  // The link as the game makes it: ENet, sealed; or by code through a
+  // lobby, where the host also listens for ENet and offers it, and a member
+  // takes whichever way stands first.
   std::unique_ptr<net::EnetLink> transport;
   net::KeyPair key;
   std::unique_ptr<net::Link> link;
-  net::rtc::RtcLink* rtc = nullptr;
+  net::rtc::RtcLink* rtc = nullptr;        // a host's by code
+  net::rtc::MemberLink* member = nullptr;  // a member's by code
   try {
     if (!o.lobby.empty()) {
       auto url = net::rtc::parse_lobby_url(o.lobby);
       if (!std::holds_alternative<net::rtc::LobbyUrl>(url)) return 2;
-      auto made = hosting ? net::rtc::RtcLink::host(std::get<net::rtc::LobbyUrl>(url))
-                          : net::rtc::RtcLink::member(std::get<net::rtc::LobbyUrl>(url), o.code,
-                                                      o.spectate, std::nullopt);
-      rtc = made.get();
-      link = std::move(made);
+      const auto& lobby = std::get<net::rtc::LobbyUrl>(url);
+      if (hosting) {
+        transport = net::EnetLink::listen(o.bind, *o.host);
+        auto secure = net::SecureLink::host(*transport, key);
+        auto made = net::rtc::RtcLink::host(lobby);
+        rtc = made.get();
+        rtc->set_direct(net::rtc::direct_offer(o.bind, transport->port(),
+                                               net::key_fingerprint(key.public_key()), "",
+                                               net::rtc::local_addresses()));
+        link = std::make_unique<net::JointLink>(std::move(secure), std::move(made));
+      } else {
+        auto made = std::make_unique<net::rtc::MemberLink>(
+            net::rtc::RtcLink::member(lobby, o.code, o.spectate, std::nullopt), true, "");
+        member = made.get();
+        link = std::move(made);
+      }
     } else if (hosting) {
       transport = net::EnetLink::listen(o.bind, *o.host);
       link = net::SecureLink::host(*transport, key);
@@ -271,7 +288,7 @@ int main(int argc, char** argv) {
   // Prints "mapping=ADDRESS:PORT", "mapping=refused" or "mapping=none" once
   // the router has answered or not, and the router's line.
   std::optional<net::PortMapping> mapping;
-  if (hosting && transport && o.lease_s >= 0) {
+  if (hosting && transport && o.lease_s >= 0 && o.lobby.empty()) {
     mapping.emplace(transport->port(), std::chrono::seconds(o.lease_s));
   }
   bool mapping_told = false;
@@ -389,12 +406,12 @@ int main(int argc, char** argv) {
     note_notice();
     if (o.spectate) note_picture(h);
     if (host) most_spectators = std::max(most_spectators, host->spectators());
-    if (rtc) {
-      // The path as last known: the connection is gone once the match ends.
-      const auto peer = rtc->player();
-      if (peer && rtc->path(*peer) != net::rtc::Path::Unknown) path = rtc->path(*peer);
-      if (peer && rtc->round_trip(*peer)) round_trip = rtc->round_trip(*peer);
-    }
+    // The path as last known: the connection is gone once the match ends.
+    std::optional<net::rtc::PathReport> report;
+    if (member) report = member->report();
+    if (rtc && rtc->player()) report = net::rtc::report_of(*rtc, *rtc->player());
+    if (report && report->path != net::rtc::Path::Unknown) path = report->path;
+    if (report && report->round_trip) round_trip = report->round_trip;
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
       probes.push_back(last_probe);
@@ -537,13 +554,15 @@ int main(int argc, char** argv) {
                 << std::endl;
     }
   }
-  if (rtc) {
+  if (rtc || member) {
     std::cout << "path="
               << (path == net::rtc::Path::Direct    ? "direct"
                   : path == net::rtc::Path::Relayed ? "relayed"
+                  : path == net::rtc::Path::Enet    ? "enet"
                                                     : "unknown")
               << '\n';
     if (round_trip) std::cout << "round-trip-ms=" << round_trip->count() << '\n';
+    if (member) std::cout << "rtc-connections=" << member->rtc().connections_joined() << '\n';
   }
   std::cout << "paused=" << headless.polls(Moment::Paused) << " lost=" << saw_lost
             << " spectators=" << most_spectators << '\n';

@@ -33,10 +33,7 @@ command -v chromium-headless-shell >/dev/null || command -v chromium >/dev/null 
   { echo "SKIP: no Chromium"; exit 77; }
 [ -f "$PAGE/index.html" ] || { echo "SKIP: no built page in $PAGE (make web)"; exit 77; }
 
-homes_setup
-home_add 1 cone
-home_add 2 "$([ "$CASE" = relayed ] && echo symmetric || echo cone)"
-start_turn
+homes_two "$([ "$CASE" = relayed ] && echo symmetric || echo cone)"
 start_lobby lobby --page="$PAGE"
 # The routers' commands for the driver: a shell that knows these homes.
 cat >"$WORK/homes" <<SH

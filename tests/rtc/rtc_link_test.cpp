@@ -14,7 +14,7 @@
 #include "net/enet_link.h"
 #include "net/joint_link.h"
 #include "net/net_errors.h"
-#include "tests/support/run_program.h"
+#include "tests/rtc/lobby_process.h"
 
 namespace {
 
@@ -22,17 +22,7 @@ using namespace std::chrono_literals;
 using net::rtc::RtcLink;
 using Kind = RtcLink::Event::Kind;
 
-struct Lobby {
-  test_support::Process process{MURGOLAX_LOBBY_EXE, {"--port=0", "--bind=127.0.0.1"}};
-  net::rtc::LobbyUrl url;
-  Lobby() {
-    const auto line = process.line();
-    const std::string marker = "serving on port ";
-    if (!line || line->find(marker) == std::string::npos) throw std::runtime_error("no lobby");
-    url.host = "127.0.0.1";
-    url.port = std::to_string(std::stoi(line->substr(line->find(marker) + marker.size())));
-  }
-};
+using Lobby = test_support::LobbyProcess;
 
 // Serves both links until `done` holds or 20 s have passed; returns the
 // events of each.

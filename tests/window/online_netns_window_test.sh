@@ -67,10 +67,7 @@ case "$MODE" in
     xdotool windowmove "$HOST_WIN" 0 0
     xdotool windowmove "$GUEST_WIN" 800 0
     # The battle starts once the guest is in: its window shows the title menu.
-    for _ in $(seq 50); do
-      grep -q . "$WORK/host.keys" 2>/dev/null && break
-      sleep 0.1
-    done
+    wait_for_line . "$WORK/host.keys" 5 || true
     type_into "$HOST_WIN" p
     sleep 1
     shot "$HOST_WIN" battle
@@ -119,18 +116,11 @@ case "$MODE" in
     in_b "$PEER" --join "$PAIR_A_IP:$port" --version "$version" --keys-file "$WORK/guest.keys" \
       >"$WORK/guest.log" 2>&1 &
     PIDS+=($!)
-    for _ in $(seq 600); do
-      grep -q '^at-read=' "$WORK/host.log" && break
-      sleep 0.1
-    done
-    grep -q '^at-read=' "$WORK/host.log" || fail "the host did not get to its 300,000th read"
+    wait_for_line '^at-read=' "$WORK/host.log" 60 || fail "the host did not get to its 300,000th read"
     MURGOLAX_TRACE="$WORK/spectator.trace" start_window spectator "$PAIR_B" \
       --spectate "$PAIR_A_IP:$port"
     new_window >/dev/null || fail "no spectator window"
-    for _ in $(seq 600); do
-      grep -q '^linger-hash=' "$WORK/host.log" && break
-      sleep 0.1
-    done
+    wait_for_line '^linger-hash=' "$WORK/host.log" 60 || true
     hash=$(sed -n 's/^linger-hash=//p' "$WORK/host.log")
     [ -n "$hash" ] || fail "the host's script did not come to its end"
     shown() { awk -v h="$hash" '$1 == "present" && $4 == h { found = 1 } END { exit !found }' \

@@ -14,8 +14,12 @@
 # "closed" the guest's window is closed mid-match: it ends within a second,
 # and the host hears that it left. With "bycode" the two meet through a
 # murgolax-lobby on loopback (the fourth argument): the host prints a room's
-# code, the guest joins by it, and both title bars say the path is direct and
-# show the same check value; then the match ends as without a lobby.
+# code, the guest joins by it and reaches the host's ENet straight, as the
+# host offered, and both title bars say "ENet" and show the same check value;
+# then the match ends as without a lobby. "bylink" is the same with the
+# guest opening the host's link without its direct key (as a link that went
+# through a page would be): only WebRTC may take it, and the title bars say
+# "direct".
 #
 # Exits 0 when it passed, 1 on a failure, 77 (skipped) without Xvfb,
 # xdotool or ImageMagick.
@@ -40,23 +44,19 @@ trap cleanup_peers EXIT
 FAIL_LOGS="*.log"
 
 
-if [ "$MODE" = bycode ]; then
-  "${4:?the bycode mode needs the lobby}" --port=0 --bind=127.0.0.1 >"$WORK/lobby.log" 2>&1 &
+BYCODE=""
+case "$MODE" in bycode | bylink) BYCODE=1 ;; esac
+if [ -n "$BYCODE" ]; then
+  "${4:?the $MODE mode needs the lobby}" --port=0 --bind=127.0.0.1 >"$WORK/lobby.log" 2>&1 &
   LOBBY_PID=$!
-  for _ in $(seq 600); do
-    grep -q 'serving on port' "$WORK/lobby.log" && break
-    sleep 0.05
-  done
+  wait_for_line 'serving on port' "$WORK/lobby.log" || fail "the lobby did not start"
   LOBBY=http://127.0.0.1:$(sed -n 's/.*serving on port \([0-9]*\).*/\1/p' "$WORK/lobby.log")/
   PORT=$(free_udp_port) || fail "no free UDP port"
   "$GAME" --host="$PORT" --bind 127.0.0.1 --no-port-mapping --lobby="$LOBBY" --window 640x480 \
     --record "$WORK/host.keys" >"$WORK/host.log" 2>&1 &
   HOST_PID=$!
   HOST_WIN=$(new_window) || fail "no host window"
-  for _ in $(seq 600); do
-    grep -q '^murgolax: room ' "$WORK/host.log" && break
-    sleep 0.05
-  done
+  wait_for_line '^murgolax: room ' "$WORK/host.log" || true
   CODE=$(sed -n 's/^murgolax: room \([^ ]*\) .*/\1/p' "$WORK/host.log")
   [ -n "$CODE" ] || fail "the host printed no room code"
   grep -q '█' "$WORK/host.log" || fail "the host printed no QR code"
@@ -65,19 +65,25 @@ if [ "$MODE" = bycode ]; then
   joinline="murgolax --join=$CODE --lobby=$LOBBY"
   for _ in $(seq 100); do
     shot "$HOST_WIN" room
-    "${5:?the bycode mode reads the window}" "$WORK/room.png" >"$WORK/room.txt"
+    "${5:?the $MODE mode reads the window}" "$WORK/room.png" >"$WORK/room.txt"
     grep -qxF "$joinline" "$WORK/room.txt" && break
     sleep 0.2
   done
   grep -qxF "$joinline" "$WORK/room.txt" || fail "no row of the host's window is '$joinline'"
-  "$GAME" --join="$CODE" --lobby="$LOBBY" --window 640x480 >"$WORK/guest.log" 2>&1 &
+  JOIN=$CODE
+  if [ "$MODE" = bylink ]; then
+    LINK=$(grep "^http.*#join=$CODE&key=" "$WORK/host.log" | head -n 1)
+    case "$LINK" in *'&direct='*) ;; *) fail "the host's link carries no direct key: $LINK" ;; esac
+    JOIN=${LINK%%&direct=*}
+  fi
+  "$GAME" --join="$JOIN" --lobby="$LOBBY" --window 640x480 >"$WORK/guest.log" 2>&1 &
   GUEST_PID=$!
   GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
 fi
 
 # A free port: the host refuses one in use with status 2.
 for _ in 1 2 3 4 5; do
-  [ "$MODE" = bycode ] && break
+  [ -n "$BYCODE" ] && break
   PORT=$(free_udp_port) || fail "no free UDP port"
   "$GAME" --host="$PORT" --bind 127.0.0.1 --window 640x480 --record "$WORK/host.keys" \
     >"$WORK/host.log" 2>&1 &
@@ -94,7 +100,7 @@ if [ "$MODE" = resumed ]; then
   RELAY_PID=$!
   JOIN_PORT=$(port_of "$WORK/relay.out") || fail "the relay did not start"
 fi
-if [ "$MODE" != bycode ]; then
+if [ -z "$BYCODE" ]; then
   "$GAME" --join "127.0.0.1:$JOIN_PORT" --window 640x480 >"$WORK/guest.log" 2>&1 &
   GUEST_PID=$!
   GUEST_WIN=$(new_window "$HOST_WIN") || fail "no guest window"
@@ -224,18 +230,16 @@ if [ "$MODE" = closed ]; then
   kill -0 "$GUEST_PID" 2>/dev/null && fail "the guest still runs 3 s after SIGTERM"
   GUEST_PID=""
   [ "$ms" -le 1000 ] || fail "the guest took $ms ms to end after SIGTERM"
-  for _ in $(seq 30); do
-    grep -q 'murgolax: .*left' "$WORK/host.log" && break
-    sleep 0.1
-  done
-  grep -q 'murgolax: .*left' "$WORK/host.log" || fail "the host did not hear that the guest left"
+  wait_for_line 'murgolax: .*left' "$WORK/host.log" 3 || fail "the host did not hear that the guest left"
   echo "PASS: the guest ended $ms ms after SIGTERM; the host: $(grep 'murgolax: ' "$WORK/host.log")"
   exit 0
 fi
 
-if [ "$MODE" = bycode ]; then
-  # The title bars: "MURGOLAX - direct, N ms, check XXX XXX", the same check
-  # on both sides.
+if [ -n "$BYCODE" ]; then
+  # The title bars: "MURGOLAX - ENet, N ms, check XXX XXX" (or "direct"
+  # for WebRTC), the same check on both sides.
+  path=ENet
+  [ "$MODE" = bylink ] && path=direct
   title() { xdotool getwindowname "$1" 2>/dev/null; }
   for _ in $(seq 300); do
     title "$HOST_WIN" | grep -q ' ms, check' && title "$GUEST_WIN" | grep -q ' ms, check' && break
@@ -245,8 +249,10 @@ if [ "$MODE" = bycode ]; then
   [ -n "$(check_of "$HOST_WIN")" ] || fail "the host's title shows no check value: $(title "$HOST_WIN")"
   [ "$(check_of "$HOST_WIN")" = "$(check_of "$GUEST_WIN")" ] ||
     fail "the check values differ: '$(title "$HOST_WIN")' and '$(title "$GUEST_WIN")'"
-  title "$GUEST_WIN" | grep -q '^MURGOLAX - direct, [0-9]* ms, check' ||
-    fail "the guest's title is '$(title "$GUEST_WIN")'"
+  title "$GUEST_WIN" | grep -q "^MURGOLAX - $path, [0-9]* ms, check" ||
+    fail "the guest's title is '$(title "$GUEST_WIN")', not by $path"
+  title "$HOST_WIN" | grep -q "^MURGOLAX - $path, [0-9]* ms, check" ||
+    fail "the host's title is '$(title "$HOST_WIN")', not by $path"
 fi
 
 # The guest quits the battle, passes the final result and declines another

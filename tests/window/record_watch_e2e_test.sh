@@ -139,10 +139,7 @@ step "murgolax --record FIFO, the reader coming late and leaving early"
 FIFO="$WORK/recording.fifo"
 mkfifo "$FIFO"
 xsession_start_game "$WORK/fifo.log" "$GAME" --record "$FIFO"
-for _ in $(seq 300); do
-  grep -q "waiting for a reader" "$WORK/fifo.log" && break
-  sleep 0.1
-done
+wait_for_line "waiting for a reader" "$WORK/fifo.log" || true
 grep -qx "murgolax: waiting for a reader on $FIFO" "$WORK/fifo.log" || fail "no wait message: $(cat "$WORK/fifo.log")"
 xdotool search --name '^MURGOLAX$' >/dev/null 2>&1 && fail "a window opened before the FIFO had a reader"
 head -c 40 "$FIFO" >"$WORK/fifo.head" &
@@ -155,10 +152,7 @@ for _ in 1 2 3 4 5; do
   press period
   sleep 0.2
 done
-for _ in $(seq 300); do
-  grep -q "stopped after read" "$WORK/fifo.log" && break
-  sleep 0.1
-done
+wait_for_line "stopped after read" "$WORK/fifo.log" || true
 grep -Eq "^murgolax: the recording to $FIFO stopped after read [0-9]+, [0-9.]+ s in: Broken pipe; the game goes on unrecorded\$" "$WORK/fifo.log" ||
   fail "no line when the reader left: $(cat "$WORK/fifo.log")"
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended with its recording's reader: $(cat "$WORK/fifo.log")"

@@ -40,6 +40,10 @@ import online_checks  # noqa: E402
 
 DROP_SECONDS = 10
 
+# A connection's statistics, or none if the browser does not give them
+# within 5 s.
+STATS = "(pc => Promise.race([pc.getStats(), new Promise(r => setTimeout(() => r(new Map()), 5000))]))"
+
 # What a page's connections are doing, for a check that failed.
 DESCRIBE = """(async () => {
   var out = [location.hash, document.getElementById('online-status').textContent,
@@ -48,31 +52,35 @@ DESCRIBE = """(async () => {
     var p = MurgolaxRtc.peers[slot];
     out.push('slot ' + slot + ': ' + p.pc.connectionState + ', channels ' +
              p.channels.map(c => c.readyState).join(' '));
-    (await p.pc.getStats()).forEach(e => {
+    (await %s(p.pc)).forEach(e => {
       if (e.type === 'candidate-pair' && e.nominated)
         out.push('  pair ' + e.state + ', sent ' + e.bytesSent + ', received ' + e.bytesReceived);
     });
   }
   return out.join('; ');
-})()"""
+})()""" % STATS
 
 
-# The guest's connection to the host as the page holds it: its generation
-# (a new one for every connection the page makes), its ICE state and the
-# local end of the pair in use.
+# A page's connection to slot SLOT (0 the host, 1 the guest) as the page
+# holds it: its generation (a new one for every connection the page makes),
+# its ICE state and the local end of the pair in use.
 FACTS = """(async () => {
-  var p = MurgolaxRtc.peers[0];
+  var p = MurgolaxRtc.peers[SLOT];
   if (!p) return {generation: 0};
   var facts = {generation: p.generation, ice: p.pc.iceConnectionState, local: ''};
   var byId = {}, pair = null;
-  (await p.pc.getStats()).forEach(e => {
+  (await %s(p.pc)).forEach(e => {
     byId[e.id] = e;
     if (e.type === 'transport' && e.selectedCandidatePairId) pair = e.selectedCandidatePairId;
   });
   var local = pair && byId[pair] ? byId[byId[pair].localCandidateId] : null;
   if (local) facts.local = local.candidateType + ' ' + (local.address || local.ip);
   return facts;
-})()"""
+})()""".replace("%s", STATS)
+
+
+def facts(page, slot):
+    return page.evaluate_async(FACTS.replace("SLOT", str(slot)))
 
 
 def join(args, pages):
@@ -137,7 +145,8 @@ def interrupt(args, host, guest):
     once the guest's page is on a new connection of its own (ICE gathered
     anew, from its new address) and the match goes on, or what did not
     happen."""
-    before = guest.evaluate_async(FACTS)
+    before = facts(guest, 0)
+    host_before = facts(host, 1)
     subprocess.run(args.cut or args.move, shell=True, check=True)
     if args.cut:
         # The game holds once the link is found lost (2 s of silence; keys
@@ -151,7 +160,7 @@ def interrupt(args, host, guest):
     # 30 s a lost link has to come back in.
     end = since + 30
     while True:
-        after = guest.evaluate_async(FACTS)
+        after = facts(guest, 0)
         if after["generation"] > before["generation"] and after["ice"] == "connected":
             break
         if time.monotonic() > end:
@@ -160,6 +169,11 @@ def interrupt(args, host, guest):
         time.sleep(0.05)
     reads = host.evaluate("murgolaxMetrics.reads.length")
     host.wait_for("murgolaxMetrics.reads.length > %d" % (reads + 30), 30)
+    # The host took the guest's new offer as a new connection of its own.
+    host_after = facts(host, 1)
+    if host_after["generation"] <= host_before["generation"]:
+        return "the host's page plays on the guest's old connection: %s, then %s" % (
+            host_before, host_after)
     print("connection %d, then %d (%s), playing again %.1f s after the %s" % (
         before["generation"], after["generation"], after["local"], time.monotonic() - since,
         "line was mended" if args.cut else "address moved"))
