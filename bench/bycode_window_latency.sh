@@ -32,10 +32,7 @@ title() { xdotool getwindowname "$1" 2>/dev/null; }
 # each key's time.
 measure() {
   local kind=$1 delay=$2 host_win guest_win code
-  homes_setup >/dev/null
-  home_add 1 cone
-  home_add 2 "$kind" "$delay"
-  start_turn
+  homes_two "$kind" "$delay" >/dev/null
   start_lobby lobby
   in_home 1 "$GAME" --host=47470 --no-port-mapping --lobby="$LOBBY_URL" --window 640x480 \
     >"$WORK/host.log" 2>&1 &

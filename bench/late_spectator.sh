@@ -18,9 +18,8 @@ BUILD=${1:-build}
 shift || true
 [ $# -gt 0 ] || set -- 10 120
 PEER=$BUILD/tests/murgolax-netplay-peer
-WORK=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
 source "$(dirname "$0")/../tests/net/netplay_lib.sh"
+netplay_work
 
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 # The host's script: P, then a sweep over and over (188 reads; "y" starts

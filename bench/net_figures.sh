@@ -16,9 +16,8 @@ set -euo pipefail
 BUILD=${1:-build}
 PEER=$BUILD/tests/murgolax-netplay-peer
 RELAY=$BUILD/tests/murgolax-udp-relay
-WORK=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
 source "$(dirname "$0")/../tests/net/netplay_lib.sh"
+netplay_work
 source "$(dirname "$0")/bench_lib.sh"
 
 # The median and the maximum of the per-second byte counts, the first and

@@ -14,9 +14,8 @@ BUILD=${1:-build}
 ROUNDS=${2:-10}
 PEER=$BUILD/tests/murgolax-netplay-peer
 STRANGER=$BUILD/tests/murgolax-net-stranger
-WORK=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
 source "$(dirname "$0")/../tests/net/netplay_lib.sh"
+netplay_work
 source "$(dirname "$0")/bench_lib.sh"
 
 times=()

@@ -1,11 +1,19 @@
 # shellcheck shell=bash
 # Shared by the online-play test scripts: key scripts for a whole match and
 # starting a host and a guest of murgolax-netplay-peer on loopback; what all
-# scripts share (fail, port_of) comes with it. The scripts set WORK first.
+# scripts share (fail, port_of) comes with it. The scripts set WORK (a
+# temporary folder; netplay_work makes one) before they call anything here.
 # shellcheck source=SCRIPTDIR/../../tools/script_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/script_lib.sh" || exit 1
 # shellcheck disable=SC2034  # read by fail
 FAIL_LOGS="*.out *.err"
+
+# netplay_work: a fresh WORK for a script on loopback, removed, with the
+# programs the script left running, when it exits.
+netplay_work() {
+  WORK=$(mktemp -d)
+  trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
+}
 
 # wait_joined FILE PID: waits until the peer PID writing FILE says it joined;
 # fails when it ends first, or after 60 s (a lossy line under a sanitizer on

@@ -6,16 +6,8 @@
 # are netns_fault_test.sh's.)
 set -euo pipefail
 CASE=$1 PEER=$2 RELAY=$3
-WORK=$(mktemp -d)
-cleanup() {
-  local pids
-  pids=$(jobs -p)
-  [ -n "$pids" ] && kill $pids 2>/dev/null || true
-  rm -rf "$WORK"
-  return 0
-}
-trap cleanup EXIT
 source "$(dirname "$0")/netplay_lib.sh"
+netplay_work
 printf '%s\n' "$HOST_KEYS" >"$WORK/host.keys"
 printf '%s\n' "$GUEST_KEYS" >"$WORK/guest.keys"
 printf '%s\n' "$SHORT_HOST_KEYS" >"$WORK/short.keys"
