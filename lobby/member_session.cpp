@@ -17,10 +17,6 @@ namespace {
 // WebSocket's "message too big".
 constexpr std::size_t kDrainLimit = 1 << 20;
 constexpr std::size_t kReadChunk = 4096;
-// What a read between messages asks for: an idle member's pending read
-// holds this much, not a whole chunk (the rest of a message comes in
-// chunks, from the WebSocket's own buffer).
-constexpr std::size_t kIdleChunk = 64;
 
 std::string error_line(const std::string& error) {
   return wire::encode_lobby_message(wire::Error{error});
@@ -64,7 +60,22 @@ void MemberSession::start(beast::http::request<beast::http::empty_body> request)
 }
 
 void MemberSession::read() {
-  socket_.async_read_some(buffer_, buffer_.size() == 0 && !oversized_ ? kIdleChunk : kReadChunk,
+  if (buffer_.size() == 0 && !oversized_) {
+    // Between messages the read goes into the session's own few bytes, the
+    // lightest read Beast has: an idle member holds no buffer, and the
+    // pending read no layer for one.
+    socket_.async_read_some(
+        boost::asio::buffer(idle_),
+        [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+          if (!error) {
+            self->buffer_.commit(boost::asio::buffer_copy(self->buffer_.prepare(bytes),
+                                                          boost::asio::buffer(self->idle_, bytes)));
+          }
+          self->on_read(error, bytes);
+        });
+    return;
+  }
+  socket_.async_read_some(buffer_, kReadChunk,
                           [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
                             self->on_read(error, bytes);
                           });

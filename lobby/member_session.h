@@ -6,6 +6,7 @@
 // on; a member that falls behind by more than a bounded queue, or sends a
 // frame that is no text, is disconnected.
 
+#include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -63,6 +64,9 @@ class MemberSession final : public std::enable_shared_from_this<MemberSession>, 
   ConnectionSlot slot_;
   std::string base_;
   boost::beast::flat_buffer buffer_;
+  // What a read between messages asks for (the rest of a message comes in
+  // chunks, from the WebSocket's own buffer).
+  std::array<char, 64> idle_;
   bool oversized_ = false;
   std::vector<std::string> queue_;  // front: being written
   std::optional<Seat> seat_;

@@ -14,6 +14,7 @@
 #   move     the guest's machine takes another address mid-match
 #   desktop  a desktop host (PEER, murgolax-netplay-peer) plays a match by
 #            code from home 1; the page joins by typing the code
+#   left     the same desktop leaves mid-battle: the page must say so
 set -euo pipefail
 CASE=$1
 export LOBBY=$2  # homes_lib.sh starts it
@@ -56,12 +57,15 @@ case $CASE in
       --mend "bash $WORK/homes home_mend 2")
     ;;
   move) args+=(--host-ns "${HOMES_NS}h1" --move "bash $WORK/homes home_move 2") ;;
-  desktop)
+  desktop | left)
     # A short match (the page plays at the game's own pace, the desktop
-    # as fast as it is asked to): a battle, a shot, a quit and the end.
+    # as fast as it is asked to): a battle, a shot, a quit and the end;
+    # or, for "left", the desktop leaves in the middle of the battle.
+    keys="p . . space . , q y x n x"
+    [ "$CASE" = left ] && keys="p . . space" args+=(--desktop-leaves)
     # The page pairs only with the game's own version.
     version=$("$REPLAY" --version | sed -n '1s/.* //p')
-    in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys "p . . space . , q y x n x" \
+    in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys "$keys" \
       --pace-us 2000 --version "$version" --sequence "$WORK/host.seq" >"$WORK/host.out" \
       2>"$WORK/host.err" &
     wait_for_line '^code=' "$WORK/host.out" || fail "the desktop got no code from the lobby"

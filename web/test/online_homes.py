@@ -11,6 +11,7 @@ makes the namespaces and names them here.
                   [--cut CMD --mend CMD] [--move CMD]
   online_homes.py --lobby-url URL --replay murgolax-replay --guest-ns NS
                   --desktop-code CODE --desktop-reads FILE --desktop-out FILE
+                  [--desktop-leaves]
 
 --cut and --mend (shell commands) cut the guest's home off for 10 s in the
 middle of the battle and mend it; --move gives the guest's machine another
@@ -20,7 +21,8 @@ match must go on. With --desktop-code the host is a desktop program that opened
 room CODE and plays a match on its own: the page types the code into its
 panel, follows the match, and must end on the screen and the reads the
 replay tool gives for the desktop's reads (--desktop-reads, once the
-desktop's output, --desktop-out, says it ended).
+desktop's output, --desktop-out, says it ended); with --desktop-leaves the
+desktop leaves mid-battle instead, and the page must tell its player so.
 Exit status 0 when everything held, 1 otherwise.
 """
 
@@ -227,6 +229,29 @@ def wait_line(path, text, within):
     return None
 
 
+LEFT = "The other player has left the game."
+
+
+def desktop_left(args, guest):
+    """The desktop host leaves mid-battle: the page's game stops and its
+    panel tells the player why, at once (a player who leaves says so; only
+    a lost line is waited for)."""
+    if wait_line(args.desktop_out, "screen-reads=", 30) is None:
+        return "the desktop did not leave (%s)" % args.desktop_out
+    left = time.monotonic()
+    try:
+        said = guest.wait_for("document.getElementById('online-status').dataset.ended", 10)
+    except TimeoutError:
+        return "the page did not say the match ended; it says %r" % guest.evaluate(
+            "document.getElementById('online-status').innerText")
+    shown = guest.evaluate("(function () { var e = document.getElementById('online-status');"
+                           " return e.checkVisibility() ? e.innerText : ''; })()")
+    if said != LEFT or shown != LEFT:
+        return "the page says %r (shows %r), not %r" % (said, shown, LEFT)
+    print("the page said %r %.1f s after the desktop left" % (said, time.monotonic() - left))
+    return None
+
+
 def follow_desktop(args, guest):
     """The page joins a desktop's room by its typed code and follows its match."""
     guest.navigate(args.lobby_url + "index.html")
@@ -235,6 +260,8 @@ def follow_desktop(args, guest):
     seen = online_checks.connected(guest)
     if seen.startswith(("failed", "no connection")):
         return "the page and the desktop: %s" % seen
+    if args.desktop_leaves:
+        return desktop_left(args, guest)
     end = online_checks.finished(guest, 60)
     # Either path: the desktop's short match may end before ICE has moved
     # from a relayed pair that answered first to the direct one (the paths
@@ -269,7 +296,7 @@ def play(args):
                     [args.spectator_ns] if args.spectator_ns else []):
                 pages.append(online_checks.online_page(namespace))
             problem = join(args, pages) or match(args, pages)
-        if not problem:
+        if not problem and not args.desktop_leaves:
             guest = pages[-1] if args.desktop_code else pages[1]
             print("%d reads alike on %s, the same last screen on %d; the guest's page shows: %s"
                   % (guest.evaluate("murgolaxMetrics.reads.length"),
@@ -301,6 +328,7 @@ def main():
     parser.add_argument("--desktop-code")
     parser.add_argument("--desktop-reads")
     parser.add_argument("--desktop-out")
+    parser.add_argument("--desktop-leaves", action="store_true")
     args = parser.parse_args()
     if browser.find_browser() is None:
         print("skipped: no Chromium")
