@@ -88,9 +88,8 @@ OnlineLayer::OnlineLayer(contract::Platform& local, const GameOptions& options)
     waiting_ = {"Waiting for the other player on UDP port " + port + " ..."};
     addresses_.port = *options.host;
     addresses_.key = key;
-    const bool bound = options.bind && !options.bind->empty() && *options.bind != "0.0.0.0";
-    bound_ = bound;
-    addresses_.lan = bound ? *options.bind : net::lan_address();
+    bound_ = options.bind && !options.bind->empty() && *options.bind != "0.0.0.0";
+    addresses_.lan = bound_ ? *options.bind : net::lan_address();
     std::cerr << "murgolax: this host's key is #" << key << '\n';
     if (!addresses_.lan.empty()) {
       std::cerr << "murgolax: a friend on this network types: "

@@ -1,9 +1,9 @@
 #pragma once
-// The game played online in its window (--host, --join or --spectate): the host's or
-// the guest's platform around the local one, a line in the window while the
-// host waits for the guest or the guest connects, and, when online play
-// ends otherwise than by the program's own end, its reason in the window
-// until a key is pressed.
+// The game played online in its window (--host, --join or --spectate): the
+// host's or the guest's platform around the local one, the waiting screen
+// while the host waits for the guest (how to join it: waiting_lines.h) or
+// the guest connects, and, when online play ends otherwise than by the
+// program's own end, its reason in the window until a key is pressed.
 
 #include <memory>
 #include <optional>

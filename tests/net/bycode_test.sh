@@ -6,7 +6,9 @@
 # host's reads, each player with its read count too.
 #   bycode_test.sh CASE PEER LOBBY
 # CASE: lan (the guest in the host's home: it reaches the host's ENet
-# straight, as the host's hello offered), direct (two homes whose routers
+# straight, as the host's hello offered), lan_blocked (the same, then the
+# host's ENet port is blocked for good mid-match: the guest comes back over
+# WebRTC, as a player who left the host's network would), direct (two homes whose routers
 # let them meet: the host's ENet cannot be reached, and ICE picks the direct
 # path), relayed (the guest's router maps every destination to a new port:
 # only TURN joins them), spectator (a third home watches), drop (the guest's
@@ -45,7 +47,7 @@ fi
 # The host opens a room from home 1; its code comes on its output. A match
 # that is to lose its line mid-battle is played slower, to outlast the loss.
 pace=1000
-case "$CASE" in drop | move) pace=2000 ;; esac
+case "$CASE" in drop | move | lan_blocked) pace=2000 ;; esac
 in_home 1 "$PEER" --host 0 --lobby "$LOBBY_URL" --keys-file "$WORK/host.keys" --pace-us "$pace" \
   --png "$WORK/host.png" --sequence "$WORK/host.seq" >"$WORK/host.out" 2>"$WORK/host.err" &
 HOST_PID=$!
@@ -53,7 +55,7 @@ wait_for_line '^code=' "$WORK/host.out" || fail "the host got no code from the l
 CODE=$(sed -n 's/^code=//p' "$WORK/host.out")
 
 GUEST_HOME=2
-[ "$CASE" = lan ] && GUEST_HOME=1
+case "$CASE" in lan*) GUEST_HOME=1 ;; esac
 in_home "$GUEST_HOME" timeout 120 "$PEER" --lobby "$GUEST_LOBBY" --code "$CODE" --keys-file "$WORK/guest.keys" \
   --png "$WORK/guest.png" >"$WORK/guest.out" 2>"$WORK/guest.err" &
 GUEST_PID=$!
@@ -66,15 +68,28 @@ fi
 wait_for_line '^joined' "$WORK/guest.out" 30 || fail "the guest did not join by code"
 
 case "$CASE" in
-drop | move)
+drop | move | lan_blocked)
   # Mid-battle: some reads have been played on both sides.
   sleep 3
   if [ "$CASE" = drop ]; then
     home_cut 2
     sleep 10
     home_mend 2
-  else
+  elif [ "$CASE" = move ]; then
     home_move 2
+  else
+    # Nothing more to or from the host's ENet port, either way.
+    enet_port=$(sed -n 's/^port=//p' "$WORK/host.out")
+    [ -n "$enet_port" ] || fail "the host told no ENet port"
+    in_home 1 nft -f - <<NFT
+table inet blocked {
+  chain out {
+    type filter hook output priority 0; policy accept;
+    udp dport $enet_port drop
+    udp sport $enet_port drop
+  }
+}
+NFT
   fi
   ;;
 esac
@@ -117,6 +132,12 @@ drop | move)
   # candidates afresh: the ICE restart.
   made=$(sed -n 's/^rtc-connections=//p' "$WORK/guest.out")
   [ "${made:-0}" -ge 2 ] || fail "the guest made ${made:-no} WebRTC connection, not a new one"
+  ;;
+lan_blocked)
+  grep -q 'lost=1' "$WORK/guest.out" || fail "the guest never lost the host"
+  grep -q 'lost=1' "$WORK/host.out" || fail "the host never lost the guest"
+  paths=$(sed -n 's/^paths=//p' "$WORK/guest.out")
+  [ "$paths" = "enet direct" ] || fail "the guest's paths were '$paths', not ENet and then WebRTC"
   ;;
 esac
 echo "$CASE: $(wc -l <"$WORK/host.seq") reads alike on $sides, by code, path $path"

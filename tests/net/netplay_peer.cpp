@@ -334,6 +334,7 @@ int main(int argc, char** argv) {
   long long lost_at_ms = 0;  // since the epoch: the two sides' clocks are one
   std::size_t most_spectators = 0;
   net::rtc::Path path = net::rtc::Path::Unknown;
+  std::vector<net::rtc::Path> paths;  // each path in turn, as it changed
   std::optional<std::chrono::milliseconds> round_trip;
   net::Clock::time_point last_attack = net::Clock::now();
   // --hold-for-drop: the script waits until the host has had a spectator and
@@ -411,6 +412,9 @@ int main(int argc, char** argv) {
     if (member) report = member->report();
     if (rtc && rtc->player()) report = net::rtc::report_of(*rtc, *rtc->player());
     if (report && report->path != net::rtc::Path::Unknown) path = report->path;
+    if (path != net::rtc::Path::Unknown && (paths.empty() || paths.back() != path)) {
+      paths.push_back(path);
+    }
     if (report && report->round_trip) round_trip = report->round_trip;
     if (o.probe_ms > 0 && net::Clock::now() - last_probe >= std::chrono::milliseconds(o.probe_ms)) {
       last_probe = net::Clock::now();
@@ -555,12 +559,15 @@ int main(int argc, char** argv) {
     }
   }
   if (rtc || member) {
-    std::cout << "path="
-              << (path == net::rtc::Path::Direct    ? "direct"
-                  : path == net::rtc::Path::Relayed ? "relayed"
-                  : path == net::rtc::Path::Enet    ? "enet"
-                                                    : "unknown")
-              << '\n';
+    const auto name = [](net::rtc::Path p) {
+      return p == net::rtc::Path::Direct    ? "direct"
+             : p == net::rtc::Path::Relayed ? "relayed"
+             : p == net::rtc::Path::Enet    ? "enet"
+                                            : "unknown";
+    };
+    std::cout << "path=" << name(path) << "\npaths=";
+    for (std::size_t i = 0; i < paths.size(); ++i) std::cout << (i ? " " : "") << name(paths[i]);
+    std::cout << '\n';
     if (round_trip) std::cout << "round-trip-ms=" << round_trip->count() << '\n';
     if (member) std::cout << "rtc-connections=" << member->rtc().connections_joined() << '\n';
   }
