@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <variant>
@@ -22,6 +23,7 @@
 #include "cli/command_line.h"
 #include "cli/finish.h"
 #include "computer/level.h"
+#include "replay/recorder.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ struct Options {
   std::vector<std::string> levels{"easy", "normal", "hard"};
   std::vector<std::string> against;  // empty: every person and every other level
   bool share = false;
+  std::optional<std::string> record;  // plays one match and records it there
+  bool a_top = true;                  // A's tank in that match
 };
 
 std::vector<std::string> split(const char* value) {
@@ -84,6 +88,19 @@ cli::Problem set_against(Options& o, const char* value) {
   return o.against.empty() ? "takes at least one player" : "";
 }
 
+cli::Problem set_record(Options& o, const char* value) {
+  if (*value == '\0') return "takes a file name";
+  o.record = value;
+  return {};
+}
+
+cli::Problem set_a_side(Options& o, const char* value) {
+  const std::string side = value;
+  if (side != "top" && side != "bottom") return "takes top or bottom, not '" + side + "'";
+  o.a_top = side == "top";
+  return {};
+}
+
 constexpr const char* kBefore =
     R"(Usage: murgolax-tournament [OPTION]...
 
@@ -93,8 +110,8 @@ against people played by a program, on the virtual clock (a key read lasts
 match i with seed BASE+i, the sides swapped for every other match. Prints for
 each pairing the share of the ended matches that A won with its 95 % (Wilson)
 interval, the matches that cannot end (a field lasted the field limit while
-a tank stayed under a barrier's cover, where nothing can hit it or be hit by
-it), those stalled for another reason (a fault), the median and longest
+a tank stayed under a barrier's cover, where its shots are stopped and only
+a shot from just beside the cover's edge reaches it), those stalled for another reason (a fault), the median and longest
 match, and the goal of the pairing; then, for each level, how it played:
 its shots that hit, its runs of more than 3 shots from a column that cannot
 reach, the spread of the gaps between its steps (standard deviation over
@@ -122,7 +139,11 @@ it pressed there the game read (the rest were still on their way when the
 tank stands under a barrier, neither tank can hit the other and the field
 lasts; as the top one, the held key fires real shots and the fields differ.
 
-Options:)";
+With --record it plays one match of the first pairing instead, with seed
+BASE, A's tank on the side --a-side says, and writes every key the game read
+to FILE as a recording, which murgolax-replay --keys-file FILE plays back
+(with --gif, to watch it).
+)";
 
 constexpr cli::OptionRow<Options> kRows[] = {
     {"matches", cli::Value::Required, "N", "matches per pairing (default 800)",
@@ -141,6 +162,9 @@ constexpr cli::OptionRow<Options> kRows[] = {
      set_against},
     {"share", cli::Value::None, "", "measures the share of the key queue instead",
      cli::set_flag<Options, &Options::share>},
+    {"record", cli::Value::Required, "FILE", "plays one match and records it in FILE", set_record},
+    {"a-side", cli::Value::Required, "SIDE",
+     "A's tank in the recorded match: top (the default)\nor bottom", set_a_side},
 };
 
 const cli::CommandLine<Options> kCommandLine{
@@ -167,7 +191,8 @@ struct Result {
 // One match of A against B; A plays the top tank when `a_top`. With a
 // `share_time`, it stops that long after the battle began.
 Result play(const Player& a, const Player& b, bool a_top, std::uint64_t seed, Nanos field_limit,
-            std::optional<Nanos> share_time = std::nullopt) {
+            std::optional<Nanos> share_time = std::nullopt,
+            const std::optional<std::string>& record = std::nullopt) {
   const std::array<const Player*, 2> seats{a_top ? &a : &b, a_top ? &b : &a};
   app::ComputerRun run;
   run.players.top = seats[0]->level;
@@ -186,8 +211,11 @@ Result play(const Player& a, const Player& b, bool a_top, std::uint64_t seed, Na
       return person.emplace(h, side, bench::make_plan(name, side, seed * 0x9e3779b97f4a7c15ULL));
     };
   }
+  std::optional<replay::Recorder> recorder;
   run.above = [&](contract::Platform& computer) -> contract::Platform& {
-    return referee.emplace(computer, std::array{seats[0]->level, seats[1]->level}, field_limit);
+    referee.emplace(computer, std::array{seats[0]->level, seats[1]->level}, field_limit);
+    if (!record) return *referee;
+    return recorder.emplace(replay::RecordingFile(*record), *referee);
   };
   run.on_battle_pass = [&](const battle::BattleState& state, const battle::MatchRecord&) {
     referee->battle_pass(state);
@@ -201,6 +229,7 @@ Result play(const Player& a, const Player& b, bool a_top, std::uint64_t seed, Na
     };
   }
   const app::ComputerOutcome outcome = app::play_computer("idle*10000000", run);
+  if (recorder) recorder->close();
   Result result;
   const int a_tank = a_top ? 0 : 1;
   result.a = referee->figures(a_tank);
@@ -378,6 +407,20 @@ int tournament(const Options& options) {
   return 0;
 }
 
+int record(const Options& options) {
+  const Player a = player_named(options.levels.front());
+  const Player b = player_named(options.against.empty() ? "hard" : options.against.front());
+  const Result r = play(a, b, options.a_top, static_cast<std::uint64_t>(options.seed_base),
+                        std::chrono::seconds(options.field_limit), std::nullopt, options.record);
+  const char* how = r.kind == Result::Kind::AWon        ? "A won"
+                    : r.kind == Result::Kind::BWon      ? "B won"
+                    : r.kind == Result::Kind::CannotEnd ? "cannot end"
+                                                        : "stalled";
+  std::printf("%s-%s, A %s: %s, %.1f s\n", a.name.c_str(), b.name.c_str(),
+              options.a_top ? "top" : "bottom", how, r.seconds);
+  return 0;
+}
+
 int share(const Options& options) {
   std::printf("%-8s %-6s %8s %8s %8s %10s %10s %10s\n", "level", "side", "idle", "hold1", "hold2",
               "hold1/idle", "hold2/idle", "read/press");
@@ -422,5 +465,13 @@ int main(int argc, char** argv) {
     return cli::finish(*finish, kCommandLine.text.program);
   }
   const Options& options = std::get<Options>(parsed);
+  if (options.record) {
+    try {
+      return record(options);
+    } catch (const std::runtime_error& error) {
+      std::fprintf(stderr, "murgolax-tournament: %s\n", error.what());
+      return 1;
+    }
+  }
   return options.share ? share(options) : tournament(options);
 }

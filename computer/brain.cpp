@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "computer/rules.h"
 
@@ -34,14 +35,19 @@ Action toward(int steps) {
   return steps > 0 ? Action::Right : steps < 0 ? Action::Left : Action::None;
 }
 
-// A tank seen to step the same way this many times, each soon after the one
-// before, is taken to walk on, at most this many steps past where it was
-// seen.
+// A tank seen to step the same way this many times (this way: fewer), each
+// no longer than kWalkGap after the one before, is taken to walk on, for
+// up to kWalkFor after it was last seen; the last kTrack places it was seen
+// at are kept.
 constexpr std::size_t kWalkSteps = 3;
 constexpr std::size_t kComingSteps = 2;
 constexpr Nanos kWalkGap{300'000'000};
 constexpr Nanos kWalkFor{1'000'000'000};
 constexpr std::size_t kTrack = 4;
+// How long the places a tank went to and fro between count; and how long
+// they are kept, to see where it drifts.
+constexpr Nanos kBand{1'000'000'000};
+constexpr Nanos kBandKept{2'000'000'000};
 // A tank whose last shots came this regularly fires in a rhythm (the
 // spread of the gaps between them against their mean), with a gap from
 // kBeat to kSlowestBeat.
@@ -59,6 +65,16 @@ constexpr int kAmbushSteps = 3;
 constexpr int kVolley = 3;
 // Shots at one sight before it stops believing it.
 constexpr int kShotsAtASight = 2;
+// Its keys read this long after it pressed them, of late: the queue is
+// crowded, and the screen shows little of where the other tank will be
+// when they are read.
+constexpr Nanos kCrowded{250'000'000};
+// The most steps it expects a tank going to and fro to drift.
+constexpr int kDriftSteps = 5;
+// A second shot in a sweep is worth it when it reaches this much more of
+// where a tank going to and fro was.
+constexpr double kSweepWorth = 0.15;
+constexpr int kSweepSteps = 4;
 // The most of its keys it has under way, pressed and not yet read.
 constexpr std::size_t kKeysUnderWay = 3;
 // How long it waits before stepping back after offering itself.
@@ -84,6 +100,7 @@ void Brain::see(const Sight& sight, contract::Moment moment, Nanos now, const Ha
   for (OwnKey& key : own_) {
     if (key.read == 0 && key.id <= hand.settled()) {
       key.read = hand.reads();
+      lag_ = (lag_ * 3 + (now - key.pressed)) / 4;
       if (key.id == last_fire_) shot_seen_ = now + reaction();
     }
   }
@@ -107,6 +124,14 @@ void Brain::see(const Sight& sight, contract::Moment moment, Nanos now, const Ha
   }
 }
 
+void Brain::lost(const std::vector<std::int64_t>& ids) {
+  std::erase_if(own_, [&ids](const OwnKey& key) {
+    return std::find(ids.begin(), ids.end(), key.id) != ids.end();
+  });
+  // A shot that never went off shows nothing to wait for.
+  if (std::find(ids.begin(), ids.end(), last_fire_) != ids.end()) shot_seen_ = Nanos(0);
+}
+
 void Brain::take_in(const Percept& percept) {
   const Sight& sight = percept.sight;
   const bool new_field = !knows_ || !same_field(sight, known_.sight);
@@ -114,7 +139,9 @@ void Brain::take_in(const Percept& percept) {
   knows_ = true;
   if (new_field) {
     their_track_.clear();
+    their_band_.clear();
     their_shot_count_ = 0;
+    if (!chord_.empty()) chord_given_up_ = true;
     chord_.clear();
     feint_back_ = Action::None;
     shots_here_ = 0;
@@ -128,6 +155,10 @@ void Brain::take_in(const Percept& percept) {
   if (their_track_.empty() || their_track_.back().x != x) {
     their_track_.push_back(Sighting{percept.shown, x});
     while (their_track_.size() > kTrack) their_track_.pop_front();
+    their_band_.push_back(Sighting{percept.shown, x});
+  }
+  while (their_band_.size() > 1 && percept.shown - their_band_.front().shown > kBandKept) {
+    their_band_.pop_front();
   }
   const int shots = sight.shots[contract::index_of(other)];
   if (shots > their_shot_count_) {
@@ -207,9 +238,9 @@ bool Brain::last_beat(Nanos now, Nanos& at) const {
   return true;
 }
 
-bool Brain::press(Action action, Nanos now, Hand& hand) {
-  const std::int64_t id = hand.press(key_for(player_, action));
-  own_.push_back(OwnKey{id, action});
+bool Brain::press(Action action, Nanos now, Hand& hand, bool with_next) {
+  const std::int64_t id = hand.press(key_for(player_, action), with_next);
+  own_.push_back(OwnKey{id, action, 0, now});
   if (action == Action::Fire) {
     last_fire_ = id;
     shot_seen_ = Nanos::max();
@@ -218,7 +249,6 @@ bool Brain::press(Action action, Nanos now, Hand& hand) {
   } else {
     shots_here_ = 0;
   }
-  last_key_ = now;
   next_key_ = now + step_gap();
   idle_limit_ =
       now + profile_.restless_least +
@@ -227,17 +257,29 @@ bool Brain::press(Action action, Nanos now, Hand& hand) {
 }
 
 bool Brain::act_due(Nanos now, Hand& hand) {
-  if (!ready()) {
+  if (!ready() && !chord_.empty()) {
+    chord_given_up_ = true;
     chord_.clear();
-    return false;
   }
+  if (chord_given_up_) {
+    // What of a movement given up it pressed goes in.
+    hand.end_movement();
+    chord_given_up_ = false;
+  }
+  if (!ready()) return false;
   if (chord_.empty() || now < chord_at_) return false;
   // The next finger of a movement under way: pressed at its time, so before
   // whatever else the keyboard delivered since.
   const Action action = chord_.front();
   chord_.pop_front();
-  chord_at_ += chord_gap();
-  return press(action, now, hand);
+  if (!chord_.empty()) chord_at_ += gap_before(chord_.front(), action);
+  return press(action, now, hand, profile_.together && !chord_.empty());
+}
+
+Nanos Brain::gap_before(Action next, Action last) {
+  // The shot follows the step into reach as a second finger; the other keys
+  // of a movement come at the pace of a walk.
+  return next == Action::Fire && last != Action::Fire ? chord_gap() : step_gap() / 2;
 }
 
 Nanos Brain::chord_gap() {
@@ -252,9 +294,10 @@ bool Brain::act(Nanos now, Hand& hand) {
   std::size_t under_way = 0;
   for (const OwnKey& key : own_) under_way += key.read == 0 ? 1 : 0;
   if (under_way >= kKeysUnderWay) return false;
+  crowded_ = lag_ >= kCrowded;
   const Action action = decide(now, under_way);
   if (action == Action::None) return false;
-  return press(action, now, hand);
+  return press(action, now, hand, profile_.together && !chord_.empty());
 }
 
 Action Brain::decide(Nanos now, std::size_t under_way) {
@@ -324,10 +367,30 @@ Action Brain::decide(Nanos now, std::size_t under_way) {
   if (now < opening_ && their_track_.size() == 1) return Action::None;
   int steps = 0;
   int target = 0;
+  // With the queue crowded, its keys go in long after it pressed them: a
+  // tank going to and fro is anywhere it went of late when they do. It
+  // aims where that tank was most of the time, keeps a step further off,
+  // and goes in and out as one movement.
+  bool there = false;
+  bool back = false;
+  for (std::size_t i = 1; i < their_band_.size(); ++i) {
+    there = there || their_band_[i].x > their_band_[i - 1].x;
+    back = back || their_band_[i].x < their_band_[i - 1].x;
+  }
+  const bool crowded = crowded_ && profile_.anticipates && there && back;
+  if (crowded) return crowded_play(now, me, them, under_way);
   if (!firing_column(me, them, barriers, steps, target)) return lurk(me, them, now);
   const Action step = toward(steps);
   const int next = moved(me, step);
   const bool entering = in_reach(next, them) && !covered(them, barriers);
+  // A tank that went to and fro of late may be anywhere it went: not into
+  // the reach of those places but with the shot, as one movement.
+  if (!entering && seen.heading == 0 && profile_.anticipates) {
+    for (const Sighting& s : their_band_) {
+      if (known_.shown - s.shown > kBand && &s != &their_band_.back()) continue;
+      if (in_reach(next, s.x) && !covered(s.x, barriers)) return Action::None;
+    }
+  }
   // One step short of its reach only from where its tank is too: a key
   // still on its way may come after the other tank moved.
   if (!entering && std::abs(next - them) <= kReach + kStep && under_way > 0) return Action::None;
@@ -341,14 +404,152 @@ Action Brain::decide(Nanos now, std::size_t under_way) {
   if (last_beat(now, beat_at) && !(now >= beat_at + kAfterBeat && now < beat_at + kBeatWindow)) {
     return Action::None;
   }
-  int x = next;
-  while (x != target) {
-    chord_.push_back(step);
-    x = moved(x, step);
-  }
+  return go_in(now, steps, hits(them, target, barriers));
+}
+
+bool Brain::steps_back() const {
+  return profile_.steps_back == Profile::StepsBack::Always ||
+         (profile_.steps_back == Profile::StepsBack::WhenCrowded && crowded_);
+}
+
+Action Brain::go_in(Nanos now, int steps, bool answered) {
+  // The steps that take it to where it can fire, then the shot, as one
+  // movement; and out again as many steps, should the shot miss where a
+  // shot can answer.
+  const Action step = toward(steps);
+  const int taken = std::abs(steps);
+  for (int i = 1; i < taken; ++i) chord_.push_back(step);
   chord_.push_back(Action::Fire);
-  chord_at_ = now + chord_gap();
-  return step;
+  if (steps_back() && answered) {
+    for (int i = 0; i < taken; ++i) chord_.push_back(opposite(step));
+  }
+  const Action first = taken == 0 ? Action::Fire : step;
+  if (taken == 0) chord_.pop_front();
+  if (!chord_.empty()) chord_at_ = now + gap_before(chord_.front(), first);
+  return first;
+}
+
+Action Brain::crowded_play(Nanos now, int me, int them, std::size_t under_way) {
+  const std::span<const Barrier> barriers = barriers_of(known_.sight);
+  // How long it was seen at each place of late.
+  struct Place {
+    int x;
+    Nanos seen;
+  };
+  std::vector<Place> places;
+  for (std::size_t i = 0; i < their_band_.size(); ++i) {
+    const Nanos until = i + 1 < their_band_.size() ? their_band_[i + 1].shown : known_.shown;
+    places.push_back({their_band_[i].x, std::max(Nanos(1), until - their_band_[i].shown)});
+  }
+  if (places.empty()) places.push_back({them, Nanos(1)});
+  // Where the places drift, by the time its keys are read: the time-weighted
+  // middle of the later half against the earlier one.
+  if (places.size() > 2) {
+    const Nanos first = their_band_.front().shown;
+    const Nanos span = known_.shown - first;
+    double early = 0, early_t = 0, late = 0, late_t = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const bool later = their_band_[i].shown - first >= span / 2;
+      const auto t = static_cast<double>(places[i].seen.count());
+      (later ? late : early) += t * places[i].x;
+      (later ? late_t : early_t) += t;
+    }
+    if (early_t > 0 && late_t > 0 && span.count() > 0) {
+      const double per_ns =
+          (late / late_t - early / early_t) / (static_cast<double>(span.count()) / 2);
+      const double ahead = per_ns * static_cast<double>((lag_ + (now - known_.shown)).count());
+      const int shift =
+          std::clamp(static_cast<int>(std::lround(ahead / kStep)), -kDriftSteps, kDriftSteps) *
+          kStep;
+      for (Place& p : places) p.x = std::clamp(p.x + shift, kLeftmost, kRightmost);
+    }
+  }
+  Nanos total{0};
+  for (const Place& p : places) total += p.seen;
+  const auto presence = [&](int column) {
+    Nanos in{0};
+    for (const Place& p : places) in += hits(column, p.x, barriers) ? p.seen : Nanos(0);
+    return static_cast<double>(in.count()) / static_cast<double>(total.count());
+  };
+  // It might be hit where they were seen, or where they drift to.
+  const auto exposed = [&](int column, int margin) {
+    const auto near = [&](int x) {
+      return std::abs(column - x) <= kReach + margin && !covered(x, barriers);
+    };
+    return std::any_of(places.begin(), places.end(), [&](const Place& p) { return near(p.x); }) ||
+           std::any_of(their_band_.begin(), their_band_.end(),
+                       [&](const Sighting& s) { return near(s.x); });
+  };
+  // The column to fire from: the most of that time in its reach, a step
+  // nearer worth a twentieth.
+  int best_steps = 0;
+  double best = 0;
+  for (const Action way : {Action::Left, Action::Right}) {
+    int x = me;
+    for (int n = 0; n <= kMostSteps; ++n) {
+      const double score = presence(x) - 0.05 * n;
+      if (score > best) {
+        best = score;
+        best_steps = way == Action::Left ? -n : n;
+      }
+      const int further = moved(x, way);
+      if (further == x) break;
+      x = further;
+    }
+  }
+  if (best <= 0) return lurk(me, them, now);
+  // Where it might be hit, out: away from the place it aims at.
+  if (exposed(me, 0) && !(under_way == 0 && now >= shot_seen_)) {
+    const Action away = best_steps > 0 ? Action::Left : Action::Right;
+    if (best_steps != 0 && moved(me, away) != me) return away;
+  }
+  const Action step = toward(best_steps);
+  const int next = moved(me, step);
+  // Outside its reach, a step further off than it went, it walks up; from
+  // there it goes in with the shot, its keys before all read.
+  if (best_steps != 0 && !exposed(next, 2 * kStep)) return step;
+  if (under_way > 0 || now < shot_seen_) return Action::None;
+  int target = me;
+  for (int i = 0; i < std::abs(best_steps); ++i) target = moved(target, step);
+  // A second shot further on, as a person sweeps a band: where the most of
+  // the time the first one does not reach is.
+  const Action on = best_steps != 0 ? step
+                    : presence(moved(me, Action::Right)) >= presence(moved(me, Action::Left))
+                        ? Action::Right
+                        : Action::Left;
+  const auto extra = [&](int column) {
+    Nanos in{0};
+    for (const Place& p : places) {
+      in += hits(column, p.x, barriers) && !hits(target, p.x, barriers) ? p.seen : Nanos(0);
+    }
+    return static_cast<double>(in.count()) / static_cast<double>(total.count());
+  };
+  int further = target;
+  int best_more = 0;
+  double best_extra = kSweepWorth;
+  for (int n = 1; n <= kSweepSteps && moved(further, on) != further; ++n) {
+    further = moved(further, on);
+    if (extra(further) > best_extra) {
+      best_extra = extra(further);
+      best_more = n;
+    }
+  }
+  const bool answered = exposed(target, 0) || best_more > 0;
+  const Action first = go_in(now, best_steps, answered);
+  if (best_more > 0) {
+    // The same movement, with the second shot before the steps back.
+    const int taken = std::abs(best_steps);
+    chord_.clear();
+    for (int i = 1; i < taken; ++i) chord_.push_back(step);
+    if (taken > 0) chord_.push_back(Action::Fire);
+    for (int i = 0; i < best_more; ++i) chord_.push_back(on);
+    chord_.push_back(Action::Fire);
+    if (steps_back()) {
+      for (int i = 0; i < taken + best_more; ++i) chord_.push_back(opposite(on));
+    }
+    chord_at_ = now + gap_before(chord_.front(), first);
+  }
+  return first;
 }
 
 Action Brain::lurk(int me, int them, Nanos now) {

@@ -78,13 +78,27 @@ void ComputerPlatform::key_read(const contract::KeyString& key) {
   inner().key_read(key);
 }
 
-void ComputerPlatform::answer(contract::Moment moment, contract::InputSink& sink,
-                              contract::ScreenView screen) {
+void ComputerPlatform::look(contract::Moment moment, contract::ScreenView screen) {
+  if (moment == contract::Moment::Paused) return;
+  const Sight& sight = eye_.look(moment, screen);
+  if (field_.scene == Scene::Battle &&
+      (sight.scene != Scene::Battle || sight.barrier_count != field_.barrier_count ||
+       sight.barriers != field_.barriers)) {
+    // The battle's keys still held are for a field that is gone.
+    const std::vector<std::int64_t> lost = hand_.drop_held();
+    if (!lost.empty()) {
+      for (Brain& brain : brains_) brain.lost(lost);
+    }
+  }
+  field_ = sight;
+}
+
+void ComputerPlatform::answer(contract::Moment moment, contract::InputSink& sink) {
   if (demo_over_) throw contract::QuitRequested{};
   // A pause waits for the human.
   if (moment == contract::Moment::Paused) return;
   const contract::Nanos now = inner().now();
-  const Sight& sight = eye_.look(moment, screen);
+  const Sight& sight = eye_.sight();
   if (next_ && sight.scene != Scene::Battle) {
     seat(*next_);
     next_.reset();
@@ -105,18 +119,20 @@ void ComputerPlatform::answer(contract::Moment moment, contract::InputSink& sink
 
 void ComputerPlatform::poll(contract::Moment moment, contract::InputSink& sink,
                             contract::ScreenView screen) {
+  look(moment, screen);
   hand_over(sink);
   Human human(*this, sink);
   inner().poll(moment, human, screen);
-  answer(moment, sink, screen);
+  answer(moment, sink);
 }
 
 void ComputerPlatform::wait_until(contract::Nanos deadline, contract::Moment moment,
                                   contract::InputSink& sink, contract::ScreenView screen) {
+  look(moment, screen);
   hand_over(sink);
   Human human(*this, sink);
   inner().wait_until(deadline, moment, human, screen);
-  answer(moment, sink, screen);
+  answer(moment, sink);
 }
 
 }  // namespace computer

@@ -84,7 +84,10 @@ class ComputerPlatform final : public contract::PlatformLayer {
   // and the held keys a read made room for.
   void hand_over(contract::InputSink& sink);
   void deliver(contract::InputSink& sink);
-  void answer(contract::Moment moment, contract::InputSink& sink, contract::ScreenView screen);
+  // What the screen shows at `moment`, before anything goes in: a new field
+  // makes the hand give up the keys it still holds.
+  void look(contract::Moment moment, contract::ScreenView screen);
+  void answer(contract::Moment moment, contract::InputSink& sink);
   void seat(const Players& players);
   void press(contract::KeyString key);
 
@@ -94,6 +97,7 @@ class ComputerPlatform final : public contract::PlatformLayer {
   std::optional<Players> next_;  // players waiting for the battle to end
   DemoKeys demo_keys_;
   Eye eye_;
+  Sight field_;  // the last battle's screen, for its barriers
   Hand hand_;
   bool demo_over_ = false;
   bool turn_ = false;

@@ -4,9 +4,25 @@
 
 namespace computer {
 
-std::int64_t Hand::press(contract::KeyString key) {
-  held_.push_back({std::move(key), next_id_});
+std::int64_t Hand::press(contract::KeyString key, bool with_next) {
+  held_.push_back({std::move(key), next_id_, with_next});
   return next_id_++;
+}
+
+std::size_t Hand::ready() const {
+  // Up to the last key that ends a movement or stands alone: from the back,
+  // past the keys of a movement still being pressed.
+  for (std::size_t n = held_.size(); n > 0; --n) {
+    if (!held_[n - 1].with_next) return n;
+  }
+  return 0;
+}
+
+std::vector<std::int64_t> Hand::drop_held() {
+  std::vector<std::int64_t> ids;
+  for (const Key& key : held_) ids.push_back(key.id);
+  held_.clear();
+  return ids;
 }
 
 void Hand::typed() {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "contract/key_event.h"
 #include "contract/platform.h"
@@ -33,10 +34,13 @@ class Hand {
   struct Key {
     contract::KeyString key;
     std::int64_t id = 0;  // the press's number, from 1 on
+    bool with_next = false;
   };
 
-  // Holds `key` until the queue has room; returns the press's number.
-  std::int64_t press(contract::KeyString key);
+  // Holds `key` until the queue has room; returns the press's number. With
+  // `with_next`, also until the next press: the two go in together, as
+  // keys a person presses as one movement reach the keyboard's buffer.
+  std::int64_t press(contract::KeyString key, bool with_next = false);
   // The other player's keyboard delivered a keystroke.
   void typed();
   // A key read took `took` (false: it found the queue empty).
@@ -44,7 +48,7 @@ class Hand {
   // Hands the held keys the queue has room for to `deliver`, oldest first.
   template <typename Deliver>
   void deliver(Deliver deliver) {
-    while (!held_.empty() && waiting_ < contract::kKeyQueueSize) {
+    for (std::size_t n = ready(); n > 0 && waiting_ < contract::kKeyQueueSize; --n) {
       ++waiting_;
       queued_.push_back({held_.front().id, waiting_});
       deliver(held_.front().key);
@@ -58,13 +62,24 @@ class Hand {
   // (presses go in in order), and how many reads there have been.
   std::int64_t settled() const { return settled_; }
   std::int64_t reads() const { return reads_; }
+  // The keystrokes in the program's queue, as far as it knows.
+  std::size_t waiting() const { return waiting_; }
   // The press whose key was handed over and not read yet, and the reads
   // still before it; false when none waits.
   bool first_waiting(std::int64_t& id, std::size_t& ahead) const;
-  // Forgets every held key (a new field, the battle's end).
-  void drop_held() { held_.clear(); }
+  // Gives up the keys still held (a new field showed: in a full buffer they
+  // would have been lost); returns their presses' numbers.
+  std::vector<std::int64_t> drop_held();
+  // A movement given up before its last key: what of it was pressed goes in.
+  void end_movement() {
+    for (Key& key : held_) key.with_next = false;
+  }
 
  private:
+  // How many held keys from the first on may go: not one of a movement
+  // whose last key is not pressed yet.
+  std::size_t ready() const;
+
   struct Queued {
     std::int64_t id;
     std::size_t place;  // 1 = the next read takes it

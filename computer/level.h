@@ -23,6 +23,15 @@ struct Profile {
   // the second finger after the first.
   contract::Nanos chord_least;
   contract::Nanos chord_most;
+  // Whether those keys reach the keyboard as one movement, both at the
+  // second finger's time, with nothing of the other player's between.
+  bool together;
+  // Whether, stepping into the reach of a tank that can hit back, it steps
+  // out again at once after the shot, in the same movement, so that a shot
+  // that missed leaves it nowhere the other tank can hit: never, only when
+  // the key queue is crowded (its keys read long after it pressed them), or
+  // always.
+  enum class StepsBack { Never, WhenCrowded, Always } steps_back;
   // The chance of firing at a tank one step too far away, taking it to be
   // in reach, and of firing from under a barrier, forgetting it.
   double misjudge;

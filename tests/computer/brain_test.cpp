@@ -172,6 +172,66 @@ TEST(Brain, TheStepIntoReachComesWithTheShot) {
   }
 }
 
+// A shot into the reach of a tank that can answer leaves the player there
+// if it misses; hard steps back out in the same movement, so that the keys
+// after the shot, read at once, take it out of reach. Normal does so only
+// in a crowded queue, easy never.
+TEST(Brain, AfterAShotIntoMutualReachHardStepsBackAtOnce) {
+  struct Case {
+    Level level;
+    bool steps_back;
+  };
+  for (const Case c :
+       {Case{Level::Easy, false}, Case{Level::Normal, false}, Case{Level::Hard, true}}) {
+    // Its shots miss: the other tank is not where it seems.
+    const Played p = play(c.level, 200, 300, {}, std::chrono::seconds(5), 600);
+    // The first shot from within reach (a level that misjudges the reach
+    // may fire from a step too far before).
+    const auto shot = std::find_if(p.keys.begin(), p.keys.end(), [](const Pressed& k) {
+      return k.action == computer::Action::Fire && computer::in_reach(k.from, 300);
+    });
+    ASSERT_NE(shot, p.keys.end()) << computer::level_name(c.level);
+    ASSERT_NE(shot + 1, p.keys.end()) << computer::level_name(c.level);
+    const Pressed& after = *(shot + 1);
+    const bool stepped_back = after.at - shot->at <= kRead &&
+                              after.action == computer::Action::Left &&
+                              !computer::in_reach(computer::moved(after.from, after.action), 300);
+    EXPECT_EQ(stepped_back, c.steps_back) << computer::level_name(c.level);
+  }
+}
+
+// A shot the hand gave up (a new field showed while it waited for room)
+// never goes off: nothing to wait for, the player fires again.
+TEST(Brain, AShotTheHandGaveUpIsFiredAgain) {
+  computer::Sight sight;
+  sight.scene = computer::Scene::Battle;
+  sight.top_x = 310;
+  sight.bottom_x = 300;
+  computer::Brain brain(contract::Player::Two, Level::Hard, 11);
+  computer::Hand hand;
+  // The other player's keys fill the queue.
+  for (std::size_t i = 0; i < contract::kKeyQueueSize; ++i) hand.typed();
+  Nanos now{0};
+  for (; now < std::chrono::seconds(1) && !hand.holding(); now += kRead) {
+    brain.see(sight, contract::Moment::KeyRead, now, hand);
+    brain.act(now, hand);
+  }
+  ASSERT_TRUE(hand.holding()) << "it never fired";
+  brain.lost(hand.drop_held());
+  // The queue empties; it fires again within its reaction and a read.
+  hand.read(false);
+  int shots = 0;
+  const Nanos until = now + computer::profile(Level::Hard).reaction +
+                      computer::profile(Level::Hard).reaction_spread + milliseconds(500);
+  for (; now < until && shots == 0; now += kRead) {
+    brain.see(sight, contract::Moment::KeyRead, now, hand);
+    brain.act(now, hand);
+    hand.deliver([&shots](const contract::KeyString& key) { shots += key == "0" ? 1 : 0; });
+    hand.read(false);
+  }
+  EXPECT_EQ(shots, 1);
+}
+
 TEST(Brain, ATankNoShotCanReachIsAwaitedWhereItMustComeOutAndDrawnOut) {
   // The barrier covers 180 to 230: from the tank at 200 every column within
   // reach is covered, so nothing can hit it, and it hits nothing. Coming

@@ -64,6 +64,37 @@ TEST(Hand, AReadThatFindsNothingShowsTheQueueEmpty) {
   EXPECT_EQ(hand.reads(), 2);
 }
 
+TEST(Hand, KeysStillHeldAreGivenUpAndNeverGoIn) {
+  computer::Hand hand;
+  for (std::size_t i = 0; i < kKeyQueueSize; ++i) hand.typed();
+  hand.press("4");
+  hand.press("0");
+  EXPECT_TRUE(handed(hand).empty());
+  EXPECT_EQ(hand.drop_held(), (std::vector<std::int64_t>{1, 2}));
+  EXPECT_FALSE(hand.holding());
+  hand.read(false);
+  EXPECT_TRUE(handed(hand).empty());
+  // The next press goes in as ever.
+  EXPECT_EQ(hand.press("6"), 3);
+  EXPECT_EQ(handed(hand), std::vector<contract::KeyString>{"6"});
+  EXPECT_TRUE(hand.drop_held().empty());
+}
+
+TEST(Hand, AMovementsKeysGoInTogether) {
+  computer::Hand hand;
+  // A step that goes with the shot after it waits for the shot.
+  hand.press(",", true);
+  EXPECT_TRUE(handed(hand).empty());
+  hand.press(" ");
+  EXPECT_EQ(handed(hand), (std::vector<contract::KeyString>{",", " "}));
+  // Given up before its last key, what was pressed goes in.
+  hand.press(".", true);
+  hand.press(".", true);
+  EXPECT_TRUE(handed(hand).empty());
+  hand.end_movement();
+  EXPECT_EQ(handed(hand), (std::vector<contract::KeyString>{".", "."}));
+}
+
 // A person at the keyboard who, once the battle shows, holds down its
 // fire keys (none, one, or its own and the other player's) through the
 // window's per-player repeat.

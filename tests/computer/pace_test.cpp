@@ -110,9 +110,11 @@ bool bottom_key(const std::string& key) {
   return key == "4" || key == "6" || key == "0";
 }
 
-// A level walks no faster than its pace, but for the steps that go with a
-// shot as one movement of two fingers (into reach, and the shot); it
-// presses nothing in a field before it can have taken the field in.
+// In whole matches a level presses nothing in a field before it can have
+// taken the field in, and walks at its pace: its keys reach the game as the
+// hand finds room for them, so one may follow another sooner than they were
+// pressed, but over a walk the steps come no faster than the pace allows
+// (the steps that go with a shot, as one movement, aside).
 TEST(Pace, StepsAtTheLevelsPaceAndNothingBeforeTheReactionTime) {
   for (const auto& [top, bottom] :
        {std::pair{Level::Hard, Level::Easy}, std::pair{Level::Normal, Level::Hard}}) {
@@ -124,26 +126,31 @@ TEST(Pace, StepsAtTheLevelsPaceAndNothingBeforeTheReactionTime) {
     for (const auto& [level, mine] : {std::pair{top, &top_key}, std::pair{bottom, &bottom_key}}) {
       const computer::Profile& profile = computer::profile(level);
       const auto least =
-          std::chrono::duration_cast<Nanos>(profile.step_gap * (1 - profile.step_spread)) -
-          app::kReadTime;
-      const Nanos chord = 2 * (profile.chord_most + app::kReadTime);
+          std::chrono::duration_cast<Nanos>(profile.step_gap * (1 - profile.step_spread));
       std::vector<KeySpy::Pressed> keys;
       for (const KeySpy::Pressed& p : spy->pressed()) {
         if (mine(p.key)) keys.push_back(p);
       }
       ASSERT_GT(keys.size(), 30U) << computer::level_name(level);
       const auto fire = [&](std::size_t i) { return keys[i].key == " " || keys[i].key == "0"; };
+      // Runs of steps with no shot near: each run's steps on average no
+      // closer than the least gap.
+      Nanos walked{0};
+      long gaps = 0;
       for (std::size_t i = 0; i < keys.size(); ++i) {
         EXPECT_GE(keys[i].at - keys[i].field_since, profile.reaction)
             << computer::level_name(level);
-        if (i == 0 || fire(i) || keys[i].at - keys[i - 1].at >= least) continue;
-        // A step sooner than the pace allows: the first of a shot's movement.
-        const bool shot_follows = i + 1 < keys.size() &&
-                                  (fire(i + 1) || (i + 2 < keys.size() && fire(i + 2))) &&
-                                  keys[i + 1].at - keys[i].at <= chord;
-        EXPECT_TRUE(shot_follows) << computer::level_name(level) << " at "
-                                  << std::chrono::duration<double>(keys[i].at).count();
+        const bool near_shot =
+            fire(i) || (i + 1 < keys.size() && fire(i + 1)) || (i + 2 < keys.size() && fire(i + 2));
+        if (i == 0 || near_shot || fire(i - 1) || keys[i].field_since != keys[i - 1].field_since) {
+          continue;
+        }
+        if (keys[i].at - keys[i - 1].at > std::chrono::seconds(1)) continue;
+        walked += keys[i].at - keys[i - 1].at;
+        ++gaps;
       }
+      ASSERT_GT(gaps, 10) << computer::level_name(level);
+      EXPECT_GE(walked / gaps, least) << computer::level_name(level);
     }
   }
 }
