@@ -26,6 +26,7 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+reap_dead_namespaces
 if ! command -v nft >/dev/null || ! ip netns add "$A" 2>/dev/null; then
   echo "SKIP: network namespaces cannot be made here (needs root, ip and nft)"
   exit 77
