@@ -36,26 +36,26 @@ std::optional<std::pair<computer::Level, computer::Level>> parse_demo(std::strin
 cli::Problem take_level(std::optional<computer::Level>& level, std::string_view text) {
   level = computer::parse_level(text);
   if (level) return {};
-  return "takes easy, normal or hard, not '" + std::string(text) + "'";
+  return "takes easy, normal or hard, not " + cli::shown(text);
 }
 
 cli::Problem take_side(std::optional<contract::Player>& side, std::string_view text) {
   side = parse_side(text);
   if (side) return {};
-  return "takes top or bottom, not '" + std::string(text) + "'";
+  return "takes top or bottom, not " + cli::shown(text);
 }
 
 cli::Problem take_demo(std::optional<std::pair<computer::Level, computer::Level>>& levels,
                        std::string_view text) {
   levels = parse_demo(text);
   if (levels) return {};
-  return "takes two levels TOP,BOTTOM (easy, normal, hard), not '" + std::string(text) + "'";
+  return "takes two levels TOP,BOTTOM (easy, normal, hard), not " + cli::shown(text);
 }
 
 cli::Problem take_seed(std::optional<std::uint64_t>& seed, std::string_view text) {
   seed = parse_seed(text);
   if (seed) return {};
-  return "takes a number 0..18446744073709551615, not '" + std::string(text) + "'";
+  return "takes a number 0..18446744073709551615, not " + cli::shown(text);
 }
 
 cli::Problem check_computer(const ComputerChoice& choice) {

@@ -32,28 +32,17 @@ cli::Problem set_window(GameOptions& o, const char* value) {
   const auto height =
       x == std::string_view::npos ? std::nullopt : cli::parse_whole(text.substr(x + 1), 1, 16384);
   if (!width || !height) {
-    return "'" + std::string(text) +
-           "' is no size: give WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960";
+    return cli::not_a(text, "size", "WIDTHxHEIGHT, each 1 to 16384, e.g. 1280x960");
   }
   o.window = WindowSize{static_cast<int>(*width), static_cast<int>(*height)};
   return {};
 }
 
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  const auto port = cli::parse_whole(text, 1, 65535);
-  if (!port) return std::nullopt;
-  return static_cast<std::uint16_t>(*port);
-}
-
-cli::Problem bad_port(std::string_view text) {
-  return "'" + std::string(text) + "' is no port: give 1 to 65535";
-}
-
 cli::Problem set_host(GameOptions& o, const char* value) {
   o.host = kDefaultPort;
   if (value == nullptr) return {};
-  o.host = parse_port(value);
-  return o.host ? cli::Problem() : bad_port(value);
+  o.host = cli::parse_port(value);
+  return o.host ? cli::Problem() : cli::bad_port(value);
 }
 
 bool is_link(std::string_view text) {
@@ -63,7 +52,7 @@ bool is_link(std::string_view text) {
 cli::Problem set_lobby(GameOptions& o, const char* value) {
   o.lobby = value ? value : "";
   if (value && !is_link(value)) {
-    return "'" + std::string(value) + "' is no lobby's address: give http://HOST[:PORT]/";
+    return cli::not_a(value, "lobby's address", "http://HOST[:PORT]/");
   }
   return {};
 }
@@ -75,7 +64,7 @@ cli::Problem set_address(GameOptions& o, const char* value) {
   if (is_link(text) || net::lobby::normalize_code(text)) o.room = text;
   if (is_link(text)) {
     if (text.find('#') == std::string::npos) {
-      return "'" + text + "' is no room's link: give the link with its #join= or #spectate=";
+      return cli::not_a(text, "room's link", "the link with its #join= or #spectate=");
     }
     o.*field = Address{text, 0, std::nullopt};
     return {};
@@ -84,8 +73,8 @@ cli::Problem set_address(GameOptions& o, const char* value) {
   if (const std::size_t hash = text.find('#'); hash != std::string::npos) {
     key = net::read_key_fingerprint(std::string_view(text).substr(hash + 1));
     if (!key) {
-      return "'" + text.substr(hash + 1) +
-             "' is no key fingerprint: give the ten symbols the host shows, as in 7K2QM-XR4TB";
+      return cli::not_a(std::string_view(text).substr(hash + 1), "key fingerprint",
+                        "the ten symbols the host shows, as in 7K2QM-XR4TB");
     }
     text.resize(hash);
   }
@@ -100,10 +89,10 @@ cli::Problem set_address(GameOptions& o, const char* value) {
   }
   const std::size_t colon = text.rfind(':');
   Address address{text.substr(0, colon), kDefaultPort, key};
-  if (address.host.empty()) return "'" + text + "' names no host: give HOST or HOST:PORT";
+  if (address.host.empty()) return cli::shown(text) + " names no host: give HOST or HOST:PORT";
   if (colon != std::string::npos) {
-    const auto port = parse_port(std::string_view(text).substr(colon + 1));
-    if (!port) return bad_port(text.substr(colon + 1));
+    const auto port = cli::parse_port(std::string_view(text).substr(colon + 1));
+    if (!port) return cli::bad_port(text.substr(colon + 1));
     address.port = *port;
   }
   o.*field = address;
@@ -182,7 +171,7 @@ cli::Problem check(const GameOptions& o) {
   }
   if (o.lobby && (o.join || o.spectate) && !o.room) {
     const Address& a = o.join ? *o.join : *o.spectate;
-    return "'" + a.host + "' is no room's code: give its 7 symbols, or the room's link";
+    return cli::not_a(a.host, "room's code", "its 7 symbols, or the room's link");
   }
   if (o.no_port_mapping && !o.host) return cli::needs("--no-port-mapping", {"--host"});
   const ComputerChoice& c = o.computer;

@@ -49,7 +49,7 @@ that cannot be read. A quit signal ends the run by the signal's own action.
 
 cli::Problem set_gif_scale(ReplayOptions& o, const char* value) {
   const std::string_view text(value);
-  if (text != "1" && text != "2") return "takes 1 or 2, not '" + std::string(text) + "'";
+  if (text != "1" && text != "2") return "takes 1 or 2, not " + cli::shown(text);
   o.gif_scale = text == "2" ? 2 : 1;
   return {};
 }
@@ -57,7 +57,7 @@ cli::Problem set_gif_scale(ReplayOptions& o, const char* value) {
 cli::Problem set_gif_aspect(ReplayOptions& o, const char* value) {
   const std::string_view text(value);
   if (text != "native" && text != "4:3") {
-    return "takes native or 4:3, not '" + std::string(text) + "'";
+    return "takes native or 4:3, not " + cli::shown(text);
   }
   o.gif_four_by_three = text == "4:3";
   return {};
@@ -66,7 +66,7 @@ cli::Problem set_gif_aspect(ReplayOptions& o, const char* value) {
 template <std::optional<long> ReplayOptions::*field>
 cli::Problem set_read(ReplayOptions& o, const char* value) {
   const auto read = cli::parse_whole(value, 1, 999'999'999);
-  if (!read) return "takes a read number from 1, not '" + std::string(value) + "'";
+  if (!read) return "takes a read number from 1, not " + cli::shown(value);
   o.*field = static_cast<long>(*read);
   return {};
 }
@@ -86,7 +86,7 @@ cli::Problem set_gif_max_size(ReplayOptions& o, const char* value) {
   }
   const auto number = cli::parse_whole(text, 1, (std::int64_t{1} << 62) >> shift);
   if (!number) {
-    return "'" + std::string(value) + "' is no size: give bytes, or a number and K, M or G";
+    return cli::not_a(value, "size", "bytes, or a number and K, M or G");
   }
   o.gif_max_bytes = static_cast<std::uint64_t>(*number) << shift;
   return {};

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "contract/shown_text.h"
+
 namespace cli {
 
 namespace {
@@ -140,8 +142,8 @@ std::variant<std::vector<Given>, Finish> read_command_line(const CommandLineText
         return error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
       }
       const std::string word = option_word(args[static_cast<std::size_t>(optind - 1)]);
-      if (ambiguous(word, entries)) return error("option '" + word + "' is ambiguous");
-      return error("unknown option '" + word + "'");
+      if (ambiguous(word, entries)) return error("option " + shown(word) + " is ambiguous");
+      return error("unknown option " + shown(word));
     }
     const auto row = static_cast<std::size_t>(code - kFirstRow);
     if (seen[row]) return error("option '--" + std::string(entries[row].name) + "' given twice");
@@ -149,8 +151,7 @@ std::variant<std::vector<Given>, Finish> read_command_line(const CommandLineText
     given.push_back({row, optarg});
   }
   if (optind < argc) {
-    return error("unexpected argument '" + std::string(args[static_cast<std::size_t>(optind)]) +
-                 "'");
+    return error("unexpected argument " + shown(args[static_cast<std::size_t>(optind)]));
   }
   return given;
 }
@@ -166,6 +167,27 @@ Problem exclude(std::initializer_list<std::string_view> options) {
 Problem check_text(const char* value) {
   if (value == nullptr || *value == '\0') return "the value is empty";
   return {};
+}
+
+std::string shown(std::string_view word) {
+  constexpr std::size_t kLongest = 40;
+  bool plain = word.size() <= kLongest;
+  for (char c : word) plain = plain && c >= 32 && c <= 126 && c != '\'';
+  return plain ? "'" + std::string(word) + "'" : contract::quoted(word, kLongest);
+}
+
+Problem not_a(std::string_view value, std::string_view what, std::string_view give) {
+  return shown(value) + " is no " + std::string(what) + ": give " + std::string(give);
+}
+
+std::optional<unsigned short> parse_port(std::string_view text, int low) {
+  const auto port = parse_whole(text, low, 65535);
+  if (!port) return std::nullopt;
+  return static_cast<unsigned short>(*port);
+}
+
+Problem bad_port(std::string_view text, int low) {
+  return not_a(text, "port", std::to_string(low) + " to 65535");
 }
 
 std::optional<long long> parse_whole(std::string_view text, long long low, long long high) {

@@ -136,6 +136,21 @@ struct CommandLine {
 Problem needs(std::string_view option, std::initializer_list<std::string_view> any_of);
 Problem exclude(std::initializer_list<std::string_view> options);
 
+// A word of the command line as a message names it: 'WORD' when it is
+// plain printable ASCII of at most 40 bytes, else escaped and cut short as
+// every message shows text from outside ("a\x1B[2J"), so that an error
+// stays one readable line whatever was typed.
+std::string shown(std::string_view word);
+
+// A value that is not of its kind, one wording in every program:
+// "'x' is no port: give 1 to 65535".
+Problem not_a(std::string_view value, std::string_view what, std::string_view give);
+
+// A port from `low` (0: the system chooses one) to 65535, and the problem
+// of a text that is none.
+std::optional<unsigned short> parse_port(std::string_view text, int low = 1);
+Problem bad_port(std::string_view text, int low = 1);
+
 // Setters for the common kinds of value.
 template <class Options, bool Options::*field>
 Problem set_flag(Options& options, const char*) {

@@ -9,7 +9,8 @@
 # with a `.` or `..` segment (the one hole left: a quoted include is first
 # looked for beside the file that has it). There is no global include path.
 #
-#   contract, cli                    -> the standard library only
+#   contract                         -> the standard library only
+#   cli                              -> the standard library, contract/shown_text.h
 #   display   -> contract            battle -> display        flow -> battle
 #   input, os -> contract            output -> contract, os (its files are os's output files)
 #   backends/<name>                  -> contract, input, os (never another backend or the game)

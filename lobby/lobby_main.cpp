@@ -49,12 +49,8 @@ int main(int argc, char** argv) {
   context.max_connections = options.max_connections;
   context.max_per_address = options.max_per_address;
 
-  boost::system::error_code error;
-  const auto address = boost::asio::ip::make_address(options.bind, error);
-  if (error) {
-    std::cerr << "murgolax-lobby: '" << options.bind << "' is not an address\n";
-    return 1;
-  }
+  // An address the command line has checked.
+  const auto address = boost::asio::ip::make_address(options.bind);
   std::unique_ptr<lobby::LobbyServer> server;
   int status = 0;
   auto serve = [&] {

@@ -1,10 +1,16 @@
 #include "lobby/lobby_options.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 
+#include <boost/asio/ip/address.hpp>
+
+#include "contract/shown_text.h"
 #include "lobby/ice_servers.h"
 
 namespace lobby {
@@ -31,36 +37,40 @@ constexpr const char* kAfter =
     "Redis from the environment variable MURGOLAX_LOBBY_REDIS_PASSWORD.\n"
     "\n"
     "Exit status: 0 when asked to stop (SIGINT, SIGTERM), 1 when it cannot\n"
-    "serve (the port is taken, the TURN secret cannot be read), 2 for a wrong\n"
-    "command line.\n";
+    "serve (the port is taken, the TURN secret cannot be read) or standard\n"
+    "output cannot be written, 2 for a wrong command line.\n";
 
 cli::Problem whole(int& field, const char* value, long long low, long long high, const char* what) {
   auto number = cli::parse_whole(value, low, high);
-  if (!number) {
-    return "'" + std::string(value) + "' is not " + what + ": give " + std::to_string(low) +
-           " to " + std::to_string(high);
-  }
+  if (!number) return cli::not_a(value, what, std::to_string(low) + " to " + std::to_string(high));
   field = static_cast<int>(*number);
   return {};
 }
 
 cli::Problem set_port(LobbyOptions& o, const char* value) {
-  return whole(o.port, value, 0, 65535, "a port");
+  const auto port = cli::parse_port(value, 0);
+  if (!port) return cli::bad_port(value, 0);
+  o.port = *port;
+  return {};
 }
 
+// An address the lobby can listen on, checked before it starts.
 cli::Problem set_bind(LobbyOptions& o, const char* value) {
-  cli::Problem problem = cli::check_text(value);
-  if (problem.empty()) o.bind = value;
-  return problem;
+  boost::system::error_code error;
+  boost::asio::ip::make_address(value, error);
+  if (error) return cli::not_a(value, "address", "an IPv4 or IPv6 address, e.g. 0.0.0.0 or ::");
+  o.bind = value;
+  return {};
 }
 
 cli::Problem set_url(LobbyOptions& o, const char* value) {
   const std::string_view url(value);
   if (!url.starts_with("http://") && !url.starts_with("https://")) {
-    return "'" + std::string(url) + "' is not an http:// or https:// address";
+    return cli::not_a(url, "address", "http://HOST[:PORT]/ or https://HOST[:PORT]/");
   }
-  if (url.size() > 300 || url.find_first_of(" \"#<>\\") != std::string_view::npos) {
-    return "'" + std::string(url) + "' is not a plain address";
+  const bool plain = std::all_of(url.begin(), url.end(), [](char c) { return c > 32 && c < 127; });
+  if (url.size() > 300 || !plain || url.find_first_of("\"#<>\\") != std::string_view::npos) {
+    return cli::not_a(url, "plain address", "one without blanks, quotes, '#', '<', '>' or '\\'");
   }
   o.url = std::string(url);
   if (!o.url->ends_with('/')) *o.url += '/';
@@ -77,8 +87,8 @@ cli::Problem set_urls(std::vector<std::string>& urls, const char* value,
     for (std::string_view scheme : schemes)
       known = known || (url.starts_with(scheme) && url.size() > scheme.size());
     if (!known || url.size() > 200 || url.find_first_of(" \"\\") != std::string_view::npos) {
-      return "'" + std::string(url) + "' is not a " + std::string(*schemes.begin()) +
-             "HOST[:PORT] URL";
+      return cli::not_a(url, std::string(*schemes.begin()) + " URL",
+                        std::string(*schemes.begin()) + "HOST[:PORT]");
     }
     if (urls.size() == 4) return "at most 4 URLs";
     urls.emplace_back(url);
@@ -96,11 +106,11 @@ cli::Problem set_turn(LobbyOptions& o, const char* value) {
 }
 
 cli::Problem set_turn_lifetime(LobbyOptions& o, const char* value) {
-  return whole(o.turn_lifetime, value, 60, kMaxTurnLifetime, "a lifetime in seconds");
+  return whole(o.turn_lifetime, value, 60, kMaxTurnLifetime, "lifetime in seconds");
 }
 
 cli::Problem set_room_life(LobbyOptions& o, const char* value) {
-  return whole(o.room_life, value, 1, 86400, "a time in seconds");
+  return whole(o.room_life, value, 1, 86400, "time in seconds");
 }
 
 cli::Problem set_wrong_codes(LobbyOptions& o, const char* value) {
@@ -110,7 +120,7 @@ cli::Problem set_wrong_codes(LobbyOptions& o, const char* value) {
   const auto seconds = slash == std::string_view::npos
                            ? std::optional<long long>(60)
                            : cli::parse_whole(text.substr(slash + 1), 1, 86400);
-  if (!count || !seconds) return "'" + std::string(text) + "' is not COUNT[/SECONDS], e.g. 10/60";
+  if (!count || !seconds) return cli::not_a(text, "limit", "COUNT[/SECONDS], e.g. 10/60");
   o.guess_count = static_cast<int>(*count);
   o.guess_seconds = static_cast<int>(*seconds);
   return {};
@@ -124,11 +134,11 @@ cli::Problem set_redis(LobbyOptions& o, const char* value) {
 }
 
 cli::Problem set_max_connections(LobbyOptions& o, const char* value) {
-  return whole(o.max_connections, value, 1, 1000000, "a number of connections");
+  return whole(o.max_connections, value, 1, 1000000, "number of connections");
 }
 
 cli::Problem set_max_per_address(LobbyOptions& o, const char* value) {
-  return whole(o.max_per_address, value, 1, 1000000, "a number of connections");
+  return whole(o.max_per_address, value, 1, 1000000, "number of connections");
 }
 
 const cli::OptionRow<LobbyOptions> kRows[] = {
@@ -174,7 +184,7 @@ cli::Problem check(const LobbyOptions& o) {
   if (!o.turn.empty() && !o.turn_secret_file && std::getenv(kTurnSecretVariable) == nullptr) {
     return "option '--turn' needs '--turn-secret-file' or MURGOLAX_LOBBY_TURN_SECRET";
   }
-  if (o.turn.empty() && o.turn_secret_file) return "option '--turn-secret-file' needs '--turn'";
+  if (o.turn.empty() && o.turn_secret_file) return cli::needs("--turn-secret-file", {"--turn"});
   return {};
 }
 
@@ -191,11 +201,14 @@ std::variant<std::string, cli::Finish> turn_secret(const LobbyOptions& options) 
   if (options.turn.empty()) return std::string();
   std::string secret;
   if (options.turn_secret_file) {
+    errno = 0;
     std::ifstream file(*options.turn_secret_file, std::ios::binary);
     if (file) secret.assign(std::istreambuf_iterator<char>(file), {});
     if (!file && !file.eof()) {
-      return cli::Finish{1, std::string(kProgram) + ": cannot read the TURN secret from '" +
-                                *options.turn_secret_file + "'\n"};
+      const int error = errno;
+      return cli::Finish{1, std::string(kProgram) + ": cannot read the TURN secret: " +
+                                contract::shown_path(*options.turn_secret_file) + ": " +
+                                (error != 0 ? std::strerror(error) : "read failed") + "\n"};
     }
   } else {
     secret = std::getenv(kTurnSecretVariable);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "cli/command_line.h"
+
 namespace lobby {
 
 namespace {
@@ -24,7 +26,7 @@ bool host_char(char c) {
 }  // namespace
 
 std::variant<RedisAddress, std::string> parse_redis_url(std::string_view url) {
-  const std::string quoted = "'" + std::string(url.substr(0, 200)) + "'";
+  const std::string quoted = cli::shown(url);
   RedisAddress address;
   if (url.size() > 300) return quoted + " is too long";
   if (url.starts_with("unix:")) {
@@ -35,18 +37,18 @@ std::variant<RedisAddress, std::string> parse_redis_url(std::string_view url) {
       const std::string_view option = rest.substr(query + 1);
       const auto database =
           option.starts_with("db=") ? number(option.substr(3), 0, 15) : std::optional<int>();
-      if (!database) return quoted + " is not unix:PATH[?db=0..15]";
+      if (!database) return quoted + " is no socket's URL: give unix:PATH[?db=0..15]";
       address.database = *database;
       rest = rest.substr(0, query);
     }
     if (!rest.starts_with('/') ||
         std::any_of(rest.begin(), rest.end(), [](char c) { return c < 0x21 || c > 0x7e; }))
-      return quoted + " is not unix:/PATH, a socket's absolute path";
+      return quoted + " is no socket's URL: give unix:/PATH, a socket's absolute path";
     address.socket = std::string(rest);
     return address;
   }
   if (!url.starts_with("redis://"))
-    return quoted + " is not a redis://HOST[:PORT] or unix:PATH URL";
+    return quoted + " is no Redis URL: give redis://HOST[:PORT] or unix:PATH";
   std::string_view rest = url.substr(8);
   const auto slash = rest.find('/');
   if (slash != std::string_view::npos) {

@@ -92,3 +92,17 @@ free_udp_port() {
     bind($s, pack_sockaddr_in(0, inet_aton("127.0.0.1"))) or die "bind: $!\n";
     print((unpack_sockaddr_in(getsockname($s)))[0], "\n");'
 }
+
+# reap_dead_namespaces: removes the network namespaces the suite's scripts
+# make (mg, a letter, the maker's PID, ...) whose maker is gone, and what
+# still runs in them: a script killed by ctest's timeout never runs its
+# cleanup. A namespace whose maker lives is left alone.
+reap_dead_namespaces() {
+  local ns
+  for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
+    [[ $ns =~ ^mg[a-z]([0-9]+) ]] || continue
+    kill -0 "${BASH_REMATCH[1]}" 2>/dev/null && continue
+    ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
+    ip netns del "$ns" 2>/dev/null || true
+  done
+}

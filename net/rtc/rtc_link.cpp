@@ -334,8 +334,10 @@ void RtcLink::connect_lobby(bool resuming) {
   }
 }
 
-std::unique_ptr<RtcLink> RtcLink::host(const LobbyUrl& lobby) {
+std::unique_ptr<RtcLink> RtcLink::host(const LobbyUrl& lobby,
+                                       std::chrono::milliseconds word_every) {
   std::unique_ptr<RtcLink> link(new RtcLink(lobby, true));
+  link->word_every_ = word_every;
   // The host's key: the certificate webrtcbin uses for every connection of
   // this process, read from a first offer.
   Connection& probe = link->make_connection(lobby::Peer::Guest, true);
@@ -551,6 +553,10 @@ void RtcLink::on_lobby(const lobby::LobbyMessage& message, std::vector<Event>& e
     // Each member hears of the host's direct addresses as it comes.
     const bool coming =
         member->state == lobby::MemberState::Joined || member->state == lobby::MemberState::Back;
+    if (member->peer == lobby::Peer::Guest) {
+      guest_seated_ = member->state != lobby::MemberState::Left;
+      next_word_ = Clock::now() + word_every_;
+    }
     if (hosting_ && coming && !direct_.empty() && client_) {
       client_->send(lobby::Signal{lobby::SignalKind::Hello, member->peer, direct_, ""});
     }
@@ -733,6 +739,11 @@ void RtcLink::service(std::vector<Event>& events) {
     } catch (const NetError&) {
       client_.reset();
     }
+  }
+  if (hosting_ && guest_seated_ && client_ && now >= next_word_) {
+    next_word_ = now + word_every_;
+    client_->send(lobby::Signal{lobby::SignalKind::Hello, lobby::Peer::Guest,
+                                direct_.empty() ? std::string("-") : direct_, ""});
   }
   if (restart_pending_ && now - restart_started_ > kLaterAttempt) {
     // The lobby did not take this member back in time: the session tries

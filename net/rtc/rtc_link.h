@@ -52,8 +52,14 @@ struct Room {
 class RtcLink final : public Link {
  public:
   // A host's link: opens a room on the lobby. Throws NetError when the
-  // lobby cannot be reached.
-  static std::unique_ptr<RtcLink> host(const LobbyUrl& lobby);
+  // lobby cannot be reached. While its guest is seated the host says a word
+  // to it through the lobby every `word_every` (its direct offer, or "-"),
+  // since a room that passes nothing expires (10 minutes by default) and
+  // with it the guest's way back after a drop; the page's host does the
+  // same.
+  static std::unique_ptr<RtcLink> host(const LobbyUrl& lobby,
+                                       std::chrono::milliseconds word_every = kRoomWord);
+  static constexpr std::chrono::milliseconds kRoomWord{4 * 60 * 1000};
   // A member's link: takes the guest's seat (or a spectator's) in the room
   // of `code`. `key`, from a link, is the host's key it must find.
   static std::unique_ptr<RtcLink> member(const LobbyUrl& lobby, const std::string& code,
@@ -146,6 +152,9 @@ class RtcLink final : public Link {
   std::string direct_, direct_key_;  // the offer's text and key (a host's), or the last one heard
   int directs_ = 0;
   std::array<std::string, 2> lobby_links_;  // the welcome's join and spectate links
+  bool guest_seated_ = false;               // a host's: the lobby says its guest is there
+  std::chrono::milliseconds word_every_ = kRoomWord;
+  std::chrono::steady_clock::time_point next_word_{};
   std::string join_code_;
   bool want_open_ = false;
   // A member's restart waits for the lobby to welcome it back.

@@ -104,7 +104,67 @@ TEST_F(ProgramsTest, EachCommandLineEndsWithItsStreamsAndStatus) {
        1,
        "match: ...",
        "murgolax-replay: cannot write GIF " + file("y.gif") + ": the run made only ..."},
+      // A word typed with a line end or a terminal escape is shown escaped
+      // in its error, which stays one line.
+      {MURGOLAX_REPLAY_EXE,
+       {"--keys", "q", "--gif-scale=3\x1B[2J\n"},
+       "",
+       2,
+       "",
+       "murgolax-replay: option '--gif-scale': takes 1 or 2, not \"3\\x1B[2J\\x0A\"\n" +
+           try_help("murgolax-replay")},
+      {MURGOLAX_REPLAY_EXE,
+       {"--keys", "q", "--\x1B]0;owned\x07"},
+       "",
+       2,
+       "",
+       "murgolax-replay: unknown option \"--\\x1B]0;owned\\x07\"\n" + try_help("murgolax-replay")},
+      {MURGOLAX_REPLAY_EXE,
+       {"--keys", "q", "it's"},
+       "",
+       2,
+       "",
+       "murgolax-replay: unexpected argument \"it's\"\n" + try_help("murgolax-replay")},
   };
+#ifdef MURGOLAX_LOBBY_EXE
+  // The lobby's command line reads as the game's: the same rule in the same
+  // words, refused before it listens (status 2).
+  const std::vector<Case> lobby = {
+      {MURGOLAX_LOBBY_EXE, {"--version"}, "", 0, "murgolax-lobby " MURGOLAX_VERSION "\n", ""},
+      {MURGOLAX_LOBBY_EXE,
+       {"--port=x"},
+       "",
+       2,
+       "",
+       "murgolax-lobby: option '--port': 'x' is no port: give 0 to 65535\n" +
+           try_help("murgolax-lobby")},
+      {MURGOLAX_LOBBY_EXE,
+       {"--port=0", "--bind=nowhere"},
+       "",
+       2,
+       "",
+       "murgolax-lobby: option '--bind': 'nowhere' is no address: give an IPv4 or IPv6 address, "
+       "e.g. 0.0.0.0 or ::\n" +
+           try_help("murgolax-lobby")},
+      // A link the lobby would give out with a terminal escape in it.
+      {MURGOLAX_LOBBY_EXE,
+       {"--url=http://a\x1B[2J/", "--bind=nowhere"},
+       "",
+       2,
+       "",
+       "murgolax-lobby: option '--url': \"http://a\\x1B[2J/\" is no plain address: give one "
+       "without blanks, quotes, '#', '<', '>' or '\\'\n" +
+           try_help("murgolax-lobby")},
+      {MURGOLAX_LOBBY_EXE,
+       {"--turn=turn:x", "--turn-secret-file", file("missing.secret"), "--port=0", "--bind=::1"},
+       "",
+       1,
+       "",
+       "murgolax-lobby: cannot read the TURN secret: " + file("missing.secret") +
+           ": No such file or directory\n"},
+  };
+  cases.insert(cases.end(), lobby.begin(), lobby.end());
+#endif
 #ifdef MURGOLAX_EXE
   const std::string missing = (dir_ / "missing.rec").string();
   const std::string nowhere = (dir_ / "no/such/dir/a.rec").string();
@@ -120,6 +180,14 @@ TEST_F(ProgramsTest, EachCommandLineEndsWithItsStreamsAndStatus) {
   const std::string very_long = dir_.string() + "/" + std::string(100'000, 'x');
   const std::vector<Case> game = {
       {MURGOLAX_EXE, {"--version"}, "", 0, "murgolax " MURGOLAX_VERSION "\n", ""},
+      {MURGOLAX_EXE,
+       {"--window", "1280x\x1B[2J\n"},
+       "",
+       2,
+       "",
+       "murgolax: option '--window': \"1280x\\x1B[2J\\x0A\" is no size: give WIDTHxHEIGHT, each 1 "
+       "to 16384, e.g. 1280x960\n" +
+           try_help("murgolax")},
       {MURGOLAX_EXE, {"--help"}, "", 0, "Usage: murgolax [OPTION]......", ""},
       {MURGOLAX_EXE,
        {"--host=-5"},
@@ -241,6 +309,10 @@ TEST_F(ProgramsTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
 #ifdef MURGOLAX_EXE
   runs.push_back({MURGOLAX_EXE, "--help"});
   runs.push_back({MURGOLAX_EXE, "--version"});
+#endif
+#ifdef MURGOLAX_LOBBY_EXE
+  runs.push_back({MURGOLAX_LOBBY_EXE, "--help"});
+  runs.push_back({MURGOLAX_LOBBY_EXE, "--version"});
 #endif
   const struct {
     const char* output;

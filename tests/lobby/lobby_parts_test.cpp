@@ -145,15 +145,17 @@ TEST(LobbyOptions, TakesItsOptions) {
 
 TEST(LobbyOptions, RefusesWithOneLineAndHelp) {
   const std::pair<Words, const char*> cases[] = {
-      {{"--port=65536"}, "option '--port': '65536' is not a port"},
-      {{"--port=-1"}, "is not a port"},
-      {{"--stun=http://x"}, "is not a stun:HOST[:PORT] URL"},
+      {{"--port=65536"}, "option '--port': '65536' is no port: give 0 to 65535"},
+      {{"--port=-1"}, "is no port"},
+      {{"--bind=localhost"}, "option '--bind': 'localhost' is no address"},
+      {{"--stun=http://x"}, "'http://x' is no stun: URL: give stun:HOST[:PORT]"},
       {{"--turn-lifetime=3601"}, "60 to 3600"},
-      {{"--url=ftp://x"}, "not an http:// or https:// address"},
+      {{"--url=ftp://x"}, "'ftp://x' is no address: give http://HOST[:PORT]/"},
+      {{"--url=http://a\tb/"}, "\"http://a\\x09b/\" is no plain address"},
       {{"--wrong-codes=ten"}, "COUNT[/SECONDS]"},
       {{"--turn=turn:x"}, "needs '--turn-secret-file' or MURGOLAX_LOBBY_TURN_SECRET"},
       {{"--port=1", "--port=2"}, "'--port'"},
-      {{"--redis=http://x"}, "is not a redis://HOST[:PORT] or unix:PATH URL"},
+      {{"--redis=http://x"}, "is no Redis URL: give redis://HOST[:PORT] or unix:PATH"},
       {{"--redis=redis://:secret@x"}, "no plain host (no user or password"},
   };
   for (const auto& [words, reason] : cases) {
@@ -211,7 +213,10 @@ TEST(LobbyOptions, ReadsTheTurnSecretFromItsFile) {
   options.turn_secret_file = file;
   EXPECT_EQ(std::get<std::string>(lobby::turn_secret(options)), "s3cret");
   options.turn_secret_file = (dir.path() / "missing").string();
-  EXPECT_EQ(std::get<cli::Finish>(lobby::turn_secret(options)).status, 1);
+  const auto missing = std::get<cli::Finish>(lobby::turn_secret(options));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.text, "murgolax-lobby: cannot read the TURN secret: " +
+                              *options.turn_secret_file + ": No such file or directory\n");
 }
 
 }  // namespace

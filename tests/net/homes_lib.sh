@@ -72,6 +72,7 @@ homes_cleanup() {
 }
 
 homes_setup() {
+  reap_dead_namespaces
   if ! command -v nft >/dev/null || ! ip netns add "$INTERNET_NS" 2>/dev/null; then
     echo "SKIP: network namespaces cannot be made here (needs root, ip and nft)"
     exit 77

@@ -26,6 +26,7 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+reap_dead_namespaces
 if ! command -v nft >/dev/null || ! ip netns add "$A" 2>/dev/null; then
   echo "SKIP: network namespaces cannot be made here (needs root, ip and nft)"
   exit 77
@@ -150,12 +151,16 @@ case "$CASE" in
   lost_up | lost_down)
     start host.keys --pace-us 100 --resume-ms 3000
     sleep 1
-    cut "${CASE#lost_}"
+    # The clock starts before the cut: on a loaded machine the rule drops
+    # packets well before its command returns. The silence is counted from
+    # the last word heard, which may have come up to a keep-alive (500 ms)
+    # before the line was cut.
     start_ms=$(date +%s%3N)
+    cut "${CASE#lost_}"
     ended_lost 5
     took=$(($(date +%s%3N) - start_ms))
     both_held 3
-    [ "$took" -ge 5000 ] && [ "$took" -le 8000 ] || fail "the game ended after $took ms, not 5 s"
+    [ "$took" -ge 4500 ] && [ "$took" -le 8000 ] || fail "the game ended after $took ms, not 5 s"
     echo "nothing ${CASE#lost_} for good: both held, and ended after $took ms"
     ;;
   loss_partition)

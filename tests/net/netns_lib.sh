@@ -25,6 +25,7 @@ in_router() { ip netns exec "$ROUTER_NS" "$@"; }
 in_outside() { ip netns exec "$OUTSIDE_NS" "$@"; }
 
 netns_setup() {
+  reap_dead_namespaces
   if ! command -v nft >/dev/null || ! ip netns add "$HOME_NS" 2>/dev/null; then
     echo "SKIP: network namespaces cannot be made here (needs root, ip and nft)"
     exit 77
@@ -129,6 +130,7 @@ in_a() { ip netns exec "$PAIR_A" "$@"; }
 in_b() { ip netns exec "$PAIR_B" "$@"; }
 
 netns_pair_setup() {
+  reap_dead_namespaces
   if ! ip netns add "$PAIR_A" 2>/dev/null; then
     echo "SKIP: network namespaces cannot be made here (needs root and ip)"
     exit 77

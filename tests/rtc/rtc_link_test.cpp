@@ -99,6 +99,32 @@ TEST(RtcLink, AHostAndItsGuestTalkOnBothChannelsThroughALobby) {
   EXPECT_NE(h.back().peer, to_guest);
 }
 
+TEST(RtcLink, AHostsWordsKeepItsRoomForItsGuestsWayBack) {
+  // A room that passes nothing for 2 s expires; the match here passes
+  // nothing through the lobby for twice that, then the guest comes back.
+  Lobby lobby({"--room-life=2"});
+  auto host = RtcLink::host(lobby.url, 500ms);
+  std::vector<RtcLink::Event> h, g;
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!host->room() && std::chrono::steady_clock::now() < until) host->receive(20ms);
+  ASSERT_TRUE(host->room());
+  auto guest = RtcLink::member(lobby.url, host->room()->code, false, std::nullopt);
+  guest->open();
+  serve(*host, h, *guest, g, [&] { return has(h, Kind::Joined) && has(g, Kind::Joined); });
+  ASSERT_TRUE(has(g, Kind::Joined));
+  const auto quiet_until = std::chrono::steady_clock::now() + 4s;
+  while (std::chrono::steady_clock::now() < quiet_until) {
+    host->receive(5ms);
+    guest->receive(5ms);
+  }
+  h.clear();
+  g.clear();
+  guest->open();  // after a drop: the seat is taken back through the lobby
+  serve(*host, h, *guest, g, [&] { return has(h, Kind::Joined) && has(g, Kind::Joined); });
+  EXPECT_TRUE(has(h, Kind::Joined)) << "the room was gone";
+  EXPECT_TRUE(has(g, Kind::Joined)) << "the room was gone";
+}
+
 std::string refusal(const std::function<void()>& attempt) {
   try {
     attempt();

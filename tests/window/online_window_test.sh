@@ -16,10 +16,12 @@
 # murgolax-lobby on loopback (the fourth argument): the host prints a room's
 # code, the guest joins by it and reaches the host's ENet straight, as the
 # host offered, and both title bars say "ENet" and show the same check value;
-# then the match ends as without a lobby. "bylink" is the same with the
-# guest opening the host's link without its direct key (as a link that went
-# through a page would be): only WebRTC may take it, and the title bars say
-# "direct".
+# two spectators come, one by the code and one by the host's address, and
+# each window shows the host's picture; then the match ends as without a
+# lobby, and the spectators' windows close with the host's program, status
+# 0. "bylink" is the same with the guest and the first spectator opening the
+# host's links without their direct key (as a link that went through a page
+# would be): only WebRTC may take them, and the title bars say "direct".
 #
 # Exits 0 when it passed, 1 on a failure, 77 (skipped) without Xvfb,
 # xdotool or ImageMagick.
@@ -36,7 +38,7 @@ xsession_test online Xvfb xdotool import compare
 HOST_PID="" GUEST_PID=""
 cleanup_peers() {
   # shellcheck disable=SC2086
-  xsession_end $HOST_PID $GUEST_PID ${SPECTATOR_PID:-} ${RELAY_PID:-} ${LOBBY_PID:-}
+  xsession_end $HOST_PID $GUEST_PID ${SPECTATOR_PID:-} ${SPECTATOR2_PID:-} ${RELAY_PID:-} ${LOBBY_PID:-}
   xsession_cleanup
 }
 trap cleanup_peers EXIT
@@ -253,6 +255,38 @@ if [ -n "$BYCODE" ]; then
     fail "the guest's title is '$(title "$GUEST_WIN")', not by $path"
   title "$HOST_WIN" | grep -q "^MURGOLAX - $path, [0-9]* ms, check" ||
     fail "the host's title is '$(title "$HOST_WIN")', not by $path"
+  # Two spectators: one by the room's code or link (in "bylink" over
+  # WebRTC), one by the host's address (its UDP port).
+  SPECTATE=$CODE
+  if [ "$MODE" = bylink ]; then
+    SPECTATE=$(sed -n "s/.*(a spectator: \(http[^)]*#spectate=$CODE&key=[^)]*\)).*/\1/p" "$WORK/host.log")
+    [ -n "$SPECTATE" ] || fail "the host printed no link for spectators"
+    SPECTATE=${SPECTATE%%&direct=*}
+  fi
+  "$GAME" --spectate="$SPECTATE" --lobby="$LOBBY" --window 640x480 >"$WORK/spectator.log" 2>&1 &
+  SPECTATOR_PID=$!
+  CODE_WIN=$(new_window "$HOST_WIN" "$GUEST_WIN") || fail "no window for the spectator by code"
+  "$GAME" --spectate "127.0.0.1:$PORT" --window 640x480 >"$WORK/spectator2.log" 2>&1 &
+  SPECTATOR2_PID=$!
+  ADDRESS_WIN=$(new_window "$HOST_WIN" "$GUEST_WIN" "$CODE_WIN") ||
+    fail "no window for the spectator by address"
+  xdotool windowmove "$CODE_WIN" 0 500
+  xdotool windowmove "$ADDRESS_WIN" 800 500
+  for way in code address; do
+    win=$CODE_WIN
+    [ "$way" = address ] && win=$ADDRESS_WIN
+    diff=""
+    for _ in $(seq 100); do
+      shot "$HOST_WIN" host
+      shot "$win" spectator
+      diff=$(differ host spectator)
+      [ "$diff" = 0 ] && break
+      sleep 0.2
+    done
+    [ "$diff" = 0 ] || fail "the window of the spectator by $way differs from the host's in $diff pixels"
+  done
+  title "$CODE_WIN" | grep -q "^MURGOLAX - $path, " ||
+    fail "the spectator's title is '$(title "$CODE_WIN")', not by $path"
 fi
 
 # The guest quits the battle, passes the final result and declines another
@@ -270,6 +304,19 @@ wait "$HOST_PID"; host_status=$?; HOST_PID=""
 wait "$GUEST_PID"; guest_status=$?; GUEST_PID=""
 [ "$host_status" -eq 0 ] && [ "$guest_status" -eq 0 ] ||
   fail "exit statuses: host $host_status, guest $guest_status"
+if [ -n "$BYCODE" ]; then
+  for pid in "$SPECTATOR_PID" "$SPECTATOR2_PID"; do
+    for _ in $(seq 300); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "a spectator's window stayed 30 s after the host's program ended"
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "a spectator ended with status $status: $(cat "$WORK"/spectator*.log)"
+  done
+  SPECTATOR_PID="" SPECTATOR2_PID=""
+fi
 grep -qw 4 "$WORK/host.keys" || fail "the guest's ',' did not reach the host as player 2's 4"
 "$REPLAY" --keys-file "$WORK/host.keys" >"$WORK/replay.out" || fail "the recording does not replay"
 grep -q 'screen=closing-screen' "$WORK/replay.out" || fail "the replay ends elsewhere: $(cat "$WORK/replay.out")"
