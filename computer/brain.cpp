@@ -144,7 +144,6 @@ void Brain::take_in(const Percept& percept) {
     if (!chord_.empty()) chord_given_up_ = true;
     chord_.clear();
     feint_back_ = Action::None;
-    shots_here_ = 0;
     judged_me_ = -1;
     idle_limit_ = percept.visible;
     opening_ = percept.visible + profile_.opening;

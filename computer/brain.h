@@ -153,9 +153,11 @@ class Brain {
   bool misjudges_ = false;
   bool forgets_ = false;
   int shots_at_sight_ = 0;
-  bool crowded_ = false;              // the queue, at the last decision
-  contract::Nanos lag_{0};            // from its keys' press to their read, of late
-  int shots_here_ = 0;                // its shots since it last moved, in this field
+  bool crowded_ = false;    // the queue, at the last decision
+  contract::Nanos lag_{0};  // from its keys' press to their read, of late
+  // Its shots since it last moved; not begun again at a new field, where
+  // shots it pressed in the last one may still be read.
+  int shots_here_ = 0;
   Action feint_back_ = Action::None;  // the step back after offering itself
   contract::Nanos feint_at_{0};       // and when
 };
