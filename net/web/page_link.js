@@ -237,10 +237,10 @@ mergeInto(LibraryManager.library, {
                                   replyByte, probeMost) {
     var R = MurgolaxRtc;
     var servers = [];
-    var specs = [];
+    var layouts = [];
     try {
       servers = JSON.parse(UTF8ToString(ice));
-      specs = JSON.parse(UTF8ToString(channels));
+      layouts = JSON.parse(UTF8ToString(channels));
     } catch (e) { /* both made by the C++ half */ }
     var pc;
     try {
@@ -251,10 +251,10 @@ mergeInto(LibraryManager.library, {
     var p = {slot: slot, generation: generation, pc: pc, chain: Promise.resolve(), ended: false,
              open: 0, timer: 0};
     R.peers[slot] = p;
-    p.channels = specs.map(function(spec) {
-      var options = {negotiated: true, id: spec.id, ordered: spec.ordered};
-      if (!spec.ordered) options.maxRetransmits = 0;
-      return pc.createDataChannel(spec.label, options);
+    p.channels = layouts.map(function(layout) {
+      var options = {negotiated: true, id: layout.id, ordered: layout.ordered};
+      if (!layout.ordered) options.maxRetransmits = 0;
+      return pc.createDataChannel(layout.label, options);
     });
     p.channels.forEach(function(channel, index) {
       channel.binaryType = 'arraybuffer';
